@@ -1,0 +1,104 @@
+#include "util/ByteIO.h"
+
+#include <cstring>
+
+namespace k7 {
+
+void ByteReader::need(size_t n) const
+{
+    if (pos_ > data_.size() || n > data_.size() - pos_)
+        throw ReadError("unexpected end of data (need " + std::to_string(n) + " bytes at offset " +
+                            std::to_string(pos_) + ", size " + std::to_string(data_.size()) + ")",
+                        pos_);
+}
+
+void ByteReader::seek(size_t pos)
+{
+    if (pos > data_.size()) throw ReadError("offset " + std::to_string(pos) + " is past the end", pos);
+    pos_ = pos;
+}
+
+void ByteReader::skip(size_t n)
+{
+    need(n);
+    pos_ += n;
+}
+
+uint8_t ByteReader::u8()
+{
+    need(1);
+    return data_[pos_++];
+}
+
+uint16_t ByteReader::u16()
+{
+    need(2);
+    uint16_t v = GetU16(data_.data() + pos_);
+    pos_ += 2;
+    return v;
+}
+
+uint32_t ByteReader::u32()
+{
+    need(4);
+    uint32_t v = GetU32(data_.data() + pos_);
+    pos_ += 4;
+    return v;
+}
+
+std::span<const uint8_t> ByteReader::bytes(size_t n)
+{
+    need(n);
+    auto s = data_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+}
+
+std::string ByteReader::cstring()
+{
+    const size_t start = pos_;
+    const void* nul = pos_ < data_.size() ? std::memchr(data_.data() + pos_, 0, data_.size() - pos_) : nullptr;
+    if (!nul) throw ReadError("text without end at offset " + std::to_string(start), start);
+    const size_t len = static_cast<size_t>(static_cast<const uint8_t*>(nul) - (data_.data() + pos_));
+    std::string s(reinterpret_cast<const char*>(data_.data() + pos_), len);
+    pos_ += len + 1;
+    return s;
+}
+
+void ByteWriter::u16(uint16_t v)
+{
+    out_->push_back(static_cast<uint8_t>(v));
+    out_->push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void ByteWriter::u32(uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out_->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void ByteWriter::cstring(std::string_view s)
+{
+    out_->insert(out_->end(), s.begin(), s.end());
+    out_->push_back(0);
+}
+
+void ByteWriter::patchU32(size_t at, uint32_t v) { PutU32(out_->data() + at, v); }
+void ByteWriter::patchU16(size_t at, uint16_t v) { PutU16(out_->data() + at, v); }
+
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+void PutU16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace k7

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "util/IntHelpers.h"
+
+using namespace k7;
+
+TEST(IntHelpers, ClampWrapInRange)
+{
+    EXPECT_EQ(Clamp(300, 8, 255), 255);
+    EXPECT_EQ(Clamp(5, 8, 255), 8);
+    EXPECT_EQ(Clamp(5, 10, 1), 10);
+    EXPECT_EQ(Wrap(0, 1, 16), 16);
+    EXPECT_EQ(Wrap(17, 1, 16), 1);
+    EXPECT_EQ(Wrap(7, 1, 16), 7);
+    EXPECT_TRUE(InRange(1, 1, 2));
+    EXPECT_FALSE(InRange(3, 1, 2));
+}
+
+TEST(IntHelpers, ToggleBit)
+{
+    BitSet256 set{};
+    ToggleBit(set, 255);
+    ToggleBit(set, 3);
+    EXPECT_TRUE(TestBit(set, 255));
+    EXPECT_TRUE(TestBit(set, 3));
+    ToggleBit(set, 3);
+    EXPECT_FALSE(TestBit(set, 3));
+    ToggleBit(set, 256); // out of range: ignored
+    EXPECT_EQ(set[0], 0);
+}
+
+TEST(ParseNumbers, Cases)
+{
+    struct Case {
+        const char* text;
+        int width;
+        int last;
+        int reached;
+        std::vector<int32_t> expect; // slots after parsing (slots start at 99)
+    };
+    const Case cases[] = {
+        {"100,50,600,400,1", 4, 4, 5, {100, 50, 600, 400, 1}},
+        {"100 50 600 400", 4, 4, 4, {100, 50, 600, 400, 99}},
+        {"1 2 3 4 5 6", 4, 4, 5, {1, 2, 3, 4, 5}},
+        {"12 34 ", 1, 4, 2, {12, 34, 99, 99, 99}},  // one trailing separator is eaten with the number
+        {"12 34  ", 1, 4, 3, {12, 34, 0, 99, 99}},  // two give one more cleared slot
+        {"", 1, 4, 0, {0, 99, 99, 99, 99}},
+        {"300", 1, 4, 1, {44, 99, 99, 99, 99}},     // low 8 bits
+        {"70000", 2, 4, 1, {4464, 99, 99, 99, 99}}, // low 16 bits
+        {"x 5", 4, 4, 2, {0, 5, 99, 99, 99}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> slots(5, 99);
+        EXPECT_EQ(ParseNumbers(c.text, slots, c.width, c.last), c.reached) << c.text;
+        EXPECT_EQ(slots, c.expect) << c.text;
+    }
+}
