@@ -1,0 +1,151 @@
+#include "show/CueChannels.h"
+
+#include <algorithm>
+#include <utility>
+#include <cstring>
+
+namespace k7 {
+
+namespace {
+size_t AttributeOffset(uint8_t code)
+{
+    switch (code) {
+    case AttrFirst: return 5;
+    case AttrSecond: return 7;
+    case AttrThird: return 9;
+    case AttrFourth: return 11;
+    default: return 0;
+    }
+}
+} // namespace
+
+CueChannelRecord::CueChannelRecord() : Data(FixedSize, 0) { SyncLength(); }
+
+CueChannelRecord::CueChannelRecord(Bytes stored) : Data(std::move(stored)) {}
+
+CueChannelRecord CueChannelRecord::ForChannel(ChannelId id)
+{
+    CueChannelRecord r;
+    r.SetId(id);
+    return r;
+}
+
+void CueChannelRecord::Grow(size_t size)
+{
+    if (Data.size() < size) {
+        Data.resize(size, 0);
+        SyncLength();
+    }
+}
+
+void CueChannelRecord::SyncLength()
+{
+    if (Data.size() < 2) Data.resize(2, 0);
+    PutU16(Data.data(), static_cast<uint16_t>(std::min<size_t>(Data.size(), 0xFFFF)));
+}
+
+ChannelId CueChannelRecord::Id() const { return static_cast<ChannelId>(Byte(2) | Byte(3) << 8); }
+
+void CueChannelRecord::SetId(ChannelId id)
+{
+    Grow(FixedSize);
+    PutU16(&Data[2], id);
+}
+
+int16_t CueChannelRecord::Attribute(uint8_t code) const
+{
+    size_t at = AttributeOffset(code);
+    return at ? static_cast<int16_t>(Byte(at) | Byte(at + 1) << 8) : 0;
+}
+
+void CueChannelRecord::SetAttribute(uint8_t code, int16_t value)
+{
+    size_t at = AttributeOffset(code);
+    if (!at) return;
+    Grow(FixedSize);
+    PutU16(&Data[at], static_cast<uint16_t>(value));
+}
+
+uint8_t CueChannelRecord::Flags() const { return Byte(13); }
+
+void CueChannelRecord::SetFlags(uint8_t flags)
+{
+    Grow(FixedSize);
+    Data[13] = flags;
+}
+
+std::string CueChannelRecord::Name() const
+{
+    std::string name;
+    for (size_t k = 0; k < NameField - 1; ++k) {
+        uint8_t c = Byte(NameOffset + k);
+        if (c == 0) break;
+        name.push_back(static_cast<char>(c));
+    }
+    return name;
+}
+
+void CueChannelRecord::SetName(std::string_view name)
+{
+    Grow(FixedSize);
+    size_t n = std::min(name.size(), NameField - 1);
+    std::fill_n(&Data[NameOffset], NameField, uint8_t{0});
+    std::memcpy(&Data[NameOffset], name.data(), n);
+}
+
+uint8_t CueChannelRecord::Attr254() const { return Byte(30); }
+
+void CueChannelRecord::SetAttr254(uint8_t v)
+{
+    Grow(FixedSize);
+    Data[30] = v;
+}
+
+uint32_t CueChannelRecord::ControlGroups() const
+{
+    return static_cast<uint32_t>(Byte(31)) | static_cast<uint32_t>(Byte(32)) << 8
+        | static_cast<uint32_t>(Byte(33)) << 16 | static_cast<uint32_t>(Byte(34)) << 24;
+}
+
+void CueChannelRecord::SetControlGroups(uint32_t mask)
+{
+    Grow(FixedSize);
+    PutU32(&Data[31], mask);
+}
+
+std::vector<uint16_t> CueChannelRecord::List() const
+{
+    std::vector<uint16_t> values;
+    if (Data.size() <= FixedSize) return values;
+    const size_t count = (Data.size() - FixedSize) / 2;
+    values.reserve(count);
+    for (size_t k = 0; k < count; ++k) values.push_back(GetU16(&Data[FixedSize + 2 * k]));
+    return values;
+}
+
+void CueChannelRecord::SetList(std::span<const uint16_t> values)
+{
+    Data.resize(FixedSize + 2 * values.size(), 0);
+    for (size_t k = 0; k < values.size(); ++k) PutU16(&Data[FixedSize + 2 * k], values[k]);
+    SyncLength();
+}
+
+const CueChannelRecord* FindCueChannelRecord(const tSnapChannelList& list, uint8_t type, uint8_t number)
+{
+    const ChannelId id = MakeChannelId(type, number);
+    for (const CueChannelRecord& r : list)
+        if (r.Id() == id) return &r;
+    return nullptr;
+}
+
+CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number)
+{
+    return const_cast<CueChannelRecord*>(FindCueChannelRecord(std::as_const(list), type, number));
+}
+
+bool RecordNameMatches(const CueChannelRecord& record, std::string_view channelName)
+{
+    return record.Name() == channelName.substr(0, CueChannelRecord::NameField - 1);
+}
+
+} // namespace k7
