@@ -13,7 +13,7 @@
 
 namespace k7 {
 
-class Show;
+struct Show;
 
 // Identifies the grid that started an edit, so that it is not refreshed twice.
 // Editors pass their own grid object's address; nullptr means "no grid".

@@ -1,0 +1,181 @@
+#include "edit/CueParameters.h"
+
+#include <initializer_list>
+
+#include "edit/CueEdits.h"
+#include "show/Show.h"
+
+namespace k7 {
+namespace {
+
+struct ItemRange {
+    int first;
+    int last;
+};
+
+// Recall-scope parameters: which items of which sections each switches.
+struct ScopeSwitch {
+    int param;
+    std::initializer_list<int> sections;
+    std::initializer_list<ItemRange> items;
+};
+
+const ScopeSwitch ScopeSwitches[] = {
+    {163, {10}, {{1, 175}}},
+    {211, {1}, {{2, 4}, {7, 7}, {9, 175}}},
+    {212, {4, 7}, {{1, 175}}},
+    {213, {6, 5, 8}, {{1, 175}}},
+    {214, {2}, {{1, 175}}},
+    {215, {3}, {{6, 10}, {16, 16}}},
+    {216, {3}, {{2, 2}}},
+    {217, {3}, {{1, 1}}},
+    {218, {3}, {{17, 140}}},
+    {220, {9}, {{1, 175}}},
+    {221, {11}, {{1, 175}}},
+    {222, {12}, {{1, 175}}},
+    {223, {13}, {{1, 175}}},
+    {224, {16}, {{1, 1}, {5, 6}, {9, 9}}},
+};
+
+// Flag parameters: the CueFlags bits each sets or clears, and the items of
+// section 3 that go with some of them.
+struct FlagSwitch {
+    int param;
+    uint16_t bits;
+    std::initializer_list<ItemRange> section3Items;
+};
+
+const FlagSwitch FlagSwitches[] = {
+    {164, 0x8000, {}},
+    {225, 0x0046, {}},
+    {226, 0x0018, {{4, 4}, {11, 11}, {15, 15}}},
+    {227, 0x0100, {{13, 14}}},
+    {228, 0x0200, {}},
+    {229, 0x4000, {}},
+    {240, 0x0080, {}},
+    {241, 0x0060, {}},
+    {243, 0x0400, {}},  // the MIDI link; handled on its own
+    {244, 0x0800, {}},
+    {245, 0x1000, {}},
+    {253, 0x2000, {}},
+};
+
+const ScopeSwitch* FindScopeSwitch(int param)
+{
+    for (const auto& s : ScopeSwitches)
+        if (s.param == param) return &s;
+    return nullptr;
+}
+
+const FlagSwitch* FindFlagSwitch(int param)
+{
+    for (const auto& f : FlagSwitches)
+        if (f.param == param) return &f;
+    return nullptr;
+}
+
+void SwitchItems(CueRecord& cue, int section, std::initializer_list<ItemRange> items, bool on)
+{
+    for (const ItemRange& r : items)
+        for (int item = r.first; item <= r.last; ++item) cue.SetScopeItem(section, item, on);
+}
+
+bool InCueList(const Show& show, int i) { return i >= 0 && i < show.Snapshots.Count(); }
+
+}  // namespace
+
+bool IsAppliedCueParameter(int param)
+{
+    if (param >= 120 && param <= 151) return true;
+    switch (param) {
+    case 156: case 158: case 159: case 185: case 248: case 249: return true;
+    default: return FindScopeSwitch(param) != nullptr || FindFlagSwitch(param) != nullptr;
+    }
+}
+
+bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo)
+{
+    Show& show = ctx.show;
+    if (!IsAppliedCueParameter(param) || !InCueList(show, i)) return false;
+    CueRecord& cue = *GetCue(show, i);
+    const bool on = w != 0;
+    const auto sendEcho = [&] {
+        if (echo && ctx.link.Mirroring()) ctx.link.SendCueValue(CueParameterCode, param, i, w);
+    };
+
+    if (param >= 120 && param <= 151) {
+        const uint32_t bit = 1u << (param - 120);
+        cue.RelayOn = on ? (cue.RelayOn | bit) : (cue.RelayOn & ~bit);
+    } else if (param == 156) {
+        if (i != show.Snapshots.CurrentCue) CueFire(ctx, i, false);
+        show.Snapshots.LiveUpdate = on;
+        sendEcho();
+        ctx.views.LiveUpdateChanged(on);
+        return true;
+    } else if (param == 158) {
+        show.Snapshots.FurtherOption1 = on;
+    } else if (param == 159) {
+        show.Snapshots.FurtherOption2 = on;
+    } else if (param == 185) {
+        show.Snapshots.LiveUpdateRelative = on;
+    } else if (param == 248) {
+        for (int bit = 0; bit < 256; ++bit) cue.SetInputBit(bit, on && bit < 160);
+    } else if (param == 249) {
+        cue.InvertInputScope = on ? 1 : 0;
+    } else if (param == 243) {
+        // The link follows the entry number; the flag follows the link.
+        SetCueMidiLink(show, i, w);
+        ctx.views.RefreshMIDIGrids(nullptr, 0);
+    } else if (const ScopeSwitch* s = FindScopeSwitch(param)) {
+        for (int section : s->sections) SwitchItems(cue, section, s->items, on);
+    } else if (const FlagSwitch* f = FindFlagSwitch(param)) {
+        cue.Flags = on ? static_cast<uint16_t>(cue.Flags | f->bits) : static_cast<uint16_t>(cue.Flags & ~f->bits);
+        SwitchItems(cue, 3, f->section3Items, on);
+    }
+    sendEcho();
+    return true;
+}
+
+void MIDIEntryChanged(EditContext& ctx, int cue, int entryIndex, bool entryDeleted, bool keepLink)
+{
+    ctx.views.RefreshEditorRow(EditorKind::CueList, cue + 1);
+    if (!ctx.link.Mirroring()) return;
+    if (entryDeleted) {
+        ctx.link.SendMIDIEntry(205, entryIndex);
+        if (!keepLink) ctx.link.SendCueValue(CueParameterCode, ParamMidiLink, cue, 0);
+    } else {
+        ctx.link.SendMIDIEntry(202, entryIndex);
+    }
+}
+
+void MIDIEntryCreated(EditContext& ctx, int cue)
+{
+    ctx.views.RefreshEditorRow(EditorKind::CueList, cue + 1);
+    const CueRecord* c = GetCue(ctx.show, cue);
+    if (!ctx.link.Mirroring() || c == nullptr || cue < 0 || c->Midi == nullptr) return;
+    const int entry = EntryIndex(ctx.show, c->Midi);
+    if (entry < 0) return;
+    ctx.link.SendMIDIEntry(201, entry);
+    ctx.link.SendCueValue(CueParameterCode, ParamMidiLink, cue, entry + 1);
+}
+
+int ReleaseCueMIDIEntry(EditContext& ctx, int i, bool send)
+{
+    Show& show = ctx.show;
+    if (!InCueList(show, i)) return -1;
+    const MidiEntry* entry = GetCue(show, i)->Midi;
+    const int index = entry ? EntryIndex(show, entry) : -1;
+    if (index < 0) return -1;
+    for (int j = 0; j < show.Snapshots.Count(); ++j)
+        if (j != i && GetCue(show, j)->Midi == entry) return -1;
+    DeleteEntry(show, index);
+    if (send) {
+        MIDIEntryChanged(ctx, i, index, true, false);
+    } else {
+        ctx.views.RefreshEditorRow(EditorKind::CueList, i + 1);
+    }
+    ctx.views.RefreshMIDIGrids(nullptr, 0);
+    return index;
+}
+
+}  // namespace k7

@@ -1,0 +1,38 @@
+// Cue parameters that local commands and received messages apply alike: recall
+// scope, cue flags, relays and the cue-store options; and the MIDI entry
+// bookkeeping that goes with deleting cues.
+#pragma once
+
+#include <cstdint>
+
+#include "edit/EditContext.h"
+
+namespace k7 {
+
+// True for the parameters ApplyCueParameter handles: 120..151, 156, 158, 159,
+// 163, 164, 185, 211..218, 220..229, 240, 241, 243..245, 248, 249.
+bool IsAppliedCueParameter(int param);
+
+// Applies one parameter to cue i with the 16-bit value w. Nothing happens when
+// the parameter is not one of the above or i is outside the cue list. With
+// `echo` and while mirroring, the same parameter is then sent to the consoles.
+// Grids are not refreshed (callers do), except that parameter 243 rebuilds the
+// MIDI grids and 156 reports the new live-update state. Returns true when applied.
+bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo);
+
+// A cue's MIDI entry was deleted or changed: the cue list redraws the cue's row
+// and, while mirroring, the consoles are told (205 and, unless keepLink, the link
+// reset 243; or 202 for a change).
+void MIDIEntryChanged(EditContext& ctx, int cue, int entryIndex, bool entryDeleted, bool keepLink);
+
+// A cue got a new MIDI entry: the cue list redraws its row and, while
+// mirroring, the consoles get the entry (201) and the cue's link (243).
+void MIDIEntryCreated(EditContext& ctx, int cue);
+
+// When cue i links a MIDI entry that no other cue links, deletes that entry.
+// `send` tells mirrored consoles (local deletes); a delete received from a
+// console passes false, as the console releases its own entry.
+// Returns the deleted entry's index, or -1.
+int ReleaseCueMIDIEntry(EditContext& ctx, int i, bool send);
+
+}  // namespace k7
