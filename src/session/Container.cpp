@@ -1,0 +1,228 @@
+#include "session/Container.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace k7 {
+
+std::string SectionName(uint8_t tag)
+{
+    const char* name = nullptr;
+    switch (tag) {
+    case TagConsole: name = "console layout"; break;
+    case TagCueList: name = "cue list"; break;
+    case TagLiveSnapshot: name = "live values"; break;
+    case TagMidiList: name = "MIDI list"; break;
+    case TagBankNames: name = "bank names"; break;
+    case TagChannelSets: name = "channel sets"; break;
+    case TagMidiChannelNames: name = "MIDI channel names"; break;
+    case TagPresetMaps: name = "preset maps"; break;
+    case TagPresetLibrary: name = "preset library"; break;
+    default: return "section " + std::to_string(tag);
+    }
+    return std::string(name) + " (" + std::to_string(tag) + ")";
+}
+
+uint16_t FileHeader::Build() const { return GetU16(Bytes.data() + kBuildOffset); }
+
+void FileHeader::SetBuild(uint16_t build) { PutU16(Bytes.data() + kBuildOffset, build); }
+
+uint32_t FileHeader::Entry(int i) const
+{
+    if (i < 0 || i >= kDirectoryEntries) return 0;
+    return GetU32(Bytes.data() + kDirectoryOffset + 4 * static_cast<size_t>(i));
+}
+
+void FileHeader::SetEntry(int i, uint8_t tag, uint32_t offset)
+{
+    if (i < 0 || i >= kDirectoryEntries) return;
+    PutU32(Bytes.data() + kDirectoryOffset + 4 * static_cast<size_t>(i),
+           static_cast<uint32_t>(tag) << 24 | (offset & kMaxSectionOffset));
+}
+
+int FileHeader::UsedEntries() const
+{
+    int i = 0;
+    while (i < kDirectoryEntries && Entry(i) != 0) ++i;
+    return i;
+}
+
+FileHeader ReadHeader(std::span<const uint8_t> file)
+{
+    if (file.size() < kFileHeaderSize)
+        throw FileDamaged("the file is shorter than its header (" + std::to_string(file.size()) + " bytes)");
+    FileHeader h;
+    std::memcpy(h.Bytes.data(), file.data(), kFileHeaderSize);
+    return h;
+}
+
+std::optional<int> FindSection(const FileHeader& header, uint8_t tag, int from)
+{
+    const int used = header.UsedEntries();
+    for (int i = std::max(from, 0); i < used; ++i)
+        if (header.Tag(i) == tag) return i;
+    return std::nullopt;
+}
+
+ListHeader ReadListHeader(ByteReader& r)
+{
+    ListHeader h;
+    h.Tag = r.u16();
+    h.Count = r.u16();
+    h.Capacity = r.u16();
+    h.Code = r.u16();
+    return h;
+}
+
+void WriteListHeader(ByteWriter& w, const ListHeader& h)
+{
+    w.u16(h.Tag);
+    w.u16(h.Count);
+    w.u16(h.Capacity);
+    w.u16(h.Code);
+}
+
+void ReadSized(ByteReader& r, std::span<uint8_t> dest)
+{
+    const size_t stored = r.u16();
+    auto bytes = r.bytes(stored);
+    const size_t n = std::min(stored, dest.size());
+    if (n) std::memcpy(dest.data(), bytes.data(), n);
+    if (n < dest.size()) std::memset(dest.data() + n, 0, dest.size() - n);
+}
+
+void WriteSized(ByteWriter& w, std::span<const uint8_t> src)
+{
+    w.u16(static_cast<uint16_t>(src.size()));
+    w.bytes(src);
+}
+
+std::span<const uint8_t> ReadBlock(ByteReader& r)
+{
+    const size_t n = r.u16();
+    return r.bytes(n);
+}
+
+std::string ReadText(ByteReader& r, size_t keep)
+{
+    auto bytes = ReadBlock(r);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), keep));
+}
+
+void WriteText(ByteWriter& w, std::string_view text)
+{
+    text = text.substr(0, 0xFFFF);
+    w.u16(static_cast<uint16_t>(text.size()));
+    w.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+FileRewrite::FileRewrite(std::span<const uint8_t> old)
+    : old_(old), header_(ReadHeader(old)), used_(header_.UsedEntries())
+{
+}
+
+std::pair<size_t, size_t> FileRewrite::SectionRange(int k, int n) const
+{
+    if (k < 0 || k >= used_ || n < 1) throw FileDamaged("no such section entry");
+    const size_t begin = header_.Offset(k);
+    const size_t end = k + n < used_ ? header_.Offset(k + n) : old_.size();
+    if (begin < kFileHeaderSize || begin > old_.size() || end < begin || end > old_.size())
+        throw FileDamaged(SectionName(header_.Tag(k)) + ": the section directory does not match the file (offset " +
+                          std::to_string(begin) + ")");
+    return {begin, end};
+}
+
+void FileRewrite::Replace(int anchor, int owned, size_t begin, size_t end, RangeWriter write)
+{
+    if (owned > 0) {
+        write = [tag = header_.Tag(anchor), write = std::move(write)](SectionOutput& out) {
+            out.Mark(tag);
+            write(out);
+        };
+    }
+    ranges_.push_back({anchor, owned, begin, end, std::move(write)}); // same anchor: kept in call order
+}
+
+void FileRewrite::ReplaceSection(int k, int owned, RangeWriter write)
+{
+    auto [begin, end] = SectionRange(k, owned);
+    Replace(k, owned, begin, end, std::move(write));
+}
+
+bool FileRewrite::AppendSection(uint8_t tag, RangeWriter write)
+{
+    if (used_ + appended_ >= kDirectoryEntries) return false;
+    ++appended_;
+    Replace(used_, 0, old_.size(), old_.size(), [tag, write = std::move(write)](SectionOutput& out) {
+        out.Mark(tag);
+        write(out);
+    });
+    return true;
+}
+
+Bytes FileRewrite::Finish(uint16_t build)
+{
+    std::stable_sort(ranges_.begin(), ranges_.end(),
+                     [](const Range& a, const Range& b) { return a.Anchor < b.Anchor; });
+    auto damaged = [](const std::string& what) { throw FileDamaged("the section directory is damaged: " + what); };
+
+    Bytes out;
+    out.reserve(old_.size() + old_.size() / 8 + 4096);
+    ByteWriter w(out);
+    w.bytes(old_.subspan(0, kFileHeaderSize));
+
+    std::vector<std::pair<uint8_t, size_t>> entries; // new directory: tag, new offset
+    size_t pos = kFileHeaderSize;                    // old bytes up to here are done
+    int64_t delta = 0;
+    size_t next = 0;
+    size_t floor = pos; // nothing may start before a section that comes earlier in the directory
+    auto copyTo = [&](size_t to) {
+        if (to < floor || to > old_.size()) damaged("sections overlap or are out of order");
+        w.bytes(old_.subspan(pos, to - pos));
+        pos = to;
+    };
+    for (int i = 0; i <= used_; ++i) {
+        int skipUntil = i;
+        while (next < ranges_.size() && ranges_[next].Anchor == i) {
+            Range& r = ranges_[next++];
+            if (r.End < r.Begin) damaged("a section ends before it begins");
+            copyTo(r.Begin);
+            const size_t start = out.size();
+            std::vector<std::pair<uint8_t, size_t>> marks;
+            SectionOutput so(w, marks);
+            r.Write(so);
+            for (auto& m : marks) entries.push_back(m);
+            pos = floor = r.End;
+            delta += static_cast<int64_t>(out.size() - start) - static_cast<int64_t>(r.End - r.Begin);
+            skipUntil = std::max(skipUntil, i + r.Owned);
+        }
+        if (next < ranges_.size() && ranges_[next].Anchor < skipUntil) damaged("rewritten sections overlap");
+        if (i < used_ && i >= skipUntil) {
+            const size_t offset = header_.Offset(i);
+            if (offset < floor || offset > old_.size())
+                damaged(SectionName(header_.Tag(i)) + " is out of order or past the end of the file");
+            floor = offset;
+            entries.emplace_back(header_.Tag(i), static_cast<size_t>(static_cast<int64_t>(offset) + delta));
+        }
+        if (skipUntil > i + 1) i = skipUntil - 1; // the entries a range owns are replaced by its marks
+    }
+    if (next != ranges_.size()) damaged("a rewritten section has no directory entry");
+    copyTo(old_.size());
+
+    if (entries.size() > static_cast<size_t>(kDirectoryEntries))
+        throw FileDamaged("there is no room for another section in the section directory");
+    FileHeader h = header_;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].second > kMaxSectionOffset)
+            throw FileDamaged("the file grows too large for its section directory (offset " +
+                              std::to_string(entries[i].second) + ")");
+        h.SetEntry(static_cast<int>(i), entries[i].first, static_cast<uint32_t>(entries[i].second));
+    }
+    if (entries.size() < static_cast<size_t>(kDirectoryEntries))
+        PutU32(h.Bytes.data() + kDirectoryOffset + 4 * entries.size(), 0);
+    h.SetBuild(build);
+    std::memcpy(out.data(), h.Bytes.data(), kFileHeaderSize);
+    return out;
+}
+
+} // namespace k7

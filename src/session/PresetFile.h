@@ -1,0 +1,24 @@
+// Preset files (*.PRE): the preset maps and the five preset libraries (kinds 0
+// aliases, 1, 2, 5, 6), read into a Show and written back into the existing file.
+#pragma once
+#include <filesystem>
+#include <span>
+
+#include "session/SessionFile.h"
+
+namespace k7 {
+
+// Reads the preset maps and libraries. A library that is not read keeps its
+// previous contents; problems are returned. Throws FileError when the file
+// cannot be read (letter case of the name is ignored when the exact name does not exist).
+[[nodiscard]] LoadResult LoadPresets(Show& show, const std::filesystem::path& path);
+[[nodiscard]] LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std::string& name);
+
+// Writes the preset maps and libraries into the existing file. Throws FileError
+// naming the file when it is missing, cannot be written, or has no preset maps
+// section in the known form; the file is then left as it was.
+void SavePresets(const Show& show, const std::filesystem::path& path);
+// The new bytes of a preset file; throws FileDamaged.
+Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old);
+
+} // namespace k7

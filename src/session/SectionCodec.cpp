@@ -1,0 +1,468 @@
+#include "session/SectionCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace k7 {
+
+namespace {
+
+constexpr uint16_t kGroupTag = 202;
+constexpr uint16_t kEntryTag = 203;
+constexpr uint16_t kValueListTag = 109;
+constexpr uint16_t kMapTag = 214;
+constexpr uint16_t kChannelListTag = 213;
+constexpr uint16_t kCueTag = 211;
+constexpr uint16_t kMidiEntryTag = 222;
+constexpr uint16_t kPresetTag = 215;
+constexpr size_t kAliasStored = 81; // channel record bytes 7..79 and 8 reserved bytes
+constexpr size_t kAliasFirstByte = 7;
+
+// A list count read from a file never reserves more than the data could hold.
+size_t Plausible(const ByteReader& r, size_t count, size_t minElementSize)
+{
+    return std::min(count, r.remaining() / std::max<size_t>(minElementSize, 1));
+}
+
+template <size_t N>
+void ReadSizedInto(ByteReader& r, std::array<uint8_t, N>& a)
+{
+    ReadSized(r, std::span<uint8_t>(a));
+}
+
+SnapshotHeader ReadHeaderField(ByteReader& r)
+{
+    std::array<uint8_t, SnapshotHeader::Size> b{};
+    ReadSizedInto(r, b);
+    return SnapshotHeader::FromBytes(b);
+}
+
+Bytes ReadBytes(ByteReader& r, size_t n)
+{
+    auto s = r.bytes(n);
+    return Bytes(s.begin(), s.end());
+}
+
+template <class T>
+std::span<const uint8_t> AsBytes(const T& a)
+{
+    return std::span<const uint8_t>(a.data(), a.size());
+}
+
+void PutHeader(StyledWriter& w, SnapshotHeader h, size_t valueCount)
+{
+    h.ValueCount = static_cast<uint16_t>(std::min<size_t>(valueCount, 0xFFFF));
+    w.Sized(h.ToBytes());
+}
+
+std::span<const uint8_t> ValuesOf(const Bytes& values)
+{
+    return std::span<const uint8_t>(values.data(), std::min<size_t>(values.size(), 0xFFFF));
+}
+
+} // namespace
+
+void StyledWriter::Sized(std::span<const uint8_t> bytes)
+{
+    int extra = Style.SizedExtra;
+    // Older consoles write shorter records, never shorter small fields.
+    if (extra < 0 && bytes.size() < 16) extra = 0;
+    const size_t stored = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(bytes.size()) + extra, 0, 0xFFFF));
+    W.u16(static_cast<uint16_t>(stored));
+    W.bytes(bytes.first(std::min(stored, bytes.size())));
+    if (stored > bytes.size()) W.buffer().insert(W.buffer().end(), stored - bytes.size(), Style.ExtraFill);
+}
+
+size_t StyledWriter::Strays(size_t count) const
+{
+    return Style.StrayEvery > 0 ? (count + static_cast<size_t>(Style.StrayEvery) - 1) / static_cast<size_t>(Style.StrayEvery) : 0;
+}
+
+void StyledWriter::List(uint16_t tag, size_t count)
+{
+    const size_t n = std::min<size_t>(count + Strays(count), 0xFFFF);
+    WriteListHeader(W, {tag, static_cast<uint16_t>(n), static_cast<uint16_t>(std::min<size_t>(n + Style.CapacityExtra, 0xFFFF)),
+                        Style.ListCode});
+}
+
+void StyledWriter::Element(uint16_t tag, size_t index)
+{
+    if (Style.StrayEvery > 0 && index % static_cast<size_t>(Style.StrayEvery) == 0) W.u16(kStrayTag);
+    W.u16(tag);
+}
+
+// ---- console layout ----
+
+void ReadGroups(ByteReader& r, tConsole& console, size_t count)
+{
+    ReadElements(r, count, kGroupTag, [&] {
+        tGroup group;
+        std::array<uint8_t, 1> type{};
+        ReadSizedInto(r, type);
+        group.Type = type[0];
+        const size_t n = r.u16();
+        r.skip(4); // capacity, element code
+        group.Entries.reserve(Plausible(r, n, 2));
+        ReadElements(r, n, kEntryTag, [&] {
+            ChannelEntry entry;
+            ReadSizedInto(r, entry.Record.Bytes);
+            entry.ExtraText = ReadText(r);
+            const ListHeader values = ReadListHeader(r);
+            entry.ValuesCapacity = values.Capacity;
+            entry.Values.reserve(Plausible(r, values.Count, 4));
+            for (size_t v = 0; v < values.Count; ++v) entry.Values.push_back(static_cast<uint16_t>(r.u32()));
+            ReadBlock(r);
+            ReadBlock(r);
+            group.Entries.push_back(std::move(entry));
+        });
+        console.Groups.push_back(std::move(group));
+    });
+}
+
+void WriteGroup(StyledWriter& w, const tGroup& group, size_t index)
+{
+    w.Element(kGroupTag, index);
+    const std::array<uint8_t, 1> type{group.Type};
+    w.Sized(type);
+    const size_t n = std::min<size_t>(group.Entries.size(), 0xFFFF);
+    const size_t strays = w.Strays(n);
+    w.W.u16(static_cast<uint16_t>(n + strays));
+    w.W.u16(static_cast<uint16_t>(n + strays + w.Style.CapacityExtra));
+    w.W.u16(w.Style.GroupCode);
+    for (size_t i = 0; i < n; ++i) {
+        const ChannelEntry& e = group.Entries[i];
+        w.Element(kEntryTag, i);
+        w.Sized(e.Record.Bytes);
+        WriteText(w.W, e.ExtraText);
+        const size_t v = std::min<size_t>(e.Values.size(), 0xFFFF);
+        size_t capacity = std::max<size_t>(e.ValuesCapacity, v);
+        capacity = std::min<size_t>(capacity + (capacity & 1), 0xFFFE);
+        WriteListHeader(w.W, {kValueListTag, static_cast<uint16_t>(v), static_cast<uint16_t>(capacity), 2});
+        for (size_t k = 0; k < v; ++k) w.W.u32(e.Values[k]);
+        for (int b = 0; b < 2; ++b) {
+            w.W.u16(static_cast<uint16_t>(w.Style.EntryBlock.size()));
+            w.W.bytes(w.Style.EntryBlock);
+        }
+    }
+}
+
+// ---- maps ----
+
+bool ReadMapSlots(ByteReader& r, tSnapshotMaps& maps, size_t count)
+{
+    maps.Slots.reserve(Plausible(r, count, 2));
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t tag = r.u16();
+        if (tag == 0) {
+            maps.Slots.emplace_back();
+            continue;
+        }
+        if (tag != kMapTag) return false;
+        auto map = std::make_unique<SnapshotMap>();
+        const size_t n = r.u16();
+        r.skip(4); // capacity, element code
+        map->LowKey = r.u32();
+        map->HighKey = r.u32();
+        map->UseCount = r.u16();
+        map->ChannelFree = r.u8();
+        map->Reserved = r.u8();
+        auto keys = r.bytes(4 * n);
+        map->Keys.resize(n);
+        for (size_t k = 0; k < n; ++k) map->Keys[k] = GetU32(keys.data() + 4 * k);
+        maps.Slots.push_back(std::move(map));
+    }
+    return true;
+}
+
+void WriteMapSlots(StyledWriter& w, const tSnapshotMaps& maps)
+{
+    w.List(kListTag, maps.Slots.size());
+    for (size_t i = 0; i < maps.Slots.size(); ++i) {
+        const SnapshotMap* m = maps.Slots[i].get();
+        if (!m) {
+            w.W.u16(0);
+            continue;
+        }
+        const size_t n = std::min<size_t>(m->Keys.size(), 0xFFFF);
+        WriteListHeader(w.W, {kMapTag, static_cast<uint16_t>(n), static_cast<uint16_t>(std::min<size_t>(n + w.Style.CapacityExtra, 0xFFFF)),
+                              w.Style.ListCode});
+        w.W.u32(m->LowKey);
+        w.W.u32(m->HighKey);
+        w.W.u16(m->UseCount);
+        w.W.u8(m->ChannelFree);
+        w.W.u8(m->Reserved);
+        for (size_t k = 0; k < n; ++k) w.W.u32(m->Keys[k]);
+    }
+}
+
+// ---- cues ----
+
+std::unique_ptr<CueRecord> ReadCue(ByteReader& r)
+{
+    auto cue = std::make_unique<CueRecord>();
+    cue->Name = ReadText(r);
+    cue->Header = ReadHeaderField(r);
+    const size_t n = cue->Header.ValueCount;
+    cue->Values = ReadBytes(r, n);
+    ReadSizedInto(r, cue->Scope);
+
+    const ListHeader channels = ReadListHeader(r);
+    cue->Channels.reserve(Plausible(r, channels.Count, 2));
+    for (size_t i = 0; i < channels.Count; ++i) {
+        const size_t total = GetU16(r.bytes(2).data());
+        if (total < 2) throw FileDamaged("a cue channel record is shorter than its own length field");
+        r.seek(r.pos() - 2);
+        cue->Channels.emplace_back(ReadBytes(r, total));
+    }
+    r.skip(1);
+
+    ReadSizedInto(r, cue->InputScope);
+    std::array<uint8_t, 2> flags{};
+    ReadSizedInto(r, flags);
+    cue->Flags = GetU16(flags.data());
+    cue->StoredMidiNumber = r.u32();
+    std::array<uint8_t, 8> relays{};
+    ReadSizedInto(r, relays);
+    cue->RelayOn = GetU32(relays.data());
+    cue->RelayPulse = GetU32(relays.data() + 4);
+    ReadSizedInto(r, cue->Reserved130);
+    std::array<uint8_t, 1> invert{};
+    ReadSizedInto(r, invert);
+    cue->InvertInputScope = invert[0];
+    std::array<uint8_t, 2> crossfade{};
+    ReadSizedInto(r, crossfade);
+    cue->Crossfade = GetU16(crossfade.data());
+    ReadSizedInto(r, cue->Reserved16);
+    ReadSizedInto(r, cue->Reserved300);
+    std::array<uint8_t, CueTiming::Size> timing{};
+    ReadSizedInto(r, timing);
+    cue->Timing = CueTiming::FromBytes(timing);
+    if (cue->Timing.RowHeight < 18) cue->Timing.RowHeight = 18;
+    if (cue->Timing.BackColour == 0xFFFFFFu) cue->Timing.BackColour = DefaultBackColour;
+    if (cue->Relative() && n > 0) cue->SignBits = ReadBytes(r, (n + 7) / 8);
+    cue->Notes = ReadText(r);
+    return cue;
+}
+
+void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t index)
+{
+    w.Element(kCueTag, index);
+    WriteText(w.W, cue.Name);
+    const auto values = ValuesOf(cue.Values);
+    PutHeader(w, cue.Header, values.size());
+    w.W.bytes(values);
+    w.Sized(cue.Scope);
+
+    const size_t records = std::min<size_t>(cue.Channels.size(), 0xFFFF);
+    WriteListHeader(w.W, {kChannelListTag, static_cast<uint16_t>(records),
+                          static_cast<uint16_t>(std::min<size_t>(records + w.Style.CapacityExtra, 0xFFFF)), w.Style.ListCode});
+    for (size_t i = 0; i < records; ++i) {
+        const Bytes& data = cue.Channels[i].Data;
+        // The stored length field always tells the record's true size.
+        const size_t total = std::clamp<size_t>(data.size(), 2, 0xFFFF);
+        w.W.u16(static_cast<uint16_t>(total));
+        if (data.size() > 2) w.W.bytes(std::span<const uint8_t>(data).subspan(2, total - 2));
+        else w.W.zeros(total - 2);
+    }
+    w.W.u8(0);
+
+    w.Sized(cue.InputScope);
+    std::array<uint8_t, 2> flags{};
+    PutU16(flags.data(), cue.Flags);
+    w.Sized(flags);
+    w.W.u32(midiNumber);
+    std::array<uint8_t, 8> relays{};
+    PutU32(relays.data(), cue.RelayOn);
+    PutU32(relays.data() + 4, cue.RelayPulse);
+    w.Sized(relays);
+    w.Sized(cue.Reserved130);
+    const std::array<uint8_t, 1> invert{cue.InvertInputScope};
+    w.Sized(invert);
+    std::array<uint8_t, 2> crossfade{};
+    PutU16(crossfade.data(), cue.Crossfade);
+    w.Sized(crossfade);
+    w.Sized(cue.Reserved16);
+    w.Sized(cue.Reserved300);
+    w.Sized(cue.Timing.ToBytes());
+    if (cue.Relative() && !values.empty()) {
+        const size_t signSize = (values.size() + 7) / 8;
+        const size_t have = std::min(signSize, cue.SignBits.size());
+        w.W.bytes(std::span<const uint8_t>(cue.SignBits).first(have));
+        w.W.zeros(signSize - have);
+    }
+    WriteText(w.W, cue.Notes);
+}
+
+std::unique_ptr<CueRecord> ReadLiveSnapshot(ByteReader& r)
+{
+    auto live = std::make_unique<CueRecord>();
+    live->Name = ReadText(r);
+    live->Header = ReadHeaderField(r);
+    live->Values = ReadBytes(r, live->Header.ValueCount);
+    return live;
+}
+
+void WriteLiveSnapshot(StyledWriter& w, const CueRecord& live)
+{
+    w.W.u16(TagLiveSnapshot);
+    WriteText(w.W, live.Name);
+    const auto values = ValuesOf(live.Values);
+    PutHeader(w, live.Header, values.size());
+    w.W.bytes(values);
+}
+
+// ---- MIDI list ----
+
+namespace {
+
+bool IsStatus(uint8_t b) { return b >= 0x80; }
+
+// Walks old-form data event by event; `emit` receives the bytes of the new form.
+template <class Emit>
+void WalkOldMidi(std::span<const uint8_t> data, Emit emit)
+{
+    size_t i = 0;
+    while (i < data.size() && data[i] == 0) ++i;
+    while (i < data.size()) {
+        if (IsStatus(data[i])) emit('T');
+        else emit(data[i++]);
+        if (i >= data.size()) break;
+        const size_t len = (data[i] >= 0xC0 && data[i] <= 0xCF) ? 2 : 3;
+        for (size_t k = 0; k < len && i < data.size(); ++k) emit(data[i++]);
+    }
+}
+
+} // namespace
+
+Bytes ConvertOldMidiData(std::span<const uint8_t> data)
+{
+    // First pass: does anything change at all?
+    bool changes = !data.empty() && data[0] == 0;
+    WalkOldMidi(data, [&, i = size_t(0)](uint8_t b) mutable {
+        if (i >= data.size() || data[i] != b) changes = true;
+        ++i;
+    });
+    if (!changes) return Bytes(data.begin(), data.end());
+    Bytes out;
+    out.reserve(data.size() + data.size() / 2);
+    WalkOldMidi(data, [&](uint8_t b) { out.push_back(b); });
+    // The value count is 16-bit: an entry that would grow past it keeps its whole events only.
+    if (out.size() > 0xFFFF) {
+        size_t keep = 0;
+        while (keep < out.size()) {
+            const size_t len = static_cast<size_t>(std::max(1, MidiEventLength(std::span<const uint8_t>(out).subspan(keep))));
+            if (keep + len > 0xFFFF) break;
+            keep += len;
+        }
+        out.resize(keep);
+    }
+    return out;
+}
+
+Bytes StripPortTLetters(std::span<const uint8_t> data)
+{
+    Bytes out;
+    size_t i = 0;
+    while (i < data.size()) {
+        const size_t len = static_cast<size_t>(std::max(1, MidiEventLength(data.subspan(i))));
+        const size_t skip = (data[i] == 'T' && len > 1) ? 1 : 0;
+        out.insert(out.end(), data.begin() + static_cast<ptrdiff_t>(i + skip), data.begin() + static_cast<ptrdiff_t>(std::min(i + len, data.size())));
+        i += len;
+    }
+    return out;
+}
+
+std::unique_ptr<MidiEntry> ReadMidiEntry(ByteReader& r, uint16_t build)
+{
+    auto entry = std::make_unique<MidiEntry>();
+    entry->Name = ReadText(r);
+    entry->Header = ReadHeaderField(r);
+    entry->Data = ReadBytes(r, entry->Header.ValueCount);
+    if (build >= 330) entry->SecondText = ReadText(r);
+    if (build < 321) {
+        entry->Data = ConvertOldMidiData(entry->Data);
+        entry->Header.ValueCount = static_cast<uint16_t>(entry->Data.size());
+    }
+    // In memory the map fields are not used; the file's link bytes are rewritten on saving.
+    entry->Header.MapId = 0;
+    entry->Header.MapCount = 0;
+    return entry;
+}
+
+void WriteMidiEntry(StyledWriter& w, const MidiEntry& entry, size_t index)
+{
+    w.Element(kMidiEntryTag, index);
+    WriteText(w.W, entry.Name);
+    const Bytes data = w.Style.Build < 321 ? StripPortTLetters(entry.Data) : Bytes{};
+    const auto values = ValuesOf(w.Style.Build < 321 ? data : entry.Data);
+    SnapshotHeader h = entry.Header;
+    h.MapId = 0xFFFF;
+    h.MapCount = 0;
+    PutHeader(w, h, values.size());
+    w.W.bytes(values);
+    if (w.Style.Build >= 330) WriteText(w.W, entry.SecondText);
+}
+
+std::vector<uint32_t> CueMidiNumbers(const Show& show)
+{
+    std::unordered_map<const MidiEntry*, uint32_t> number;
+    number.reserve(show.MIDIList.Entries.size());
+    for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i)
+        number.emplace(show.MIDIList.Entries[i].get(), static_cast<uint32_t>(i + 1));
+    std::vector<uint32_t> out;
+    out.reserve(show.Snapshots.Cues.size());
+    for (const auto& cue : show.Snapshots.Cues) {
+        auto it = cue->Midi ? number.find(cue->Midi) : number.end();
+        out.push_back(it == number.end() ? 0 : it->second);
+    }
+    return out;
+}
+
+// ---- presets ----
+
+std::unique_ptr<Preset> ReadPreset(ByteReader& r)
+{
+    auto preset = std::make_unique<Preset>();
+    preset->Name = ReadText(r);
+    preset->Header = ReadHeaderField(r);
+    preset->Values = ReadBytes(r, preset->Header.ValueCount);
+    preset->LibraryKind = r.u8();
+    if (preset->LibraryKind == 0) {
+        std::array<uint8_t, kAliasStored> stored{};
+        ReadSizedInto(r, stored);
+        auto& rec = preset->Record.Bytes;
+        std::memcpy(rec.data() + kAliasFirstByte, stored.data(), ChannelRecord::Size - kAliasFirstByte);
+        preset->Record.SetId(static_cast<ChannelId>(rec[kAliasFirstByte] << 8));
+        const ListHeader values = ReadListHeader(r);
+        r.skip(4 * static_cast<size_t>(values.Count));
+    }
+    return preset;
+}
+
+void WritePreset(StyledWriter& w, const Preset& preset, size_t index)
+{
+    w.Element(kPresetTag, index);
+    WriteText(w.W, preset.Name);
+    const auto values = ValuesOf(preset.Values);
+    PutHeader(w, preset.Header, values.size());
+    w.W.bytes(values);
+    w.W.u8(preset.LibraryKind);
+    if (preset.LibraryKind == 0) {
+        std::array<uint8_t, kAliasStored> stored{};
+        std::memcpy(stored.data(), preset.Record.Bytes.data() + kAliasFirstByte, ChannelRecord::Size - kAliasFirstByte);
+        std::fill(stored.begin() + (ChannelRecord::Size - kAliasFirstByte), stored.end(), w.Style.AliasReservedFill);
+        w.Sized(stored);
+        WriteListHeader(w.W, {kValueListTag, w.Style.AliasValueCount, 4, 4});
+        for (uint16_t v = 0; v < w.Style.AliasValueCount; ++v) w.W.u32(v);
+    }
+}
+
+void WritePresetLibrary(StyledWriter& w, const tPresets& library)
+{
+    const size_t n = std::min<size_t>(library.Items.size(), 0xFFFF);
+    w.List(kListTag, n);
+    for (size_t i = 0; i < n; ++i) WritePreset(w, *library.Items[i], i);
+}
+
+} // namespace k7

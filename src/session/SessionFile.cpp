@@ -1,0 +1,334 @@
+#include "session/SessionFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "session/Container.h"
+#include "session/FileAccess.h"
+#include "session/SectionCodec.h"
+#include "util/FileIO.h"
+
+namespace k7 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kCueElementTag = 211;
+
+// Runs one section reader; a damaged section is reported and changes nothing.
+template <class Fn>
+void ReadSection(LoadResult& result, const std::string& file, const std::string& label, Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        result.Problems.push_back(file + ": the " + label + " is damaged: " + e.what());
+    }
+}
+
+std::string Label(uint8_t tag) { return SectionName(tag) + " section"; }
+const std::string kNameLabel = "session name";
+
+// Positions a reader at the section of entry k after checking its leading 16-bit tag.
+ByteReader SectionReader(std::span<const uint8_t> file, const FileHeader& h, int k, std::optional<uint16_t> leading)
+{
+    ByteReader r(file);
+    r.seek(h.Offset(k));
+    if (leading) {
+        const uint16_t tag = r.u16();
+        if (tag != *leading)
+            throw FileDamaged("it begins with tag " + std::to_string(tag) + " instead of " + std::to_string(*leading));
+        r.seek(h.Offset(k));
+    }
+    return r;
+}
+
+template <size_t N>
+void ReadTable(std::span<const uint8_t> file, const FileHeader& h, uint8_t tag, std::array<uint8_t, N>& table,
+               LoadResult& result, const std::string& name)
+{
+    auto k = FindSection(h, tag);
+    if (!k) return;
+    ReadSection(result, name, Label(tag), [&] {
+        ByteReader r = SectionReader(file, h, *k, std::nullopt);
+        std::array<uint8_t, N> read{};
+        ReadSized(r, read);
+        table = read;
+    });
+}
+
+void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
+                 const std::string& name)
+{
+    ReadSection(result, name, kNameLabel, [&] {
+        ByteReader r(file, kFileHeaderSize);
+        ReadBlock(r);
+        show.SessionName = ReadText(r, 256);
+    });
+    if (auto k = FindSection(h, TagConsole)) {
+        ReadSection(result, name, Label(TagConsole), [&] {
+            ByteReader r = SectionReader(file, h, *k, TagConsole);
+            const ListHeader groups = ReadListHeader(r);
+            tConsole console;
+            std::memcpy(console.ConsoleRecord.data(), h.Bytes.data() + kConsoleRecordOffset, tConsole::RecordSize);
+            ReadGroups(r, console, groups.Count);
+            show.SetConsole(std::move(console));
+        });
+    }
+    ReadTable(file, h, TagBankNames, show.BankNames.Bytes, result, name);
+    ReadTable(file, h, TagChannelSets, show.ChannelSets.Bytes, result, name);
+}
+
+void ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
+              const std::string& name)
+{
+    auto k = FindSection(h, TagCueList);
+    if (k) {
+        // The maps, the cues and the live values are taken together or not at all,
+        // so that cues never refer to maps of another file.
+        ReadSection(result, name, Label(TagCueList), [&] {
+            ByteReader r = SectionReader(file, h, *k, TagCueList);
+            r.skip(2);
+            ReadBlock(r);
+            std::array<uint8_t, 8> field{};
+            ReadSized(r, field);
+            const ListHeader mapList = ReadListHeader(r);
+            if (mapList.Tag != kListTag) throw FileDamaged("its map list has tag " + std::to_string(mapList.Tag));
+            tSnapshotMaps maps;
+            if (!ReadMapSlots(r, maps, mapList.Count)) throw FileDamaged("a map slot has an unknown tag");
+            const ListHeader cueList = ReadListHeader(r);
+            if (cueList.Tag != kListTag) throw FileDamaged("its cue list has tag " + std::to_string(cueList.Tag));
+            tSnapshots store;
+            ResetCueStore(store);
+            store.TopCue = static_cast<int16_t>(GetU16(field.data() + 4));
+            store.CurrentCue = static_cast<int16_t>(GetU16(field.data() + 6));
+            store.Cues.reserve(std::min<size_t>(cueList.Count, r.remaining() / 2));
+            ReadElements(r, cueList.Count, kCueElementTag, [&] { store.Cues.push_back(ReadCue(r)); });
+
+            if (auto j = FindSection(h, TagLiveSnapshot, *k)) {
+                ReadSection(result, name, Label(TagLiveSnapshot), [&] {
+                    ByteReader lr = SectionReader(file, h, *j, TagLiveSnapshot);
+                    lr.skip(2);
+                    store.LiveSnapshot = ReadLiveSnapshot(lr);
+                });
+            }
+            show.CueMaps = std::move(maps);
+            show.Snapshots = std::move(store);
+        });
+    }
+    if (show.Snapshots.Count() == 0) show.Message(kNoCuesMessage);
+    else BuildKeyLists(show);
+}
+
+void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
+              const std::string& name)
+{
+    if (auto k = FindSection(h, TagMidiList)) {
+        ReadSection(result, name, Label(TagMidiList), [&] {
+            ByteReader r = SectionReader(file, h, *k, TagMidiList);
+            r.skip(2);
+            ReadBlock(r);
+            const ListHeader list = ReadListHeader(r);
+            if (list.Tag != kListTag) throw FileDamaged("its entry list has tag " + std::to_string(list.Tag));
+            tMIDIList midi;
+            ReadElements(r, list.Count, 222, [&] { midi.Entries.push_back(ReadMidiEntry(r, h.Build())); });
+            // Cues that were not read from this file keep the entries they link by number.
+            const auto numbers = CueMidiNumbers(show);
+            for (size_t i = 0; i < numbers.size(); ++i) show.Snapshots.Cues[i]->StoredMidiNumber = numbers[i];
+            show.MIDIList = std::move(midi);
+        });
+    }
+    ReadTable(file, h, TagMidiChannelNames, show.MidiChannelNames.Bytes, result, name);
+    LinkMidiEntries(show);
+}
+
+// Turns a read error while placing a section into FileDamaged naming the section.
+template <class Fn>
+void PlaceSection(const std::string& label, Fn fn)
+{
+    try {
+        fn();
+    } catch (const ReadError& e) {
+        throw FileDamaged("the " + label + " is damaged: " + e.what());
+    } catch (const FileDamaged& e) {
+        throw FileDamaged("the " + label + ": " + e.what());
+    }
+}
+
+// A sized block section (channel sets, MIDI channel names): rewritten where it
+// is, at its expected size, or added at the end of the file when absent.
+void PlaceSizedBlock(FileRewrite& fr, uint8_t tag, std::span<const uint8_t> block)
+{
+    auto write = [block](SectionOutput& o) { WriteSized(o.Out, block); };
+    auto k = FindSection(fr.Header(), tag);
+    if (!k) {
+        fr.AppendSection(tag, write); // a full directory takes no more sections
+        return;
+    }
+    PlaceSection(Label(tag), [&] {
+        auto [begin, end] = fr.SectionRange(*k);
+        ByteReader r(fr.Old().first(end), begin);
+        ReadBlock(r);
+        fr.Replace(*k, 1, begin, r.pos(), write);
+    });
+}
+
+} // namespace
+
+std::string LoadResult::Text() const
+{
+    std::string text;
+    for (const auto& p : Problems) text += (text.empty() ? "" : "\n") + p;
+    return text;
+}
+
+LoadResult LoadSessionBytes(Show& show, std::span<const uint8_t> file, const std::string& name)
+{
+    LoadResult result;
+    const auto header = StartLoad(file, name, result);
+    if (!header) return result;
+    const FileHeader& h = *header;
+    ReadConsole(show, file, h, result, name);
+    ReadCues(show, file, h, result, name);
+    ReadMidi(show, file, h, result, name);
+    return result;
+}
+
+LoadResult LoadSession(Show& show, const fs::path& path)
+{
+    auto found = FindFileIgnoringCase(path);
+    if (!found) {
+        show.Message("Cannot find " + path.string());
+        return {};
+    }
+    MappedFile file(*found);
+    return LoadSessionBytes(show, file.Data(), found->string());
+}
+
+Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
+{
+    FileRewrite fr(old);
+    const FileHeader& h = fr.Header();
+    static const WriteStyle plain;
+
+    // 1. The session name, right after the first block.
+    PlaceSection(kNameLabel, [&] {
+        ByteReader r(old, kFileHeaderSize);
+        ReadBlock(r);
+        const size_t begin = r.pos();
+        ReadBlock(r);
+        fr.Replace(0, 0, begin, r.pos(), [&](SectionOutput& o) { WriteText(o.Out, show.SessionName); });
+    });
+
+    // 2. Console layout and channel sets. The group count is kept from the file; a
+    // layout with another count is not this file's and is not written.
+    if (auto k = FindSection(h, TagConsole)) {
+        PlaceSection(Label(TagConsole), [&] {
+            auto [begin, end] = fr.SectionRange(*k);
+            ByteReader r(old.first(end), begin);
+            const ListHeader groups = ReadListHeader(r);
+            if (groups.Tag != TagConsole || groups.Count != show.Console.Groups.size()) return;
+            fr.ReplaceSection(*k, 1, [&, begin = begin](SectionOutput& o) {
+                o.Out.bytes(old.subspan(begin, kListHeaderSize));
+                StyledWriter w(o.Out, plain);
+                for (size_t i = 0; i < show.Console.Groups.size(); ++i) WriteGroup(w, show.Console.Groups[i], i);
+            });
+        });
+    }
+    PlaceSizedBlock(fr, TagChannelSets, show.ChannelSets.Bytes);
+
+    // 3. Cue list (its block, the maps and the first reserved bytes kept), then the live values.
+    if (auto k = FindSection(h, TagCueList)) {
+        PlaceSection(Label(TagCueList), [&] {
+            auto [begin, end] = fr.SectionRange(*k);
+            ByteReader r(old.first(end), begin);
+            if (r.u16() != TagCueList) return;
+            ReadBlock(r);
+            const size_t fieldAt = r.pos();
+            const auto field = ReadBlock(r);
+            const size_t mapsAt = r.pos();
+            const ListHeader mapList = ReadListHeader(r);
+            tSnapshotMaps passed;
+            if (mapList.Tag != kListTag || !ReadMapSlots(r, passed, mapList.Count)) return;
+            const size_t cuesAt = r.pos();
+            if (ReadListHeader(r).Tag != kListTag) return;
+            fr.ReplaceSection(*k, 1, [&, begin = begin, field, fieldAt, mapsAt, cuesAt](SectionOutput& o) {
+                o.Out.bytes(old.subspan(begin, fieldAt - begin));
+                // The stored 8-byte field: its first four bytes kept, then TopCue and CurrentCue.
+                std::array<uint8_t, 8> top{};
+                std::memcpy(top.data(), field.data(), std::min<size_t>(field.size(), 4));
+                PutU16(top.data() + 4, static_cast<uint16_t>(show.Snapshots.TopCue));
+                PutU16(top.data() + 6, static_cast<uint16_t>(show.Snapshots.CurrentCue));
+                WriteSized(o.Out, top);
+                o.Out.bytes(old.subspan(mapsAt, cuesAt - mapsAt));
+                StyledWriter w(o.Out, plain);
+                w.List(kListTag, show.Snapshots.Cues.size());
+                const auto midi = CueMidiNumbers(show);
+                for (size_t i = 0; i < show.Snapshots.Cues.size(); ++i) WriteCue(w, *show.Snapshots.Cues[i], midi[i], i);
+            });
+            const CueRecord* live = show.Snapshots.LiveSnapshot.get();
+            auto j = FindSection(h, TagLiveSnapshot, *k);
+            if (!live || !j) return;
+            auto [liveBegin, liveEnd] = fr.SectionRange(*j);
+            if (liveEnd - liveBegin < 2 || GetU16(old.data() + liveBegin) != TagLiveSnapshot) return;
+            fr.ReplaceSection(*j, 1, [live](SectionOutput& o) {
+                StyledWriter w(o.Out, plain);
+                WriteLiveSnapshot(w, *live);
+            });
+        });
+    }
+
+    // 4. MIDI list (its block kept) and MIDI channel names.
+    if (auto k = FindSection(h, TagMidiList)) {
+        PlaceSection(Label(TagMidiList), [&] {
+            auto [begin, end] = fr.SectionRange(*k);
+            ByteReader r(old.first(end), begin);
+            if (r.u16() != TagMidiList) return;
+            ReadBlock(r);
+            const size_t listAt = r.pos();
+            if (ReadListHeader(r).Tag != kListTag) return;
+            fr.ReplaceSection(*k, 1, [&, begin = begin, listAt](SectionOutput& o) {
+                o.Out.bytes(old.subspan(begin, listAt - begin));
+                StyledWriter w(o.Out, plain);
+                w.List(kListTag, show.MIDIList.Entries.size());
+                for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i) WriteMidiEntry(w, *show.MIDIList.Entries[i], i);
+            });
+        });
+    }
+    PlaceSizedBlock(fr, TagMidiChannelNames, show.MidiChannelNames.Bytes);
+
+    return fr.Finish(SoftwareBuild);
+}
+
+bool SaveSession(const Show& show, const fs::path& path)
+{
+    auto found = FindFileIgnoringCase(path);
+    if (!found) {
+        show.Message("Cannot find " + path.string());
+        return false;
+    }
+    ReplaceFileContents(*found, [&](std::span<const uint8_t> old) { return RewriteSessionBytes(show, old); },
+                        "the file was not changed");
+    return true;
+}
+
+fs::path ResolveShowFile(const fs::path& path)
+{
+    auto found = FindFileIgnoringCase(path);
+    return found ? *found : path;
+}
+
+fs::path CompanionPresetPath(const fs::path& sessionPath)
+{
+    if (!sessionPath.has_extension()) return {};
+    fs::path candidate = sessionPath;
+    candidate.replace_extension(".pre");
+    if (auto found = FindFileIgnoringCase(candidate)) return *found;
+    const std::string ext = sessionPath.extension().string();
+    const bool upper = ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    candidate.replace_extension(upper ? ".PRE" : ".pre");
+    return candidate;
+}
+
+} // namespace k7

@@ -1,0 +1,276 @@
+#include "session/ShowBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace k7 {
+
+namespace {
+
+Bytes NewHeader(const tConsole& console, const ConsoleStyle& style)
+{
+    Bytes out(kFileHeaderSize, 0);
+    std::fill(out.begin(), out.begin() + kBuildOffset, style.HeaderFill);
+    std::fill(out.begin() + 113, out.begin() + kDirectoryOffset, style.HeaderFill);
+    std::fill(out.begin() + 252, out.end(), style.HeaderFill);
+    PutU16(out.data() + kBuildOffset, style.Fields.Build);
+    std::memcpy(out.data() + kConsoleRecordOffset, console.ConsoleRecord.data(), tConsole::RecordSize);
+    return out;
+}
+
+void WriteBlock(ByteWriter& w, const Bytes& block)
+{
+    w.u16(static_cast<uint16_t>(block.size()));
+    w.bytes(block);
+}
+
+void WriteDirectory(Bytes& out, const std::vector<std::pair<uint8_t, size_t>>& sections)
+{
+    if (sections.size() > static_cast<size_t>(kDirectoryEntries))
+        throw std::invalid_argument("a file holds at most 31 sections");
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (sections[i].second > kMaxSectionOffset) throw std::invalid_argument("the show is too large for its file");
+        PutU32(out.data() + kDirectoryOffset + 4 * i,
+               static_cast<uint32_t>(sections[i].first) << 24 | static_cast<uint32_t>(sections[i].second));
+    }
+}
+
+void WriteSessionSection(StyledWriter& w, const Show& show, const ConsoleStyle& style, uint8_t tag)
+{
+    switch (tag) {
+    case TagConsole: {
+        const auto& groups = show.Console.Groups;
+        w.List(TagConsole, groups.size());
+        for (size_t i = 0; i < groups.size(); ++i) WriteGroup(w, groups[i], i);
+        break;
+    }
+    case TagBankNames: w.Sized(show.BankNames.Bytes); break;
+    case TagChannelSets: w.Sized(show.ChannelSets.Bytes); break;
+    case TagMidiChannelNames: w.Sized(show.MidiChannelNames.Bytes); break;
+    case TagCueList: {
+        w.W.u16(TagCueList);
+        WriteBlock(w.W, style.CueListBlock);
+        std::array<uint8_t, 8> field{};
+        std::memcpy(field.data(), style.CueListReserved.data(), 4);
+        PutU16(field.data() + 4, static_cast<uint16_t>(show.Snapshots.TopCue));
+        PutU16(field.data() + 6, static_cast<uint16_t>(show.Snapshots.CurrentCue));
+        w.Sized(field);
+        WriteMapSlots(w, show.CueMaps);
+        const auto& cues = show.Snapshots.Cues;
+        w.List(kListTag, cues.size());
+        const auto midi = CueMidiNumbers(show);
+        for (size_t i = 0; i < cues.size(); ++i) WriteCue(w, *cues[i], midi[i], i);
+        break;
+    }
+    case TagLiveSnapshot: WriteLiveSnapshot(w, *show.Snapshots.LiveSnapshot); break;
+    case TagMidiList: {
+        w.W.u16(TagMidiList);
+        WriteBlock(w.W, style.MidiListBlock);
+        const auto& entries = show.MIDIList.Entries;
+        w.List(kListTag, entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) WriteMidiEntry(w, *entries[i], i);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool KnownSessionTag(uint8_t tag)
+{
+    return tag == TagConsole || tag == TagBankNames || tag == TagChannelSets || tag == TagCueList ||
+           tag == TagLiveSnapshot || tag == TagMidiList || tag == TagMidiChannelNames;
+}
+
+} // namespace
+
+Bytes BuildSessionFile(const Show& show, const ConsoleStyle& style)
+{
+    Bytes out = NewHeader(show.Console, style);
+    ByteWriter w(out);
+    StyledWriter sw(w, style.Fields);
+    WriteBlock(w, style.LeadingBlock);
+    WriteText(w, show.SessionName);
+
+    std::vector<std::pair<uint8_t, size_t>> sections;
+    std::vector<bool> unknownPlaced(style.Unknown.size(), false);
+    auto placeUnknown = [&](size_t u) {
+        sections.emplace_back(style.Unknown[u].first, out.size());
+        w.bytes(style.Unknown[u].second);
+        unknownPlaced[u] = true;
+    };
+    for (uint8_t tag : style.Order) {
+        if (KnownSessionTag(tag)) {
+            if (tag == TagLiveSnapshot && !show.Snapshots.LiveSnapshot) continue;
+            sections.emplace_back(tag, out.size());
+            WriteSessionSection(sw, show, style, tag);
+            continue;
+        }
+        for (size_t u = 0; u < style.Unknown.size(); ++u)
+            if (!unknownPlaced[u] && style.Unknown[u].first == tag) {
+                placeUnknown(u);
+                break;
+            }
+    }
+    for (size_t u = 0; u < style.Unknown.size(); ++u)
+        if (!unknownPlaced[u]) placeUnknown(u);
+    WriteDirectory(out, sections);
+    return out;
+}
+
+Bytes BuildPresetFile(const Show& show, const ConsoleStyle& style)
+{
+    Bytes out = NewHeader(show.Console, style);
+    ByteWriter w(out);
+    StyledWriter sw(w, style.Fields);
+    WriteBlock(w, style.LeadingBlock);
+
+    std::vector<std::pair<uint8_t, size_t>> sections;
+    sections.emplace_back(TagPresetMaps, out.size());
+    WriteMapSlots(sw, show.PresetMaps);
+    const int libraries = std::clamp(style.PresetLibraries, 0, static_cast<int>(PresetLibraryKinds.size()));
+    for (int i = 0; i < libraries; ++i) {
+        sections.emplace_back(TagPresetLibrary, out.size());
+        WritePresetLibrary(sw, show.Presets[static_cast<size_t>(i)]);
+    }
+    for (const auto& [tag, bytes] : style.PresetUnknown) {
+        sections.emplace_back(tag, out.size());
+        w.bytes(bytes);
+    }
+    WriteDirectory(out, sections);
+    return out;
+}
+
+ChannelEntry& AddChannel(Show& show, uint8_t type, uint8_t number, std::string_view name, uint8_t kind)
+{
+    tGroup* group = FindGroup(show.Console, type);
+    if (!group) {
+        show.Console.Groups.push_back(tGroup{type, {}});
+        group = &show.Console.Groups.back();
+    }
+    ChannelEntry entry;
+    const auto position = static_cast<uint8_t>(group->Entries.size() + 1);
+    entry.Record.SetId(MakeChannelId(type, number));
+    entry.Record.SetNumber(position);
+    entry.Record.SetPositionByte(position);
+    entry.Record.SetKind(kind);
+    entry.Record.SetName(name);
+    group->Entries.push_back(std::move(entry));
+    return group->Entries.back();
+}
+
+namespace {
+
+int AddMapTo(tSnapshotMaps& maps, std::vector<ParameterKey> keys, bool emptySlot, bool channelFree)
+{
+    if (emptySlot) {
+        maps.Slots.emplace_back();
+    } else {
+        auto map = std::make_unique<SnapshotMap>();
+        if (!keys.empty()) {
+            map->LowKey = keys.front();
+            map->HighKey = keys.back();
+        }
+        map->ChannelFree = channelFree ? 1 : 0;
+        map->Keys = std::move(keys);
+        maps.Slots.push_back(std::move(map));
+    }
+    return maps.Count() - 1;
+}
+
+} // namespace
+
+int AddCueMap(Show& show, std::vector<ParameterKey> keys, bool emptySlot)
+{
+    return AddMapTo(show.CueMaps, std::move(keys), emptySlot, false);
+}
+
+int AddPresetMap(Show& show, std::vector<ParameterKey> keys, bool channelFree)
+{
+    const int id = AddMapTo(show.PresetMaps, std::move(keys), false, channelFree);
+    show.PresetMaps.Slots.back()->UseCount = 1;
+    return id;
+}
+
+int RunValueCount(const tSnapshotMaps& maps, int mapId, int mapCount)
+{
+    int n = 0;
+    for (int s = mapId; s < mapId + mapCount; ++s)
+        if (const SnapshotMap* m = GetMap(maps, s)) n += static_cast<int>(m->Keys.size());
+    return n;
+}
+
+namespace {
+
+void ShapeSnapshot(CueRecord& cue, const tSnapshotMaps& maps, int mapId, int mapCount)
+{
+    const int n = RunValueCount(maps, mapId, mapCount);
+    cue.Header.MapId = static_cast<uint16_t>(mapId);
+    cue.Header.MapCount = static_cast<uint16_t>(mapCount);
+    cue.Header.ValueCount = static_cast<uint16_t>(n);
+    cue.Values.assign(static_cast<size_t>(n), 0);
+}
+
+} // namespace
+
+CueRecord& AddCue(Show& show, int32_t number, std::string_view name, int mapId, int mapCount, bool relative)
+{
+    auto cue = std::make_unique<CueRecord>();
+    cue->Name = std::string(name);
+    ShapeSnapshot(*cue, show.CueMaps, mapId, mapCount);
+    cue->Header.Kind = relative ? KindRelative : KindAbsolute;
+    if (relative) cue->SignBits.assign((cue->Values.size() + 7) / 8, 0);
+    cue->Timing.Number = number;
+    show.Snapshots.Cues.push_back(std::move(cue));
+    return *show.Snapshots.Cues.back();
+}
+
+CueRecord& SetLiveSnapshot(Show& show, int mapId, int mapCount)
+{
+    show.Snapshots.LiveSnapshot = std::make_unique<CueRecord>();
+    ShapeSnapshot(*show.Snapshots.LiveSnapshot, show.CueMaps, mapId, mapCount);
+    return *show.Snapshots.LiveSnapshot;
+}
+
+MidiEntry& AddMidiEntry(Show& show, int cue, Bytes data, std::string_view secondText)
+{
+    auto entry = std::make_unique<MidiEntry>();
+    entry->Header.Kind = KindMidiEntry;
+    entry->Header.ValueCount = static_cast<uint16_t>(data.size());
+    entry->Data = std::move(data);
+    entry->SecondText = std::string(secondText);
+    MidiEntry& e = *entry;
+    show.MIDIList.Entries.push_back(std::move(entry));
+    if (CueRecord* c = GetCue(show, cue); c && cue >= 0) {
+        e.Name = c->Name;
+        c->Midi = &e;
+        c->Flags |= CueFlagMidi;
+        c->StoredMidiNumber = static_cast<uint32_t>(show.MIDIList.Count());
+    }
+    return e;
+}
+
+Preset& AddPresetEntry(Show& show, uint8_t kind, std::string_view name, int mapId, Bytes values,
+                       const ChannelEntry* channel)
+{
+    tPresets* library = PresetLibrary(show, kind);
+    if (!library) throw std::invalid_argument("no preset library of kind " + std::to_string(kind));
+    auto preset = std::make_unique<Preset>();
+    preset->Name = std::string(name);
+    if (kind == 0 && channel) {
+        const int number = ChannelNumber(channel->Id());
+        preset->Name = (number < 10 ? "0" : "") + std::to_string(number) + " - " + std::string(name);
+        preset->Record = channel->Record;
+        preset->Record.SetName(name);
+    }
+    preset->Header.TimeStamp = PackedFileTime(2024, 3, 14, 19, 30, 0);
+    preset->Header.MapId = static_cast<uint16_t>(mapId);
+    preset->Header.MapCount = 1;
+    preset->Header.ValueCount = static_cast<uint16_t>(values.size());
+    preset->Values = std::move(values);
+    preset->LibraryKind = kind;
+    library->Items.push_back(std::move(preset));
+    return *library->Items.back();
+}
+
+} // namespace k7
