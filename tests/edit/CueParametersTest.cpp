@@ -1,0 +1,258 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "edit/CueEdits.h"
+#include "edit/CueParameters.h"
+#include "EditFixture.h"
+
+using namespace k7;
+using namespace k7::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+// Every item of every section of a cue's scope that is set.
+std::vector<std::pair<int, int>> ScopeItems(const CueRecord& cue)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int s = 1; s <= 16; ++s)
+        for (int item = 0; item < 184; ++item)
+            if (cue.ScopeItem(s, item)) out.emplace_back(s, item);
+    return out;
+}
+
+std::vector<std::pair<int, int>> Items(std::initializer_list<int> sections, std::initializer_list<int> items)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int s = 1; s <= 16; ++s)
+        if (std::find(sections.begin(), sections.end(), s) != sections.end())
+            for (int item : items) out.emplace_back(s, item);
+    return out;
+}
+
+std::vector<int> Range(int first, int last)
+{
+    std::vector<int> r;
+    for (int i = first; i <= last; ++i) r.push_back(i);
+    return r;
+}
+
+std::vector<std::pair<int, int>> Items(std::initializer_list<int> sections, const std::vector<int>& items)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int s = 1; s <= 16; ++s)
+        if (std::find(sections.begin(), sections.end(), s) != sections.end())
+            for (int item : items) out.emplace_back(s, item);
+    return out;
+}
+
+TEST(ApplyCueParameter, ScopeParametersSwitchTheirItemsOnAndOff)
+{
+    auto cat = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::pair<int, std::vector<std::pair<int, int>>>> cases = {
+        {163, Items({10}, Range(1, 175))},
+        {211, Items({1}, cat({2, 3, 4, 7}, Range(9, 175)))},
+        {212, Items({4, 7}, Range(1, 175))},
+        {213, Items({5, 6, 8}, Range(1, 175))},
+        {214, Items({2}, Range(1, 175))},
+        {215, Items({3}, {6, 7, 8, 9, 10, 16})},
+        {216, Items({3}, {2})},
+        {217, Items({3}, {1})},
+        {218, Items({3}, Range(17, 140))},
+        {220, Items({9}, Range(1, 175))},
+        {221, Items({11}, Range(1, 175))},
+        {222, Items({12}, Range(1, 175))},
+        {223, Items({13}, Range(1, 175))},
+        {224, Items({16}, {1, 5, 6, 9})},
+    };
+    for (const auto& [param, expected] : cases) {
+        EditFixture f({100});
+        EXPECT_TRUE(ApplyCueParameter(f.ctx, param, 0, 255, false));
+        EXPECT_EQ(ScopeItems(f.Cue(0)), expected) << "parameter " << param;
+        EXPECT_TRUE(ApplyCueParameter(f.ctx, param, 0, 0, false));
+        EXPECT_TRUE(ScopeItems(f.Cue(0)).empty()) << "parameter " << param;
+    }
+}
+
+TEST(ApplyCueParameter, ScopeOffLeavesItemsOutsideItsRangeAlone)
+{
+    EditFixture f({100});
+    for (int s : {5, 6, 8}) {
+        f.Cue(0).SetScopeItem(s, 0, true);
+        f.Cue(0).SetScopeItem(s, 176, true);
+    }
+    ApplyCueParameter(f.ctx, 213, 0, 255, false);
+    ApplyCueParameter(f.ctx, 213, 0, 0, false);
+    EXPECT_EQ(ScopeItems(f.Cue(0)), Items({5, 6, 8}, {0, 176}));
+}
+
+TEST(ApplyCueParameter, FlagParametersSetAndClearTheirBits)
+{
+    struct Case {
+        int param;
+        uint16_t bits;
+        std::vector<std::pair<int, int>> items;
+    };
+    const Case cases[] = {
+        {164, 0x8000, {}},
+        {225, 0x0046, {}},
+        {226, 0x0018, Items({3}, {4, 11, 15})},
+        {227, 0x0100, Items({3}, {13, 14})},
+        {228, 0x0200, {}},
+        {229, 0x4000, {}},
+        {240, 0x0080, {}},
+        {241, 0x0060, {}},
+        {244, 0x0800, {}},
+        {245, 0x1000, {}},
+        {253, 0x2000, {}},
+    };
+    for (const Case& c : cases) {
+        EditFixture f({100});
+        f.Cue(0).Flags = 0x0001;
+        ApplyCueParameter(f.ctx, c.param, 0, 1, false);
+        EXPECT_EQ(f.Cue(0).Flags, c.bits | 0x0001) << "parameter " << c.param;
+        EXPECT_EQ(ScopeItems(f.Cue(0)), c.items) << "parameter " << c.param;
+        ApplyCueParameter(f.ctx, c.param, 0, 0, false);
+        EXPECT_EQ(f.Cue(0).Flags, 0x0001) << "parameter " << c.param;
+        EXPECT_TRUE(ScopeItems(f.Cue(0)).empty()) << "parameter " << c.param;
+    }
+}
+
+TEST(ApplyCueParameter, RelayParametersSwitchOneOnBitEach)
+{
+    EditFixture f({100});
+    ApplyCueParameter(f.ctx, 120, 0, 255, false);
+    ApplyCueParameter(f.ctx, 151, 0, 1, false);
+    EXPECT_EQ(f.Cue(0).RelayOn, 0x80000001u);
+    ApplyCueParameter(f.ctx, 120, 0, 0, false);
+    EXPECT_EQ(f.Cue(0).RelayOn, 0x80000000u);
+    EXPECT_EQ(f.Cue(0).RelayPulse, 0u);
+}
+
+TEST(ApplyCueParameter, MidiLinkFollowsTheEntryNumberAndDropsUnknownNumbers)
+{
+    EditFixture f({100, 200, 300, 400, 500});
+    for (int c = 0; c < 4; ++c) NewEntry(f.show, c, 'A', 0x90);
+    ASSERT_EQ(f.show.MIDIList.Count(), 4);
+
+    ApplyCueParameter(f.ctx, 243, 4, 2, false);
+    EXPECT_EQ(f.Cue(4).Midi, GetEntry(f.show, 1));
+    EXPECT_TRUE(f.Cue(4).Flags & CueFlagMidi);
+    EXPECT_THAT(f.views.calls, ElementsAre("RefreshMIDIGrids(none,0)"));
+
+    for (uint16_t w : {uint16_t{0}, uint16_t{5}}) {
+        ApplyCueParameter(f.ctx, 243, 4, 2, false);
+        ApplyCueParameter(f.ctx, 243, 4, w, false);
+        EXPECT_EQ(f.Cue(4).Midi, nullptr) << w;
+        EXPECT_FALSE(f.Cue(4).Flags & CueFlagMidi) << w;
+    }
+}
+
+TEST(ApplyCueParameter, AllInputsTakesTheFirst160InputsAndClearsTheRest)
+{
+    EditFixture f({100});
+    f.Cue(0).SetInputBit(200, true);
+    ApplyCueParameter(f.ctx, 248, 0, 1, false);
+    for (int bit : {0, 159}) EXPECT_TRUE(f.Cue(0).InputBit(bit)) << bit;
+    for (int bit : {160, 200, 255}) EXPECT_FALSE(f.Cue(0).InputBit(bit)) << bit;
+    f.Cue(0).SetInputBit(200, true);
+    ApplyCueParameter(f.ctx, 248, 0, 0, false);
+    EXPECT_TRUE(f.Cue(0).InputScopeEmpty());
+
+    ApplyCueParameter(f.ctx, 249, 0, 7, false);
+    EXPECT_EQ(f.Cue(0).InvertInputScope, 1);
+}
+
+TEST(ApplyCueParameter, StoreOptionsAreKept)
+{
+    EditFixture f({100});
+    ApplyCueParameter(f.ctx, 158, 0, 1, false);
+    ApplyCueParameter(f.ctx, 159, 0, 1, false);
+    ApplyCueParameter(f.ctx, 185, 0, 1, false);
+    EXPECT_TRUE(f.show.Snapshots.FurtherOption1);
+    EXPECT_TRUE(f.show.Snapshots.FurtherOption2);
+    EXPECT_TRUE(f.show.Snapshots.LiveUpdateRelative);
+}
+
+TEST(ApplyCueParameter, EchoesOnlyWhenAskedAndMirroring)
+{
+    for (auto [echo, mirroring] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+        EditFixture f({100});
+        f.link.mirroring = mirroring;
+        ApplyCueParameter(f.ctx, 244, 0, 255, echo);
+        if (echo && mirroring)
+            EXPECT_THAT(f.link.sent, ElementsAre(Value(244, 0, 255)));
+        else
+            EXPECT_TRUE(f.link.sent.empty());
+    }
+}
+
+TEST(ApplyCueParameter, UnknownParametersAndCuesOutsideTheListAreIgnored)
+{
+    EditFixture f({100, 200});
+    f.link.mirroring = true;
+    for (auto [param, cue] : {std::pair{244, 2}, std::pair{244, -1}, std::pair{86, 0}, std::pair{152, 0},
+                              std::pair{219, 0}, std::pair{242, 0}, std::pair{300, 0}}) {
+        EXPECT_FALSE(ApplyCueParameter(f.ctx, param, cue, 255, true)) << param;
+    }
+    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_EQ(f.Cue(0).Flags, 0);
+}
+
+TEST(ApplyCueParameter, LiveUpdateFiresAnotherCueFirstWithoutSendingTheFire)
+{
+    EditFixture f({100, 200, 300, 400, 500});
+    f.show.Snapshots.CurrentCue = 2;
+    f.link.mirroring = true;
+    ApplyCueParameter(f.ctx, 156, 4, 255, true);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 4);
+    EXPECT_TRUE(f.show.Snapshots.LiveUpdate);
+    EXPECT_THAT(f.link.sent, ElementsAre(Value(156, 4, 255)));
+    EXPECT_EQ(f.views.calls.back(), "LiveUpdateChanged(on)");
+
+    f.views.calls.clear();
+    ApplyCueParameter(f.ctx, 156, 4, 0, false);  // already current: no fire
+    EXPECT_FALSE(f.show.Snapshots.LiveUpdate);
+    EXPECT_THAT(f.views.calls, ElementsAre("LiveUpdateChanged(off)"));
+}
+
+TEST(CueSetFlag, AppliesEchoesWhileMirroringAndRedrawsTheScopeCell)
+{
+    EditFixture f({100, 200});
+    f.link.mirroring = true;
+    CueSetFlag(f.ctx, 1, 244, 255);
+    EXPECT_EQ(f.Cue(1).Flags, CueFlagRelays);
+    EXPECT_THAT(f.link.sent, ElementsAre(Value(244, 1, 255)));
+    EXPECT_THAT(f.views.calls, ElementsAre("RepaintScopeCell(2)"));
+    EXPECT_TRUE(f.views.modified);
+}
+
+TEST(ReleaseCueMIDIEntry, ReceivedDeleteReleasesTheEntryWithoutSending)
+{
+    EditFixture f({100, 200});
+    NewEntry(f.show, 1, 'A', 0x90);
+    f.link.mirroring = true;
+    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 1, false), 0);
+    EXPECT_EQ(f.show.MIDIList.Count(), 0);
+    EXPECT_EQ(f.Cue(1).Midi, nullptr);
+    EXPECT_FALSE(f.Cue(1).Flags & CueFlagMidi);
+    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 1, true), -1);  // nothing left to release
+    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 5, true), -1);
+}
+
+TEST(MIDIEntryCreated, SendsTheEntryAndTheCuesLinkWhileMirroring)
+{
+    EditFixture f({100, 200, 300});
+    NewEntry(f.show, 0, 'A', 0x90);
+    NewEntry(f.show, 2, 'A', 0x90);
+    f.link.mirroring = true;
+    MIDIEntryCreated(f.ctx, 2);
+    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(201, 1), Value(243, 2, 2)));
+    EXPECT_THAT(f.views.calls, ElementsAre("RefreshCueListRow(3)"));
+}
+
+}  // namespace
