@@ -1,0 +1,246 @@
+#include "config/BootScript.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config/Numbers.h"
+#include "util/FileIO.h"
+
+namespace k7 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWith(std::string_view line, std::string_view head)
+{
+    return line.size() >= head.size() && EqualIgnoringCase(line.substr(0, head.size()), head);
+}
+
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string WordLine(uint32_t value) { return std::string(WordLinePrefix) + Hex8(value); }
+
+std::optional<size_t> FindLineStarting(const tScriptText& script, std::string_view head, size_t from = 0)
+{
+    for (size_t i = from; i < script.lines.size(); ++i)
+        if (StartsWith(script.lines[i], head)) return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+tScriptText tScriptText::Parse(std::string_view text)
+{
+    tScriptText s;
+    s.eol = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n" : "\n";
+    s.finalEol = text.empty() || text.back() == '\n';
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        s.lines.emplace_back(line);
+    }
+    return s;
+}
+
+std::string tScriptText::Text() const
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || finalEol) out += eol;
+    }
+    return out;
+}
+
+int ReadMadiCards(const tScriptText& script)
+{
+    for (const std::string& line : script.lines) {
+        size_t at = line.find("dmadi.bin");
+        if (at == std::string::npos) continue;
+        while (at > 0 && line[at - 1] == ' ') --at;
+        return at >= 2 && line[at - 2] == '3' ? 2 : 1;
+    }
+    return 0;
+}
+
+uint32_t ReadBootWord(const tScriptText& script, uint32_t address)
+{
+    const auto addressLine = FindLineStarting(script, WordLine(address));
+    if (!addressLine) return 0;
+    const auto valueLine = FindLineStarting(script, WordLinePrefix, *addressLine + 1);
+    if (!valueLine) return 0;
+    return HexToNumber(std::string_view(script.lines[*valueLine]).substr(WordLinePrefix.size(), 8));
+}
+
+bool WriteBootWord(tScriptText& script, uint32_t address, uint32_t value)
+{
+    const auto addressLine = FindLineStarting(script, WordLine(address));
+    if (!addressLine) return false;
+    const size_t next = *addressLine + 1;
+    if (next < script.lines.size()) script.lines[next] = WordLine(value);
+    else script.lines.push_back(WordLine(value));
+    return true;
+}
+
+void SetFirmwareEntry(tScriptText& script, std::string_view file, std::string_view prefix, int count,
+                      bool alternativeAnchor)
+{
+    const std::string entry = std::string(prefix) + Hex2(static_cast<uint32_t>(count)) + " " + std::string(file);
+    const bool madi = prefix == MadiPrefix;
+    auto isAnchor = [&](std::string_view line) {
+        return alternativeAnchor ? StartsWith(line, AlternativeAnchor) : StartsWith(line, SlaveAnchor);
+    };
+
+    // A MADI entry is rewritten where it stands, wherever that is; without one it is inserted
+    // after the anchor, unless the script loads "madi.bin" into no units (then MADI entries are
+    // left alone altogether).
+    bool madiStop = false;
+    if (madi) {
+        const std::string stopLine = std::string(MadiPrefix) + "00 madi.bin";
+        for (std::string& line : script.lines) {
+            if (!madiStop && StartsWith(line, prefix) && line.find(file) != std::string::npos) {
+                line = entry + line.substr(line.find(file) + file.size());
+                return;
+            }
+            if (StartsWith(line, stopLine)) madiStop = true;
+        }
+    }
+
+    std::vector<std::string> out;
+    out.reserve(script.lines.size() + 2);
+    bool matched = madi, written = false, anchorSeen = false;
+    for (size_t i = 0; i < script.lines.size(); ++i) {
+        const std::string& line = script.lines[i];
+        if (!matched && line.find(file) != std::string::npos) {
+            // The old entry goes, with the load line that follows it.
+            matched = true;
+            if (i + 1 < script.lines.size() && StartsWith(script.lines[i + 1], "0 p ")) ++i;
+            continue;
+        }
+        if (!written && !anchorSeen) {
+            anchorSeen = isAnchor(line);
+        } else if (!written && anchorSeen && IsBlank(line)) {
+            out.push_back(line);
+            if (count != 0 && !madiStop) {
+                out.push_back(entry);
+                out.emplace_back(LoadLine);
+            }
+            written = true;
+            continue;
+        }
+        out.push_back(line);
+    }
+    script.lines = std::move(out);
+}
+
+uint32_t EncodeOpticalWord(const tOpticalSettings& optical)
+{
+    uint32_t word = 0;
+    for (int n = 0; n < 4; ++n) {
+        if (optical.connected[static_cast<size_t>(n)]) word |= 1u << n;
+        if (optical.copyToMadi[static_cast<size_t>(n)]) word |= 1u << (n + 4);
+    }
+    const int id = optical.id < 0 ? 0 : optical.id % 100;
+    word |= static_cast<uint32_t>((id / 10) * 16 + id % 10) << 8;
+    return word;
+}
+
+tOpticalSettings DecodeOpticalWord(uint32_t word)
+{
+    tOpticalSettings optical;
+    for (int n = 0; n < 4; ++n) {
+        optical.connected[static_cast<size_t>(n)] = (word >> n) & 1;
+        optical.copyToMadi[static_cast<size_t>(n)] = (word >> (n + 4)) & 1;
+    }
+    optical.id = static_cast<int>((word >> 12) & 15) * 10 + static_cast<int>((word >> 8) & 15);
+    return optical;
+}
+
+bool ApplyBootChanges(tScriptText& script, const tBootChanges& c, bool alternativeAnchor)
+{
+    bool wordPlaced = true;
+    if (c.madiCards == 1 || c.madiCards == 2) {
+        const int base = c.madiCards == 1 ? 16 : 48;
+        SetFirmwareEntry(script, "dmadi_oc.bit", MadiPrefix, base + 1, alternativeAnchor);
+        SetFirmwareEntry(script, "dmadi.bin", MadiPrefix, base + 2, alternativeAnchor);
+        wordPlaced = WriteBootWord(script, OpticalAddress, c.opticalWord);
+    }
+    SetFirmwareEntry(script, "fx.bin", DspSlavePrefix, c.onBoardFx ? c.slaveCards : 0, alternativeAnchor);
+    if (c.matrixOrOutput)
+        SetFirmwareEntry(script, "matrix.bin", DspSlavePrefix, c.slaveCards - (c.onBoardFx ? 1 : 0) + 16,
+                         alternativeAnchor);
+    else
+        SetFirmwareEntry(script, "matrix.bin", "", 0, alternativeAnchor);
+    return wordPlaced;
+}
+
+tScriptText tBootScript::Load() const
+{
+    const Bytes data = ReadWholeFile(path_);
+    return tScriptText::Parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+void tBootScript::Store(const tScriptText& text) const
+{
+    const std::string bytes = text.Text();
+    const Bytes old = ReadWholeFile(path_);
+    if (std::string_view(reinterpret_cast<const char*>(old.data()), old.size()) == bytes) return;
+
+    const fs::path temp = path_.parent_path() / std::string(BootTempName);
+    const std::string where = temp.string();
+    auto fail = [&](int fd) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        throw FileError("Cannot write " + where + ": " + std::strerror(err));
+    };
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) fail(fd);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail(fd);
+        }
+        done += static_cast<size_t>(w);
+    }
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (::fsync(fd) != 0) fail(fd);
+    if (::close(fd) != 0) fail(-1);
+    if (::rename(temp.c_str(), path_.c_str()) != 0) fail(-1);
+}
+
+bool tBootScript::WriteBootWord(uint32_t address, uint32_t value) const
+{
+    tScriptText text = Load();
+    if (!k7::WriteBootWord(text, address, value)) return false;
+    Store(text);
+    return true;
+}
+
+void tBootScript::SetFirmwareEntry(std::string_view file, std::string_view prefix, int count) const
+{
+    tScriptText text = Load();
+    k7::SetFirmwareEntry(text, file, prefix, count, alternativeAnchor_);
+    Store(text);
+}
+
+bool tBootScript::ApplyChanges(const tBootChanges& changes) const
+{
+    tScriptText text = Load();
+    const bool wordPlaced = ApplyBootChanges(text, changes, alternativeAnchor_);
+    Store(text);
+    return wordPlaced;
+}
+
+} // namespace k7

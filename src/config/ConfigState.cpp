@@ -1,0 +1,246 @@
+#include "config/ConfigState.h"
+
+#include "util/IntHelpers.h"
+
+namespace k7 {
+
+namespace {
+
+int InRangeOf(int value, const tSpinRange& range) { return Clamp(value, range.min, range.max); }
+
+} // namespace
+
+tConfigState::tConfigState(int row) : row_(row)
+{
+    lastSurfacePort_ = inputSurfaces_ + (row_ == 5 || row_ == 7 ? 1 : 0);
+    if (row_ == 7 || row_ == 10) matrixFlag_ = true;
+}
+
+// ---- port rules
+
+void tConfigState::SetInputSurfaces(int value)
+{
+    value = InRangeOf(value, InputSurfacesRange);
+    if (value == inputSurfaces_) return;
+    inputSurfaces_ = value;
+    surfaceChanged_ = true;
+    lastSurfacePort_ = value + (row_ == 5 || row_ == 7 ? 1 : 0);
+    if (banks_[0].active && lastSurfacePort_ >= banks_[0].port) SetPort(Bank::Gpi, FreePort(Bank::Gpi));
+    if (banks_[1].active && FreePort(Bank::Relay) >= banks_[1].port) SetPort(Bank::Relay, FreePort(Bank::Relay));
+}
+
+// GPI cards and relay cards sit on surface ports after the surfaces: GPI first, relays after them.
+int tConfigState::FreePort(Bank b) const
+{
+    return b == Bank::Gpi ? lastSurfacePort_ + 1 : banks_[0].cards + lastSurfacePort_ + 1;
+}
+
+void tConfigState::PushAfter(Bank b)
+{
+    const tPortBank& gpi = banks_[0];
+    const tPortBank& relay = banks_[1];
+    if (b == Bank::Gpi) {
+        if (gpi.active && relay.active && relay.port < gpi.port + gpi.cards) SetPort(Bank::Relay, gpi.port + gpi.cards);
+    } else {
+        if (gpi.active && relay.port - gpi.cards < gpi.port) SetPort(Bank::Gpi, lastSurfacePort_ + 1);
+    }
+}
+
+void tConfigState::SetCards(Bank b, int value)
+{
+    tPortBank& bank = banks_[static_cast<size_t>(b)];
+    value = InRangeOf(value, CardsRange);
+    if (value == bank.cards) return;
+    bank.cards = value;
+    surfaceChanged_ = true;
+    if (!bank.active && value > 0) {
+        bank.active = true;
+        if (bank.port == 0) SetPort(b, FreePort(b));
+    } else if (bank.active && value == 0) {
+        bank.active = false;
+        SetPort(b, 0);
+    }
+    PushAfter(b);
+}
+
+void tConfigState::SetPort(Bank b, int value)
+{
+    tPortBank& bank = banks_[static_cast<size_t>(b)];
+    value = InRangeOf(value, PortRange);
+    if (value == bank.port) return;
+    bank.port = value;
+    surfaceChanged_ = true;
+    if (!bank.active && value > 0) {
+        bank.active = true;
+        if (bank.cards == 0) SetCards(b, 1);
+    } else if (bank.active && value == 0) {
+        bank.active = false;
+        SetCards(b, 0);
+    }
+    PushAfter(b);
+}
+
+// ---- Fader Start rules
+
+void tConfigState::SetFaderThreshold(int value)
+{
+    value = InRangeOf(value, ThresholdRange);
+    if (value == threshold_) return;
+    threshold_ = value;
+    if (hysteresis_ > threshold_ / 2) SetFaderHysteresis(threshold_ / 2);
+}
+
+void tConfigState::SetFaderHysteresis(int value)
+{
+    value = InRangeOf(value, HysteresisRange);
+    if (value == hysteresis_) return;
+    hysteresis_ = value;
+    if (threshold_ < hysteresis_ * 2) SetFaderThreshold(hysteresis_ * 2);
+}
+
+// ---- engine rules
+
+void tConfigState::SetSlaveCards(int value)
+{
+    value = InRangeOf(value, SlaveCardsRange);
+    if (value == slaveCards_) return;
+    slaveCards_ = value;
+    engineChanged_ = true;
+    BalanceSlaveCards();
+}
+
+void tConfigState::SetMadiCards(int value)
+{
+    value = InRangeOf(value, MadiCardsRange);
+    if (value == madiCards_) return;
+    madiCards_ = value;
+    engineChanged_ = true;
+    const bool upper = madiCards_ == 2 && enables_.opticalPort[0];
+    for (int n = 3; n <= 4; ++n) {
+        if (!upper) SetOpticalPort(n, false);
+        enables_.opticalPort[Index(n)] = upper;
+    }
+}
+
+void tConfigState::SetOpticalPort(int n, bool on)
+{
+    if (n < 1 || n > 4 || port_[Index(n)] == on) return;
+    port_[Index(n)] = on;
+    engineChanged_ = true;
+    if (on) SetHalfConnected(n, false);
+    else SetCopyToMadi(n, false);
+    enables_.copyToMadi[Index(n)] = on;
+    enables_.halfConnected[Index(n)] = !on;
+}
+
+void tConfigState::SetCopyToMadi(int n, bool on)
+{
+    if (n < 1 || n > 4 || copy_[Index(n)] == on) return;
+    copy_[Index(n)] = on;
+    engineChanged_ = true;
+}
+
+void tConfigState::SetHalfConnected(int n, bool on)
+{
+    if (n < 1 || n > 4 || half_[Index(n)] == on) return;
+    half_[Index(n)] = on;
+    engineChanged_ = true;
+}
+
+void tConfigState::SetOnBoardFx(bool on)
+{
+    if (on == onBoardFx_) return;
+    onBoardFx_ = on;
+    engineChanged_ = true;
+    if (!on) heldFx_ = "0";
+    else if (heldFx_ == "0") heldFx_ = "1";
+    BalanceSlaveCards();
+}
+
+void tConfigState::SetProcessingChannels(bool on)
+{
+    if (on == outputFlag_) return;
+    outputFlag_ = on;
+    engineChanged_ = true;
+    if (on) matrixFlag_ = false;
+    BalanceSlaveCards();
+}
+
+void tConfigState::SetOpticalId(int value)
+{
+    value = InRangeOf(value, OpticalIdRange);
+    if (value == opticalId_) return;
+    opticalId_ = value;
+    // The ID lives in the boot script's optical word: a new ID must reach it.
+    engineChanged_ = true;
+}
+
+void tConfigState::BalanceSlaveCards()
+{
+    const bool fxOffFirst = row_ == 7 || row_ == 10;
+    auto needed = [&] { return 2 + (onBoardFx_ ? 1 : 0) + (matrixFlag_ ? 1 : 0) + (outputFlag_ ? 1 : 0); };
+    while (slaveCards_ < needed()) {
+        if (outputFlag_) {
+            outputFlag_ = false;
+        } else if (fxOffFirst && onBoardFx_) {
+            onBoardFx_ = false;
+            heldFx_ = "0";
+        } else if (!fxOffFirst && matrixFlag_) {
+            matrixFlag_ = false;
+        } else if (slaveCards_ < SlaveCardsRange.max) {
+            ++slaveCards_;
+        } else {
+            break;
+        }
+        engineChanged_ = true;
+    }
+    if (fxOffFirst) matrixFlag_ = true;
+}
+
+// ---- sockets file
+
+void tConfigState::SetSocketsFile(std::string_view text)
+{
+    socketsText_ = std::string(text);
+    (rate96_ ? held96_ : held48_) = socketsText_;
+}
+
+void tConfigState::ChooseRate(bool r96)
+{
+    if (r96 && !enables_.rate96) return;
+    if (TwoSocketFiles()) {
+        rate96_ = r96;
+        SetSocketsFile(r96 ? held96_ : held48_);
+        return;
+    }
+    rate96_ = r96;
+    (r96 ? held96_ : held48_) = socketsText_;
+    (r96 ? held48_ : held96_).clear();
+}
+
+// ---- after loading
+
+void tConfigState::FinishLoading(bool surfaceChanged)
+{
+    if (row_ == 7 || row_ == 10) enables_.processingChannels = false;
+    if (!(row_ == 5 || row_ == 7 || row_ == 10 || row_ == 11)) {
+        enables_.processingChannels = false;
+        if (row_ < 4 || row_ == 6) {
+            enables_.connect = false;
+            enables_.opticalPort = {false, false, false, false};
+        }
+        enables_.overviewConnected = row_ != 2 && row_ != 4;
+    }
+    enables_.rate96 = !OneSocketFile();
+    engineChanged_ = false;
+    surfaceChanged_ = surfaceChanged;
+    loadedRole_ = role_;
+}
+
+bool tConfigState::roleGroupMoved() const
+{
+    auto remoteGroup = [](int r) { return r == 3 || r == 8 || r == 9 || r == 10; };
+    return remoteGroup(role_) != remoteGroup(loadedRole_);
+}
+
+} // namespace k7

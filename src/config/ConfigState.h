@@ -1,0 +1,210 @@
+// The state of the configuration window: every field, what is enabled, and the values the
+// window holds beyond its fields. The rules that keep fields consistent run here, so the
+// window only shows this state and hands user edits to it.
+//
+// Fields without rules are plain members. Fields with rules are set through their setters,
+// which clamp to the field's range and, like a spin field or check box that fires its change
+// event, run the field's rule only when the value actually changes; a value set by a rule runs
+// that field's rule too. Loading goes through the same setters.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace k7 {
+
+class IniFile;
+struct tScriptText;
+struct tBootChanges;
+
+// Field ranges.
+struct tSpinRange {
+    int min, max, step;
+};
+inline constexpr tSpinRange SlaveCardsRange{2, 5, 1};
+inline constexpr tSpinRange MadiCardsRange{1, 2, 1};
+inline constexpr tSpinRange InputSurfacesRange{1, 6, 1};
+inline constexpr tSpinRange CardsRange{0, 2, 1};
+inline constexpr tSpinRange PortRange{0, 15, 1};
+inline constexpr tSpinRange ThresholdRange{1, 32, 1};
+inline constexpr tSpinRange HysteresisRange{0, 16, 1};
+inline constexpr tSpinRange TracksRange{8, 96, 8};
+inline constexpr tSpinRange OverviewWidthRange{640, 1600, 32};
+inline constexpr tSpinRange OverviewHeightRange{480, 1200, 32};
+inline constexpr tSpinRange OpticalIdRange{20, 23, 1};
+inline constexpr int SystemAccessMaxLength = 15;
+
+inline constexpr int RoleCount = 11;
+inline constexpr int RoleNotSet = 255;
+inline constexpr int StandaloneRole = 7;
+inline constexpr uint32_t FohGroupMask = 0x20F; // roles 0, 1, 2, 3, 9
+inline constexpr uint32_t MonGroupMask = 0x570; // roles 4, 5, 6, 8, 10
+
+// Which fields are enabled; the rest always are.
+struct tFieldEnables {
+    bool madiCards = true;
+    bool processingChannels = true;
+    bool connect = true;
+    bool overviewConnected = true;
+    bool rate96 = true;
+    std::array<bool, 4> opticalPort{true, true, false, false};
+    std::array<bool, 4> copyToMadi{false, false, false, false};
+    std::array<bool, 4> halfConnected{true, true, true, true};
+};
+
+class tConfigState {
+public:
+    explicit tConfigState(int row = 5);
+
+    int row() const { return row_; }
+
+    // ---- fields without rules
+    bool audioEngine = false;
+    bool timecode = false;
+    bool deruRurodud = false;
+    std::string gpiScript;
+    int tracksToArm = 48;
+    bool overviewConnected = false;
+    int overviewWidth = 1024;
+    int overviewHeight = 768;
+    std::string orderLcrs = "L C R S";
+    std::string order51 = "L C R SL SR B";
+    std::string order71 = "L LC C RC R SL SR B";
+    bool connect = false;
+    std::string ipAddress;
+    std::string systemAccess;
+
+    // ---- fields with rules
+    int slaveCards() const { return slaveCards_; }
+    int madiCards() const { return madiCards_; }
+    int inputSurfaces() const { return inputSurfaces_; }
+    int gpiCards() const { return banks_[0].cards; }
+    int gpiPort() const { return banks_[0].port; }
+    int relayCards() const { return banks_[1].cards; }
+    int relayPort() const { return banks_[1].port; }
+    int faderThreshold() const { return threshold_; }
+    int faderHysteresis() const { return hysteresis_; }
+    bool onBoardFx() const { return onBoardFx_; }
+    bool processingChannels() const { return outputFlag_; }
+    bool opticalPort(int n) const { return port_[Index(n)]; }      // n = 1 .. 4
+    bool copyToMadi(int n) const { return copy_[Index(n)]; }
+    bool halfConnected(int n) const { return half_[Index(n)]; }
+    int opticalId() const { return opticalId_; }
+    const std::string& socketsFile() const { return socketsText_; }
+    bool rate96() const { return rate96_; }
+    const tFieldEnables& enables() const { return enables_; }
+
+    // Port rules (raise surface changed).
+    void SetInputSurfaces(int value);
+    void SetGpiCards(int value) { SetCards(Bank::Gpi, value); }
+    void SetGpiPort(int value) { SetPort(Bank::Gpi, value); }
+    void SetRelayCards(int value) { SetCards(Bank::Relay, value); }
+    void SetRelayPort(int value) { SetPort(Bank::Relay, value); }
+    // Fader Start rules.
+    void SetFaderThreshold(int value);
+    void SetFaderHysteresis(int value);
+    // Engine rules (raise engine changed).
+    void SetSlaveCards(int value);
+    void SetMadiCards(int value);
+    void SetOpticalPort(int n, bool on);
+    void SetCopyToMadi(int n, bool on);
+    void SetHalfConnected(int n, bool on);
+    void SetOnBoardFx(bool on);
+    void SetProcessingChannels(bool on);
+    void SetOpticalId(int value);
+    // Sockets file: the field's text is held as the name for the selected rate.
+    void SetSocketsFile(std::string_view text);
+    void ChooseRate(bool rate96);
+
+    // ---- held state
+    const std::string& held48() const { return held48_; }
+    const std::string& held96() const { return held96_; }
+    const std::string& heldFx() const { return heldFx_; }
+    bool matrixFlag() const { return matrixFlag_; }
+    bool outputFlag() const { return outputFlag_; }
+    bool netMaster() const { return netMaster_; }
+    int lastSurfacePort() const { return lastSurfacePort_; }
+    bool gpiActive() const { return banks_[0].active; }
+    bool relayActive() const { return banks_[1].active; }
+    bool madiPresent() const { return madiPresent_; }
+    bool engineChanged() const { return engineChanged_; }
+    bool surfaceChanged() const { return surfaceChanged_; }
+    // The role changed between the remote-control group {3, 8, 9, 10} and the others since loading.
+    bool roleGroupMoved() const;
+
+    // ---- console roles
+    uint32_t consolesUsed() const { return consolesUsed_; }
+    int consoleRole() const { return role_; }
+    int loadedRole() const { return loadedRole_; }
+    bool PresentDown(int r) const;
+    bool PresentEnabled(int r) const;
+    bool ThisOneEnabled(int r) const { return PresentDown(r); }
+    bool ThisOneDown(int r) const { return r == role_; }
+    bool CaptionMaroon(int r) const { return r == captionRole_; }
+    bool ShowRolesAtStart() const;
+    void OpenRolesPanel();
+    void TogglePresent(int r, bool down);
+    void PressThisOne(int r);
+    void ApplyRole(int r);
+
+    // ---- files (the rules of the configuration file, the boot script and the surface file)
+    // Reads the boot script's MADI cards and optical word into the fields.
+    void ReadBootScript(const tScriptText& script);
+    // Reads the configuration section into the fields; returns nInputChannels as read.
+    long long ReadConfiguration(const IniFile& ini, std::string_view section);
+    void WriteConfiguration(IniFile& ini, std::string_view section) const;
+    void WriteSurfaceKeys(IniFile& ini) const;
+    uint32_t EnabledMask() const;
+    tBootChanges BootChanges() const;
+    uint32_t OpticalWord() const;
+    // After loading: the enable rules, and the change flags as loading leaves them.
+    void FinishLoading(bool surfaceChanged);
+
+private:
+    static size_t Index(int n) { return static_cast<size_t>(n < 1 ? 0 : n > 4 ? 3 : n - 1); }
+    bool TwoSocketFiles() const { return row_ == 2 || row_ == 4; }
+    bool OneSocketFile() const { return row_ == 5 || row_ == 7 || row_ == 10 || row_ == 11; }
+    enum class Bank { Gpi = 0, Relay = 1 };
+    struct tPortBank {
+        int cards = 0;
+        int port = 0;
+        bool active = false; // the port is in use (not 0)
+    };
+    void SetCards(Bank b, int value);
+    void SetPort(Bank b, int value);
+    int FreePort(Bank b) const;
+    void PushAfter(Bank b);
+    void BalanceSlaveCards();
+    void ApplyConnectRule();
+
+    int row_;
+    int slaveCards_ = 5;
+    int madiCards_ = 1;
+    int inputSurfaces_ = 2;
+    std::array<tPortBank, 2> banks_{}; // GPI, relays
+    int threshold_ = 8, hysteresis_ = 2;
+    bool onBoardFx_ = false;
+    std::array<bool, 4> port_{}, copy_{}, half_{};
+    int opticalId_ = 20;
+    std::string socketsText_ = "Default.skt";
+    bool rate96_ = false;
+    tFieldEnables enables_;
+
+    std::string held48_ = "Default.skt";
+    std::string held96_;
+    std::string heldFx_ = "0";
+    bool matrixFlag_ = false, outputFlag_ = false;
+    bool netMaster_ = true;
+    int lastSurfacePort_;
+    bool madiPresent_ = true;
+    bool engineChanged_ = false, surfaceChanged_ = false;
+    int bootOpticalId_ = 0; // the optical ID as the boot script spells it, before the field's range
+
+    uint32_t consolesUsed_ = 1;
+    int role_ = RoleNotSet;
+    int loadedRole_ = RoleNotSet;
+    int captionRole_ = RoleNotSet;
+};
+
+} // namespace k7

@@ -1,0 +1,229 @@
+#include "config/ConfigUtility.h"
+
+#include "util/FileIO.h"
+#include "util/IniFile.h"
+
+namespace k7 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name part of a path written with either kind of separator (configuration files come
+// from Windows consoles).
+std::string NamePart(std::string_view path)
+{
+    const size_t cut = path.find_last_of("/\\");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+bool IsPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+}
+
+fs::path InFolder(const fs::path& folder, const std::string& name)
+{
+    auto found = FindFileIgnoringCase(folder / name);
+    return found ? *found : folder / name;
+}
+
+bool Exists(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+} // namespace
+
+bool NeedsShortNameWarning(std::string_view name)
+{
+    const size_t dot = name.find('.');
+    return dot == std::string_view::npos ? name.size() > 8 : dot >= 9;
+}
+
+std::string AddressText(const std::array<uint8_t, 4>& a)
+{
+    const int sum = a[0] + a[1] + a[2] + a[3];
+    if (sum == 0 || sum == 128) return "not available";
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
+tConfigUtility::tConfigUtility(tInstallation installation, std::string exitProgram, tConfigPlatform& platform,
+                               tSurfaceServer& surfaceServer, tConfigUser& user)
+    : installation_(std::move(installation)), exitProgram_(std::move(exitProgram)), platform_(platform),
+      surfaceServer_(surfaceServer), user_(user), state_(installation_.row)
+{
+}
+
+void tConfigUtility::LoadConfiguration(tConfigState& state, long long& inputChannels) const
+{
+    IniFile ini;
+    ini.load(installation_.configPath);
+    inputChannels = state.ReadConfiguration(ini, installation_.section);
+}
+
+void tConfigUtility::LoadBootScript(tConfigState& state) const
+{
+    state.ReadBootScript(tBootScript(installation_.bootPath, installation_.alternativeAnchor).Load());
+}
+
+bool tConfigUtility::Start()
+{
+    tConfigState loaded(installation_.row);
+    if (auto address = platform_.LocalAddress()) loaded.ipAddress = AddressText(*address);
+    try {
+        LoadBootScript(loaded);
+        long long inputChannels = 0;
+        LoadConfiguration(loaded, inputChannels);
+        loaded.FinishLoading(inputChannels == 0 || !Exists(installation_.surfacePath));
+    } catch (const FileError& e) {
+        user_.ShowError(e.what());
+        return false;
+    }
+    loaded.OpenRolesPanel();
+    state_ = std::move(loaded);
+    return true;
+}
+
+void tConfigUtility::Restore()
+{
+    tConfigState loaded(installation_.row);
+    loaded.ipAddress = state_.ipAddress;
+    try {
+        long long inputChannels = 0;
+        LoadConfiguration(loaded, inputChannels);
+        LoadBootScript(loaded);
+        loaded.FinishLoading(inputChannels == 0 || !Exists(installation_.surfacePath));
+    } catch (const FileError& e) {
+        user_.ShowError(e.what());
+        return;
+    }
+    loaded.OpenRolesPanel();
+    state_ = std::move(loaded);
+}
+
+bool tConfigUtility::Ok()
+{
+    if (finished_) return true;
+    try {
+        IniFile ini;
+        ini.load(installation_.configPath);
+        state_.WriteConfiguration(ini, installation_.section);
+        ini.save(installation_.configPath);
+
+        if (state_.engineChanged()) {
+            appendBoot_ = true;
+            const tBootScript boot(installation_.bootPath, installation_.alternativeAnchor);
+            if (!boot.ApplyChanges(state_.BootChanges()))
+                user_.ShowMessage("The optical settings could not be stored: the boot script has no line for address "
+                                  "00001600.");
+        }
+        if (state_.surfaceChanged() || state_.roleGroupMoved()) WriteSurfaceFile();
+    } catch (const FileError& e) {
+        user_.ShowError(e.what());
+        return false;
+    }
+    Finish();
+    return true;
+}
+
+void tConfigUtility::Cancel()
+{
+    if (!finished_) Finish();
+}
+
+void tConfigUtility::WriteSurfaceFile()
+{
+    const bool wasRunning = surfaceServer_.IsRunning();
+    bool closed = true;
+    if (wasRunning) {
+        surfaceServer_.AskToClose();
+        closed = surfaceServer_.WaitUntilClosed(SurfaceServerCloseTimeoutMs);
+        if (!closed)
+            user_.ShowMessage("The surface server did not close within 10 seconds.\r\n"
+                              "Surface.ini is written now; restart the surface server to use it.");
+    }
+    platform_.Pause(SurfaceServerSettleMs);
+    IniFile ini;
+    ini.load(installation_.surfacePath);
+    state_.WriteSurfaceKeys(ini);
+    ini.save(installation_.surfacePath);
+    if (wasRunning && closed) {
+        const fs::path server = InFolder(installation_.folder, std::string(SurfaceServerProgram));
+        if (!platform_.StartProgram(server, {}, installation_.folder))
+            user_.ShowError("Cannot start " + server.string());
+    }
+}
+
+void tConfigUtility::Finish()
+{
+    finished_ = true;
+    if (exitProgram_.empty()) return;
+    if (!IsPlainName(exitProgram_)) {
+        user_.ShowError("\"" + exitProgram_ + "\" is not a program name in the console's program folder; it is not started.");
+        return;
+    }
+    const fs::path program = InFolder(installation_.folder, exitProgram_);
+    std::vector<std::string> args;
+    if (appendBoot_) args.emplace_back("B");
+    if (!platform_.StartProgram(program, args, installation_.folder)) user_.ShowError("Cannot start " + program.string());
+}
+
+void tConfigUtility::OpenInEditor(const std::string& name)
+{
+    const std::string base = NamePart(name);
+    if (!IsPlainName(base)) {
+        user_.ShowError("\"" + name + "\" is not a file name.");
+        return;
+    }
+    const fs::path file = InFolder(installation_.folder, base);
+    if (!Exists(file)) {
+        if (!user_.AskYesNo("Cannot find the file\r\n" + file.string() + ".\r\n\r\nDo you want to create a new file?"))
+            return;
+        try {
+            WriteFileAtomic(file, std::string_view());
+        } catch (const FileError& e) {
+            user_.ShowError(e.what());
+            return;
+        }
+    }
+    if (!platform_.OpenInTextEditor(file)) user_.ShowError("Cannot open a text editor for " + file.string());
+}
+
+void tConfigUtility::EditGpiScript()
+{
+    if (state_.gpiScript.empty()) state_.gpiScript = "GPI.txt";
+    OpenInEditor(state_.gpiScript);
+}
+
+void tConfigUtility::EditSocketsFile()
+{
+    if (state_.socketsFile().empty()) state_.SetSocketsFile("Default.skt");
+    OpenInEditor(state_.socketsFile());
+}
+
+void tConfigUtility::CheckName(const std::string& name)
+{
+    if (NeedsShortNameWarning(name)) user_.ShowMessage(ShortNameWarning);
+}
+
+void tConfigUtility::GpiScriptChosen(const std::optional<std::string>& path)
+{
+    if (path) state_.gpiScript = NamePart(*path);
+    CheckName(state_.gpiScript);
+}
+
+void tConfigUtility::SocketsFileChosen(const std::optional<std::string>& path)
+{
+    if (path) state_.SetSocketsFile(NamePart(*path));
+    CheckName(state_.socketsFile());
+}
+
+void tConfigUtility::ChangeNetwork()
+{
+    user_.ShowMessage(NetworkChangeMessage);
+    platform_.OpenNetworkSettings();
+}
+
+} // namespace k7

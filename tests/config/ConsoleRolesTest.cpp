@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "config/ConfigState.h"
+
+using namespace k7;
+
+namespace {
+
+uint32_t Roles(std::initializer_list<int> roles)
+{
+    uint32_t set = 0;
+    for (int r : roles) set |= 1u << r;
+    return set;
+}
+
+tConfigState EmptyRig()
+{
+    tConfigState s(5);
+    s.TogglePresent(0, false); // the default rig is FOH Main alone
+    EXPECT_EQ(s.consolesUsed(), 0u);
+    return s;
+}
+
+} // namespace
+
+TEST(ConsoleRoles, FohMainThenMirrorThenFohMainUp)
+{
+    tConfigState s = EmptyRig();
+    s.TogglePresent(0, true);
+    EXPECT_EQ(s.consoleRole(), 0);
+    EXPECT_TRUE(s.CaptionMaroon(0));
+    EXPECT_TRUE(s.audioEngine);
+    EXPECT_TRUE(s.timecode);
+    EXPECT_TRUE(s.deruRurodud);
+    EXPECT_EQ(s.opticalId(), 20);
+    EXPECT_TRUE(s.netMaster());
+    EXPECT_FALSE(s.connect);
+
+    ASSERT_TRUE(s.PresentEnabled(1));
+    s.TogglePresent(1, true);
+    EXPECT_EQ(s.consoleRole(), 0);
+    EXPECT_TRUE(s.connect);
+    EXPECT_TRUE(s.ThisOneEnabled(1));
+
+    s.TogglePresent(2, true);
+    s.TogglePresent(3, true);
+    s.TogglePresent(0, false);
+    EXPECT_EQ(s.consolesUsed() & FohGroupMask, 0u);
+    EXPECT_FALSE(s.CaptionMaroon(0));
+    EXPECT_FALSE(s.PresentEnabled(1));
+}
+
+TEST(ConsoleRoles, MirrorAndRedundantEngineExcludeEachOther)
+{
+    tConfigState s(5); // FOH Main present
+    s.TogglePresent(1, true);
+    s.TogglePresent(9, true);
+    EXPECT_EQ(s.consolesUsed(), Roles({0, 9}));
+    s.TogglePresent(4, true);
+    s.TogglePresent(5, true);
+    s.TogglePresent(10, true);
+    EXPECT_EQ(s.consolesUsed(), Roles({0, 9, 4, 10}));
+    s.TogglePresent(5, true);
+    EXPECT_EQ(s.consolesUsed(), Roles({0, 9, 4, 5}));
+}
+
+TEST(ConsoleRoles, StandaloneLeavesOnlyItself)
+{
+    tConfigState s(5);
+    s.TogglePresent(4, true);
+    s.PressThisOne(4);
+    s.PressThisOne(StandaloneRole);
+    EXPECT_EQ(s.consolesUsed(), Roles({7}));
+    EXPECT_EQ(s.consoleRole(), 7);
+    EXPECT_FALSE(s.audioEngine);
+    EXPECT_FALSE(s.timecode);
+    EXPECT_FALSE(s.deruRurodud);
+    EXPECT_TRUE(s.netMaster());
+    EXPECT_EQ(s.opticalId(), 20); // ID 0 shows as the field's minimum
+    EXPECT_FALSE(s.connect);
+    // Any other console pressed ends the standalone rig.
+    s.TogglePresent(0, true);
+    EXPECT_EQ(s.consolesUsed(), Roles({0}));
+    EXPECT_EQ(s.consoleRole(), 0);
+}
+
+TEST(ConsoleRoles, ApplyingARoleSetsTheFields)
+{
+    struct Case {
+        int role;
+        bool engine, deru;
+        int id;
+        bool master, connect;
+    };
+    const Case cases[] = {
+        {1, true, true, 21, false, true},  {2, false, false, 21, false, true}, {3, false, true, 21, false, true},
+        {5, true, true, 23, false, true},  {6, false, false, 23, false, true}, {8, false, true, 23, false, true},
+        {9, true, true, 21, false, true},  {10, true, true, 23, false, true},
+        {4, true, true, 22, true, false}, // MON Main alone on its side
+    };
+    for (const Case& c : cases) {
+        tConfigState s(5);
+        s.TogglePresent(4, true);
+        s.PressThisOne(c.role);
+        EXPECT_EQ(s.consoleRole(), c.role);
+        EXPECT_TRUE(s.CaptionMaroon(c.role));
+        EXPECT_FALSE(s.CaptionMaroon(0));
+        EXPECT_EQ(s.audioEngine, c.engine) << c.role;
+        EXPECT_EQ(s.timecode, c.engine) << c.role;
+        EXPECT_EQ(s.deruRurodud, c.deru) << c.role;
+        EXPECT_EQ(s.opticalId(), c.id) << c.role;
+        EXPECT_EQ(s.netMaster(), c.master) << c.role;
+        EXPECT_EQ(s.connect, c.connect) << c.role;
+    }
+}
+
+TEST(ConsoleRoles, SocketsFileFollowsTheSide)
+{
+    tConfigState s(5);
+    s.SetOpticalId(22);
+    s.SetSocketsFile("mon.SKT");
+    s.PressThisOne(1);
+    EXPECT_EQ(s.socketsFile(), "FOH.skt");
+    s.TogglePresent(4, true);
+    s.PressThisOne(5);
+    EXPECT_EQ(s.socketsFile(), "MON.skt");
+    s.SetSocketsFile("show.skt");
+    s.PressThisOne(0);
+    EXPECT_EQ(s.socketsFile(), "show.skt");
+}
+
+TEST(ConsoleRoles, EnablingAndSurfaceGroup)
+{
+    tConfigState s(5);
+    s.FinishLoading(false);
+    EXPECT_TRUE(s.PresentEnabled(0));
+    EXPECT_TRUE(s.PresentEnabled(4));
+    EXPECT_TRUE(s.PresentEnabled(7));
+    EXPECT_TRUE(s.PresentEnabled(9));
+    EXPECT_FALSE(s.PresentEnabled(5));
+    EXPECT_FALSE(s.ThisOneEnabled(1));
+    EXPECT_TRUE(s.ThisOneEnabled(0));
+
+    s.PressThisOne(0);
+    EXPECT_FALSE(s.roleGroupMoved()); // not set -> 0: both outside the remote-control group
+    s.PressThisOne(3);
+    EXPECT_TRUE(s.roleGroupMoved());
+    EXPECT_TRUE(s.ThisOneDown(3));
+    EXPECT_FALSE(s.ThisOneDown(0));
+}
