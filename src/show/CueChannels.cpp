@@ -145,7 +145,15 @@ CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uin
 
 bool RecordNameMatches(const CueChannelRecord& record, std::string_view channelName)
 {
-    return record.Name() == channelName.substr(0, CueChannelRecord::NameField - 1);
+    const std::string_view wanted = channelName.substr(0, CueChannelRecord::NameField - 1);
+    size_t k = 0;
+    for (; k < CueChannelRecord::NameField - 1; ++k) {
+        const size_t at = CueChannelRecord::NameOffset + k;
+        const uint8_t c = at < record.Data.size() ? record.Data[at] : 0;
+        if (c == 0) break;
+        if (k >= wanted.size() || static_cast<uint8_t>(wanted[k]) != c) return false;
+    }
+    return k == wanted.size();
 }
 
 } // namespace k7

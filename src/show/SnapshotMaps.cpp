@@ -137,12 +137,16 @@ AddMapResult AddMap(tSnapshotMaps& maps, const tMapKey* live, uint32_t lowKey, u
         n = MaxKeysPerMap;
     }
     if (n > 0) {
-        // The keys keep the live snapshot's value order, starting at the value
-        // position of the first key in range.
-        const size_t from = live->Items[static_cast<size_t>(start)].Position;
-        const size_t to = std::min(from + static_cast<size_t>(n), live->RunKeys.size());
-        map->Keys.assign(live->RunKeys.begin() + static_cast<std::ptrdiff_t>(from),
-                         live->RunKeys.begin() + static_cast<std::ptrdiff_t>(to));
+        // The keys in range, in the live snapshot's value order. (For a live map
+        // stored in key order these are the n keys from the first one's position.)
+        std::vector<uint32_t> positions;
+        positions.reserve(static_cast<size_t>(n));
+        for (size_t k = static_cast<size_t>(start); k < static_cast<size_t>(start + n); ++k)
+            positions.push_back(live->Items[k].Position);
+        std::sort(positions.begin(), positions.end());
+        map->Keys.reserve(positions.size());
+        for (uint32_t p : positions)
+            if (p < live->RunKeys.size()) map->Keys.push_back(live->RunKeys[p]);
     }
     const bool channelFree = flag != 0 && ((lowKey >> 16) & 0xFF) == ((highKey >> 16) & 0xFF);
     if (channelFree) {
