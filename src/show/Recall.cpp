@@ -155,6 +155,37 @@ uint16_t RecallAttributes(Show& show, const CueRecord& cue)
     return changes;
 }
 
+// Where each value of a cue sits in another snapshot (none: -1).
+class PositionMap {
+public:
+    PositionMap(Show& show, const tMapKey& from, const CueRecord& cue, const CueRecord* target) : target_(target)
+    {
+        if (!target) return;
+        if (target->Header.MapId == cue.Header.MapId) {
+            identity_ = true;
+            return;
+        }
+        BuildKeyList(show.CueMaps, target->Header.MapId, target->Header.MapCount);
+        if (const tMapKey* to = RunKeyList(show.CueMaps, target->Header.MapId)) table_ = MatchPositions(from, *to);
+    }
+    int At(size_t p) const
+    {
+        if (!target_) return -1;
+        const int q = identity_ ? static_cast<int>(p) : (p < table_.size() ? table_[p] : -1);
+        return q >= 0 && static_cast<size_t>(q) < target_->Values.size() ? q : -1;
+    }
+    int Value(size_t p) const
+    {
+        const int q = At(p);
+        return q < 0 ? 0 : target_->Values[static_cast<size_t>(q)];
+    }
+
+private:
+    const CueRecord* target_;
+    bool identity_ = false;
+    std::vector<int32_t> table_;
+};
+
 bool LiveFaderSection(const Show& show, ParameterKey key)
 {
     const int section = KeySection(key);
@@ -175,27 +206,41 @@ uint16_t RecallCue(Show& show, int i)
     const CueRecord& cue = *GetCue(show, i);
     uint16_t changes = RecallAttributes(show, cue);
 
-    // Values. A live snapshot on the same map run shares the positions.
-    CueRecord* live = s.LiveSnapshot.get();
+    // Values, in value order.
     const std::vector<ParameterKey>* keys = RunKeys(show, cue);
     const size_t n = cue.Values.size();
     const size_t walk = keys ? std::min(keys->size(), n) : 0;
-    const tMapKey* list = RunKeyList(show.CueMaps, cue.Header.MapId);
-    const bool samePositions = live && !live->Relative() && list && !list->HasDuplicates
-        && live->Header.MapId == cue.Header.MapId;
     const bool feedsLive = s.LiveUpdate && !cue.Relative() && IsRelativeCue(show, i + 1) && show.LiveUpdateFadersOption;
-    for (size_t p = 0; p < walk; ++p) {
-        const ParameterKey key = (*keys)[p];
-        if (!ParameterInScope(show, i, key)) continue;
-        const int value = cue.Relative() ? CueValue(show, i, key, true) : cue.Values[p];
-        if (live) {
-            if (samePositions) {
-                if (p < live->Values.size()) live->Values[p] = static_cast<uint8_t>(value);
-            } else {
-                SetCueValue(show, -1, key, value);
+    const tMapKey* list = RunKeyList(show.CueMaps, cue.Header.MapId);
+    CueRecord* live = s.LiveSnapshot.get();
+    if (list && !list->HasDuplicates && !(live && live->Relative())) {
+        // Each snapshot involved is matched to the cue's keys once, by a merge
+        // walk over the sorted key lists, instead of a search per value.
+        const PositionMap toLive(show, *list, cue, live);
+        const CueRecord* baseCue = cue.Relative() ? GetCue(show, BaseCueIndex(show, i)) : nullptr;
+        const CueRecord* copy = cue.Relative() ? s.BaseCopy.get() : nullptr;
+        const PositionMap toBase(show, *list, cue, baseCue);
+        const PositionMap toCopy(show, *list, cue, copy);
+        for (size_t p = 0; p < walk; ++p) {
+            const ParameterKey key = (*keys)[p];
+            if (!ParameterInScope(show, i, key)) continue;
+            int value = cue.Values[p];
+            if (cue.Relative() && IsRelativeCapable(key)) {
+                if (cue.SignBit(static_cast<int>(p))) value = -value;
+                const int base = IsFaderKey(key) && copy ? toCopy.Value(p) : toBase.Value(p);
+                value = Clamp(value + base, 0, 255);
             }
+            if (const int q = toLive.At(p); q >= 0) live->Values[static_cast<size_t>(q)] = static_cast<uint8_t>(value);
+            if (feedsLive && LiveFaderSection(show, key)) ApplyLiveValue(show, key, value);
         }
-        if (feedsLive && LiveFaderSection(show, key)) ApplyLiveValue(show, key, value);
+    } else {
+        for (size_t p = 0; p < walk; ++p) {
+            const ParameterKey key = (*keys)[p];
+            if (!ParameterInScope(show, i, key)) continue;
+            const int value = cue.Relative() ? CueValue(show, i, key, true) : cue.Values[p];
+            SetCueValue(show, -1, key, value);
+            if (feedsLive && LiveFaderSection(show, key)) ApplyLiveValue(show, key, value);
+        }
     }
     // A cue whose maps end before its values stops here.
     if (walk < n) return changes;
@@ -395,11 +440,8 @@ void ApplyChannelAttribute(Show& show, ParameterKey key, int value, bool current
     const uint16_t v = static_cast<uint16_t>(value);
 
     int first = 0, last = s.Count() - 1;
-    if (currentOnly) {
-        if (!CurrentValid(show)) return;
-        first = last = s.CurrentCue;
-    }
-    for (int j = first; j <= last; ++j) {
+    if (currentOnly) first = last = CurrentValid(show) ? s.CurrentCue : -1;
+    for (int j = std::max(first, 0); j <= last; ++j) {
         for (CueChannelRecord& r : s.Cues[static_cast<size_t>(j)]->Channels) {
             if (r.Id() != id || !RecordNameMatches(r, name)) continue;
             if (code == AttrFirst || code == AttrSecond || code == AttrThird || code == AttrFourth) {

@@ -57,6 +57,18 @@ KeySearchResult KeyListSearch(const tMapKey& list, ParameterKey key)
     return r;
 }
 
+std::vector<int32_t> MatchPositions(const tMapKey& from, const tMapKey& to)
+{
+    std::vector<int32_t> result(from.RunKeys.size(), -1);
+    size_t j = 0;
+    for (const MapKeyItem& item : from.Items) {
+        while (j < to.Items.size() && to.Items[j].Key < item.Key) ++j;
+        if (j < to.Items.size() && to.Items[j].Key == item.Key && item.Position < result.size())
+            result[item.Position] = static_cast<int32_t>(to.Items[j].Position);
+    }
+    return result;
+}
+
 SnapshotMap* GetMap(tSnapshotMaps& maps, int id)
 {
     if (id < 0 || id >= maps.Count()) return nullptr;

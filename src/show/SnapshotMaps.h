@@ -34,6 +34,10 @@ struct KeySearchResult {
 // First item whose key is not below key; Found tells whether that key occurs.
 KeySearchResult KeyListSearch(const tMapKey& list, ParameterKey key);
 
+// For each position of from's run, the position KeyListSearch finds for that key
+// in to's run, or -1. One merge walk over the two sorted lists.
+std::vector<int32_t> MatchPositions(const tMapKey& from, const tMapKey& to);
+
 struct SnapshotMap {
     static constexpr size_t FieldsSize = 12; // stored fields before the keys
     std::unique_ptr<tMapKey> KeyList;        // of the run starting here; built on demand

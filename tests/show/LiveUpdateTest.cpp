@@ -255,8 +255,9 @@ TEST(LiveUpdate, ChannelAttributesReachTheAlias)
 
     ApplyChannelAttribute(s, MakeKey(0x0199, 0, AttrFirst), 1, false); // no such channel
     s.Snapshots.CurrentCue = -1;
-    ApplyChannelAttribute(s, MakeKey(Vox, 0, AttrFirst), 1, true); // no current cue
+    ApplyChannelAttribute(s, MakeKey(Vox, 0, AttrFirst), 1, true); // no current cue: the alias still follows
     EXPECT_EQ(s.Snapshots.Cues[0]->Channels[0].Attribute(AttrFirst), AttrFirst + 1);
+    EXPECT_EQ(copy.Attribute(AttrFirst), 1);
 }
 
 } // namespace

@@ -82,6 +82,30 @@ TEST(Recall, RelativeCuesRecallEffectiveValues)
     EXPECT_EQ(s.Snapshots.LiveSnapshot->Values[2], 70);
 }
 
+TEST(Recall, RelativeCueOnItsOwnMap)
+{
+    // Base and live snapshot on map 0, the relative cue on map 1 in another order.
+    ShowBuilder b = ValueShow();
+    b.AddMap({Fader, OutEq, EqGain, EqFreq});
+    b.AddCue(100, {100, 100, 100, 100});
+    CueRecord& rel = b.AddCue(200, {20, 0, 30, 7}, true, 1);
+    rel.SetSignBit(2, true);
+    InputScope(rel);
+    Show& s = b.Finish();
+    RecallCue(s, 1);
+    EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{70, 7, 120, 0}));
+}
+
+TEST(Recall, RepeatedKeysRecallInValueOrder)
+{
+    ShowBuilder b = ValueShow();
+    b.AddMap({EqGain, EqFreq, EqGain});
+    InputScope(b.AddCue(100, {1, 2, 3}, false, 1));
+    Show& s = b.Finish();
+    RecallCue(s, 0);
+    EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{3, 2, 0, 0}));
+}
+
 TEST(Recall, MapsEndingBeforeTheValuesStopTheRecall)
 {
     ShowBuilder b = ValueShow();

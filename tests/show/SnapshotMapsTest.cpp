@@ -114,6 +114,15 @@ TEST(SnapshotMaps, AddMapCutsAChannelFreeRangeAndSharesEqualRuns)
     EXPECT_EQ(AddMap(maps, nullptr, 1, 1, 1).Map, nullptr);
 }
 
+TEST(SnapshotMaps, AddMapKeepsTheLiveValueOrder)
+{
+    // A live map that is not stored in key order still gives the keys in range.
+    const tMapKey live = ListOf({0x02010101, 0x01010602, 0x01010101, 0x01010401, 0x01020101});
+    tSnapshotMaps maps;
+    const AddMapResult r = AddMap(maps, &live, 0x01010000, 0x01010000, 1);
+    EXPECT_EQ(r.Map->Keys, (std::vector<ParameterKey>{0x0602, 0x0101, 0x0401}));
+}
+
 TEST(SnapshotMaps, AddMapWarnsAboutMoreThanOneBlock)
 {
     std::vector<ParameterKey> keys;
