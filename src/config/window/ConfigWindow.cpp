@@ -1,0 +1,452 @@
+#include "config/window/ConfigWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "config/ConfigUtility.h"
+#include "config/window/RolesPanel.h"
+
+namespace k7 {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void SetText(QLineEdit* edit, const std::string& value)
+{
+    if (edit->text() != Q(value)) edit->setText(Q(value));
+}
+
+QGroupBox* Group(const QString& title, QLayout* layout)
+{
+    auto* box = new QGroupBox(title);
+    box->setLayout(layout);
+    return box;
+}
+
+// A row of label and field(s).
+void AddRow(QGridLayout* grid, const QString& label, std::initializer_list<QWidget*> fields)
+{
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(label), row, 0);
+    int column = 1;
+    for (QWidget* w : fields) grid->addWidget(w, row, column++);
+}
+
+} // namespace
+
+QSpinBox* TConfigForm::Spin(const char* name, const tSpinRange& range)
+{
+    auto* spin = new QSpinBox;
+    spin->setObjectName(name);
+    spin->setRange(range.min, range.max);
+    spin->setSingleStep(range.step);
+    return spin;
+}
+
+QCheckBox* TConfigForm::Check(const char* name, const QString& caption)
+{
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(name);
+    return box;
+}
+
+QLineEdit* TConfigForm::Text(const char* name)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    return edit;
+}
+
+TConfigForm::TConfigForm(tConfigUtility& utility, QWidget* parent) : QWidget(parent), utility_(utility)
+{
+    setWindowTitle("OrvantoConfig v 4.2");
+    setObjectName("configForm");
+    chooseFile_ = [this](const QString& title, const QString& start, const QString& filter) -> std::optional<std::string> {
+        const QString chosen = QFileDialog::getOpenFileName(this, title, start, filter);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+    };
+    tConfigState& s = utility_.state();
+
+    // Heading: the 50 pixels the roles panel leaves visible.
+    auto* heading = new QWidget;
+    heading->setFixedHeight(50);
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(8, 0, 8, 0);
+    auto* title = new QLabel("Console Configuration");
+    QFont big = title->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    title->setFont(big);
+    headingLayout->addWidget(title);
+    headingLayout->addStretch(1);
+    auto* where = new QGridLayout;
+    where->addWidget(new QLabel("Console Type:"), 0, 0);
+    model_ = new QLabel(Q(utility_.installation().modelName));
+    model_->setObjectName("modelName");
+    where->addWidget(model_, 0, 1);
+    where->addWidget(new QLabel("File:"), 1, 0);
+    file_ = new QLabel(Q(utility_.installation().configPath.string()));
+    file_->setObjectName("configFile");
+    where->addWidget(file_, 1, 1);
+    headingLayout->addLayout(where);
+
+    // Hardware Expected
+    slaveCards_ = Spin("slaveCards", SlaveCardsRange);
+    madiCards_ = Spin("madiCards", MadiCardsRange);
+    inputSurfaces_ = Spin("inputSurfaces", InputSurfacesRange);
+    gpiCards_ = Spin("gpiCards", CardsRange);
+    gpiPort_ = Spin("gpiPort", PortRange);
+    relayCards_ = Spin("relayCards", CardsRange);
+    relayPort_ = Spin("relayPort", PortRange);
+    auto* hardware = new QGridLayout;
+    AddRow(hardware, "Slave cards", {slaveCards_});
+    AddRow(hardware, "MADI cards", {madiCards_});
+    AddRow(hardware, "Input surfaces", {inputSurfaces_});
+    AddRow(hardware, "GPI cards, port", {gpiCards_, gpiPort_});
+    AddRow(hardware, "Relay cards, port", {relayCards_, relayPort_});
+
+    audioEngine_ = Check("audioEngine", "Audio Engine");
+    timecode_ = Check("timecode", "Timecode");
+    deruRurodud_ = Check("deruRurodud", "DeruRurodud");
+    auto* installed = new QVBoxLayout;
+    for (QWidget* w : {audioEngine_, timecode_, deruRurodud_}) installed->addWidget(w);
+
+    onBoardFx_ = Check("onBoardFx", "On-Board FX");
+    processing_ = Check("processingChannels", "Processing Channels");
+    auto* options = new QVBoxLayout;
+    options->addWidget(onBoardFx_);
+    options->addWidget(processing_);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Group("Hardware Expected", hardware));
+    left->addWidget(Group("Locally Installed", installed));
+    left->addWidget(Group("Audio Engine Options", options));
+    left->addStretch(1);
+
+    // Files, Fader Start, tracks, overview and surround orders
+    gpiScript_ = Text("gpiScript");
+    sockets_ = Text("socketsFile");
+    gpiScript_->installEventFilter(this);
+    sockets_->installEventFilter(this);
+    auto* editGpi = new QPushButton("Edit");
+    editGpi->setObjectName("editGpiScript");
+    auto* editSockets = new QPushButton("Edit");
+    editSockets->setObjectName("editSocketsFile");
+    rate48_ = new QRadioButton("48k");
+    rate48_->setObjectName("rate48");
+    rate96_ = new QRadioButton("96k");
+    rate96_->setObjectName("rate96");
+    threshold_ = Spin("faderThreshold", ThresholdRange);
+    hysteresis_ = Spin("faderHysteresis", HysteresisRange);
+    tracks_ = Spin("tracksToArm", TracksRange);
+    auto* files = new QGridLayout;
+    AddRow(files, "GPI Script file", {gpiScript_, editGpi});
+    AddRow(files, "Sockets file", {sockets_, editSockets});
+    auto* rates = new QHBoxLayout;
+    rates->addWidget(rate48_);
+    rates->addWidget(rate96_);
+    files->addLayout(rates, files->rowCount(), 1);
+    AddRow(files, "Fader Start threshold", {threshold_});
+    AddRow(files, "Fader Start hysteresis", {hysteresis_});
+    AddRow(files, "9-pin Tracks to arm", {tracks_});
+
+    overview_ = Check("overviewConnected", "Connected");
+    overviewWidth_ = Spin("overviewWidth", OverviewWidthRange);
+    overviewHeight_ = Spin("overviewHeight", OverviewHeightRange);
+    auto* overview = new QGridLayout;
+    overview->addWidget(overview_, 0, 0, 1, 2);
+    AddRow(overview, "W", {overviewWidth_});
+    AddRow(overview, "H", {overviewHeight_});
+
+    orderLcrs_ = Text("orderLcrs");
+    order51_ = Text("order51");
+    order71_ = Text("order71");
+    auto* orders = new QGridLayout;
+    AddRow(orders, "LCRS", {orderLcrs_});
+    AddRow(orders, "5.1", {order51_});
+    AddRow(orders, "7.1", {order71_});
+
+    auto* middle = new QVBoxLayout;
+    middle->addLayout(files);
+    middle->addWidget(Group("Overview Screen", overview));
+    middle->addWidget(Group("Surround Signal Order", orders));
+    middle->addStretch(1);
+
+    // Network, optical links, password
+    connect_ = Check("connect", "Connect");
+    address_ = new QLabel;
+    address_->setObjectName("ipAddress");
+    auto* change = new QPushButton("Change");
+    change->setObjectName("changeNetwork");
+    auto* network = new QGridLayout;
+    network->addWidget(connect_, 0, 0);
+    AddRow(network, "IP address", {address_, change});
+
+    auto* optocore = new QGridLayout;
+    auto* madiOnly = new QHBoxLayout;
+    optocore->addWidget(new QLabel("Connected"), 0, 0);
+    optocore->addWidget(new QLabel("Copy to MADI"), 1, 0);
+    for (int n = 1; n <= 4; ++n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        ports_[i] = Check(qPrintable(QStringLiteral("opticalPort%1").arg(n)), QString::number(n));
+        copies_[i] = Check(qPrintable(QStringLiteral("copyToMadi%1").arg(n)), QString::number(n));
+        halves_[i] = Check(qPrintable(QStringLiteral("halfConnected%1").arg(n)), QString::number(n));
+        optocore->addWidget(ports_[i], 0, n);
+        optocore->addWidget(copies_[i], 1, n);
+        madiOnly->addWidget(halves_[i]);
+    }
+    opticalId_ = Spin("opticalId", OpticalIdRange);
+    optocore->addWidget(new QLabel("ID"), 2, 0);
+    optocore->addWidget(opticalId_, 2, 1, 1, 2);
+    auto* madiGroup = new QVBoxLayout;
+    madiGroup->addWidget(new QLabel("Half Connected"));
+    madiGroup->addLayout(madiOnly);
+
+    password_ = Text("systemAccess");
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setMaxLength(SystemAccessMaxLength);
+    auto* access = new QGridLayout;
+    AddRow(access, "System Access Password", {password_});
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(Group("Console Network", network));
+    right->addWidget(Group("Optocore", optocore));
+    right->addWidget(Group("MADI In Only", madiGroup));
+    right->addLayout(access);
+    right->addStretch(1);
+
+    auto* ok = new QPushButton("OK");
+    ok->setObjectName("okButton");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel");
+    cancel->setObjectName("cancelButton");
+    auto* restore = new QPushButton("&Restore");
+    restore->setObjectName("restoreButton");
+    auto* editRig = new QPushButton("Edit Rig");
+    editRig->setObjectName("editRigButton");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(editRig);
+    buttons->addWidget(restore);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(middle);
+    columns->addLayout(right);
+    auto* body = new QVBoxLayout;
+    body->addLayout(columns);
+    body->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(heading);
+    auto* bodyWidget = new QWidget;
+    bodyWidget->setLayout(body);
+    outer->addWidget(bodyWidget);
+
+    // Field edits go to the state's rules.
+    auto spin = [this](QSpinBox* box, void (tConfigState::*set)(int)) {
+        connect(box, &QSpinBox::valueChanged, this, [this, set](int v) { Edit([&] { (utility_.state().*set)(v); }); });
+    };
+    spin(slaveCards_, &tConfigState::SetSlaveCards);
+    spin(madiCards_, &tConfigState::SetMadiCards);
+    spin(inputSurfaces_, &tConfigState::SetInputSurfaces);
+    spin(gpiCards_, &tConfigState::SetGpiCards);
+    spin(gpiPort_, &tConfigState::SetGpiPort);
+    spin(relayCards_, &tConfigState::SetRelayCards);
+    spin(relayPort_, &tConfigState::SetRelayPort);
+    spin(threshold_, &tConfigState::SetFaderThreshold);
+    spin(hysteresis_, &tConfigState::SetFaderHysteresis);
+    spin(opticalId_, &tConfigState::SetOpticalId);
+    auto plainSpin = [this](QSpinBox* box, int tConfigState::*field) {
+        connect(box, &QSpinBox::valueChanged, this, [this, field](int v) { Edit([&] { utility_.state().*field = v; }); });
+    };
+    plainSpin(tracks_, &tConfigState::tracksToArm);
+    plainSpin(overviewWidth_, &tConfigState::overviewWidth);
+    plainSpin(overviewHeight_, &tConfigState::overviewHeight);
+    auto plainCheck = [this](QCheckBox* box, bool tConfigState::*field) {
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) { Edit([&] { utility_.state().*field = on; }); });
+    };
+    plainCheck(audioEngine_, &tConfigState::audioEngine);
+    plainCheck(timecode_, &tConfigState::timecode);
+    plainCheck(deruRurodud_, &tConfigState::deruRurodud);
+    plainCheck(overview_, &tConfigState::overviewConnected);
+    plainCheck(connect_, &tConfigState::connect);
+    connect(onBoardFx_, &QCheckBox::toggled, this, [this](bool on) { Edit([&] { utility_.state().SetOnBoardFx(on); }); });
+    connect(processing_, &QCheckBox::toggled, this,
+            [this](bool on) { Edit([&] { utility_.state().SetProcessingChannels(on); }); });
+    for (int n = 1; n <= 4; ++n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        connect(ports_[i], &QCheckBox::toggled, this, [this, n](bool on) { Edit([&] { utility_.state().SetOpticalPort(n, on); }); });
+        connect(copies_[i], &QCheckBox::toggled, this, [this, n](bool on) { Edit([&] { utility_.state().SetCopyToMadi(n, on); }); });
+        connect(halves_[i], &QCheckBox::toggled, this,
+                [this, n](bool on) { Edit([&] { utility_.state().SetHalfConnected(n, on); }); });
+    }
+    auto plainText = [this](QLineEdit* edit, std::string tConfigState::*field) {
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, field](const QString& t) { Edit([&] { utility_.state().*field = t.toStdString(); }); });
+    };
+    plainText(gpiScript_, &tConfigState::gpiScript);
+    plainText(orderLcrs_, &tConfigState::orderLcrs);
+    plainText(order51_, &tConfigState::order51);
+    plainText(order71_, &tConfigState::order71);
+    plainText(password_, &tConfigState::systemAccess);
+    connect(sockets_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Edit([&] { utility_.state().SetSocketsFile(t.toStdString()); }); });
+    connect(rate48_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.state().ChooseRate(false); }); });
+    connect(rate96_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.state().ChooseRate(true); }); });
+
+    // Commands
+    connect(ok, &QPushButton::clicked, this, &TConfigForm::OnOk);
+    connect(cancel, &QPushButton::clicked, this, &TConfigForm::OnCancel);
+    connect(restore, &QPushButton::clicked, this, [this] { Edit([&] { utility_.Restore(); }); });
+    connect(editRig, &QPushButton::clicked, this, &TConfigForm::ShowRoles);
+    connect(change, &QPushButton::clicked, this, [this] { utility_.ChangeNetwork(); });
+    connect(editGpi, &QPushButton::clicked, this, [this] { Edit([&] { utility_.EditGpiScript(); }); });
+    connect(editSockets, &QPushButton::clicked, this, [this] { Edit([&] { utility_.EditSocketsFile(); }); });
+
+    Refresh();
+    setFixedSize(sizeHint());
+
+    // The roles panel lies over everything below the heading.
+    roles_ = new TRolesPanel(s, this);
+    roles_->setGeometry(0, 50, width(), height() - 50);
+    connect(roles_, &TRolesPanel::rolesChanged, this, &TConfigForm::Refresh);
+    connect(roles_, &TRolesPanel::editDetails, roles_, &QWidget::hide);
+    connect(roles_, &TRolesPanel::okPressed, this, &TConfigForm::OnOk);
+    connect(roles_, &TRolesPanel::cancelPressed, this, &TConfigForm::OnCancel);
+    if (roles_->sizeHint().height() > roles_->height()) {
+        setFixedSize(width(), 50 + roles_->sizeHint().height());
+        roles_->setGeometry(0, 50, width(), height() - 50);
+    }
+    roles_->Refresh();
+    roles_->setVisible(s.ShowRolesAtStart());
+}
+
+void TConfigForm::Edit(const std::function<void()>& change)
+{
+    if (refreshing_) return;
+    change();
+    Refresh();
+}
+
+void TConfigForm::Refresh()
+{
+    refreshing_ = true;
+    const tConfigState& s = utility_.state();
+    const tFieldEnables& e = s.enables();
+    slaveCards_->setValue(s.slaveCards());
+    madiCards_->setValue(s.madiCards());
+    madiCards_->setEnabled(e.madiCards);
+    inputSurfaces_->setValue(s.inputSurfaces());
+    gpiCards_->setValue(s.gpiCards());
+    gpiPort_->setValue(s.gpiPort());
+    relayCards_->setValue(s.relayCards());
+    relayPort_->setValue(s.relayPort());
+    audioEngine_->setChecked(s.audioEngine);
+    timecode_->setChecked(s.timecode);
+    deruRurodud_->setChecked(s.deruRurodud);
+    onBoardFx_->setChecked(s.onBoardFx());
+    processing_->setChecked(s.processingChannels());
+    processing_->setEnabled(e.processingChannels);
+    SetText(gpiScript_, s.gpiScript);
+    SetText(sockets_, s.socketsFile());
+    rate48_->setChecked(!s.rate96());
+    rate96_->setChecked(s.rate96());
+    rate96_->setEnabled(e.rate96);
+    threshold_->setValue(s.faderThreshold());
+    hysteresis_->setValue(s.faderHysteresis());
+    tracks_->setValue(s.tracksToArm);
+    overview_->setChecked(s.overviewConnected);
+    overview_->setEnabled(e.overviewConnected);
+    overviewWidth_->setValue(s.overviewWidth);
+    overviewHeight_->setValue(s.overviewHeight);
+    SetText(orderLcrs_, s.orderLcrs);
+    SetText(order51_, s.order51);
+    SetText(order71_, s.order71);
+    connect_->setChecked(s.connect);
+    connect_->setEnabled(e.connect);
+    address_->setText(Q(s.ipAddress));
+    for (int n = 1; n <= 4; ++n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        ports_[i]->setChecked(s.opticalPort(n));
+        ports_[i]->setEnabled(e.opticalPort[i]);
+        copies_[i]->setChecked(s.copyToMadi(n));
+        copies_[i]->setEnabled(e.copyToMadi[i]);
+        halves_[i]->setChecked(s.halfConnected(n));
+        halves_[i]->setEnabled(e.halfConnected[i]);
+    }
+    opticalId_->setValue(s.opticalId());
+    // A longer stored password is kept whole rather than cut to the field's length.
+    password_->setMaxLength(std::max<int>(SystemAccessMaxLength, static_cast<int>(s.systemAccess.size())));
+    SetText(password_, s.systemAccess);
+    if (roles_) roles_->Refresh();
+    refreshing_ = false;
+}
+
+bool TConfigForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == gpiScript_) ChooseGpiScript();
+        else if (watched == sockets_) ChooseSocketsFile();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TConfigForm::ChooseGpiScript()
+{
+    const QString start = Q((utility_.installation().folder / utility_.state().gpiScript).string());
+    const auto chosen = chooseFile_("Select GPI Script file", start, "Script files (*.txt);;All files (*.*)");
+    Edit([&] { utility_.GpiScriptChosen(chosen); });
+}
+
+void TConfigForm::ChooseSocketsFile()
+{
+    const QString start = Q((utility_.installation().folder / utility_.state().socketsFile()).string());
+    const auto chosen = chooseFile_("Select Sockets file", start, "Sockets files (*.skt)");
+    Edit([&] { utility_.SocketsFileChosen(chosen); });
+}
+
+void TConfigForm::ShowRoles()
+{
+    utility_.state().OpenRolesPanel();
+    roles_->Refresh();
+    roles_->show();
+    roles_->raise();
+}
+
+void TConfigForm::OnOk()
+{
+    if (utility_.Ok()) close();
+    else Refresh();
+}
+
+void TConfigForm::OnCancel()
+{
+    utility_.Cancel();
+    close();
+}
+
+void TConfigForm::closeEvent(QCloseEvent* event)
+{
+    // Closing the window is Cancel.
+    if (!utility_.finished()) utility_.Cancel();
+    event->accept();
+    emit finished();
+}
+
+} // namespace k7

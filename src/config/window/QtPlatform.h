@@ -1,0 +1,51 @@
+// The configuration utility's platform layer on a Linux desktop: programs start detached,
+// text files open in the desktop's editor, network settings in the system's settings tool,
+// messages in message boxes, and the surface server is found among the running processes.
+#pragma once
+#include <QWidget>
+#include <filesystem>
+
+#include "config/Platform.h"
+
+namespace k7 {
+
+class tQtConfigPlatform : public tConfigPlatform {
+public:
+    bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& workingFolder) override;
+    bool OpenInTextEditor(const std::filesystem::path& file) override;
+    bool OpenNetworkSettings() override;
+    void Pause(int milliseconds) override;
+    std::optional<std::array<uint8_t, 4>> LocalAddress() override;
+};
+
+// The surface server is the process running the program folder's "Surfaces.exe" (directly or
+// through a loader that names it on its command line). It is asked to close with SIGTERM.
+class tProcessSurfaceServer : public tSurfaceServer {
+public:
+    explicit tProcessSurfaceServer(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    bool IsRunning() override;
+    void AskToClose() override;
+    bool WaitUntilClosed(int milliseconds) override;
+
+private:
+    std::vector<int> FindServers() const;
+    std::filesystem::path folder_;
+    std::vector<int> asked_;
+};
+
+class tMessageBoxUser : public tConfigUser {
+public:
+    void setParent(QWidget* parent) { parent_ = parent; }
+    void ShowMessage(std::string_view text) override;
+    void ShowError(std::string_view text) override;
+    bool AskYesNo(std::string_view text) override;
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+// Message texts keep the console's "\r\n" line breaks; boxes show them as plain new lines.
+QString MessageText(std::string_view text);
+
+} // namespace k7

@@ -1,0 +1,134 @@
+#include "config/window/RolesPanel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/ConfigState.h"
+
+namespace k7 {
+
+namespace {
+
+const char* const RoleCaptions[RoleCount] = {"FOH Main",  "FOH Mirror",    "Remote PC",        "K7 XR / RC",
+                                             "MON Main",  "MON Mirror",    "Remote PC",        "Standalone PC",
+                                             "K7 XR / RC", "Redundant Engine", "Redundant Engine"};
+
+QLabel* Heading(const QString& title, const QString& note)
+{
+    auto* label = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(title, note));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+TRolesPanel::TRolesPanel(tConfigState& state, QWidget* parent) : QFrame(parent), state_(state)
+{
+    setObjectName("rolesPanel");
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* caption = new QLabel("Console Use");
+    QFont big = caption->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    caption->setFont(big);
+    layout->addWidget(caption, 0, Qt::AlignHCenter);
+    auto* instruction = new QLabel(
+        "Press each button that applies to the current console network, and select one of them as this console");
+    instruction->setWordWrap(true);
+    layout->addWidget(instruction);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Heading("FRONT OF HOUSE", "(optical output enabled)"), 0, 0, 1, 2);
+    grid->addWidget(Heading("MONITORS", "(local output only)"), 0, 3, 1, 2);
+    grid->setColumnMinimumWidth(2, 24);
+    for (int side = 0; side < 2; ++side) {
+        grid->addWidget(new QLabel("consoles present"), 1, side * 3, Qt::AlignHCenter);
+        grid->addWidget(new QLabel("this one?"), 1, side * 3 + 1, Qt::AlignHCenter);
+    }
+    const int fohRows[] = {0, 1, 9, 2, 3};
+    const int monRows[] = {4, 5, 10, 6, 8};
+    for (int i = 0; i < 5; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const int r = side == 0 ? fohRows[i] : monRows[i];
+            auto* present = new QPushButton(RoleCaptions[r]);
+            present->setObjectName(QStringLiteral("present%1").arg(r));
+            present->setCheckable(true);
+            present->setMinimumWidth(140);
+            auto* mine = new QToolButton;
+            mine->setObjectName(QStringLiteral("thisOne%1").arg(r));
+            mine->setCheckable(true);
+            mine->setToolTip("this one?");
+            mine->setFixedSize(28, 24);
+            grid->addWidget(present, i + 2, side * 3);
+            grid->addWidget(mine, i + 2, side * 3 + 1, Qt::AlignHCenter);
+            present_[static_cast<size_t>(r)] = present;
+            thisOne_[static_cast<size_t>(r)] = mine;
+            connect(present, &QPushButton::clicked, this, [this, r](bool down) {
+                state_.TogglePresent(r, down);
+                Refresh();
+                emit rolesChanged();
+            });
+            connect(mine, &QToolButton::clicked, this, [this, r] {
+                state_.PressThisOne(r);
+                Refresh();
+                emit rolesChanged();
+            });
+        }
+    }
+    layout->addLayout(grid);
+
+    auto* standalone = new QToolButton;
+    standalone->setObjectName("thisOne7");
+    standalone->setText(RoleCaptions[StandaloneRole]);
+    standalone->setCheckable(true);
+    standalone->setMinimumWidth(140);
+    thisOne_[StandaloneRole] = standalone;
+    connect(standalone, &QToolButton::clicked, this, [this] {
+        state_.PressThisOne(StandaloneRole);
+        Refresh();
+        emit rolesChanged();
+    });
+    layout->addWidget(standalone, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* details = new QPushButton("Edit Details");
+    details->setObjectName("editDetailsButton");
+    auto* ok = new QPushButton("OK");
+    ok->setObjectName("rolesOkButton");
+    auto* cancel = new QPushButton("Cancel");
+    cancel->setObjectName("rolesCancelButton");
+    buttons->addWidget(details);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(details, &QPushButton::clicked, this, &TRolesPanel::editDetails);
+    connect(ok, &QPushButton::clicked, this, &TRolesPanel::okPressed);
+    connect(cancel, &QPushButton::clicked, this, &TRolesPanel::cancelPressed);
+    Refresh();
+}
+
+void TRolesPanel::Refresh()
+{
+    for (int r = 0; r < RoleCount; ++r) {
+        QToolButton* mine = thisOne_[static_cast<size_t>(r)];
+        mine->setChecked(state_.ThisOneDown(r));
+        if (r == StandaloneRole) continue;
+        mine->setText(state_.ThisOneDown(r) ? QStringLiteral("\u2714") : QString());
+        QPushButton* present = present_[static_cast<size_t>(r)];
+        present->setChecked(state_.PresentDown(r));
+        present->setEnabled(state_.PresentEnabled(r));
+        present->setStyleSheet(state_.CaptionMaroon(r) ? "color: maroon;" : "color: black;");
+        mine->setEnabled(state_.ThisOneEnabled(r));
+    }
+}
+
+} // namespace k7
