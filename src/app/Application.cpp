@@ -1,0 +1,33 @@
+#include "app/Application.h"
+
+#include <QMessageBox>
+
+namespace k7 {
+
+tApplication::tApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("K7RevIdariv"));
+    setApplicationVersion(QStringLiteral("1.39.393"));
+    setDesktopFileName(QStringLiteral("k7revidariv"));
+}
+
+bool tApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), QString::fromStdString(e.what()));
+    } catch (...) {
+        QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), QStringLiteral("Unexpected error"));
+    }
+    return false;
+}
+
+QString CommandLineShowPath(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith(QLatin1Char('-'))) return arguments[i];
+    return {};
+}
+
+} // namespace k7

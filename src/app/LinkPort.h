@@ -1,0 +1,54 @@
+// What the main window needs of the console link: its state for the enable
+// rules, the leave procedure, the periodic work and the notices about files.
+// Until a link is attached the editor is offline: nothing is connected, nothing
+// is mirrored and no socket is ever opened.
+#pragma once
+#include <string>
+
+#include "edit/EditContext.h"
+
+namespace k7 {
+
+class tLinkPort : public LinkSender {
+public:
+    // `LinkConnected`: at least one console completed the identity exchange.
+    virtual bool LinkConnected() const = 0;
+    // `MirrorMatched`: a console confirmed mirroring; the idle pass turns `Mirroring` on.
+    virtual bool MirrorMatched() const = 0;
+    virtual void SetMirroringOn() = 0;
+    // Switches mirroring off on every connection (`SetMirroring` (255, off)).
+    virtual void MirroringOff() = 0;
+    // `Closing`: the leave message went out; the window closes when the queues are empty.
+    virtual bool Closing() const = 0;
+    // Sets `Closing` and sends the leaving `Identity` to every connection.
+    virtual void Leave() = 0;
+    virtual bool QueuesEmpty() const = 0;
+    // One 40 ms tick while not mirroring: the local transport clock.
+    virtual void AdvanceLocalTransport() = 0;
+    // The watchdog, every 2 s.
+    virtual void CheckConnections() = 0;
+    virtual void SendSessionName(const std::string& name) = 0;
+    virtual void SendFileNotice(int kind, int code, const std::string& path) = 0;
+};
+
+// The link while no console link is built in or configured.
+class tOfflineLink : public tLinkPort {
+public:
+    bool Mirroring() const override { return false; }
+    void SendCueValue(int, int, int, std::int32_t) override {}
+    void SendCueText(int, int, int, const std::string&) override {}
+    void SendMIDIEntry(int, int) override {}
+    bool LinkConnected() const override { return false; }
+    bool MirrorMatched() const override { return false; }
+    void SetMirroringOn() override {}
+    void MirroringOff() override {}
+    bool Closing() const override { return false; }
+    void Leave() override {}
+    bool QueuesEmpty() const override { return true; }
+    void AdvanceLocalTransport() override {}
+    void CheckConnections() override {}
+    void SendSessionName(const std::string&) override {}
+    void SendFileNotice(int, int, const std::string&) override {}
+};
+
+} // namespace k7

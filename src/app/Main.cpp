@@ -1,0 +1,588 @@
+#include "app/Main.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/Icons.h"
+#include "app/ProgressMessage.h"
+#include "app/UserMessages.h"
+#include "edit/CueEdits.h"
+#include "grids/CTGrid.h"
+#include "grids/CueGrid.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Message boxes show "\r\n" line breaks as one break.
+QString BoxText(const std::string& text)
+{
+    QString t = QString::fromStdString(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t;
+}
+
+} // namespace
+
+TMainForm::TMainForm(AppPaths paths, QWidget* parent)
+    : QMainWindow(parent), paths_(std::move(paths)), show_(std::make_unique<Show>()),
+      link_(std::make_unique<tOfflineLink>()), views_(*this)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("K7 Rev Idariv"));
+    setWindowIcon(ApplicationIcon());
+    setAcceptDrops(true);
+    resize(1000, 700);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("MdiArea"));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    statusBar();
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    ReplaceShow(std::make_unique<Show>());
+
+    // FormCreate: the message strip takes over ShowUserMessage; settings; placement.
+    strip_ = new TMessageForm(this, menuBar());
+    SetUserMessageHook([this](const std::string& text) { strip_->showText(QString::fromStdString(text)); });
+
+    settings_.setPath(paths_.settingsPath());
+    settingsExisted_ = settings_.load();
+    {
+        const QSignalBlocker block(autoScope_);
+        autoScope_->setChecked(settings_.autoScope);
+    }
+    ApplySettingsToShow(*show_);
+    if (auto p = settings_.placement("MainForm")) {
+        resize(p->width, p->height);
+        move(p->left, p->top);
+    }
+
+    // The idle handler runs whenever the event loop has nothing left to do.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::Idle);
+    captionModified_ = false;
+
+    progress_ = new TProgressForm(this);
+    timer_.setInterval(40);
+    connect(&timer_, &QTimer::timeout, this, [this] { RunCommand([this] { TimerTick(); }); });
+    timer_.start();
+}
+
+TMainForm::~TMainForm()
+{
+    SetUserMessageHook({});
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) disconnect(dispatcher, nullptr, this, nullptr);
+    // The editor windows go first: they speak to the views and the show while they close.
+    delete mdi_;
+    mdi_ = nullptr;
+}
+
+// ------------------------------------------------------------- construction
+
+QAction* TMainForm::MakeAction(const QString& name, const QString& text, const QString& statusTip,
+                               const QString& toolTip)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!statusTip.isEmpty()) a->setStatusTip(statusTip);
+    a->setToolTip(toolTip.isEmpty() ? QString(text).remove(QLatin1Char('&')).remove(QStringLiteral("...")) : toolTip);
+    return a;
+}
+
+void TMainForm::CreateActions()
+{
+    QStyle* st = style();
+    syncFrom_ = MakeAction("FileSyncFromItem", "Sync &From Console", {}, "Synchronise: Load from console");
+    syncFrom_->setIcon(LinkIcon(false));
+    open_ = MakeAction("FileOpenItem", "&Open...", "Open an existing file", "Open");
+    open_->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    save_ = MakeAction("FileSaveItem", "&Save", "Save current file", "Save");
+    save_->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    saveAs_ = MakeAction("FileSaveAsItem", "Save &As...", "Save current file under a new name");
+    syncTo_ = MakeAction("FileSyncToItem", "Sync &To Console", {}, "Synchronise: Send to console");
+    syncTo_->setIcon(LinkIcon(true));
+    exit_ = MakeAction("FileExitItem", "E&xit", "Exit this application");
+    syncFrom_->setEnabled(false);
+    syncTo_->setEnabled(false);
+
+    undo_ = MakeAction("EditUndoItem", "&Undo", "Undo the last action", "Undo");
+    undo_->setIcon(EditIcon(0));
+    cut_ = MakeAction("EditCutItem", "Cu&t", "Delete selected item", "Cut");
+    cut_->setIcon(EditIcon(1));
+    copy_ = MakeAction("EditCopyItem", "&Copy", "Copy selected item to clipboard", "Copy");
+    copy_->setIcon(EditIcon(2));
+    paste_ = MakeAction("EditPasteItem", "&Paste", "Paste contents of clipboard", "Paste");
+    paste_->setIcon(EditIcon(3));
+
+    for (const EditorInfo& info : kEditors) {
+        QAction* a = MakeAction(Q(info.windowName) + "Item", Q(info.viewItem), {}, Q(info.toolHint));
+        a->setCheckable(true);
+        a->setIcon(EditorIcon(info.id));
+        editorActions_[static_cast<size_t>(info.id)] = a;
+        const EditorId id = info.id;
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand([this, id] { ToggleEditor(id); }); });
+    }
+    cueColour_ = MakeAction("CueColourItem", "Current Cue Co&lour");
+
+    fireSelected_ = MakeAction("FireSelectedItem", "Fire Selected");
+    fireSelected_->setShortcut(QKeySequence(Qt::Key_F3));
+    firePrevious_ = MakeAction("FirePreviousItem", "Fire Previous");
+    firePrevious_->setShortcut(QKeySequence(Qt::Key_PageUp));
+    fireNext_ = MakeAction("FireNextItem", "Fire Next");
+    fireNext_->setShortcut(QKeySequence(Qt::Key_PageDown));
+    for (QAction* a : {fireSelected_, firePrevious_, fireNext_}) a->setShortcutContext(Qt::ApplicationShortcut);
+    online_ = MakeAction("ConsoleOnlineItem", "Console &On-line", {}, "Console Mirroring");
+    online_->setCheckable(true);
+    online_->setEnabled(false);
+    online_->setIcon(LinkIcon(true));
+    liveUpdate_ = MakeAction("LiveUpdateItem", "&Live Update", {}, "Live Update");
+    liveUpdate_->setCheckable(true);
+    liveUpdate_->setEnabled(false);
+    liveUpdate_->setIcon(LiveIcon());
+    autoScope_ = MakeAction("ScopeAutoUpdateItem", "&Scope Auto-update");
+    autoScope_->setCheckable(true);
+
+    tile_ = MakeAction("WindowTileItem", "&Tile", "Tile all windows");
+    cascade_ = MakeAction("WindowCascadeItem", "&Cascade", "Cascade all windows");
+    arrange_ = MakeAction("WindowArrangeItem", "&Arrange All", "Arrange minimized windows");
+
+    auto cmd = [this](QAction* a, auto fn) {
+        connect(a, &QAction::triggered, this, [this, fn] { RunCommand(fn); });
+    };
+    cmd(open_, [this] { FileOpen(); });
+    cmd(save_, [this] { FileSave(true); });
+    cmd(saveAs_, [this] { FileSaveAs(); });
+    connect(exit_, &QAction::triggered, this, &QWidget::close);
+    cmd(syncFrom_, [this] { ShowUserMessage("No console is connected"); });
+    cmd(syncTo_, [this] { ShowUserMessage("No console is connected"); });
+    cmd(undo_, [this] { EditCommand(0); });
+    cmd(cut_, [this] { EditCommand(1); });
+    cmd(copy_, [this] { EditCommand(2); });
+    cmd(paste_, [this] { EditCommand(3); });
+    cmd(cueColour_, [this] { ChooseCurrentCueColour(); });
+    cmd(fireSelected_, [this] { FireSelected(); });
+    cmd(firePrevious_, [this] { FirePrevious(); });
+    cmd(fireNext_, [this] { FireNext(); });
+    connect(online_, &QAction::triggered, this,
+            [this](bool checked) { RunCommand([this, checked] { MirroringCommand(checked); }); });
+    cmd(liveUpdate_, [this] { LiveUpdateCommand(); });
+    connect(autoScope_, &QAction::toggled, this, [this](bool on) {
+        settings_.autoScope = on;
+        show_->AutoScope = on;
+    });
+    cmd(tile_, [this] { mdi_->tileSubWindows(); });
+    cmd(cascade_, [this] { mdi_->cascadeSubWindows(); });
+    cmd(arrange_, [this] { ArrangeIcons(); });
+}
+
+void TMainForm::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    fileMenu_ = bar->addMenu("&File");
+    fileMenu_->setObjectName("FileMenu");
+    fileMenu_->addActions({syncFrom_, open_, save_, saveAs_, syncTo_});
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(exit_);
+
+    editMenu_ = bar->addMenu("&Edit");
+    editMenu_->setObjectName("EditMenu");
+    editMenu_->addAction(undo_);
+    editMenu_->addSeparator();
+    editMenu_->addActions({cut_, copy_, paste_});
+
+    viewMenu_ = bar->addMenu("&View");
+    viewMenu_->setObjectName("ViewMenu");
+    for (QAction* a : editorActions_) viewMenu_->addAction(a);
+    viewMenu_->addSeparator();
+    viewMenu_->addAction(cueColour_);
+
+    controlMenu_ = bar->addMenu("&Control");
+    controlMenu_->setObjectName("ControlMenu");
+    controlMenu_->addActions({fireSelected_, firePrevious_, fireNext_});
+    controlMenu_->addSeparator();
+    controlMenu_->addActions({online_, liveUpdate_});
+    controlMenu_->addSeparator();
+    controlMenu_->addAction(autoScope_);
+
+    windowMenu_ = bar->addMenu("&Window");
+    windowMenu_->setObjectName("WindowMenu");
+    connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
+    UpdateWindowMenu();
+}
+
+void TMainForm::CreateToolBar()
+{
+    toolBar_ = addToolBar(QStringLiteral("Tools"));
+    toolBar_->setObjectName("ToolBar");
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(20, 20));
+    toolBar_->addActions({syncFrom_, open_, save_, syncTo_});
+    toolBar_->addSeparator();
+    toolBar_->addActions({undo_, cut_, copy_, paste_});
+    toolBar_->addSeparator();
+    for (QAction* a : editorActions_) toolBar_->addAction(a);
+    toolBar_->addSeparator();
+    toolBar_->addAction(online_);
+    toolBar_->addAction(liveUpdate_);
+    // The two link buttons are wide: icon and caption.
+    for (QAction* a : {online_, liveUpdate_}) {
+        if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(a))) {
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setText(a == online_ ? QStringLiteral("On-line") : QStringLiteral("Live Update"));
+        }
+    }
+}
+
+QAction* TMainForm::ActionNamed(const QString& name) const { return findChild<QAction*>(name); }
+
+void TMainForm::SetLink(std::unique_ptr<tLinkPort> link)
+{
+    if (!link) link = std::make_unique<tOfflineLink>();
+    link_ = std::move(link);
+    edit_.emplace(EditContext{*show_, views_, *this, *link_});
+}
+
+// ------------------------------------------------------------------ editors
+
+Show* TMainForm::CurrentShow() { return show_.get(); }
+
+EditContext* TMainForm::Edit() { return edit_ ? &*edit_ : nullptr; }
+
+std::optional<WindowPlacement> TMainForm::Placement(std::string_view key) const { return settings_.placement(key); }
+
+void TMainForm::SetPlacement(std::string_view key, const WindowPlacement& p) { settings_.setPlacement(key, p); }
+
+QString TMainForm::ColumnWidths(std::string_view key) const { return settings_.columnWidths(key); }
+
+void TMainForm::SetColumnWidths(std::string_view key, const QString& text) { settings_.setColumnWidths(key, text); }
+
+tGridForm* TMainForm::OpenEditor(EditorId id) const { return editors_[static_cast<size_t>(id)].data(); }
+
+tGridForm* TMainForm::CreateEditor(EditorId id)
+{
+    QAction* action = EditorAction(id);
+    tGridForm* form = nullptr;
+    switch (id) {
+    case EditorId::CueGrid:
+        form = new TCueGridForm(*this, action);
+        break;
+    default:
+        // Editors that are not part of this build open nothing.
+        ShowUserMessage(std::string(Editor(id).title) + " is not available in this version");
+        break;
+    }
+    if (!form) {
+        const QSignalBlocker block(action);
+        action->setChecked(false);
+        return nullptr;
+    }
+    editors_[static_cast<size_t>(id)] = form;
+    mdi_->addSubWindow(form);
+    form->Loaded();
+    form->show();
+    return form;
+}
+
+tGridForm* TMainForm::ShowEditor(EditorId id)
+{
+    if (tGridForm* form = OpenEditor(id)) return form;
+    return CreateEditor(id);
+}
+
+void TMainForm::EditorClosed(tGridForm* form)
+{
+    for (auto& e : editors_)
+        if (e == form) e = nullptr;
+}
+
+void TMainForm::ToggleEditor(EditorId id)
+{
+    if (tGridForm* form = OpenEditor(id)) {
+        form->close();
+        return;
+    }
+    if (tGridForm* form = CreateEditor(id)) {
+        if (id == EditorId::CueNotes) {
+            const int current = show_->Snapshots.CurrentCue;
+            if (current >= 0 && current < show_->Snapshots.Count()) form->ShowCue(current);
+        }
+    }
+}
+
+void TMainForm::LiveUpdateChanged(bool on)
+{
+    const QSignalBlocker block(liveUpdate_);
+    liveUpdate_->setChecked(on);
+}
+
+void TMainForm::UpdateWindowMenu()
+{
+    windowMenu_->clear();
+    windowMenu_->addActions({tile_, cascade_, arrange_});
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    windowMenu_->addSeparator();
+    int n = 1;
+    for (QMdiSubWindow* w : windows) {
+        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        QPointer<QMdiSubWindow> target(w);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) mdi_->setActiveSubWindow(target);
+        });
+    }
+}
+
+void TMainForm::ArrangeIcons()
+{
+    // Minimised child windows are lined up along the bottom of the area.
+    int x = 0;
+    const int bottom = mdi_->viewport()->height();
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (!w->isMinimized()) continue;
+        w->move(x, bottom - w->height());
+        x += w->width();
+    }
+}
+
+// ----------------------------------------------------------------- commands
+
+void TMainForm::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+    }
+}
+
+void TMainForm::ShowError(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("K7 Rev Idariv"), t, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+Answer TMainForm::Ask(const std::string& question, bool withCancel)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), BoxText(question),
+                    QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
+                    this);
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return withCancel ? Answer::Cancel : Answer::No;
+    }
+}
+
+void TMainForm::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(text); }
+
+QWidget* TMainForm::ActiveTextEditor() const
+{
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    if (!active) return nullptr;
+    QWidget* focus = active->focusWidget();
+    if (auto* grid = qobject_cast<tCTGrid*>(focus)) return grid->ActiveEditor();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) return line->isVisible() ? line : nullptr;
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) return text->isVisible() ? text : nullptr;
+    return nullptr;
+}
+
+void TMainForm::EditCommand(int which)
+{
+    QWidget* editor = ActiveTextEditor();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        switch (which) {
+        case 0: line->undo(); break;
+        case 1: line->cut(); break;
+        case 2: line->copy(); break;
+        default: line->paste(); break;
+        }
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) {
+        switch (which) {
+        case 0: text->undo(); break;
+        case 1: text->cut(); break;
+        case 2: text->copy(); break;
+        default: text->paste(); break;
+        }
+    }
+}
+
+void TMainForm::ChooseCurrentCueColour()
+{
+    std::optional<uint32_t> chosen;
+    if (ChooseColour) {
+        chosen = ChooseColour(settings_.currentCueColour);
+    } else {
+        const QColor c = QColorDialog::getColor(ColourFromBgr(settings_.currentCueColour), this);
+        if (c.isValid()) chosen = BgrFromColour(c);
+    }
+    if (!chosen) return;
+    settings_.currentCueColour = *chosen;
+    const int row = show_->Snapshots.CurrentCue + 1;
+    views_.RepaintRowAll(row);
+    views_.SetSessionModified(true);
+    if (tGridForm* cues = OpenEditor(EditorId::CueGrid))
+        if (tCTGrid* grid = cues->Grid()) grid->RefreshRow(row);
+}
+
+void TMainForm::FireCue(int index)
+{
+    if (index < 0 || index >= show_->Snapshots.Count() || !edit_) return;
+    CueFire(*edit_, index, true);
+}
+
+void TMainForm::FirePrevious()
+{
+    if (show_->Snapshots.CurrentCue > 0) FireCue(show_->Snapshots.CurrentCue - 1);
+}
+
+void TMainForm::FireNext()
+{
+    if (show_->Snapshots.CurrentCue < show_->Snapshots.Count() - 1) FireCue(show_->Snapshots.CurrentCue + 1);
+}
+
+void TMainForm::FireSelected()
+{
+    tCTGrid* grid = nullptr;
+    if (QMdiSubWindow* active = mdi_->activeSubWindow())
+        if (auto* form = qobject_cast<tGridForm*>(active))
+            if (views_.CueGrids.Contains(form->Grid())) grid = form->Grid();
+    if (!grid)
+        if (tGridForm* cues = OpenEditor(EditorId::CueGrid)) grid = cues->Grid();
+    if (!grid) return;
+    // Every cue-row grid of this build shows cue r - 1 in row r.
+    FireCue(grid->Row() - 1);
+}
+
+void TMainForm::MirroringCommand(bool wanted)
+{
+    // Without a console link there is nothing to mirror; the next idle pass shows the real state.
+    if (!wanted) link_->MirroringOff();
+}
+
+void TMainForm::LiveUpdateCommand()
+{
+    show_->Snapshots.LiveUpdate = !show_->Snapshots.LiveUpdate;
+    LiveUpdateChanged(show_->Snapshots.LiveUpdate);
+}
+
+// ------------------------------------------------------- idle pass and timer
+
+void TMainForm::Idle()
+{
+    if (shutDown_) return;
+    // 1. Edit commands follow the active text editor.
+    QWidget* editor = ActiveTextEditor();
+    bool hasSelection = false, canUndo = false;
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        hasSelection = line->hasSelectedText();
+        canUndo = line->isUndoAvailable();
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) {
+        hasSelection = text->textCursor().hasSelection();
+        canUndo = text->document()->isUndoAvailable();
+    }
+    const bool clipboardText = editor && !QApplication::clipboard()->text().isEmpty();
+    if (cut_->isEnabled() != hasSelection) cut_->setEnabled(hasSelection);
+    if (copy_->isEnabled() != hasSelection) copy_->setEnabled(hasSelection);
+    if (paste_->isEnabled() != clipboardText) paste_->setEnabled(clipboardText);
+    if (undo_->isEnabled() != canUndo) undo_->setEnabled(canUndo);
+
+    // 2. The title follows the modified flag.
+    if (sessionModified_ != captionModified_) ChangeCaption();
+
+    // 3.-6. Link-driven states.
+    if (link_->MirrorMatched() && !link_->Mirroring()) link_->SetMirroringOn();
+    const bool connected = link_->LinkConnected();
+    if (connected != online_->isEnabled()) {
+        const bool on = connected && controlMenu_->menuAction()->isEnabled();
+        online_->setEnabled(on);
+        syncFrom_->setEnabled(connected);
+        syncTo_->setEnabled(on);
+    }
+    if (online_->isEnabled() && online_->isChecked() != link_->Mirroring()) {
+        const QSignalBlocker block(online_);
+        online_->setChecked(link_->Mirroring());
+    }
+    const bool mirroringDown = online_->isEnabled() && online_->isChecked();
+    if (liveUpdate_->isEnabled() != mirroringDown) liveUpdate_->setEnabled(mirroringDown);
+}
+
+void TMainForm::TimerTick()
+{
+    if (!link_->Mirroring()) link_->AdvanceLocalTransport();
+    if (link_->Closing()) {
+        if (link_->QueuesEmpty()) close();
+        return;
+    }
+    if (++tickCounter_ >= 50) {
+        link_->CheckConnections();
+        tickCounter_ = 0;
+    }
+    if (tickCounter_ % 10 == 0 && views_.ChannelSelectorDue) {
+        views_.ChannelSelectorDue = false;
+        for (tGridForm* form : editors_)
+            if (form) form->RefreshSelector();
+    }
+}
+
+// ------------------------------------------------------------- drag and drop
+
+static QString DroppedSession(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls()) return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".ses"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    return {};
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedSession(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedSession(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Load after the drop has finished, so that questions do not block the drag source.
+    QMetaObject::invokeMethod(
+        this, [this, path] { RunCommand([this, path] { OpenDroppedFile(path); }); }, Qt::QueuedConnection);
+}
+
+} // namespace k7

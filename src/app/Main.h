@@ -1,0 +1,173 @@
+// `TMainForm`: the main window of K7RevIdariv. It owns the show, the settings,
+// the editor windows (as MDI children), the message strip and the progress
+// window; it carries the menus and the toolbar, the idle handler and the 40 ms
+// timer, and the session lifecycle (load, modified, save, save as, close).
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/AppPaths.h"
+#include "app/LinkPort.h"
+#include "app/Settings.h"
+#include "edit/EditContext.h"
+#include "grids/EditorRegistry.h"
+#include "grids/GridForm.h"
+#include "grids/GridViews.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+namespace k7 {
+
+struct Show;
+class TMessageForm;
+class TProgressForm;
+
+class TMainForm : public QMainWindow, public tEditorHost, public UserInterface {
+    Q_OBJECT
+public:
+    // `FormCreate`: reads the settings and places the window. Nothing is loaded yet.
+    explicit TMainForm(AppPaths paths, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Start-up steps after the window exists: loads `commandLinePath` when given,
+    // else the session named in the settings when it exists, else no session.
+    void Start(const QString& commandLinePath = {});
+
+    // Session lifecycle.
+    void LoadFile(const QString& path);
+    void NoSession(bool flag);
+    void ChangeCaption();
+    bool FileSaved();
+    void FileOpen();
+    void FileSave(bool fromCommand);
+    void FileSaveAs();
+    // Loads a file after the save question, as "&Open..." does (dropped files).
+    void OpenDroppedFile(const QString& path);
+
+    // Commands of the main window.
+    void ToggleEditor(EditorId id);
+    void FireSelected();
+    void FirePrevious();
+    void FireNext();
+    void ChooseCurrentCueColour();
+    // The idle pass: command states, title, link-driven enable states.
+    void Idle();
+    // One 40 ms timer tick.
+    void TimerTick();
+
+    // State.
+    const QString& SessionFilename() const { return sessionFilename_; }
+    const QString& PresetFilename() const { return presetFilename_; }
+    bool SessionModified() const { return sessionModified_; }
+    bool SessionCommandsEnabled() const;
+    Show& CurrentShowRef() { return *show_; }
+    tSettings& Settings() { return settings_; }
+    const AppPaths& Paths() const { return paths_; }
+    QString ShowsFolder() const;
+    TMessageForm* MessageStrip() const { return strip_; }
+    TProgressForm* Progress() const { return progress_; }
+    QMdiArea* MdiArea() const { return mdi_; }
+    QAction* EditorAction(EditorId id) const { return editorActions_[static_cast<size_t>(id)]; }
+    // Menu items and buttons by their object names ("FileSaveItem", ...), for tests.
+    QAction* ActionNamed(const QString& name) const;
+    tLinkPort& Link() { return *link_; }
+    void SetLink(std::unique_ptr<tLinkPort> link);
+
+    // Dialogs, replaceable so that tests can answer them.
+    std::function<QString()> ChooseOpenPath;
+    std::function<QString()> ChooseSavePath;
+    std::function<std::optional<uint32_t>(uint32_t)> ChooseColour;
+
+    // tEditorHost
+    Show* CurrentShow() override;
+    EditContext* Edit() override;
+    tGridViews& Views() override { return views_; }
+    UserInterface& User() override { return *this; }
+    uint32_t CurrentCueColour() const override { return settings_.currentCueColour; }
+    std::optional<WindowPlacement> Placement(std::string_view key) const override;
+    void SetPlacement(std::string_view key, const WindowPlacement& p) override;
+    QString ColumnWidths(std::string_view key) const override;
+    void SetColumnWidths(std::string_view key, const QString& text) override;
+    void SetSessionModified(bool modified) override { sessionModified_ = modified; }
+    void LiveUpdateChanged(bool on) override;
+    tGridForm* OpenEditor(EditorId id) const override;
+    tGridForm* ShowEditor(EditorId id) override;
+    void EditorClosed(tGridForm* form) override;
+    void ShowError(const QString& text) override;
+
+    // UserInterface
+    Answer Ask(const std::string& question, bool withCancel) override;
+    void ShowUserMessage(const std::string& text) override;
+
+    // Runs a command; an error that escapes it is shown in a message box.
+    void RunCommand(const std::function<void()>& command);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    QAction* MakeAction(const QString& name, const QString& text, const QString& statusTip = {},
+                        const QString& toolTip = {});
+    tGridForm* CreateEditor(EditorId id);
+    void ReplaceShow(std::unique_ptr<Show> show);
+    void ApplySettingsToShow(Show& show) const;
+    void SaveSettingsAtExit();
+    void UpdateWindowMenu();
+    void ArrangeIcons();
+    QWidget* ActiveTextEditor() const;
+    void EditCommand(int which);
+    void MirroringCommand(bool wanted);
+    void LiveUpdateCommand();
+    void FireCue(int index);
+
+    AppPaths paths_;
+    tSettings settings_;
+    std::unique_ptr<Show> show_;
+    std::unique_ptr<tLinkPort> link_;
+    tGridViews views_;
+    std::optional<EditContext> edit_;
+
+    QString sessionFilename_;
+    QString presetFilename_;
+    bool sessionModified_ = false;
+    bool captionModified_ = false;
+    bool settingsExisted_ = false;
+    int tickCounter_ = 0;
+    bool shutDown_ = false;
+
+    QMdiArea* mdi_ = nullptr;
+    TMessageForm* strip_ = nullptr;
+    TProgressForm* progress_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* controlMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QAction *syncFrom_ = nullptr, *open_ = nullptr, *save_ = nullptr, *saveAs_ = nullptr, *syncTo_ = nullptr,
+            *exit_ = nullptr;
+    QAction *undo_ = nullptr, *cut_ = nullptr, *copy_ = nullptr, *paste_ = nullptr;
+    QAction* cueColour_ = nullptr;
+    QAction *fireSelected_ = nullptr, *firePrevious_ = nullptr, *fireNext_ = nullptr;
+    QAction *online_ = nullptr, *liveUpdate_ = nullptr, *autoScope_ = nullptr;
+    QAction *tile_ = nullptr, *cascade_ = nullptr, *arrange_ = nullptr;
+    std::array<QAction*, kEditorCount> editorActions_{};
+    std::array<QPointer<tGridForm>, kEditorCount> editors_{};
+    QTimer timer_;
+};
+
+} // namespace k7

@@ -1,0 +1,112 @@
+#include "app/Settings.h"
+
+#include <QHostAddress>
+#include <filesystem>
+
+#include "util/IntHelpers.h"
+
+namespace k7 {
+
+namespace {
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+QString FromUtf8(const std::string& s) { return QString::fromStdString(s); }
+
+int PortValue(const QString& text, int def)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v > 0 && v < 65536 ? v : def;
+}
+
+bool IsLoopback(const QString& text)
+{
+    QHostAddress a;
+    return a.setAddress(text) && a.protocol() == QAbstractSocket::IPv4Protocol && a.isLoopback();
+}
+
+} // namespace
+
+void LinkSettings::read(const IniFile& ini)
+{
+    address = FromUtf8(ini.readString(kLinkSection, "Address"));
+    broadcast = FromUtf8(ini.readString(kLinkSection, "Broadcast", "255.255.255.255"));
+    tcpPort = static_cast<int>(ini.readInteger(kLinkSection, "TcpPort", 2026));
+    udpPort = static_cast<int>(ini.readInteger(kLinkSection, "UdpPort", 2027));
+    if (tcpPort <= 0 || tcpPort > 65535) tcpPort = 2026;
+    if (udpPort <= 0 || udpPort > 65535) udpPort = 2027;
+    if (qEnvironmentVariableIsSet("K7_LINK_ADDRESS")) address = qEnvironmentVariable("K7_LINK_ADDRESS").trimmed();
+    if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST"))
+        broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();
+    if (qEnvironmentVariableIsSet("K7_LINK_TCP_PORT"))
+        tcpPort = PortValue(qEnvironmentVariable("K7_LINK_TCP_PORT"), tcpPort);
+    if (qEnvironmentVariableIsSet("K7_LINK_UDP_PORT"))
+        udpPort = PortValue(qEnvironmentVariable("K7_LINK_UDP_PORT"), udpPort);
+}
+
+bool LinkSettings::loopbackOnly() const { return IsLoopback(address) && IsLoopback(broadcast); }
+
+void tSettings::setPath(const QString& path) { ini_.setPath(path.toStdString()); }
+
+QString tSettings::path() const { return QString::fromStdString(ini_.path().string()); }
+
+bool tSettings::load()
+{
+    existed_ = ini_.load();
+    readValues();
+    return existed_;
+}
+
+void tSettings::readValues()
+{
+    sessionFilename = FromUtf8(ini_.readString(kMainSection, "SessionFilename"));
+    currentCueColour = static_cast<uint32_t>(ini_.readInteger(kMainSection, "CurrentCueColour", currentCueColour));
+    liveUpdateFadersOption = ini_.readInteger(kMainSection, "LiveUpdateFadersOption", 0) != 0;
+    if (auto list = ReadNumberList(ini_, kWindowsSection, "LiveUpdateFaderExclude", 5)) {
+        faderExclude.clear();
+        for (int32_t v : *list)
+            if (InRange(v, 1, 64)) faderExclude.insert(v);
+    }
+    timecodeDecimal = ini_.readInteger(kMainSection, "TimecodeDecimal", 0) != 0;
+    autoScope = ini_.readInteger(kMainSection, "AutoScope", 0) != 0;
+    showsFolder = FromUtf8(ini_.readString(kMainSection, "ShowsFolder"));
+    link.read(ini_);
+}
+
+void tSettings::saveAll()
+{
+    if (!sessionFilename.isEmpty()) ini_.writeString(kMainSection, "SessionFilename", Utf8(sessionFilename));
+    ini_.writeInteger(kMainSection, "CurrentCueColour", currentCueColour);
+    ini_.writeInteger(kMainSection, "TimecodeDecimal", timecodeDecimal ? 1 : 0);
+    ini_.writeInteger(kMainSection, "AutoScope", autoScope ? 1 : 0);
+    saveFile();
+}
+
+void tSettings::saveFile() const
+{
+    std::error_code ec;
+    std::filesystem::create_directories(ini_.path().parent_path(), ec);
+    ini_.save();
+}
+
+std::optional<WindowPlacement> tSettings::placement(std::string_view windowKey) const
+{
+    return ReadWindowPlacement(ini_, windowKey);
+}
+
+void tSettings::setPlacement(std::string_view windowKey, const WindowPlacement& p)
+{
+    WriteWindowPlacement(ini_, windowKey, p);
+}
+
+QString tSettings::columnWidths(std::string_view windowKey) const
+{
+    return FromUtf8(ini_.readString(kColWidthsSection, windowKey));
+}
+
+void tSettings::setColumnWidths(std::string_view windowKey, const QString& text)
+{
+    ini_.writeString(kColWidthsSection, windowKey, Utf8(text));
+}
+
+} // namespace k7

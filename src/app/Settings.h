@@ -1,0 +1,79 @@
+// The editor's settings file K7RevIdariv.ini: the values held in memory from
+// start-up to shut-down, window placements and column widths. Keys and section
+// names match without regard to letter case; lines the editor does not know are
+// kept as they were.
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "util/IniFile.h"
+#include "util/WindowPlacement.h"
+
+namespace k7 {
+
+inline constexpr std::string_view kMainSection = "K7RevIdariv";
+inline constexpr std::string_view kLinkSection = "Link";
+
+// Console link settings. The link binds and broadcasts only where these say;
+// the defaults (all addresses, 255.255.255.255) are for a real console network.
+struct LinkSettings {
+    QString address;                                 // own IPv4; empty = all addresses
+    QString broadcast = QStringLiteral("255.255.255.255");
+    int tcpPort = 2026;
+    int udpPort = 2027;
+
+    // [Link] Address, Broadcast, TcpPort, UdpPort, then K7_LINK_ADDRESS,
+    // K7_LINK_BROADCAST, K7_LINK_TCP_PORT and K7_LINK_UDP_PORT over them.
+    void read(const IniFile& ini);
+    // True when both the own address and the broadcast address are on loopback.
+    bool loopbackOnly() const;
+};
+
+class tSettings {
+public:
+    tSettings() = default;
+    explicit tSettings(const QString& path) { setPath(path); }
+
+    void setPath(const QString& path);
+    QString path() const;
+
+    // Reads the file (a missing one reads as empty) and the values of the start-up
+    // order. Returns whether the file existed.
+    bool load();
+    // Puts the shut-down values into the file text (SessionFilename only when not
+    // empty) and writes the file crash-safely. Throws FileError.
+    void saveAll();
+    // Writes the file as it is in memory (placements, column widths). Throws FileError.
+    void saveFile() const;
+
+    // Whether the file existed when it was loaded.
+    bool fileExisted() const { return existed_; }
+    IniFile& ini() { return ini_; }
+    const IniFile& ini() const { return ini_; }
+
+    std::optional<WindowPlacement> placement(std::string_view windowKey) const;
+    void setPlacement(std::string_view windowKey, const WindowPlacement& p);
+    QString columnWidths(std::string_view windowKey) const;
+    void setColumnWidths(std::string_view windowKey, const QString& text);
+
+    // Values of section [K7RevIdariv].
+    QString sessionFilename;
+    uint32_t currentCueColour = 255; // 0x00BBGGRR
+    bool liveUpdateFadersOption = false;
+    bool timecodeDecimal = false;
+    bool autoScope = false;
+    QString showsFolder; // empty: the default shows folder
+    // [Windows] LiveUpdateFaderExclude: parameter sections 1..64 live update leaves alone.
+    std::set<int> faderExclude{64};
+    LinkSettings link;
+
+private:
+    void readValues();
+    IniFile ini_;
+    bool existed_ = false;
+};
+
+} // namespace k7

@@ -1,0 +1,640 @@
+#include "grids/CTGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "grids/GridViews.h"
+#include "util/IntHelpers.h"
+
+namespace k7 {
+
+QColor ColourFromBgr(uint32_t bgr)
+{
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+uint32_t BgrFromColour(const QColor& c)
+{
+    return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
+           static_cast<uint32_t>(c.blue()) << 16;
+}
+
+// ---------------------------------------------------------------- tGridModel
+
+void tGridModel::SetColumnCount(int gridColumns)
+{
+    beginResetModel();
+    columns_ = std::max(0, gridColumns - 1);
+    endResetModel();
+}
+
+void tGridModel::Rebuild()
+{
+    beginResetModel();
+    rows_ = std::max(0, DataRowCount());
+    endResetModel();
+}
+
+void tGridModel::RowChanged(int row)
+{
+    if (row < 1 || row > rows_) return;
+    if (columns_ > 0) emit dataChanged(index(row - 1, 0), index(row - 1, columns_ - 1));
+    emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+}
+
+void tGridModel::ColumnChanged(int column)
+{
+    if (rows_ == 0) return;
+    if (column == 0) {
+        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    } else if (column <= columns_) {
+        emit dataChanged(index(0, column - 1), index(rows_ - 1, column - 1));
+    }
+}
+
+void tGridModel::AllChanged()
+{
+    if (rows_ == 0) return;
+    if (columns_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+    emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+int tGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int tGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant tGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return CellText(index.column() + 1, index.row() + 1);
+    return {};
+}
+
+QVariant tGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return HeadingText(section + 1);
+    return section < rows_ ? CellText(0, section + 1) : QString();
+}
+
+Qt::ItemFlags tGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    const int column = index.column() + 1, row = index.row() + 1;
+    Qt::ItemFlags f = Qt::ItemNeverHasChildren;
+    if (CellSelectable(column, row)) f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (CellEditable(column, row)) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+// ------------------------------------------------------------- tGridDelegate
+
+tGridDelegate::tGridDelegate(tCTGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void tGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    grid_->DrawCell(painter, index.column() + 1, index.row() + 1, option.rect,
+                    option.state.testFlag(QStyle::State_Selected));
+    painter->restore();
+}
+
+QWidget* tGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setFont(grid_->CellFont(false));
+    const int column = index.column() + 1, row = index.row() + 1;
+    QPointer<tCTGrid> grid(grid_);
+    connect(editor, &QLineEdit::textEdited, editor, [grid, column, row](const QString& text) {
+        if (grid) grid->SetEditText(column, row, text);
+    });
+    return editor;
+}
+
+void tGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(index.data(Qt::EditRole).toString());
+}
+
+void tGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        grid_->EditorExit(index.column() + 1, index.row() + 1, line->text());
+}
+
+// --------------------------------------------------------------- tGridHeader
+
+tGridHeader::tGridHeader(Qt::Orientation orientation, tCTGrid* grid) : QHeaderView(orientation, grid), grid_(grid)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        if (QApplication::mouseButtons() & Qt::LeftButton) resized_ = logical;
+    });
+}
+
+bool tGridHeader::IsResizeHandle(int pos) const
+{
+    const int visual = visualIndexAt(pos);
+    if (visual < 0) return false;
+    const int logical = logicalIndex(visual);
+    const int start = sectionViewportPosition(logical);
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    int handle = -1;
+    if (pos < start + grip)
+        handle = visual > 0 ? logicalIndex(visual - 1) : -1;
+    else if (pos > start + sectionSize(logical) - grip)
+        handle = logical;
+    return handle >= 0 && sectionResizeMode(handle) == QHeaderView::Interactive;
+}
+
+void tGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    if (orientation() == Qt::Vertical)
+        grid_->DrawFixedCell(painter, logicalIndex + 1, rect);
+    else
+        grid_->DrawHeading(painter, logicalIndex + 1, rect);
+    painter->restore();
+}
+
+void tGridHeader::mousePressEvent(QMouseEvent* e)
+{
+    const int pos = orientation() == Qt::Vertical ? e->position().toPoint().y() : e->position().toPoint().x();
+    resized_ = -1;
+    if (orientation() == Qt::Vertical) {
+        const int logical = logicalIndexAt(pos);
+        if (e->button() == Qt::RightButton) {
+            if (logical >= 0) grid_->HeaderRightClick(logical + 1, e->globalPosition().toPoint());
+            return;
+        }
+        if (e->button() == Qt::LeftButton && logical >= 0 && grid_->RowMoving() && !IsResizeHandle(pos)) {
+            if (!(e->modifiers() & Qt::ShiftModifier)) {
+                // A press on a cue's number starts a row move: only with Shift held.
+                grid_->FixedCellPressedWithoutShift();
+                return;
+            }
+            moving_ = true;
+            viewport()->update();
+        }
+    }
+    QHeaderView::mousePressEvent(e);
+}
+
+void tGridHeader::mouseMoveEvent(QMouseEvent* e)
+{
+    QHeaderView::mouseMoveEvent(e);
+    if (moving_) viewport()->update();
+}
+
+void tGridHeader::mouseReleaseEvent(QMouseEvent* e)
+{
+    QHeaderView::mouseReleaseEvent(e);
+    if (moving_) {
+        moving_ = false;
+        viewport()->update();
+    }
+    const int resized = resized_;
+    resized_ = -1;
+    if (resized < 0) return;
+    if (orientation() == Qt::Vertical)
+        grid_->RowResizedByUser(resized + 1, e->modifiers());
+    else
+        grid_->ColumnResizedByUser(resized + 1, e->modifiers());
+}
+
+// ------------------------------------------------------------------- tCTGrid
+
+tCTGrid::tCTGrid(tGridModel* model, tGridViews* views, QWidget* parent)
+    : QTableView(parent), model_(model), views_(views), rowHeader_(new tGridHeader(Qt::Vertical, this)),
+      columnHeader_(new tGridHeader(Qt::Horizontal, this))
+{
+    model_->setParent(this);
+    setVerticalHeader(rowHeader_);
+    setHorizontalHeader(columnHeader_);
+    setModel(model_);
+    setItemDelegate(new tGridDelegate(this));
+
+    setFont(CellFont(false));
+    setPalette(QApplication::palette());
+    setGridStyle(Qt::SolidLine);
+    setShowGrid(true);
+    setWordWrap(false);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+
+    columnHeader_->setFont(HeadingFont());
+    columnHeader_->setSectionResizeMode(QHeaderView::Interactive);
+    columnHeader_->setDefaultSectionSize(64);
+    columnHeader_->setMinimumSectionSize(1);
+    columnHeader_->setStretchLastSection(false);
+    columnHeader_->setFixedHeight(18);
+    rowHeader_->setFont(HeadingFont());
+    rowHeader_->setMinimumSectionSize(1);
+    rowHeader_->setDefaultSectionSize(18);
+    rowHeader_->setSectionResizeMode(QHeaderView::Fixed);
+    rowHeader_->setFixedWidth(48);
+    rowHeader_->setFirstSectionMovable(true);
+
+    model_->SetColumnCount(24);
+    SetColWidth(1, 100);
+
+    connect(rowHeader_, &QHeaderView::sectionMoved, this,
+            [this](int, int oldVisual, int newVisual) { SectionMovedByUser(oldVisual + 1, newVisual + 1); });
+    if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
+}
+
+tCTGrid::~tCTGrid()
+{
+    if (views_) views_->RemoveGrid(this);
+}
+
+QFont tCTGrid::CellFont(bool bold) const
+{
+    QFont f = QApplication::font();
+    f.setPointSize(fontSize_);
+    f.setBold(bold);
+    return f;
+}
+
+QFont tCTGrid::HeadingFont() const
+{
+    QFont f = QApplication::font();
+    f.setPointSize(fontSize_ - 2);
+    f.setBold(true);
+    return f;
+}
+
+void tCTGrid::SetRowMoving(bool on)
+{
+    rowMoving_ = on;
+    rowHeader_->setSectionsMovable(on);
+    rowHeader_->setFirstSectionMovable(on);
+    rowHeader_->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+    setSelectionMode(on ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);
+}
+
+int tCTGrid::Row() const
+{
+    const QModelIndex c = currentIndex();
+    return c.isValid() ? c.row() + 1 : 0;
+}
+
+int tCTGrid::Col() const
+{
+    const QModelIndex c = currentIndex();
+    return c.isValid() ? c.column() + 1 : 0;
+}
+
+void tCTGrid::SetCurrentCell(int column, int row)
+{
+    if (row < 1 || row >= RowCount()) return;
+    if (column < 1 || column >= ColCount()) column = Col() >= 1 ? Col() : 1;
+    // A cell that cannot be current gives way to the first one of the row that can.
+    if (!model_->CellSelectable(column, row)) {
+        int c = 1;
+        while (c < ColCount() && !model_->CellSelectable(c, row)) ++c;
+        if (c >= ColCount()) return;
+        column = c;
+    }
+    const QModelIndex idx = model_->index(row - 1, column - 1);
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+}
+
+int tCTGrid::TopRow() const { return verticalScrollBar()->value() + 1; }
+
+void tCTGrid::SetTopRow(int row)
+{
+    // Lay the rows out first, so the scroll range is known after a rebuild.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    verticalScrollBar()->setValue(std::max(0, row - 1));
+}
+
+int tCTGrid::LeftCol() const { return horizontalScrollBar()->value() + 1; }
+
+void tCTGrid::SetLeftCol(int column)
+{
+    executeDelayedItemsLayout();
+    updateGeometries();
+    horizontalScrollBar()->setValue(std::max(0, column - 1));
+}
+
+int tCTGrid::VisibleRowCount() const
+{
+    const int height = viewport()->height();
+    int used = 0, n = 0;
+    for (int r = TopRow(); r < RowCount(); ++r) {
+        used += RowHeight(r);
+        if (used > height) break;
+        ++n;
+    }
+    return n;
+}
+
+int tCTGrid::ColWidth(int column) const
+{
+    if (column == 0) return rowHeader_->width();
+    return columnWidth(column - 1);
+}
+
+void tCTGrid::SetColWidth(int column, int width)
+{
+    width = Clamp(width, 0, 4096);
+    if (column == 0)
+        rowHeader_->setFixedWidth(width);
+    else if (column < ColCount())
+        setColumnWidth(column - 1, width);
+}
+
+int tCTGrid::RowHeight(int row) const { return row == 0 ? columnHeader_->height() : rowHeight(row - 1); }
+
+void tCTGrid::SetRowHeight(int row, int height)
+{
+    if (row >= 1 && row < RowCount()) setRowHeight(row - 1, Clamp(height, 1, 1024));
+}
+
+std::pair<int, int> tCTGrid::SelectedRows() const
+{
+    int top = Row(), bottom = Row();
+    bool any = false;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!any) {
+            top = range.top() + 1;
+            bottom = range.bottom() + 1;
+            any = true;
+        } else {
+            top = std::min(top, range.top() + 1);
+            bottom = std::max(bottom, range.bottom() + 1);
+        }
+    }
+    return {top, bottom};
+}
+
+QLineEdit* tCTGrid::ActiveEditor() const
+{
+    if (state() != QAbstractItemView::EditingState) return nullptr;
+    auto* editor = qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
+    if (!editor) editor = viewport()->findChild<QLineEdit*>();
+    return editor && editor->isVisible() ? editor : nullptr;
+}
+
+void tCTGrid::OpenEditor()
+{
+    if (currentIndex().isValid()) edit(currentIndex());
+}
+
+void tCTGrid::CloseEditor(bool commit)
+{
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = viewport()->findChild<QLineEdit*>();
+    if (!editor) return;
+    if (commit) commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void tCTGrid::FillRow(int row) { model_->RowChanged(row); }
+
+void tCTGrid::FillData() { model_->Rebuild(); }
+
+void tCTGrid::EditorExit(int, int, const QString&) {}
+
+void tCTGrid::RefreshRow(int row)
+{
+    if (row > 0) {
+        FillRow(row);
+        return;
+    }
+    // Rebuild, keeping the current cell and the scroll position (clamped).
+    const int column = Col(), current = Row(), top = TopRow(), left = LeftCol();
+    FillData();
+    const int last = RowCount() - 1;
+    if (current > 0 && last >= 1) SetCurrentCell(column, std::min(current, last));
+    SetLeftCol(left);
+    SetTopRow(std::min(top, std::max(last, 1)));
+}
+
+void tCTGrid::RepaintRow(int row)
+{
+    model_->RowChanged(row);
+    viewport()->update();
+}
+
+void tCTGrid::RepaintColumn(int column)
+{
+    model_->ColumnChanged(column);
+    if (column == 0) rowHeader_->viewport()->update();
+    viewport()->update();
+}
+
+void tCTGrid::FollowRow(int row)
+{
+    if (row < 1 || row >= RowCount() || row == Row()) return;
+    followSuppress_ = true;
+    SetCurrentCell(Col(), row);
+    followSuppress_ = false;
+}
+
+void tCTGrid::CentreRow(int row)
+{
+    const int visible = VisibleRowCount();
+    SetTopRow(Clamp(row - visible / 2 + 1, 1, RowCount() - visible));
+}
+
+void tCTGrid::SetCellColours(int column, int row, bool selected, QColor& background, QColor& text) const
+{
+    const QPalette& pal = palette();
+    if (row > 0 && row == CurrentCueRow() && !(column >= fixedCols_ && selected)) {
+        background = CurrentCueColour();
+        return;
+    }
+    if (row == 0 || column < fixedCols_) {
+        background = pal.color(QPalette::Button);
+    } else if (selected) {
+        background = pal.color(QPalette::Highlight);
+        if (text == QColor(Qt::black)) text = pal.color(QPalette::HighlightedText);
+    } else {
+        background = pal.color(QPalette::Base);
+    }
+}
+
+void tCTGrid::DrawCellText(QPainter* p, const QString& text, const QRect& rect, bool centred) const
+{
+    const QRect r = rect.adjusted(1, 1, -1, -1);
+    const QFontMetrics fm(p->font());
+    const int width = fm.horizontalAdvance(text);
+    const bool centre = centred && width <= r.width();
+    int top = r.top() - 1;
+    if (r.height() > 15) top += (r.height() - 15) / 2;
+    const int x = centre ? (r.left() + r.right()) / 2 - width / 2 : r.left();
+    p->save();
+    p->setClipRect(r);
+    p->drawText(QPoint(x, top + fm.ascent()), text);
+    p->restore();
+}
+
+void tCTGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected)
+{
+    QColor background, text = model_->CellTextColour(column, row);
+    SetCellColours(column, row, selected, background, text);
+    p->fillRect(rect, background);
+    p->setFont(CellFont(model_->CellBold(column, row)));
+    p->setPen(text);
+    DrawCellText(p, model_->CellText(column, row), rect, column != 0);
+}
+
+bool tCTGrid::RowBeingMoved(int row) const
+{
+    return rowHeader_->Moving() && rowHeader_->logicalIndexAt(rowHeader_->mapFromGlobal(QCursor::pos()).y()) + 1 == row;
+}
+
+void tCTGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
+{
+    QColor background, text = Qt::black;
+    if (RowBeingMoved(row)) {
+        background = palette().color(QPalette::Highlight);
+        text = palette().color(QPalette::HighlightedText);
+    } else {
+        SetCellColours(0, row, false, background, text);
+    }
+    p->fillRect(rect, background);
+    p->setPen(palette().color(QPalette::Mid));
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->setFont(HeadingFont());
+    p->setPen(text);
+    DrawCellText(p, model_->CellText(0, row), rect.translated(0, 1), false);
+    if (model_->RowIsRelative(row)) {
+        QFont f = QApplication::font();
+        f.setPointSize(8);
+        f.setBold(false);
+        p->setFont(f);
+        p->setPen(QColor(128, 0, 0));
+        const QFontMetrics fm(f);
+        p->drawText(QPoint(rect.right() + 1 - 10, rect.top() + 1 + fm.ascent()), QStringLiteral("R"));
+    }
+}
+
+void tCTGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
+{
+    p->fillRect(rect, palette().color(QPalette::Button));
+    p->setPen(palette().color(QPalette::Mid));
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->setFont(HeadingFont());
+    p->setPen(Qt::black);
+    DrawCellText(p, model_->HeadingText(column), rect.translated(0, 1), column != 0);
+}
+
+void tCTGrid::DrawCornerCell(QPainter* p, const QRect& rect) { DrawHeading(p, 0, rect); }
+
+bool tCTGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        if (auto* corner = qobject_cast<QAbstractButton*>(watched)) {
+            QPainter p(corner);
+            DrawCornerCell(&p, corner->rect());
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void tCTGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous); // leaving a cell commits its editor
+    rowHeader_->viewport()->update();
+    viewport()->update();
+    if (!current.isValid()) return;
+    const int column = current.column() + 1, row = current.row() + 1;
+    if (views_ && views_->RowFollowing && !followSuppress_) views_->FollowOthers(this, row);
+    followSuppress_ = false;
+    CellSelected(column, row);
+}
+
+void tCTGrid::OpenPopupAt(int column, int row, const QPoint& globalPos)
+{
+    if (!popup_ || row < 1) return;
+    const auto [top, bottom] = SelectedRows();
+    if (top == bottom || row < top || row > bottom)
+        SetCurrentCell(column >= fixedCols_ ? column : Col(), row);
+    popup_->popup(globalPos);
+}
+
+void tCTGrid::mousePressEvent(QMouseEvent* e)
+{
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    pointerCol_ = idx.isValid() ? idx.column() + 1 : -1;
+    pointerRow_ = idx.isValid() ? idx.row() + 1 : -1;
+    if (e->button() == Qt::RightButton && pointerRow_ > 0 && popup_) {
+        OpenPopupAt(pointerCol_, pointerRow_, e->globalPosition().toPoint());
+        return;
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void tCTGrid::HeaderRightClick(int row, const QPoint& globalPos)
+{
+    pointerCol_ = 0;
+    pointerRow_ = row;
+    OpenPopupAt(0, row, globalPos);
+}
+
+void tCTGrid::keyReleaseEvent(QKeyEvent* e)
+{
+    QTableView::keyReleaseEvent(e);
+    if (!e->isAutoRepeat()) KeyUp(e->key(), e->modifiers());
+}
+
+void tCTGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    TopLeftChanged();
+}
+
+void tCTGrid::FixedCellPressedWithoutShift()
+{
+    if (views_) views_->User().ShowUserMessage("Hold down Shift to move cues");
+}
+
+void tCTGrid::SectionMovedByUser(int fromRow, int toRow)
+{
+    // The header moved only its picture of the row: put it back and let the
+    // editor move the record; the rebuild then shows the move.
+    const QSignalBlocker block(rowHeader_);
+    rowHeader_->moveSection(toRow - 1, fromRow - 1);
+    if (fromRow != toRow) RowMoved(fromRow, toRow);
+}
+
+void tCTGrid::RowResizedByUser(int row, Qt::KeyboardModifiers mods)
+{
+    if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        const int height = RowHeight(row);
+        for (int r = 1; r < RowCount(); ++r) SetRowHeight(r, height);
+    }
+    RowHeightsChanged();
+}
+
+void tCTGrid::ColumnResizedByUser(int column, Qt::KeyboardModifiers mods)
+{
+    if (!(mods & (Qt::ShiftModifier | Qt::ControlModifier))) return;
+    if (column < 0 || column > 255 || !EqualWidthColumns.test(static_cast<size_t>(column))) return;
+    const int width = ColWidth(column);
+    for (int c = 1; c < ColCount() && c < 256; ++c)
+        if (EqualWidthColumns.test(static_cast<size_t>(c))) SetColWidth(c, width);
+}
+
+} // namespace k7

@@ -1,0 +1,224 @@
+// The grid every editor window holds, on Qt's model/view classes.
+//
+// Rows and columns are numbered as the editors think of them: row 0 is the
+// header row and column 0 the fixed column, so in a cue-row grid row r shows
+// cue r - 1. The header row is the view's horizontal header, the fixed column
+// its vertical header; model row r - 1 and model column c - 1 hold cell (c, r).
+//
+// A model per editor reads the show; the grid's delegate draws the cells.
+// Refilling a row is one dataChanged, rebuilding is a model reset.
+#pragma once
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <bitset>
+#include <cstdint>
+
+#include <QMenu>
+
+namespace k7 {
+
+class tCTGrid;
+class tGridViews;
+
+// Colours as the show stores them (0x00BBGGRR) and back.
+QColor ColourFromBgr(uint32_t bgr);
+uint32_t BgrFromColour(const QColor& c);
+
+// What a grid shows. Editors derive one per grid and read their rows from the
+// show each time a cell is asked for; nothing is copied into the model.
+class tGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit tGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    // Grid coordinates: column 0 is the fixed column, row 0 the header row.
+    virtual QString CellText(int column, int row) const = 0;
+    virtual QString HeadingText(int column) const = 0;
+    // The number of data rows the show has now (read at each rebuild).
+    virtual int DataRowCount() const = 0;
+    virtual QColor CellTextColour(int /*column*/, int /*row*/) const { return Qt::black; }
+    virtual bool CellBold(int /*column*/, int /*row*/) const { return false; }
+    // Relative cues get the "R" marker in column 0.
+    virtual bool RowIsRelative(int /*row*/) const { return false; }
+    // The in-place editor may open here (`CanEditShow`).
+    virtual bool CellEditable(int /*column*/, int /*row*/) const { return false; }
+    // The cell may become current.
+    virtual bool CellSelectable(int /*column*/, int /*row*/) const { return true; }
+
+    void SetColumnCount(int gridColumns); // including column 0
+    int GridColumnCount() const { return columns_ + 1; }
+    int GridRowCount() const { return rows_ + 1; }
+
+    // `FillData`: a model reset that takes the row count from the show.
+    void Rebuild();
+    // `FillRow`: one row's cells and its fixed cell change.
+    void RowChanged(int row);
+    void ColumnChanged(int column);
+    void AllChanged();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    int rows_ = 0;
+    int columns_ = 23; // 24 grid columns at creation
+};
+
+// Draws cells through the grid and gives it the in-place editor's typing.
+class tGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit tGridDelegate(tCTGrid* grid);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    tCTGrid* grid_;
+};
+
+// The two headers: they draw the header row and the fixed column, carry the
+// Shift rule for moving rows and the Shift/Ctrl rule for equal sizes.
+class tGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    tGridHeader(Qt::Orientation orientation, tCTGrid* grid);
+    // A press on a section edge resizes it.
+    bool IsResizeHandle(int pos) const;
+    bool Moving() const { return moving_; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    tCTGrid* grid_;
+    int resized_ = -1;    // section resized during the current press
+    bool moving_ = false; // a row is being dragged by its fixed cell
+};
+
+// `tCTGrid`: the base grid.
+class tCTGrid : public QTableView {
+    Q_OBJECT
+public:
+    tCTGrid(tGridModel* model, tGridViews* views, QWidget* parent = nullptr);
+    ~tCTGrid() override;
+
+    tGridModel* Model() const { return model_; }
+    tGridViews* Views() const { return views_; }
+
+    // Grid geometry in grid coordinates.
+    int RowCount() const { return model_->GridRowCount(); }
+    int ColCount() const { return model_->GridColumnCount(); }
+    int Row() const;    // current row, 0 when none
+    int Col() const;    // current column, 0 when none
+    void SetCurrentCell(int column, int row);
+    int TopRow() const; // first visible row (1 when at the top)
+    void SetTopRow(int row);
+    int LeftCol() const;
+    void SetLeftCol(int column);
+    int VisibleRowCount() const; // fully visible data rows
+    int ColWidth(int column) const;
+    void SetColWidth(int column, int width);
+    int RowHeight(int row) const;
+    void SetRowHeight(int row, int height);
+    // Rows spanned by the selection (top, bottom); the current row when nothing is selected.
+    std::pair<int, int> SelectedRows() const;
+    int FixedCols() const { return fixedCols_; }
+    // `SetFixedNameColumn`: two fixed columns when on, one when off.
+    void SetFixedNameColumn(bool on) { fixedCols_ = on ? 2 : 1; }
+    void SetFixedCols(int n) { fixedCols_ = n >= 2 ? 2 : 1; }
+    int FontSize() const { return fontSize_; }
+    int PointerCol() const { return pointerCol_; }
+    int PointerRow() const { return pointerRow_; }
+
+    std::bitset<256> EqualWidthColumns;
+    void SetPopupMenu(QMenu* menu) { popup_ = menu; }
+    QMenu* PopupMenu() const { return popup_; }
+    // Row moving by dragging a fixed cell (cue-row editors), with Shift held.
+    void SetRowMoving(bool on);
+    bool RowMoving() const { return rowMoving_; }
+    bool FollowSuppress() const { return followSuppress_; }
+
+    // The in-place editor when it is open (`ActiveEditor`).
+    QLineEdit* ActiveEditor() const;
+    bool EditorOpen() const { return state() == QAbstractItemView::EditingState; }
+    void OpenEditor();
+    void CloseEditor(bool commit);
+
+    // Virtual operations of the framework.
+    virtual void FillRow(int row);
+    virtual void FillData();
+    virtual void EditorExit(int column, int row, const QString& text);
+    virtual void RefreshRow(int row);
+    virtual void RepaintRow(int row);
+    virtual void FollowRow(int row);
+    virtual void CentreRow(int row);
+    virtual void RepaintColumn(int column);
+
+    // Drawing (the delegate and the headers call these).
+    virtual void DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected);
+    virtual void DrawFixedCell(QPainter* p, int row, const QRect& rect);
+    virtual void DrawHeading(QPainter* p, int column, const QRect& rect);
+    // Background and text colour of a cell by the shared rules (current cue, fixed, selected).
+    void SetCellColours(int column, int row, bool selected, QColor& background, QColor& text) const;
+    void DrawCellText(QPainter* p, const QString& text, const QRect& rect, bool centred) const;
+    QFont CellFont(bool bold) const;
+    QFont HeadingFont() const;
+
+    // Events the editors take up.
+    virtual void CellSelected(int /*column*/, int /*row*/) {}
+    virtual void KeyUp(int /*key*/, Qt::KeyboardModifiers /*mods*/) {}
+    virtual void SetEditText(int /*column*/, int /*row*/, const QString& /*text*/) {}
+    virtual void RowMoved(int /*fromRow*/, int /*toRow*/) {}
+    virtual void RowHeightsChanged() {}
+    virtual void TopLeftChanged() {}
+    // The current cue row (current cue + 1) for the current-cue colour; 0 = none.
+    virtual int CurrentCueRow() const { return 0; }
+    virtual QColor CurrentCueColour() const { return Qt::red; }
+
+    // Called by the headers.
+    void HeaderRightClick(int row, const QPoint& globalPos);
+    void FixedCellPressedWithoutShift();
+    void SectionMovedByUser(int fromRow, int toRow);
+    void RowResizedByUser(int row, Qt::KeyboardModifiers mods);
+    void ColumnResizedByUser(int column, Qt::KeyboardModifiers mods);
+    void DrawCornerCell(QPainter* p, const QRect& rect);
+    bool RowBeingMoved(int row) const;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OpenPopupAt(int column, int row, const QPoint& globalPos);
+
+private:
+    tGridModel* model_;
+    tGridViews* views_;
+    tGridHeader* rowHeader_;
+    tGridHeader* columnHeader_;
+    QPointer<QMenu> popup_;
+    int fontSize_ = 10;
+    int pointerCol_ = 0;
+    int pointerRow_ = 0;
+    int fixedCols_ = 1;
+    bool rowMoving_ = false;
+    bool followSuppress_ = false;
+    int movingRow_ = -1;
+};
+
+} // namespace k7

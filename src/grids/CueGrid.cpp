@@ -1,0 +1,453 @@
+#include "grids/CueGrid.h"
+
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "edit/CueEdits.h"
+#include "grids/GridViews.h"
+#include "show/Show.h"
+#include "util/IntHelpers.h"
+
+namespace k7 {
+
+QColor CueColour(uint32_t stored, const QColor& fallback)
+{
+    return (stored & 0xFF000000u) != 0 ? fallback : ColourFromBgr(stored);
+}
+
+// ------------------------------------------------------------- tCueRowModel
+
+int tCueRowModel::DataRowCount() const
+{
+    const Show* show = host_.CurrentShow();
+    return show ? show->Snapshots.Count() : 0;
+}
+
+const CueRecord* tCueRowModel::Cue(int row) const
+{
+    const Show* show = host_.CurrentShow();
+    return show && row >= 1 ? GetCue(*show, row - 1) : nullptr;
+}
+
+QString tCueRowModel::CellText(int column, int row) const
+{
+    if (column != 0) return {};
+    const CueRecord* cue = Cue(row);
+    return cue ? QString::fromStdString(CueNumberText(cue->Timing.Number)) : QStringLiteral("0");
+}
+
+bool tCueRowModel::RowIsRelative(int row) const
+{
+    const CueRecord* cue = Cue(row);
+    return cue && cue->Relative();
+}
+
+// ------------------------------------------------------------ tCueGridModel
+
+QString tCueGridModel::HeadingText(int column) const
+{
+    static const char* const headings[] = {"Cue", "Name", "Crossfade", "StepDuration", "Notes", "Scope"};
+    return column >= 0 && column < 6 ? QString::fromLatin1(headings[column]) : QString();
+}
+
+QString tCueGridModel::CellText(int column, int row) const
+{
+    if (column == 0) return tCueRowModel::CellText(column, row);
+    const CueRecord* cue = Cue(row);
+    const Show* show = CurrentShow();
+    if (!cue || !show) return {};
+    switch (column) {
+    case 1:
+        return QString::fromStdString(cue->Name);
+    case 2: {
+        if (cue->Crossfade == 0) return {};
+        const std::string text = TimecodeToText(cue->Crossfade * 4, show->FramesPerSecond, show->TimecodeDecimal);
+        return QString::fromStdString(text.size() >= 11 ? text.substr(6, 5) : text);
+    }
+    case 3:
+        if (!cue->Timing.UseStepTime && cue->Timing.StepDuration == 0) return {};
+        return QString::fromStdString(
+            TimecodeToText(cue->Timing.StepDuration, show->FramesPerSecond, show->TimecodeDecimal));
+    case 4: {
+        const size_t cr = cue->Notes.find('\r');
+        return QString::fromStdString(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
+    }
+    default:
+        return {};
+    }
+}
+
+QColor tCueGridModel::CellTextColour(int column, int row) const
+{
+    const CueRecord* cue = Cue(row);
+    if (!cue) return Qt::black;
+    if (column == 1 || column == 4) return CueColour(cue->Timing.TextColour, Qt::black);
+    if (column == 3 && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
+    return Qt::black;
+}
+
+bool tCueGridModel::CellEditable(int column, int row) const { return column >= 1 && column <= 3 && Cue(row); }
+
+// -------------------------------------------------------------- tCueRowGrid
+
+tCueRowGrid::tCueRowGrid(tCueRowModel* model, tEditorHost& host, QWidget* parent)
+    : tCTGrid(model, &host.Views(), parent), host_(host)
+{
+    SetRowMoving(true);
+}
+
+CueRecord* tCueRowGrid::Cue(int row) const
+{
+    Show* show = host_.CurrentShow();
+    return show && row >= 1 ? GetCue(*show, row - 1) : nullptr;
+}
+
+bool tCueRowGrid::IsCueRow(int row) const { return Cue(row) != nullptr; }
+
+void tCueRowGrid::ApplyStoredHeight(int row)
+{
+    if (const CueRecord* cue = Cue(row))
+        if (RowHeight(row) != cue->Timing.RowHeight) SetRowHeight(row, cue->Timing.RowHeight);
+}
+
+void tCueRowGrid::FillRow(int row)
+{
+    tCTGrid::FillRow(row);
+    ApplyStoredHeight(row);
+}
+
+void tCueRowGrid::FillData()
+{
+    tCTGrid::FillData();
+    for (int row = 1; row < RowCount(); ++row) ApplyStoredHeight(row);
+}
+
+int tCueRowGrid::CurrentCueRow() const
+{
+    const Show* show = host_.CurrentShow();
+    if (!show) return 0;
+    const int current = show->Snapshots.CurrentCue;
+    return current >= 0 && current < show->Snapshots.Count() ? current + 1 : 0;
+}
+
+QColor tCueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.CurrentCueColour()); }
+
+void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command)
+{
+    EditContext* ctx = host_.Edit();
+    if (!ctx) return;
+    try {
+        command(*ctx);
+    } catch (const std::exception& e) {
+        host_.ShowError(QString::fromStdString(e.what()));
+    }
+}
+
+void tCueRowGrid::InsertCue()
+{
+    const int row = Row();
+    if (!IsCueRow(row)) return;
+    WithEdit([row](EditContext& ctx) { CueInsert(ctx, row - 1); });
+    // The new cue is the row below; its name is typed at once.
+    SetCurrentCell(1, row + 1);
+    OpenEditor();
+}
+
+void tCueRowGrid::DeleteCue()
+{
+    const int row = Row();
+    if (!IsCueRow(row)) return;
+    CloseEditor(false);
+    WithEdit([row](EditContext& ctx) { CueDelete(ctx, row - 1); });
+}
+
+void tCueRowGrid::RenumberCues()
+{
+    const auto [top, bottom] = SelectedRows();
+    if (bottom <= top) return;
+    WithEdit([top, bottom](EditContext& ctx) { CuesRenumber(ctx, top - 1, bottom - 1, true); });
+}
+
+void tCueRowGrid::ChooseCueColour(bool background)
+{
+    const int row = PointerRow() > 0 ? PointerRow() : Row();
+    CueRecord* cue = Cue(row);
+    if (!cue) return;
+    const uint32_t stored = background ? cue->Timing.BackColour : cue->Timing.TextColour;
+    const QColor initial = CueColour(stored, background ? palette().color(QPalette::Base) : QColor(Qt::black));
+    const QColor chosen = QColorDialog::getColor(initial, this);
+    if (!chosen.isValid()) return;
+    cue = Cue(row); // the dialog let other events run
+    if (!cue) return;
+    const uint32_t text = background ? cue->Timing.TextColour : BgrFromColour(chosen);
+    const uint32_t back = background ? BgrFromColour(chosen) : cue->Timing.BackColour;
+    WithEdit([row, text, back](EditContext& ctx) { CueSetColours(ctx, row - 1, text, back); });
+}
+
+void tCueRowGrid::DefaultHeights()
+{
+    for (int row = 1; row < RowCount(); ++row) SetRowHeight(row, 18);
+    RowHeightsChanged();
+}
+
+void tCueRowGrid::KeyUp(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Insert)
+        InsertCue();
+    else if (key == Qt::Key_Delete)
+        DeleteCue();
+}
+
+void tCueRowGrid::RowMoved(int fromRow, int toRow)
+{
+    if (!IsCueRow(fromRow) || !IsCueRow(toRow)) return;
+    WithEdit([this, fromRow, toRow](EditContext& ctx) {
+        CueMove(ctx, static_cast<const tCTGrid*>(this), fromRow - 1, toRow - 1);
+    });
+    // The header put the row back; the rebuild shows the move.
+    Views()->RowFollowing = false;
+    RefreshRow(0);
+    Views()->RowFollowing = true;
+    SetCurrentCell(Col(), toRow);
+}
+
+void tCueRowGrid::RowHeightsChanged()
+{
+    for (int row = 1; row < RowCount(); ++row)
+        if (CueRecord* cue = Cue(row)) cue->Timing.RowHeight = static_cast<uint8_t>(Clamp(RowHeight(row), 8, 255));
+}
+
+// ----------------------------------------------------------------- tCueGrid
+
+tCueGrid::tCueGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCueGridModel(host), host, parent)
+{
+    Model()->SetColumnCount(6);
+    SetColWidth(0, 48);
+    const int widths[] = {150, 61, 78, 200, 100};
+    for (int c = 1; c <= 5; ++c) SetColWidth(c, widths[c - 1]);
+}
+
+void tCueGrid::SetEditText(int column, int row, const QString& text)
+{
+    if (column != 1 || !IsCueRow(row)) return;
+    const std::string name = text.toStdString();
+    WithEdit([this, row, &name](EditContext& ctx) {
+        CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
+    });
+}
+
+void tCueGrid::EditorExit(int column, int row, const QString& text)
+{
+    CueRecord* cue = Cue(row);
+    Show* show = host_.CurrentShow();
+    if (!cue || !show || (column != 2 && column != 3)) return;
+    std::string typed = text.trimmed().toStdString();
+    if (column == 2 && typed.size() > 5) typed = typed.substr(typed.size() - 5);
+    const Timecode value = typed.empty() ? 0 : TextToTimecode(typed, show->FramesPerSecond, show->TimecodeDecimal);
+    if (value < 0) {
+        host_.User().ShowUserMessage(column == 2 ? "Invalid crossfade time entered" : "Invalid step duration entered");
+    } else if (column == 2) {
+        cue->Crossfade = static_cast<uint16_t>(Clamp(value / 4, 0, 0xFFFF));
+        if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
+            ctx->link.SendCueValue(CueParameterCode, 180, row - 1, cue->Crossfade);
+        host_.SetSessionModified(true);
+    } else {
+        cue->Timing.StepDuration = value;
+        if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
+            ctx->link.SendCueValue(CueParameterCode, 171, row - 1, value);
+        host_.SetSessionModified(true);
+    }
+    FillRow(row);
+}
+
+void tCueGrid::CellSelected(int column, int row)
+{
+    if (column != 4 || !IsCueRow(row)) return;
+    if (tGridForm* notes = host_.ShowEditor(EditorId::CueNotes)) notes->ShowCue(row - 1);
+}
+
+void tCueGrid::TopLeftChanged()
+{
+    if (Show* show = host_.CurrentShow(); show && RowCount() > 1) show->Snapshots.TopCue = TopRow() - 1;
+}
+
+void tCueGrid::RepaintScopeCell(int row)
+{
+    if (row < 1 || row >= RowCount()) return;
+    const QModelIndex idx = Model()->index(row - 1, 4);
+    emit Model()->dataChanged(idx, idx);
+}
+
+void tCueGrid::ToggleStepTime()
+{
+    const int row = Row();
+    CueRecord* cue = Cue(row);
+    if (!cue) return;
+    cue->Timing.UseStepTime = cue->Timing.UseStepTime ? 0 : 1;
+    FillRow(row);
+    RepaintRow(row);
+    host_.SetSessionModified(true);
+    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
+        ctx->link.SendCueValue(CueParameterCode, 170, row - 1, cue->Timing.UseStepTime ? 255 : 0);
+}
+
+void tCueGrid::ToggleRelative()
+{
+    const int row = Row();
+    const CueRecord* cue = Cue(row);
+    if (!cue) return;
+    const bool makeRelative = !cue->Relative();
+    WithEdit([row, makeRelative](EditContext& ctx) { CueSetRelative(ctx, row - 1, makeRelative); });
+}
+
+void tCueGrid::DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background)
+{
+    bool controllers = false;
+    for (int s = 1; s <= 16 && !controllers; ++s)
+        if (s != 10 && !cue.ScopeSetEmpty(s)) controllers = true;
+    const bool lit[11] = {
+        controllers,
+        (cue.Flags & 0xC31E) != 0,
+        (cue.Flags & 0x2000) != 0,
+        (cue.Flags & 0x0020) != 0,
+        (cue.Flags & 0x1000) != 0,
+        (cue.Flags & 0x0800) != 0,
+        (cue.Flags & 0x0400) != 0,
+        cue.Crossfade != 0,
+        cue.Timing.UseStepTime != 0,
+        (cue.Timing.MachineControl & 3) != 0,
+        (cue.Timing.MachineControl & 4) != 0,
+    };
+    static const QColor colours[11] = {
+        {255, 255, 255}, {128, 0, 0},   {0, 255, 255}, {0, 0, 255}, {0, 128, 0},  {255, 0, 0},
+        {255, 255, 0},   {192, 192, 192}, {128, 0, 128}, {0, 255, 0}, {128, 128, 0},
+    };
+    p->setRenderHint(QPainter::Antialiasing);
+    const int top = rect.top() + std::max(0, (rect.height() - 12) / 2);
+    for (int d = 0; d < 11; ++d) {
+        p->setPen(lit[d] ? QColor(Qt::black) : QColor(192, 192, 192));
+        p->setBrush(lit[d] ? colours[d] : background);
+        p->drawEllipse(QRect(rect.left() + 9 * d, top, 7, 7));
+    }
+}
+
+void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected)
+{
+    const CueRecord* cue = Cue(row);
+    if (column == 5 && cue) {
+        QColor background, text = Qt::black;
+        SetCellColours(column, row, selected, background, text);
+        p->fillRect(rect, background);
+        DrawScopeDots(p, *cue, rect, background);
+        return;
+    }
+    tCueRowGrid::DrawCell(p, column, row, rect, selected);
+    // The step bar of the current cue: two red bars that shrink as its step runs out.
+    const Show* show = host_.CurrentShow();
+    if (column != 1 || !cue || !show || row != CurrentCueRow() || cue->Timing.StepDuration == 0 ||
+        show->Snapshots.FollowDue == -1)
+        return;
+    const int64_t span = static_cast<int64_t>(show->Snapshots.FollowDue) - show->TickClock;
+    const int x = rect.left() + static_cast<int>(span * (rect.right() - rect.left()) / cue->Timing.StepDuration);
+    if (x < rect.left()) return;
+    p->setPen(Qt::black);
+    p->setBrush(QColor(255, 0, 0));
+    const int topBar = rect.height() > 18 ? 3 : 2;
+    p->drawRect(QRect(QPoint(rect.left(), rect.top()), QPoint(x + 1, rect.top() + topBar)));
+    p->drawRect(QRect(QPoint(rect.left(), rect.bottom() - 2), QPoint(x + 1, rect.bottom() + 1)));
+}
+
+// ------------------------------------------------------------- TCueGridForm
+
+TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+    : tGridForm(host, EditorId::CueGrid, action, parent), grid_(new tCueGrid(host)), menu_(new QMenu(grid_))
+{
+    menu_->setObjectName(QStringLiteral("CueMenu"));
+    insert_ = menu_->addAction(QStringLiteral("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCue(); });
+    delete_ = menu_->addAction(QStringLiteral("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
+    renumber_ = menu_->addAction(QStringLiteral("Re&Number Cues"), grid_, [this] { grid_->RenumberCues(); });
+    menu_->addSeparator();
+    relative_ = menu_->addAction(QStringLiteral("&Relative Cue"), grid_, [this] { grid_->ToggleRelative(); });
+    stepTime_ = menu_->addAction(QStringLiteral("Use &Step Time"), grid_, [this] { grid_->ToggleStepTime(); });
+    relative_->setCheckable(true);
+    stepTime_->setCheckable(true);
+    menu_->addSeparator();
+    textColour_ = menu_->addAction(QStringLiteral("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
+    backColour_ =
+        menu_->addAction(QStringLiteral("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
+    menu_->addSeparator();
+    heights_ = menu_->addAction(QStringLiteral("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
+    renumber_->setEnabled(false);
+    connect(menu_, &QMenu::aboutToShow, this, &TCueGridForm::MenuAboutToShow);
+    grid_->SetPopupMenu(menu_);
+
+    // The bottom bar: the scope legend and the timecode form.
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(grid_, 1);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 0, 4, 2);
+    static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
+                                         " midi",   " xfade",  " step", " play", " locate"};
+    static const QColor colours[] = {{255, 255, 255}, {128, 0, 0},     {0, 255, 255}, {0, 0, 255},
+                                     {0, 128, 0},     {255, 0, 0},     {255, 255, 0}, {192, 192, 192},
+                                     {128, 0, 128},   {0, 255, 0},     {128, 128, 0}};
+    for (int d = 0; d < 11; ++d) {
+        auto* dot = new QLabel;
+        QPixmap pm(9, 9);
+        pm.fill(Qt::transparent);
+        QPainter pp(&pm);
+        pp.setRenderHint(QPainter::Antialiasing);
+        pp.setPen(Qt::black);
+        pp.setBrush(colours[d]);
+        pp.drawEllipse(QRect(1, 1, 7, 7));
+        pp.end();
+        dot->setPixmap(pm);
+        bar->addWidget(dot);
+        bar->addWidget(new QLabel(QString::fromLatin1(legend[d])));
+    }
+    bar->addStretch(1);
+    bar->addWidget(new QLabel(QStringLiteral("Timecode: ")));
+    decimal_ = new QRadioButton(QStringLiteral("decimal"));
+    frames_ = new QRadioButton(QStringLiteral("frames"));
+    decimal_->setObjectName(QStringLiteral("DecimalButton"));
+    frames_->setObjectName(QStringLiteral("FramesButton"));
+    bar->addWidget(decimal_);
+    bar->addWidget(frames_);
+    layout->addLayout(bar);
+    const Show* show = host.CurrentShow();
+    (show && show->TimecodeDecimal ? decimal_ : frames_)->setChecked(true);
+    connect(decimal_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(true); });
+    connect(frames_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(false); });
+
+    setWidget(body);
+    InstallGrid(grid_, true, false);
+    if (show && show->Snapshots.Count() > 0) grid_->SetTopRow(show->Snapshots.TopCue + 1);
+}
+
+void TCueGridForm::SetTimecodeDecimal(bool decimal)
+{
+    if (Show* show = Host().CurrentShow()) show->TimecodeDecimal = decimal;
+    (decimal ? decimal_ : frames_)->setChecked(true);
+    grid_->RefreshRow(0);
+    if (tGridForm* machine = Host().OpenEditor(EditorId::MachineControlGrid))
+        if (tCTGrid* grid = machine->Grid()) grid->RefreshRow(0);
+}
+
+void TCueGridForm::MenuAboutToShow()
+{
+    const auto [top, bottom] = grid_->SelectedRows();
+    renumber_->setEnabled(bottom > top);
+    if (const CueRecord* cue = grid_->Cue(grid_->Row())) {
+        stepTime_->setChecked(cue->Timing.UseStepTime != 0);
+        relative_->setChecked(cue->Relative());
+    }
+}
+
+} // namespace k7

@@ -1,0 +1,122 @@
+// The cue list editor: window `CueGridForm` (class `TCueGridForm`) with its
+// grid `tCueGrid`, one row per cue: number, name, crossfade, step duration,
+// first line of the notes and the scope dots.
+#pragma once
+#include <QMenu>
+#include <QRadioButton>
+
+#include "grids/CTGrid.h"
+#include "grids/GridForm.h"
+
+namespace k7 {
+
+struct CueRecord;
+struct Show;
+
+// Colour of a cue (0x00BBGGRR); values with the top bit set name a window
+// system colour and give `fallback`.
+QColor CueColour(uint32_t stored, const QColor& fallback);
+
+// Cue-row models read cue r - 1 for row r through the host's current show.
+class tCueRowModel : public tGridModel {
+    Q_OBJECT
+public:
+    explicit tCueRowModel(tEditorHost& host, QObject* parent = nullptr) : tGridModel(parent), host_(host) {}
+    int DataRowCount() const override;
+    // Column 0: the cue number text; "0" when the row has no cue.
+    QString CellText(int column, int row) const override;
+    bool RowIsRelative(int row) const override;
+    const CueRecord* Cue(int row) const;
+    const Show* CurrentShow() const { return host_.CurrentShow(); }
+
+protected:
+    tEditorHost& host_;
+};
+
+class tCueGridModel : public tCueRowModel {
+    Q_OBJECT
+public:
+    using tCueRowModel::tCueRowModel;
+    QString CellText(int column, int row) const override;
+    QString HeadingText(int column) const override;
+    QColor CellTextColour(int column, int row) const override;
+    bool CellBold(int column, int /*row*/) const override { return column == 1; }
+    bool CellEditable(int column, int row) const override;
+    bool CellSelectable(int column, int /*row*/) const override { return column != 5; }
+};
+
+// The shared behaviour of cue-row grids: Insert and Delete keys, row moves,
+// row heights through the cue records, the current-cue colour.
+class tCueRowGrid : public tCTGrid {
+    Q_OBJECT
+public:
+    tCueRowGrid(tCueRowModel* model, tEditorHost& host, QWidget* parent = nullptr);
+
+    const Show* CurrentShow() const { return host_.CurrentShow(); }
+    tEditorHost& Host() const { return host_; }
+    // The cue of a row, or none.
+    CueRecord* Cue(int row) const;
+    bool IsCueRow(int row) const;
+
+    void FillRow(int row) override;
+    void FillData() override;
+    int CurrentCueRow() const override;
+    QColor CurrentCueColour() const override;
+    void KeyUp(int key, Qt::KeyboardModifiers mods) override;
+    void RowMoved(int fromRow, int toRow) override;
+    void RowHeightsChanged() override;
+
+    // Context menu commands shared by the cue-row editors.
+    void InsertCue();
+    void DeleteCue();
+    void RenumberCues();
+    void ChooseCueColour(bool background);
+    void DefaultHeights();
+
+protected:
+    // Runs an edit command with the edit context; errors are shown.
+    void WithEdit(const std::function<void(EditContext&)>& command);
+    void ApplyStoredHeight(int row);
+    tEditorHost& host_;
+};
+
+class tCueGrid : public tCueRowGrid {
+    Q_OBJECT
+public:
+    tCueGrid(tEditorHost& host, QWidget* parent = nullptr);
+
+    void EditorExit(int column, int row, const QString& text) override;
+    void DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected) override;
+    void CellSelected(int column, int row) override;
+    void SetEditText(int column, int row, const QString& text) override;
+    void TopLeftChanged() override;
+    void RepaintScopeCell(int row);
+    void ToggleStepTime();
+    void ToggleRelative();
+
+private:
+    void DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background);
+};
+
+class TCueGridForm : public tGridForm {
+    Q_OBJECT
+public:
+    TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+
+    tCTGrid* Grid() const override { return grid_; }
+    tCueGrid* CueGrid() const { return grid_; }
+    QMenu* CueMenu() const { return menu_; }
+    void RepaintScopeCell(int row) override { grid_->RepaintScopeCell(row); }
+    // The "decimal" and "frames" buttons.
+    void SetTimecodeDecimal(bool decimal);
+
+private:
+    void MenuAboutToShow();
+    tCueGrid* grid_;
+    QMenu* menu_;
+    QAction *insert_, *delete_, *renumber_, *relative_, *stepTime_, *textColour_, *backColour_, *heights_;
+    QRadioButton* decimal_;
+    QRadioButton* frames_;
+};
+
+} // namespace k7

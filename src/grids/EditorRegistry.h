@@ -1,0 +1,62 @@
+// The editor windows of K7RevIdariv: their window names (keys in the settings
+// file), titles, View menu items and toolbar hints, in View menu order.
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace k7 {
+
+enum class EditorId {
+    ChannelGrid,
+    SetGrid,
+    CueGrid,
+    CueNotes,
+    CGTitleGrid,
+    RelayGrid,
+    MIDIlistGrid,
+    MIDIprogramGrid,
+    MIDIChannelsGrid,
+    MachineControlGrid,
+};
+inline constexpr int kEditorCount = 10;
+
+struct EditorInfo {
+    EditorId id;
+    std::string_view windowName; // key in [Windows] and [ColWidths]
+    std::string_view title;
+    std::string_view viewItem;   // View menu caption with its access key
+    std::string_view toolHint;
+};
+
+inline constexpr std::array<EditorInfo, kEditorCount> kEditors{{
+    {EditorId::ChannelGrid, "ChannelGridForm", "Input Channels", "&Input Channels", "Input Channels"},
+    {EditorId::SetGrid, "SetGridForm", "Sets", "&Sets", "Channel Sets"},
+    {EditorId::CueGrid, "CueGridForm", "Cues", "&Cues", "Cues"},
+    {EditorId::CueNotes, "CueNotesForm", "Cue Notes", "Cue &Notes", "Cue Notes"},
+    {EditorId::CGTitleGrid, "CGTitleGridForm", "Control Groups", "Control &Groups", "Control Groups"},
+    {EditorId::RelayGrid, "RelayGridForm", "Relays", "&Relays", "Relays"},
+    {EditorId::MIDIlistGrid, "MIDIlistGridForm", "MIDI Controllers", "&MIDI Controllers", "MIDI Controllers"},
+    {EditorId::MIDIprogramGrid, "MIDIprogramGridForm", "MIDI Program Changes", "MIDI &Program Changes",
+     "MIDI Program Changes"},
+    {EditorId::MIDIChannelsGrid, "MIDIChannelsGridForm", "MIDI Channels", "MI&DI Channel Names",
+     "MIDI Channel Names"},
+    {EditorId::MachineControlGrid, "MachineControlGridForm", "Machine Control (port T only)", "M&achine Control",
+     "Machine Control"},
+}};
+
+inline constexpr const EditorInfo& Editor(EditorId id) { return kEditors[static_cast<size_t>(id)]; }
+
+// Closing order of `LoadFile` and of shut-down.
+inline constexpr std::array<EditorId, kEditorCount> kCloseOrder{
+    EditorId::CGTitleGrid, EditorId::CueGrid,   EditorId::ChannelGrid,      EditorId::SetGrid,
+    EditorId::RelayGrid,   EditorId::MIDIlistGrid, EditorId::CueNotes,     EditorId::MIDIChannelsGrid,
+    EditorId::MIDIprogramGrid, EditorId::MachineControlGrid,
+};
+// Reopening order of `LoadFile`: the cue notes window comes last.
+inline constexpr std::array<EditorId, kEditorCount> kReopenOrder{
+    EditorId::CueGrid,         EditorId::SetGrid,          EditorId::RelayGrid,    EditorId::CGTitleGrid,
+    EditorId::MIDIlistGrid,    EditorId::MIDIChannelsGrid, EditorId::MIDIprogramGrid,
+    EditorId::MachineControlGrid, EditorId::ChannelGrid,   EditorId::CueNotes,
+};
+
+} // namespace k7

@@ -1,0 +1,100 @@
+// `tGridForm`: the child window every editor lives in, and `tEditorHost`, what
+// the editor windows need of the main window.
+#pragma once
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "edit/EditContext.h"
+#include "grids/EditorRegistry.h"
+#include "util/WindowPlacement.h"
+
+class QMdiArea;
+
+namespace k7 {
+
+struct Show;
+class tCTGrid;
+class tGridForm;
+class tGridViews;
+
+class tEditorHost {
+public:
+    virtual ~tEditorHost() = default;
+    // The loaded show, or none.
+    virtual Show* CurrentShow() = 0;
+    // Edit operations' context; none without a show.
+    virtual EditContext* Edit() = 0;
+    virtual tGridViews& Views() = 0;
+    // Questions and `ShowUserMessage`.
+    virtual UserInterface& User() = 0;
+    virtual uint32_t CurrentCueColour() const = 0;
+    virtual std::optional<WindowPlacement> Placement(std::string_view key) const = 0;
+    virtual void SetPlacement(std::string_view key, const WindowPlacement& p) = 0;
+    virtual QString ColumnWidths(std::string_view key) const = 0;
+    virtual void SetColumnWidths(std::string_view key, const QString& text) = 0;
+    virtual void SetSessionModified(bool modified) = 0;
+    virtual void LiveUpdateChanged(bool on) = 0;
+    // The open editor of a kind, or none.
+    virtual tGridForm* OpenEditor(EditorId id) const = 0;
+    // Opens the editor when closed (as its View command does); returns it.
+    virtual tGridForm* ShowEditor(EditorId id) = 0;
+    // The window is closing: forget it.
+    virtual void EditorClosed(tGridForm* form) = 0;
+    // An error escaped an editor's command.
+    virtual void ShowError(const QString& text) = 0;
+};
+
+class tGridForm : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    tGridForm(tEditorHost& host, EditorId id, QAction* action, QWidget* parent = nullptr);
+    ~tGridForm() override;
+
+    EditorId Id() const { return id_; }
+    QAction* Action() const { return action_; }
+    tEditorHost& Host() const { return host_; }
+    bool ReopenOnLoad = false;
+
+    // The window's name up to its first "_".
+    QString WindowKey() const;
+    std::string Key() const { return WindowKey().toStdString(); }
+    // `Loaded`: checks the menu item and the button, applies the stored placement.
+    void Loaded();
+    // Applies the stored column widths to the grid.
+    virtual void RestoreColumnWidths(tCTGrid* grid);
+    // Unchecks item and button, writes the placement (Open = flag) and the grid's widths.
+    void SaveWindowLayout(bool open, tCTGrid* grid);
+    // Closes the window, recording it as one to reopen on the next load.
+    void CloseForReload();
+
+    virtual tCTGrid* Grid() const { return nullptr; }
+    // Services some editors give (the defaults do nothing).
+    virtual void ShowCue(int /*cue*/) {}
+    virtual void RepaintScopeCell(int /*row*/) {}
+    virtual void RedrawChannel(uint16_t /*channelId*/) {}
+    virtual void RefreshSelector() {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* e) override;
+    // Adds the grid to the lists it belongs to and fills it (creation handler).
+    void InstallGrid(tCTGrid* grid, bool cueRow, bool midi);
+
+private:
+    tEditorHost& host_;
+    EditorId id_;
+    QPointer<QAction> action_;
+    bool closed_ = false;
+};
+
+// Applies a stored column-width text to a grid; false when reading stopped at
+// an item that is not a number (the items before it are applied).
+bool ApplyColumnWidths(tCTGrid& grid, const QString& text);
+QString ColumnWidthsOf(const tCTGrid& grid);
+
+} // namespace k7

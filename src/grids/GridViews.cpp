@@ -1,0 +1,136 @@
+#include "grids/GridViews.h"
+
+#include <algorithm>
+
+#include "grids/CTGrid.h"
+#include "grids/GridForm.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+void tCueGrids::Add(tCTGrid* grid)
+{
+    if (grid && !Contains(grid)) grids_.push_back(grid);
+}
+
+void tCueGrids::Remove(tCTGrid* grid) { std::erase(grids_, grid); }
+
+bool tCueGrids::Contains(const tCTGrid* grid) const
+{
+    return std::find(grids_.begin(), grids_.end(), grid) != grids_.end();
+}
+
+void tRepaintList::Add(QWidget* w)
+{
+    if (w) members_.emplace_back(w);
+}
+
+void tRepaintList::Remove(QWidget* w)
+{
+    std::erase_if(members_, [w](const QPointer<QWidget>& m) { return m.isNull() || m.data() == w; });
+}
+
+void tRepaintList::RepaintAll()
+{
+    for (const auto& m : members_)
+        if (m) m->update();
+}
+
+UserInterface& tGridViews::User() { return host_.User(); }
+
+void tGridViews::RemoveGrid(tCTGrid* grid)
+{
+    CueGrids.Remove(grid);
+    MIDIGrids.Remove(grid);
+    RepaintList.Remove(grid);
+}
+
+void tGridViews::FollowOthers(tCTGrid* grid, int row)
+{
+    if (CueGrids.Contains(grid)) {
+        // Copy: following may not change the list, but be safe against it.
+        const std::vector<tCTGrid*> grids = CueGrids.Grids();
+        for (tCTGrid* g : grids)
+            if (g != grid) g->FollowRow(row);
+    }
+    if (tGridForm* notes = host_.OpenEditor(EditorId::CueNotes)) {
+        const Show* show = host_.CurrentShow();
+        if (show && row >= 1 && row <= show->Snapshots.Count()) notes->ShowCue(row - 1);
+    }
+}
+
+void tGridViews::RepaintAllGrids()
+{
+    for (tCTGrid* g : CueGrids.Grids()) {
+        g->RepaintColumn(0);
+        g->viewport()->update();
+    }
+}
+
+void tGridViews::CueChanged(int cue)
+{
+    RepaintAllGrids();
+    const Show* show = host_.CurrentShow();
+    if (show && cue == show->Snapshots.CurrentCue) ShowCueInNotes(cue);
+}
+
+void tGridViews::RepaintColumnAll(int column)
+{
+    for (tCTGrid* g : CueGrids.Grids()) g->RepaintColumn(column);
+}
+
+void tGridViews::RepaintRowAll(int row)
+{
+    for (tCTGrid* g : CueGrids.Grids()) g->RepaintRow(row);
+}
+
+void tGridViews::Refresh(tCueGrids& list, GridHandle except, int row)
+{
+    const bool rebuild = row == 0;
+    if (rebuild) RowFollowing = false;
+    const std::vector<tCTGrid*> grids = list.Grids();
+    for (tCTGrid* g : grids)
+        if (static_cast<GridHandle>(g) != except) g->RefreshRow(row);
+    if (rebuild) RowFollowing = true;
+}
+
+void tGridViews::RefreshOthers(GridHandle except, int row) { Refresh(CueGrids, except, row); }
+
+void tGridViews::RefreshMIDIGrids(GridHandle except, int row) { Refresh(MIDIGrids, except, row); }
+
+void tGridViews::CentreRowAll(int row)
+{
+    for (tCTGrid* g : CueGrids.Grids()) g->CentreRow(row);
+}
+
+void tGridViews::RepaintChannelSets() { RepaintList.RepaintAll(); }
+
+void tGridViews::ShowCueInNotes(int cue)
+{
+    if (tGridForm* notes = host_.OpenEditor(EditorId::CueNotes)) notes->ShowCue(cue);
+}
+
+void tGridViews::MarkChannelSelectorForRefresh() { ChannelSelectorDue = true; }
+
+void tGridViews::RedrawChannel(std::uint16_t channelId)
+{
+    if (tGridForm* channels = host_.OpenEditor(EditorId::ChannelGrid)) channels->RedrawChannel(channelId);
+}
+
+void tGridViews::RefreshEditorRow(EditorKind editor, int row)
+{
+    const EditorId id = editor == EditorKind::CueList ? EditorId::CueGrid : EditorId::MachineControlGrid;
+    if (tGridForm* form = host_.OpenEditor(id))
+        if (tCTGrid* grid = form->Grid()) grid->RefreshRow(row);
+}
+
+void tGridViews::RepaintScopeCell(int row)
+{
+    if (tGridForm* cues = host_.OpenEditor(EditorId::CueGrid)) cues->RepaintScopeCell(row);
+}
+
+void tGridViews::LiveUpdateChanged(bool on) { host_.LiveUpdateChanged(on); }
+
+void tGridViews::SetSessionModified(bool modified) { host_.SetSessionModified(modified); }
+
+} // namespace k7

@@ -1,0 +1,48 @@
+// Window placement records and column-width lists as the editor keeps them in
+// its settings file: section [Windows] holds "Left,Top,Width,Height,Open" per
+// window name, section [ColWidths] holds "fixed columns,width 1,width 2,...".
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/IniFile.h"
+
+namespace k7 {
+
+struct WindowPlacement {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t open = 0;
+};
+
+inline constexpr std::string_view kWindowsSection = "Windows";
+inline constexpr std::string_view kColWidthsSection = "ColWidths";
+
+// Reads the record under key in [Windows]; an empty or missing value gives none.
+// Missing numbers are 0; a sixth and later numbers are ignored.
+std::optional<WindowPlacement> ReadWindowPlacement(const IniFile& ini, std::string_view key);
+void WriteWindowPlacement(IniFile& ini, std::string_view key, const WindowPlacement& p);
+std::string PlacementText(const WindowPlacement& p);
+
+// Up to `count` integers stored under key in [Windows] (LiveUpdateFaderExclude);
+// none when the key is absent or empty.
+std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::string_view section,
+                                                   std::string_view key, int count);
+
+// Column widths: the fixed column count, then the widths of columns 1 to N.
+struct ColumnWidthList {
+    std::vector<int32_t> items; // items[0] = fixed count, items[k] = width of column k
+    bool complete = true;       // false when reading stopped at an item that is no integer
+};
+// Splits at commas and spaces; stops at the first item that is not an integer.
+ColumnWidthList ParseColumnWidths(std::string_view text);
+// "fixed,w1,w2,...": widths are those of columns 1 to N (column 0 is not stored).
+std::string ColumnWidthsText(int32_t fixedCount, std::span<const int32_t> widthsFromColumn1);
+
+} // namespace k7

@@ -1,0 +1,398 @@
+// The grid framework on real windows: following between cue-row grids, rebuilds
+// that keep their place, the Shift rule for moving rows, shared row heights and
+// equal column widths, right-click rules, keys, in-place editing and the
+// persistence of column widths.
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "grids/GridTestHost.h"
+
+namespace k7::test {
+namespace {
+
+// A second cue-row window, so that following can be seen between two grids.
+class SecondCueForm : public tGridForm {
+public:
+    explicit SecondCueForm(tEditorHost& host)
+        : tGridForm(host, EditorId::MachineControlGrid, nullptr), grid_(new tCueGrid(host))
+    {
+        InstallGrid(grid_, true, false);
+    }
+    tCTGrid* Grid() const override { return grid_; }
+
+private:
+    tCueGrid* grid_;
+};
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cues = host.OpenCueList();
+        grid = cues->CueGrid();
+        QVERIFY_NOFAIL();
+    }
+    void QVERIFY_NOFAIL() { ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window)); }
+
+    SecondCueForm* OpenSecond()
+    {
+        auto* form = new SecondCueForm(host);
+        host.open[static_cast<size_t>(EditorId::MachineControlGrid)] = form;
+        host.mdi->addSubWindow(form);
+        form->show();
+        return form;
+    }
+    std::vector<std::string> CueNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& c : host.show.Snapshots.Cues) names.push_back(c->Name);
+        return names;
+    }
+    QPoint RowCentre(QHeaderView* header, int row) const
+    {
+        return QPoint(header->width() / 2, header->sectionViewportPosition(row - 1) + header->sectionSize(row - 1) / 2);
+    }
+
+    GridTestHost host;
+    TCueGridForm* cues = nullptr;
+    tCueGrid* grid = nullptr;
+};
+
+TEST_F(GridTest, ShowsOneRowPerCueWithNumbersAndNames)
+{
+    const int count = host.show.Snapshots.Count();
+    ASSERT_GT(count, 10);
+    EXPECT_EQ(grid->RowCount(), count + 1);
+    const CueRecord& first = *host.show.Snapshots.Cues[0];
+    EXPECT_EQ(grid->Model()->CellText(0, 1).toStdString(), CueNumberText(first.Timing.Number));
+    EXPECT_EQ(grid->Model()->CellText(1, 1).toStdString(), first.Name);
+    EXPECT_EQ(grid->Model()->HeadingText(3), "StepDuration");
+    // A row beyond the cue list (a rebuild is pending) reads as no cue.
+    EXPECT_EQ(grid->Model()->CellText(0, count + 5), "0");
+    EXPECT_EQ(grid->Model()->CellText(1, count + 5), "");
+}
+
+TEST_F(GridTest, SelectingARowMovesTheOtherGridsWithoutEcho)
+{
+    SecondCueForm* second = OpenSecond();
+    tCTGrid* other = second->Grid();
+    grid->SetCurrentCell(1, 3);
+    QSignalSpy firstMoves(grid->selectionModel(), &QItemSelectionModel::currentChanged);
+    QSignalSpy otherMoves(other->selectionModel(), &QItemSelectionModel::currentChanged);
+
+    grid->SetCurrentCell(2, 7);
+    EXPECT_EQ(other->Row(), 7);
+    EXPECT_EQ(firstMoves.count(), 1); // the other grid did not move this one back
+    EXPECT_EQ(otherMoves.count(), 1);
+    EXPECT_FALSE(other->FollowSuppress());
+
+    // The other way round, and a selection in the same row moves nobody.
+    other->SetCurrentCell(1, 9);
+    EXPECT_EQ(grid->Row(), 9);
+    other->SetCurrentCell(3, 9);
+    EXPECT_EQ(grid->Row(), 9);
+    EXPECT_EQ(grid->Col(), 2);
+}
+
+TEST_F(GridTest, DeletingACueRebuildsEveryGridKeepingItsPlaceClamped)
+{
+    SecondCueForm* second = OpenSecond();
+    tCTGrid* other = second->Grid();
+    const int last = grid->RowCount() - 1;
+    grid->SetCurrentCell(1, last);
+    grid->SetTopRow(last - 3);
+    const int topBefore = grid->TopRow();
+    ASSERT_EQ(other->Row(), last);
+
+    host.user.answers = {Answer::Yes};
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_EQ(host.user.questions.size(), 1u);
+    EXPECT_EQ(grid->RowCount(), last);
+    EXPECT_EQ(grid->Row(), last - 1);
+    EXPECT_EQ(other->RowCount(), last);
+    EXPECT_EQ(other->Row(), last - 1);
+    EXPECT_LE(grid->TopRow(), topBefore);
+    EXPECT_TRUE(host.modified);
+}
+
+TEST_F(GridTest, DeleteAndInsertKeysWorkOnCueRowsOnly)
+{
+    const int count = host.show.Snapshots.Count();
+    grid->SetCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(host.show.Snapshots.Count(), count);
+    ASSERT_FALSE(host.user.messages.empty());
+    EXPECT_EQ(host.user.messages.back(), "The first cue cannot be deleted");
+
+    grid->SetCurrentCell(2, 4);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(host.show.Snapshots.Count(), count + 1);
+    EXPECT_EQ(grid->Row(), 5);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_TRUE(grid->EditorOpen());
+
+    // A delete that is not confirmed changes nothing.
+    grid->CloseEditor(false);
+    host.user.answers = {Answer::No};
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(host.show.Snapshots.Count(), count + 1);
+}
+
+TEST_F(GridTest, PressingACueNumberWithoutShiftOnlyShowsTheMessage)
+{
+    const auto before = CueNames();
+    QHeaderView* header = grid->verticalHeader();
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 3));
+    QTest::mouseMove(header->viewport(), RowCentre(header, 7));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 7));
+    ASSERT_FALSE(host.user.messages.empty());
+    EXPECT_EQ(host.user.messages.back(), "Hold down Shift to move cues");
+    EXPECT_EQ(CueNames(), before);
+}
+
+TEST_F(GridTest, DraggingACueNumberWithShiftMovesTheCueInEveryGrid)
+{
+    SecondCueForm* second = OpenSecond();
+    const auto before = CueNames();
+    QHeaderView* header = grid->verticalHeader();
+    QWidget* vp = header->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, RowCentre(header, 3));
+    // Past the middle of row 6: the row is dropped there.
+    const QPoint drop = RowCentre(header, 6) + QPoint(0, 3);
+    for (const QPoint& at : {RowCentre(header, 4), RowCentre(header, 5), drop}) {
+        QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, drop);
+
+    auto expected = before;
+    const std::string moved = expected[2];
+    expected.erase(expected.begin() + 2);
+    expected.insert(expected.begin() + 5, moved);
+    EXPECT_EQ(CueNames(), expected);
+    EXPECT_EQ(grid->Model()->CellText(1, 6).toStdString(), moved);
+    EXPECT_EQ(second->Grid()->Model()->CellText(1, 6).toStdString(), moved);
+    EXPECT_EQ(header->visualIndex(2), 2); // the header's own order stays plain
+    EXPECT_TRUE(host.modified);
+}
+
+TEST_F(GridTest, ResizingARowWithCtrlGivesEveryRowThatHeightThroughTheCues)
+{
+    SecondCueForm* second = OpenSecond();
+    QHeaderView* header = grid->verticalHeader();
+    QWidget* vp = header->viewport();
+    const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    const QPoint from(header->width() / 2, edge);
+    const QPoint to(header->width() / 2, edge + 12);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, to);
+
+    const int height = grid->RowHeight(3);
+    ASSERT_GT(height, 18);
+    for (int row = 1; row < grid->RowCount(); ++row) ASSERT_EQ(grid->RowHeight(row), height) << row;
+    EXPECT_EQ(host.show.Snapshots.Cues[10]->Timing.RowHeight, height);
+    second->Grid()->RefreshRow(0);
+    EXPECT_EQ(second->Grid()->RowHeight(11), height);
+}
+
+TEST_F(GridTest, ResizingAnEqualWidthColumnWithShiftResizesOnlyItsSet)
+{
+    grid->EqualWidthColumns.set(2);
+    grid->EqualWidthColumns.set(3);
+    QHeaderView* header = grid->horizontalHeader();
+    QWidget* vp = header->viewport();
+    auto drag = [&](int column, int by, Qt::KeyboardModifiers mods) {
+        const int edge = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) - 1;
+        const QPoint from(edge, header->height() / 2), to(edge + by, header->height() / 2);
+        QTest::mousePress(vp, Qt::LeftButton, mods, from);
+        QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(vp, &move);
+        QTest::mouseRelease(vp, Qt::LeftButton, mods, to);
+    };
+    const int notes = grid->ColWidth(4);
+    drag(2, 20, Qt::ShiftModifier);
+    EXPECT_EQ(grid->ColWidth(3), grid->ColWidth(2));
+    EXPECT_EQ(grid->ColWidth(4), notes);
+
+    const int three = grid->ColWidth(3);
+    drag(2, 10, Qt::NoModifier);
+    EXPECT_EQ(grid->ColWidth(3), three);
+    // A column outside the set passes nothing on.
+    drag(4, 15, Qt::ShiftModifier);
+    EXPECT_EQ(grid->ColWidth(3), three);
+}
+
+TEST_F(GridTest, RightClickKeepsAMultiRowSelectionAndMovesOtherwise)
+{
+    grid->SetCurrentCell(1, 3);
+    grid->selectionModel()->select(
+        QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)), QItemSelectionModel::Select);
+    ASSERT_EQ(grid->SelectedRows(), std::make_pair(3, 5));
+    auto rightClick = [&](int column, int row) {
+        const QRect cell = grid->visualRect(grid->Model()->index(row - 1, column - 1));
+        QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+        cues->CueMenu()->hide();
+    };
+    rightClick(2, 4);
+    EXPECT_EQ(grid->SelectedRows(), std::make_pair(3, 5));
+    EXPECT_EQ(grid->Row(), 3);
+
+    rightClick(2, 8);
+    EXPECT_EQ(grid->Row(), 8);
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->SelectedRows(), std::make_pair(8, 8));
+}
+
+TEST_F(GridTest, RenumberIsOfferedOnlyOverSeveralRows)
+{
+    QAction* renumber = nullptr;
+    for (QAction* a : cues->CueMenu()->actions())
+        if (a->text().startsWith("Re&Number")) renumber = a;
+    ASSERT_NE(renumber, nullptr);
+    grid->SetCurrentCell(1, 3);
+    emit cues->CueMenu()->aboutToShow();
+    EXPECT_FALSE(renumber->isEnabled());
+    grid->selectionModel()->select(
+        QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)), QItemSelectionModel::Select);
+    emit cues->CueMenu()->aboutToShow();
+    EXPECT_TRUE(renumber->isEnabled());
+}
+
+TEST_F(GridTest, TypingANameRenamesTheCueOnEveryKeystroke)
+{
+    SecondCueForm* second = OpenSecond();
+    grid->SetCurrentCell(1, 4);
+    grid->OpenEditor();
+    QLineEdit* editor = grid->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Ab");
+    EXPECT_EQ(host.show.Snapshots.Cues[3]->Name, "Ab");
+    EXPECT_EQ(second->Grid()->Model()->CellText(1, 4), "Ab");
+    EXPECT_TRUE(host.modified);
+}
+
+TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)
+{
+    host.show.TimecodeDecimal = false;
+    host.show.FramesPerSecond = 30;
+    CueRecord& cue = *host.show.Snapshots.Cues[2];
+    cue.Crossfade = 0;
+    grid->SetCurrentCell(2, 3);
+    grid->OpenEditor();
+    QLineEdit* editor = grid->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("1:02:15");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits a Return once the key event is done
+    EXPECT_EQ(cue.Crossfade, 75);
+    EXPECT_FALSE(grid->EditorOpen());
+    EXPECT_EQ(grid->Model()->CellText(2, 3), "02:15");
+
+    grid->OpenEditor();
+    editor = grid->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("00:00:05:00");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(cue.Crossfade, 75);
+    EXPECT_FALSE(grid->EditorOpen());
+}
+
+TEST_F(GridTest, CentreRowPutsTheRowInTheMiddleWithinTheList)
+{
+    const int visible = grid->VisibleRowCount();
+    ASSERT_GT(visible, 3);
+    const int rows = grid->RowCount();
+    grid->CentreRow(20);
+    EXPECT_EQ(grid->TopRow(), std::clamp(20 - visible / 2 + 1, 1, rows - visible));
+    grid->CentreRow(2);
+    EXPECT_EQ(grid->TopRow(), 1);
+}
+
+TEST_F(GridTest, CurrentCueRowHasTheCurrentCueColourUnlessSelected)
+{
+    host.show.Snapshots.CurrentCue = 4;
+    host.colour = 0x00FF0000; // blue
+    QColor background, text;
+    struct Case {
+        int column, row;
+        bool selected;
+        QColor expected;
+    };
+    const QPalette pal = grid->palette();
+    const Case cases[] = {
+        {2, 5, false, QColor(0, 0, 255)},
+        {0, 5, false, QColor(0, 0, 255)}, // the fixed cell too
+        {2, 5, true, pal.color(QPalette::Highlight)},
+        {2, 6, false, pal.color(QPalette::Base)},
+        {0, 6, false, pal.color(QPalette::Button)},
+        {2, 0, false, pal.color(QPalette::Button)},
+    };
+    for (const Case& c : cases) {
+        text = Qt::black;
+        grid->SetCellColours(c.column, c.row, c.selected, background, text);
+        EXPECT_EQ(background, c.expected) << c.column << "," << c.row;
+    }
+}
+
+TEST_F(GridTest, ColumnWidthsAreRestoredAsFarAsTheGridReaches)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> widths; // columns 1..5 afterwards
+        int fixed;
+    };
+    const Case cases[] = {
+        {"2,150,61,78", {150, 61, 78, 200, 100}, 2},
+        {"1 90 40 30 20 10 99 98", {90, 40, 30, 20, 10}, 1},
+        {"1,90,x,30", {150, 61, 78, 200, 100}, 1}, // a damaged list is ignored
+        {"", {150, 61, 78, 200, 100}, 1},
+    };
+    for (const Case& c : cases) {
+        tCueGrid fresh(host);
+        ApplyColumnWidths(fresh, c.text);
+        std::vector<int> widths;
+        for (int col = 1; col <= 5; ++col) widths.push_back(fresh.ColWidth(col));
+        EXPECT_EQ(widths, c.widths) << c.text;
+        EXPECT_EQ(fresh.FixedCols(), c.fixed) << c.text;
+    }
+    tCueGrid fresh(host);
+    EXPECT_EQ(ColumnWidthsOf(fresh), "1,150,61,78,200,100");
+}
+
+TEST_F(GridTest, ClosingRecordsPlacementAndWidthsAndReloadMarksItOpen)
+{
+    grid->SetColWidth(1, 170);
+    cues->CloseForReload();
+    const auto placement = ReadWindowPlacement(host.ini, "CueGridForm");
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_EQ(placement->open, 1);
+    EXPECT_GT(placement->width, 0);
+    EXPECT_EQ(host.ini.readString(kColWidthsSection, "CueGridForm"), "1,170,61,78,200,100");
+    EXPECT_EQ(host.OpenEditor(EditorId::CueGrid), nullptr);
+    EXPECT_TRUE(host.views.CueGrids.Empty());
+
+    // Reopened, it takes its widths back; closed by the user, it is not reopened.
+    TCueGridForm* again = host.OpenCueList();
+    EXPECT_EQ(again->CueGrid()->ColWidth(1), 170);
+    again->close();
+    EXPECT_EQ(ReadWindowPlacement(host.ini, "CueGridForm")->open, 0);
+}
+
+TEST_F(GridTest, FiringACueRepaintsAndCentresEveryGrid)
+{
+    SecondCueForm* second = OpenSecond();
+    CueFire(*host.edit, 30, true);
+    EXPECT_EQ(grid->CurrentCueRow(), 31);
+    const int visible = second->Grid()->VisibleRowCount();
+    EXPECT_EQ(second->Grid()->TopRow(), std::clamp(31 - visible / 2 + 1, 1, second->Grid()->RowCount() - visible));
+    EXPECT_TRUE(host.modified);
+}
+
+} // namespace
+} // namespace k7::test
