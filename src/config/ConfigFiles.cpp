@@ -76,7 +76,7 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
     SetRelayCards(relayPort() != 0 ? ToInt(readInt("nRelays", 16) / 16) : 0);
     for (tPortBank& bank : banks_) bank.active = bank.port != 0;
 
-    const long long up = readInt("FaderRelayUp", 8), down = readInt("FaderRelayDown", 4);
+    const long long up = ToInt(readInt("FaderRelayUp", 8)), down = ToInt(readInt("FaderRelayDown", 4));
     SetFaderThreshold(ToInt((up + down) / 2));
     SetFaderHysteresis(ToInt((up - down) / 2));
 

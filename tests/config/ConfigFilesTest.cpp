@@ -106,6 +106,26 @@ TEST(ConfigurationFile, KeepsForeignLinesAndMatchesKeysInAnyCase)
     EXPECT_EQ(ini.keys("K7").size(), 33u); // the 4 of the file and 29 more the utility owns
 }
 
+TEST(ConfigurationFile, HostileValuesStayInRange)
+{
+    const std::string keys = "ConsolesUsed=-1\nnInputChannels=-9223372036854775808\nnInputSurfaces=99\n"
+                             "GPIport=-3\nnGPIs=9223372036854775807\nRelayPort=400\nnRelays=-16\n"
+                             "FaderRelayUp=9223372036854775807\nFaderRelayDown=9223372036854775807\n"
+                             "TracArmMax=x\nOverviewWidth=1e9\nHalfMADI=-1\nConsoleRole=-5\n";
+    const tConfigState s = Loaded(5, keys);
+    EXPECT_EQ(s.consolesUsed(), 0xFFFFu);
+    EXPECT_EQ(s.slaveCards(), 2);
+    EXPECT_EQ(s.inputSurfaces(), 6);
+    EXPECT_TRUE(s.gpiPort() >= 0 && s.gpiPort() <= 15);
+    EXPECT_TRUE(s.relayPort() >= 0 && s.relayPort() <= 15);
+    EXPECT_TRUE(s.relayCards() >= 0 && s.relayCards() <= 2);
+    EXPECT_TRUE(s.faderThreshold() >= 1 && s.faderThreshold() <= 32);
+    EXPECT_EQ(s.tracksToArm, 48);
+    EXPECT_EQ(s.overviewWidth, 1024);
+    EXPECT_TRUE(s.halfConnected(4));
+    EXPECT_LE(s.EnabledMask(), 0xFFFFu);
+}
+
 TEST(ConfigurationFile, SlaveCardsAtStart)
 {
     struct Case {

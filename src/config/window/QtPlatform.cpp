@@ -109,8 +109,7 @@ bool tProcessSurfaceServer::IsRunning() { return !FindServers().empty(); }
 
 void tProcessSurfaceServer::AskToClose()
 {
-    asked_ = FindServers();
-    for (int pid : asked_) ::kill(pid, SIGTERM);
+    for (int pid : FindServers()) ::kill(pid, SIGTERM);
 }
 
 bool tProcessSurfaceServer::WaitUntilClosed(int milliseconds)

@@ -31,7 +31,6 @@ public:
 private:
     std::vector<int> FindServers() const;
     std::filesystem::path folder_;
-    std::vector<int> asked_;
 };
 
 class tMessageBoxUser : public tConfigUser {
