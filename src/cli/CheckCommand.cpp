@@ -1,0 +1,143 @@
+// check: validates the container of a session or preset file and every section
+// in it, and reports each problem with its section and file offset.
+#include <ostream>
+
+#include "cli/Reports.h"
+#include "session/Container.h"
+#include "session/PresetFile.h"
+#include "util/ByteIO.h"
+#include "util/FileIO.h"
+
+namespace k7::cli {
+
+namespace {
+
+std::string Where(const FileHeader& h, int k)
+{
+    return "directory entry " + std::to_string(k) + ", " + SectionName(h.Tag(k)) + " section at offset " +
+           std::to_string(h.Offset(k));
+}
+
+// The directory itself: offsets inside the file and in file order, nothing used
+// after the first free entry, the live snapshot right after the cue list.
+void CheckDirectory(const FileHeader& h, size_t fileSize, std::vector<std::string>& problems)
+{
+    const int used = h.UsedEntries();
+    for (int k = 0; k < used; ++k) {
+        if (h.Offset(k) < kFileHeaderSize)
+            problems.push_back(Where(h, k) + ": the section lies inside the file header");
+        if (h.Offset(k) > fileSize)
+            problems.push_back(Where(h, k) + ": the offset is past the end of the file (" + std::to_string(fileSize) +
+                               " bytes)");
+        if (k > 0 && h.Offset(k) < h.Offset(k - 1))
+            problems.push_back(Where(h, k) + ": it comes before the section of the previous entry (offset " +
+                               std::to_string(h.Offset(k - 1)) + ")");
+    }
+    for (int k = used + 1; k < kDirectoryEntries; ++k)
+        if (h.Entry(k) != 0)
+            problems.push_back("directory entry " + std::to_string(k) + " (offset " +
+                               std::to_string(kDirectoryOffset + 4 * static_cast<size_t>(k)) +
+                               ") is used after a free entry and is ignored");
+}
+
+// A section whose first 16-bit value must be its tag.
+void CheckLeadingTag(std::span<const uint8_t> file, const FileHeader& h, uint8_t tag,
+                     std::vector<std::string>& problems)
+{
+    const auto k = FindSection(h, tag);
+    if (!k || h.Offset(*k) > file.size()) return;
+    try {
+        ByteReader r(file);
+        r.seek(h.Offset(*k));
+        const uint16_t found = r.u16();
+        if (found != tag)
+            problems.push_back(Where(h, *k) + ": it begins with tag " + std::to_string(found) + " instead of " +
+                               std::to_string(tag));
+    } catch (const ReadError& e) {
+        problems.push_back(Where(h, *k) + ": " + e.what());
+    }
+}
+
+void CheckSession(std::span<const uint8_t> file, const FileHeader& h, const std::string& name,
+                  std::vector<std::string>& problems)
+{
+    for (uint8_t tag : {TagConsole, TagCueList, TagLiveSnapshot, TagMidiList})
+        if (!FindSection(h, tag)) problems.push_back("the " + SectionName(tag) + " section is missing");
+    if (auto k = FindSection(h, TagCueList); k && (*k + 1 >= kDirectoryEntries || h.Tag(*k + 1) != TagLiveSnapshot))
+        problems.push_back(Where(h, *k) + ": the next directory entry is not the " + SectionName(TagLiveSnapshot) +
+                           " section, so the cue list cannot be saved");
+    for (uint8_t tag : {TagConsole, TagCueList, TagLiveSnapshot, TagMidiList}) CheckLeadingTag(file, h, tag, problems);
+
+    Show show;
+    std::vector<std::string> notices;
+    show.Hooks.UserMessage = [&notices](const std::string& text) { notices.push_back(text); };
+    const LoadResult result = LoadSessionBytes(show, file, name);
+    problems.insert(problems.end(), result.Problems.begin(), result.Problems.end());
+    if (show.Snapshots.Count() == 0) problems.push_back("the cue list holds no cues");
+    // The editor can only save what it can place again.
+    if (result.Problems.empty() && show.Snapshots.Count() > 0) {
+        try {
+            (void)RewriteSessionBytes(show, file);
+        } catch (const std::exception& e) {
+            problems.push_back("the file cannot be saved: " + std::string(e.what()));
+        }
+    }
+}
+
+void CheckPresets(std::span<const uint8_t> file, const FileHeader& h, const std::string& name,
+                  std::vector<std::string>& problems)
+{
+    const auto maps = FindSection(h, TagPresetMaps);
+    int libraries = 0;
+    for (int k = maps.value_or(kDirectoryEntries) + 1; k < h.UsedEntries() && h.Tag(k) == TagPresetLibrary; ++k)
+        ++libraries;
+    if (libraries < 5)
+        problems.push_back("the preset maps section is followed by " + std::to_string(libraries) +
+                           " preset library sections instead of 5");
+    Show show;
+    const LoadResult result = LoadPresetsBytes(show, file, name);
+    problems.insert(problems.end(), result.Problems.begin(), result.Problems.end());
+}
+
+}  // namespace
+
+int CheckCommand(const std::filesystem::path& path, Streams io)
+{
+    Bytes file;
+    try {
+        file = ReadWholeFile(ResolveShowFile(path));
+    } catch (const std::exception& e) {
+        io.err << "k7rev: " << e.what() << "\n";
+        return ExitFileProblem;
+    }
+    std::vector<std::string> problems;
+    FileHeader h;
+    try {
+        h = ReadHeader(file);
+    } catch (const std::exception& e) {
+        io.out << path.string() << ": the file is shorter than its 256-byte header (" << file.size() << " bytes)\n";
+        return ExitFileProblem;
+    }
+    CheckDirectory(h, file.size(), problems);
+    const std::string name = path.string();
+    const bool session = FindSection(h, TagConsole) || FindSection(h, TagCueList);
+    const bool presets = FindSection(h, TagPresetMaps).has_value();
+    if (session)
+        CheckSession(file, h, name, problems);
+    else if (presets)
+        CheckPresets(file, h, name, problems);
+    else
+        problems.push_back("the directory names no session or preset sections: this is not a session or preset file");
+
+    const char* kind = session ? "session file" : presets ? "preset file" : "file";
+    if (problems.empty()) {
+        io.out << name << ": " << kind << " written by build " << h.Build() << ", no problems found\n";
+        return ExitOk;
+    }
+    for (const std::string& p : problems)
+        io.out << (p.starts_with(name + ": ") ? p : name + ": " + p) << "\n";
+    io.out << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " found\n";
+    return ExitFileProblem;
+}
+
+}  // namespace k7::cli

@@ -1,0 +1,111 @@
+#include "cli/CliApp.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ostream>
+
+#include "cli/EditCommands.h"
+#include "cli/Reports.h"
+
+namespace k7::cli {
+
+namespace {
+
+// One edit subcommand: its positionals and the options every edit shares.
+CLI::App* AddEdit(CLI::App& app, EditRequest& rq, const std::string& name, const std::string& help,
+                  std::vector<std::pair<std::string, std::string>> positionals)
+{
+    CLI::App* sub = app.add_subcommand(name, help);
+    sub->add_option("FILE", rq.file, "session file (*.SES)")->required();
+    rq.args.reserve(8);
+    for (const auto& [label, text] : positionals) {
+        // Each positional fills the next slot of rq.args once the command line is parsed.
+        sub->add_option(label)->description(text)->required()->each([&rq](const std::string& v) { rq.args.push_back(v); });
+    }
+    sub->add_flag("--index", rq.byIndex, "cue arguments are 0-based indexes instead of cue numbers");
+    sub->add_flag("--dry-run", rq.dryRun, "make the edit but do not save the file");
+    sub->add_flag("--yes,-y", rq.yes, "answer Yes to the question the editor would ask");
+    sub->add_flag("--messages", rq.messages, "print the messages mirrored consoles would be sent");
+    sub->callback([&rq, name] { rq.command = name; });
+    return sub;
+}
+
+}  // namespace
+
+int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    CLI::App app{"k7rev: inspect, check, edit and re-save K7RevIdariv show files"};
+    app.name("k7rev");
+    app.set_version_flag("--version", "k7rev " + VersionText());
+    app.require_subcommand(1);
+    Streams io{out, err};
+    std::filesystem::path file;
+    bool json = false, csv = false, decimal = false, byIndex = false;
+    std::string cueArg;
+
+    CLI::App* info = app.add_subcommand("info", "session name, layout summary and counts");
+    info->add_option("FILE", file, "session file")->required();
+    info->add_flag("--json", json, "JSON output");
+
+    CLI::App* cues = app.add_subcommand("cues", "list the cues");
+    cues->add_option("FILE", file, "session file")->required();
+    CLI::Option* csvOpt = cues->add_flag("--csv", csv, "comma-separated output");
+    cues->add_flag("--json", json, "JSON output")->excludes(csvOpt);
+    cues->add_flag("--decimal", decimal, "times in seconds and hundredths instead of frames");
+
+    CLI::App* dump = app.add_subcommand("dump", "the whole show model as JSON");
+    dump->add_option("FILE", file, "session file")->required();
+    dump->add_flag("--json", json, "JSON output (the only form)");
+
+    CLI::App* check = app.add_subcommand("check", "validate a session or preset file and report every problem");
+    check->add_option("FILE", file, "session or preset file")->required();
+
+    CLI::App* resave = app.add_subcommand("resave", "load a session and its preset file and save both in place");
+    resave->add_option("FILE", file, "session file")->required();
+
+    std::filesystem::path folder;
+    CLI::App* demo = app.add_subcommand("demo", "write the demo show (DEMO.SES and DEMO.PRE) into a folder");
+    demo->add_option("DIR", folder, "folder")->required();
+
+    CLI::App* recall = app.add_subcommand("recall", "show what recalling a cue would change on the console");
+    recall->add_option("FILE", file, "session file")->required();
+    recall->add_option("CUE", cueArg, "cue number (or index with --index)")->required();
+    recall->add_flag("--index", byIndex, "CUE is a 0-based index");
+    recall->add_flag("--json", json, "JSON output");
+
+    EditRequest rq;
+    AddEdit(app, rq, "rename", "rename a cue", {{"CUE", "cue"}, {"NAME", "new name (empty: none)"}});
+    AddEdit(app, rq, "renumber", "renumber a range of cues evenly",
+            {{"FIRST", "first cue"}, {"LAST", "last cue"}});
+    AddEdit(app, rq, "insert", "insert a copy of a cue after it", {{"AFTER", "cue"}});
+    AddEdit(app, rq, "delete", "delete a cue", {{"CUE", "cue"}});
+    AddEdit(app, rq, "move", "move a cue to another position", {{"FROM", "cue"}, {"TO", "cue at the new position"}});
+    AddEdit(app, rq, "relative", "make a cue relative or absolute", {{"CUE", "cue"}, {"STATE", "on or off"}});
+    AddEdit(app, rq, "notes", "replace the notes of a cue", {{"CUE", "cue"}, {"TEXT", "notes (empty: none)"}});
+    CLI::App* colour = AddEdit(app, rq, "colour", "set the display colours of a cue", {{"CUE", "cue"}});
+    colour->add_option("--text", rq.textColour, "text colour (#RRGGBB)");
+    colour->add_option("--background", rq.backColour, "background colour (#RRGGBB or default)");
+    AddEdit(app, rq, "scope", "switch a recall-scope, flag or relay parameter of a cue",
+            {{"CUE", "cue"}, {"PARAM", "cue parameter number (e.g. 244 relays)"}, {"STATE", "on or off"}});
+
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e, out, err);
+        return status == 0 ? ExitOk : ExitUsage;
+    }
+
+    if (info->parsed()) return InfoCommand(file, json, io);
+    if (cues->parsed())
+        return CuesCommand(file, json ? TableFormat::Json : csv ? TableFormat::Csv : TableFormat::Text, decimal, io);
+    if (dump->parsed()) return DumpCommand(file, io);
+    if (check->parsed()) return CheckCommand(file, io);
+    if (resave->parsed()) return ResaveCommand(file, io);
+    if (demo->parsed()) return DemoCommand(folder, io);
+    if (recall->parsed()) return RecallCommand(file, cueArg, byIndex, json, io);
+    if (!rq.command.empty()) return EditCommand(rq, io);
+    return ExitUsage;
+}
+
+}  // namespace k7::cli

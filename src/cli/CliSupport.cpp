@@ -1,0 +1,152 @@
+#include "cli/CliSupport.h"
+
+#include <cctype>
+#include <ostream>
+
+#include "session/Container.h"
+#include "session/PresetFile.h"
+#include "util/FileIO.h"
+
+namespace k7::cli {
+
+namespace fs = std::filesystem;
+
+std::string TerminalText(std::string text)
+{
+    std::string out;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
+        out += text[k];
+    }
+    return out;
+}
+
+int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io, LoadResult* resultOut)
+{
+    const fs::path file = ResolveShowFile(path);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        io.err << "k7rev: cannot find " << path.string() << "\n";
+        return ExitFileProblem;
+    }
+    Bytes bytes;
+    try {
+        bytes = ReadWholeFile(file);
+    } catch (const std::exception& e) {
+        io.err << "k7rev: " << e.what() << "\n";
+        return ExitFileProblem;
+    }
+    bool session = false;
+    try {
+        const FileHeader h = ReadHeader(bytes);
+        session = FindSection(h, TagConsole).has_value() || FindSection(h, TagCueList).has_value();
+    } catch (const std::exception&) {
+        session = false;
+    }
+    if (!session) {
+        io.err << "k7rev: " << path.string() << " is not a session file\n";
+        return ExitFileProblem;
+    }
+
+    std::vector<std::string> notices;
+    show.Hooks.UserMessage = [&notices](const std::string& text) { notices.push_back(text); };
+    LoadResult result = LoadSessionBytes(show, bytes, path.string());
+    show.Hooks.UserMessage = nullptr;
+    for (const std::string& p : result.Problems) io.err << "problem: " << p << "\n";
+    for (const std::string& n : notices) io.err << TerminalText(n) << "\n";
+    if (resultOut) *resultOut = result;
+
+    if (needs == LoadNeeds::CleanShow) {
+        if (!result.Problems.empty()) {
+            io.err << "k7rev: " << path.string() << " has damaged sections; it was not changed\n";
+            return ExitFileProblem;
+        }
+        if (show.Snapshots.Count() == 0) {
+            io.err << "k7rev: " << path.string() << " holds no cues; it was not changed\n";
+            return ExitFileProblem;
+        }
+    }
+    return ExitOk;
+}
+
+void LoadCompanionPresets(Show& show, const fs::path& sessionPath, Streams io, LoadResult& result)
+{
+    const fs::path presets = CompanionPresetPath(ResolveShowFile(sessionPath));
+    std::error_code ec;
+    if (presets.empty() || !fs::is_regular_file(presets, ec)) return;
+    try {
+        const LoadResult p = LoadPresets(show, presets);
+        for (const std::string& problem : p.Problems) io.err << "problem: " << problem << "\n";
+        result.Problems.insert(result.Problems.end(), p.Problems.begin(), p.Problems.end());
+    } catch (const std::exception& e) {
+        io.err << "problem: " << e.what() << "\n";
+        result.Problems.push_back(e.what());
+    }
+}
+
+std::optional<int32_t> ParseCueNumber(const std::string& text)
+{
+    size_t k = 0;
+    bool negative = false;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+')) negative = text[k++] == '-';
+    int64_t whole = 0;
+    int digits = 0;
+    for (; k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); ++k, ++digits) {
+        whole = whole * 10 + (text[k] - '0');
+        if (whole > 21474836) return std::nullopt;
+    }
+    int64_t hundredths = 0;
+    int decimals = 0;
+    if (k < text.size() && (text[k] == '.' || text[k] == ',')) {
+        for (++k; k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); ++k, ++decimals) {
+            if (decimals == 2) return std::nullopt;
+            hundredths = hundredths * 10 + (text[k] - '0');
+        }
+        if (decimals == 1) hundredths *= 10;
+    }
+    if (k != text.size() || digits + decimals == 0) return std::nullopt;
+    const int64_t n = whole * 100 + hundredths;
+    return static_cast<int32_t>(negative ? -n : n);
+}
+
+std::optional<int> FindCueArgument(const Show& show, const std::string& arg, bool byIndex, std::ostream& err)
+{
+    const int count = show.Snapshots.Count();
+    if (byIndex) {
+        size_t used = 0;
+        int index = -1;
+        try {
+            index = std::stoi(arg, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != arg.size() || arg.empty()) {
+            err << "k7rev: '" << arg << "' is not a cue index\n";
+            return std::nullopt;
+        }
+        if (index < 0 || index >= count) {
+            err << "k7rev: there is no cue at index " << arg << " (the cue list has " << count << " cues)\n";
+            return std::nullopt;
+        }
+        return index;
+    }
+    const std::optional<int32_t> number = ParseCueNumber(arg);
+    if (!number) {
+        err << "k7rev: '" << arg << "' is not a cue number\n";
+        return std::nullopt;
+    }
+    std::optional<int> found;
+    for (int i = 0; i < count; ++i) {
+        if (GetCue(show, i)->Timing.Number != *number) continue;
+        if (found) {
+            err << "k7rev: more than one cue is numbered " << CueNumberText(*number, '.')
+                << "; name it by --index\n";
+            return std::nullopt;
+        }
+        found = i;
+    }
+    if (!found) err << "k7rev: there is no cue " << CueNumberText(*number, '.') << "\n";
+    return found;
+}
+
+}  // namespace k7::cli

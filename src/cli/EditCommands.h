@@ -1,0 +1,34 @@
+// The k7rev commands that change files: cue edits through the edit layer,
+// re-saving a session with its presets, and writing the demo show.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliSupport.h"
+
+namespace k7::cli {
+
+struct EditRequest {
+    std::string command;             // rename, renumber, insert, delete, move, relative, notes, colour, scope
+    std::filesystem::path file;
+    std::vector<std::string> args;   // the command's own arguments, in order
+    std::optional<std::string> textColour;
+    std::optional<std::string> backColour;
+    bool byIndex = false;            // cue arguments are 0-based indexes
+    bool dryRun = false;             // change nothing on disk
+    bool yes = false;                // answer the editor's questions with Yes
+    bool messages = false;           // print what mirrored consoles would be sent
+};
+
+int EditCommand(const EditRequest& request, Streams io);
+int ResaveCommand(const std::filesystem::path& file, Streams io);
+int DemoCommand(const std::filesystem::path& folder, Streams io);
+
+// "#RRGGBB", a number (the stored 0x00BBGGRR value, decimal or 0x...), or
+// "default" (the window background). None when it is none of these.
+std::optional<uint32_t> ParseColour(const std::string& text);
+
+}  // namespace k7::cli
