@@ -177,7 +177,10 @@ bool ReadMapSlots(ByteReader& r, tSnapshotMaps& maps, size_t count)
 
 void WriteMapSlots(StyledWriter& w, const tSnapshotMaps& maps)
 {
-    w.List(kListTag, maps.Slots.size());
+    // Map slots never carry stray tags: any tag but 0 and 214 ends the list.
+    const size_t slots = std::min<size_t>(maps.Slots.size(), 0xFFFF);
+    WriteListHeader(w.W, {kListTag, static_cast<uint16_t>(slots), static_cast<uint16_t>(std::min<size_t>(slots + w.Style.CapacityExtra, 0xFFFF)),
+                          w.Style.ListCode});
     for (size_t i = 0; i < maps.Slots.size(); ++i) {
         const SnapshotMap* m = maps.Slots[i].get();
         if (!m) {

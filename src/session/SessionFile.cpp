@@ -80,9 +80,11 @@ void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h,
     ReadTable(file, h, TagChannelSets, show.ChannelSets.Bytes, result, name);
 }
 
-void ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
+// Returns whether the cues were replaced by this file's.
+bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
               const std::string& name)
 {
+    bool read = false;
     auto k = FindSection(h, TagCueList);
     if (k) {
         // The maps, the cues and the live values are taken together or not at all,
@@ -115,14 +117,16 @@ void ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             }
             show.CueMaps = std::move(maps);
             show.Snapshots = std::move(store);
+            read = true;
         });
     }
     if (show.Snapshots.Count() == 0) show.Message(kNoCuesMessage);
     else BuildKeyLists(show);
+    return read;
 }
 
 void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
-              const std::string& name)
+              const std::string& name, bool cuesRead)
 {
     if (auto k = FindSection(h, TagMidiList)) {
         ReadSection(result, name, Label(TagMidiList), [&] {
@@ -133,9 +137,11 @@ void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             if (list.Tag != kListTag) throw FileDamaged("its entry list has tag " + std::to_string(list.Tag));
             tMIDIList midi;
             ReadElements(r, list.Count, 222, [&] { midi.Entries.push_back(ReadMidiEntry(r, h.Build())); });
-            // Cues that were not read from this file keep the entries they link by number.
-            const auto numbers = CueMidiNumbers(show);
-            for (size_t i = 0; i < numbers.size(); ++i) show.Snapshots.Cues[i]->StoredMidiNumber = numbers[i];
+            if (!cuesRead) {
+                // Cues that were not read from this file keep the entries they link, by number.
+                const auto numbers = CueMidiNumbers(show);
+                for (size_t i = 0; i < numbers.size(); ++i) show.Snapshots.Cues[i]->StoredMidiNumber = numbers[i];
+            }
             show.MIDIList = std::move(midi);
         });
     }
@@ -190,8 +196,8 @@ LoadResult LoadSessionBytes(Show& show, std::span<const uint8_t> file, const std
     if (!header) return result;
     const FileHeader& h = *header;
     ReadConsole(show, file, h, result, name);
-    ReadCues(show, file, h, result, name);
-    ReadMidi(show, file, h, result, name);
+    const bool cuesRead = ReadCues(show, file, h, result, name);
+    ReadMidi(show, file, h, result, name, cuesRead);
     return result;
 }
 
@@ -221,16 +227,21 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
         fr.Replace(0, 0, begin, r.pos(), [&](SectionOutput& o) { WriteText(o.Out, show.SessionName); });
     });
 
-    // 2. Console layout and channel sets. The group count is kept from the file; a
-    // layout with another count is not this file's and is not written.
+    // 2. Console layout and channel sets. The list header is kept but for its count.
+    // A layout with another number of groups than the file's is not this file's
+    // and is not written.
     if (auto k = FindSection(h, TagConsole)) {
         PlaceSection(Label(TagConsole), [&] {
             auto [begin, end] = fr.SectionRange(*k);
             ByteReader r(old.first(end), begin);
-            const ListHeader groups = ReadListHeader(r);
-            if (groups.Tag != TagConsole || groups.Count != show.Console.Groups.size()) return;
-            fr.ReplaceSection(*k, 1, [&, begin = begin](SectionOutput& o) {
-                o.Out.bytes(old.subspan(begin, kListHeaderSize));
+            ListHeader groups = ReadListHeader(r);
+            if (groups.Tag != TagConsole) return;
+            tConsole stored;
+            ReadGroups(r, stored, groups.Count);
+            if (stored.Groups.size() != show.Console.Groups.size()) return;
+            groups.Count = static_cast<uint16_t>(stored.Groups.size());
+            fr.ReplaceSection(*k, 1, [&, groups](SectionOutput& o) {
+                WriteListHeader(o.Out, groups);
                 StyledWriter w(o.Out, plain);
                 for (size_t i = 0; i < show.Console.Groups.size(); ++i) WriteGroup(w, show.Console.Groups[i], i);
             });

@@ -36,16 +36,18 @@ void WriteDirectory(Bytes& out, const std::vector<std::pair<uint8_t, size_t>>& s
     }
 }
 
-void WriteSessionSection(StyledWriter& w, const Show& show, const ConsoleStyle& style, uint8_t tag)
+void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, const ConsoleStyle& style, uint8_t tag)
 {
     switch (tag) {
     case TagConsole: {
         const auto& groups = show.Console.Groups;
-        w.List(TagConsole, groups.size());
-        for (size_t i = 0; i < groups.size(); ++i) WriteGroup(w, groups[i], i);
+        const size_t n = groups.size();
+        WriteListHeader(w.W, {TagConsole, static_cast<uint16_t>(n + w.Strays(n)),
+                              static_cast<uint16_t>(n + kept.Strays(n) + kept.Style.CapacityExtra), kept.Style.ListCode});
+        for (size_t i = 0; i < n; ++i) WriteGroup(w, groups[i], i);
         break;
     }
-    case TagBankNames: w.Sized(show.BankNames.Bytes); break;
+    case TagBankNames: kept.Sized(show.BankNames.Bytes); break;
     case TagChannelSets: w.Sized(show.ChannelSets.Bytes); break;
     case TagMidiChannelNames: w.Sized(show.MidiChannelNames.Bytes); break;
     case TagCueList: {
@@ -56,7 +58,7 @@ void WriteSessionSection(StyledWriter& w, const Show& show, const ConsoleStyle& 
         PutU16(field.data() + 4, static_cast<uint16_t>(show.Snapshots.TopCue));
         PutU16(field.data() + 6, static_cast<uint16_t>(show.Snapshots.CurrentCue));
         w.Sized(field);
-        WriteMapSlots(w, show.CueMaps);
+        WriteMapSlots(kept, show.CueMaps);
         const auto& cues = show.Snapshots.Cues;
         w.List(kListTag, cues.size());
         const auto midi = CueMidiNumbers(show);
@@ -89,6 +91,7 @@ Bytes BuildSessionFile(const Show& show, const ConsoleStyle& style)
     Bytes out = NewHeader(show.Console, style);
     ByteWriter w(out);
     StyledWriter sw(w, style.Fields);
+    StyledWriter kept(w, style.Kept ? *style.Kept : style.Fields);
     WriteBlock(w, style.LeadingBlock);
     WriteText(w, show.SessionName);
 
@@ -103,7 +106,7 @@ Bytes BuildSessionFile(const Show& show, const ConsoleStyle& style)
         if (KnownSessionTag(tag)) {
             if (tag == TagLiveSnapshot && !show.Snapshots.LiveSnapshot) continue;
             sections.emplace_back(tag, out.size());
-            WriteSessionSection(sw, show, style, tag);
+            WriteSessionSection(sw, kept, show, style, tag);
             continue;
         }
         for (size_t u = 0; u < style.Unknown.size(); ++u)

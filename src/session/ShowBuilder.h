@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ namespace k7 {
 
 struct ConsoleStyle {
     WriteStyle Fields; // Fields.Build also goes into the header
+    // How the parts that the editor keeps as they are were written: the list
+    // header of the console layout (but for its count), the cue maps and the
+    // bank names. Fields when not set.
+    std::optional<WriteStyle> Kept;
     // Session sections in file and directory order. Leave out 249 or 250 for a
     // console that does not write them; tags of Unknown sections may be placed here.
     std::vector<uint8_t> Order{TagConsole, TagBankNames, TagChannelSets, TagCueList,
