@@ -1,0 +1,70 @@
+#include "link/CueClock.h"
+
+#include <cstdint>
+
+#include "edit/CueEdits.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+namespace {
+
+// The tick counter wraps instead of overflowing after months of running.
+int32_t AddWrapping(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+} // namespace
+
+void AdvanceTimecode(EditContext& ctx, ClockViews& views, tCueClock& clock, int source, Timecode t)
+{
+    Show& show = ctx.show;
+    tSnapshots& cues = show.Snapshots;
+
+    // 1. The first source keeps the clock until it is released.
+    if (source != clock.TimecodeSource) {
+        if (clock.TimecodeSource != LocalTimecodeSource) return;
+        clock.TimecodeSource = source;
+    }
+
+    // 2. The timecode moves; the transport stops at its stop point.
+    if (t != show.ShownTimecode) {
+        show.ShownTimecode = t;
+        if (cues.StopAt != -1 && show.ShownTimecode >= cues.StopAt) {
+            show.TransportRate = 0;
+            cues.StopAt = -1;
+            if (cues.LocateAfterStop != -1) {
+                show.ShownTimecode = cues.LocateAfterStop;
+                cues.LocateAfterStop = -1;
+            }
+        }
+        views.TimecodeChanged();
+    }
+
+    // 3. The step clock.
+    show.TickClock = AddWrapping(show.TickClock, 4);
+
+    // 4. A running step: its bar shrinks, and when it runs out the next cue fires.
+    if (cues.FollowDue == -1) return;
+    const int current = cues.CurrentCue;
+    if (current >= 0 && current < cues.Count()) views.StepBarChanged(current + 1);
+    if (show.TickClock < cues.FollowDue) return;
+    cues.FollowDue = -1;
+    if (current >= 0 && current < cues.Count() - 1 && !ctx.link.Mirroring()) CueFire(ctx, current + 1, false);
+}
+
+void LocalTransportTick(EditContext& ctx, ClockViews& views, tCueClock& clock)
+{
+    if (ctx.link.Mirroring()) return;
+    const Show& show = ctx.show;
+    AdvanceTimecode(ctx, views, clock, LocalTimecodeSource, AddWrapping(show.ShownTimecode, show.TransportRate));
+}
+
+void ReleaseTimecodeSource(tCueClock& clock, int connection)
+{
+    if (connection != LocalTimecodeSource && clock.TimecodeSource == connection)
+        clock.TimecodeSource = LocalTimecodeSource;
+}
+
+} // namespace k7

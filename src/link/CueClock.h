@@ -1,0 +1,60 @@
+// The cue clock: one running timecode and the step timing of the cue list.
+//
+// While the editor mirrors a console, that console's timecode messages step the
+// clock; otherwise the main timer steps it every 40 ms as a local transport that
+// moves `ShownTimecode` by `TransportRate` quarter-frames per tick. Firing a cue
+// (RecallCue) sets where the transport starts, stops and locates to, and when
+// the next cue fires by itself (its step time); this unit carries those out.
+//
+// The clock's values live in the show (`ShownTimecode`, `TransportRate`,
+// `TickClock`, and the cue store's `FollowDue`, `StopAt`, `LocateAfterStop`);
+// only the connection that holds the clock is link state (tCueClock).
+#pragma once
+
+#include "edit/EditContext.h"
+#include "show/Timecode.h"
+
+namespace k7 {
+
+// What the clock redraws while it runs.
+class ClockViews {
+public:
+    virtual ~ClockViews() = default;
+    // `ShownTimecode` changed: the machine control window brings its display up to date.
+    virtual void TimecodeChanged() = 0;
+    // A step is running: the cue list redraws the step bar in cell (column 1, row).
+    virtual void StepBarChanged(int row) = 0;
+};
+
+// A clock nobody watches (the command-line tool, the console simulator).
+class NoClockViews : public ClockViews {
+public:
+    void TimecodeChanged() override {}
+    void StepBarChanged(int) override {}
+};
+
+// Link state of the clock.
+struct tCueClock {
+    // `TimecodeSource`: the connection whose timecode is followed; -1 = none (local transport).
+    int TimecodeSource = -1;
+};
+
+// The source of the local transport.
+constexpr int LocalTimecodeSource = -1;
+
+// `AdvanceTimecode` (source, t): one clock step to timecode t from `source`.
+// The first source that steps the clock holds it until it is released; steps
+// from any other source are ignored. Stops the transport at `StopAt` (and jumps
+// to `LocateAfterStop`), advances `TickClock` by 4 and, when the running step
+// runs out, fires the next cue (never past the last cue, never while mirroring).
+void AdvanceTimecode(EditContext& ctx, ClockViews& views, tCueClock& clock, int source, Timecode t);
+
+// One tick of the 40 ms main timer: while not mirroring, the local transport
+// steps the clock to `ShownTimecode` + `TransportRate`.
+void LocalTransportTick(EditContext& ctx, ClockViews& views, tCueClock& clock);
+
+// A connection was closed or stopped being mirrored: when it held the clock,
+// the clock is free again (the local transport takes it at its next tick).
+void ReleaseTimecodeSource(tCueClock& clock, int connection);
+
+} // namespace k7

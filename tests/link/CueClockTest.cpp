@@ -1,0 +1,213 @@
+// The cue clock driven tick by tick: the local transport started, stopped and
+// located by a fired cue's machine-control points, step-time following that
+// fires the next cue, and who holds the clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "edit/CueEdits.h"
+#include "edit/EditFixture.h"
+#include "link/CueClock.h"
+
+namespace k7::test {
+namespace {
+
+class ClockRecorder : public ClockViews {
+public:
+    int timecodeChanges = 0;
+    std::vector<int> stepBarRows;
+    void TimecodeChanged() override { ++timecodeChanges; }
+    void StepBarChanged(int row) override { stepBarRows.push_back(row); }
+};
+
+// At 30 frames per second one second is 120 quarter-frames; the local transport
+// moves 4 of them per tick.
+constexpr Timecode Seconds(int s) { return s * 120; }
+
+struct ClockFixture : EditFixture {
+    ClockRecorder views;
+    tCueClock clock;
+
+    ClockFixture() : EditFixture({100, 200, 300}) {}
+
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) LocalTransportTick(ctx, views, clock);
+    }
+};
+
+TEST(CueClock, FiredCueRunsStopsAndLocatesTheTransport)
+{
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        Timecode playTo;
+        int ticks;
+        Timecode shown;
+        int32_t rate;
+    };
+    // Play From 10 s, Locate To 5 s; the clock stands at 1 s before the fire.
+    const Case cases[] = {
+        {"nothing: the clock stands", 0, Seconds(12), 10, Seconds(1), 0},
+        {"play from: runs on", McPlayFrom, Seconds(12), 100, Seconds(10) + 400, 4},
+        {"play from and to: one tick before the stop", McPlayFrom | McPlayTo, Seconds(12), 59, Seconds(12) - 4, 4},
+        {"play from and to: stops at play to", McPlayFrom | McPlayTo, Seconds(12), 60, Seconds(12), 0},
+        {"play from and to: stays stopped", McPlayFrom | McPlayTo, Seconds(12), 80, Seconds(12), 0},
+        {"stop point between ticks: first tick past it", McPlayFrom | McPlayTo, Seconds(12) + 2, 61, Seconds(12) + 4,
+         0},
+        {"play to alone runs from the current time", McPlayTo, Seconds(12), 330, Seconds(12), 0},
+        {"play to and locate: jumps after the stop", McPlayFrom | McPlayTo | McLocateTo, Seconds(12), 60, Seconds(5),
+         0},
+        {"play to and locate: stays there", McPlayFrom | McPlayTo | McLocateTo, Seconds(12), 90, Seconds(5), 0},
+        {"locate alone: jumps at once and stands", McLocateTo, Seconds(12), 10, Seconds(5), 0},
+        {"play from and locate: locate wins", McPlayFrom | McLocateTo, Seconds(12), 10, Seconds(5), 0},
+    };
+    for (const Case& c : cases) {
+        ClockFixture f;
+        f.show.ShownTimecode = Seconds(1);
+        CueTiming& t = f.Cue(1).Timing;
+        t.MachineControl = c.flags;
+        t.PlayFrom = Seconds(10);
+        t.PlayTo = c.playTo;
+        t.LocateTo = Seconds(5);
+        CueFire(f.ctx, 1, false);
+        f.Ticks(c.ticks);
+        EXPECT_EQ(f.show.ShownTimecode, c.shown) << c.what;
+        EXPECT_EQ(f.show.TransportRate, c.rate) << c.what;
+        EXPECT_EQ(f.show.TickClock, 4 * c.ticks) << c.what;
+    }
+}
+
+TEST(CueClock, StopPointIsUsedOnce)
+{
+    ClockFixture f;
+    CueTiming& t = f.Cue(0).Timing;
+    t.MachineControl = McPlayFrom | McPlayTo | McLocateTo;
+    t.PlayFrom = Seconds(10);
+    t.PlayTo = Seconds(11);
+    t.LocateTo = Seconds(2);
+    CueFire(f.ctx, 0, false);
+    f.Ticks(30);
+    EXPECT_EQ(f.show.ShownTimecode, Seconds(2));
+    EXPECT_EQ(f.show.Snapshots.StopAt, -1);
+    EXPECT_EQ(f.show.Snapshots.LocateAfterStop, -1);
+    // Started by hand past the old stop point, the transport keeps running.
+    f.show.TransportRate = 4;
+    f.Ticks(400);
+    EXPECT_EQ(f.show.ShownTimecode, Seconds(2) + 1600);
+}
+
+TEST(CueClock, DisplayIsToldOnlyWhenTheTimecodeMoves)
+{
+    ClockFixture f;
+    f.Ticks(5);
+    EXPECT_EQ(f.views.timecodeChanges, 0);
+    f.show.TransportRate = 4;
+    f.Ticks(5);
+    EXPECT_EQ(f.views.timecodeChanges, 5);
+    EXPECT_EQ(f.show.ShownTimecode, 20);
+}
+
+TEST(CueClock, StepTimeFiresTheNextCueUpToTheLast)
+{
+    ClockFixture f;
+    for (int i = 0; i < 3; ++i) {
+        f.Cue(i).Timing.UseStepTime = 1;
+        f.Cue(i).Timing.StepDuration = 20; // five ticks
+    }
+    CueFire(f.ctx, 0, false);
+    EXPECT_EQ(f.show.Snapshots.FollowDue, 20);
+
+    f.Ticks(4);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 0);
+    EXPECT_EQ(f.views.stepBarRows, (std::vector<int>{1, 1, 1, 1}));
+    f.Ticks(1);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
+    EXPECT_EQ(f.show.Snapshots.FollowDue, 40); // the fired cue's own step starts
+
+    f.Ticks(5);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
+    // The last cue's step runs out without firing anything.
+    f.Ticks(5);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
+    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
+    f.views.stepBarRows.clear();
+    f.Ticks(20);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
+    EXPECT_TRUE(f.views.stepBarRows.empty());
+    // Cues fired by the clock are not sent to consoles.
+    EXPECT_TRUE(f.link.sent.empty());
+}
+
+TEST(CueClock, StepOfACueWithoutStepTimeEndsTheFollow)
+{
+    ClockFixture f;
+    f.Cue(0).Timing.UseStepTime = 1;
+    f.Cue(0).Timing.StepDuration = 8;
+    CueFire(f.ctx, 0, false);
+    f.Ticks(2);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
+    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
+    f.Ticks(10);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
+}
+
+TEST(CueClock, NothingRunsOrFiresWhileMirroring)
+{
+    ClockFixture f;
+    f.Cue(0).Timing.UseStepTime = 1;
+    f.Cue(0).Timing.StepDuration = 8;
+    f.Cue(0).Timing.MachineControl = McPlayFrom;
+    f.Cue(0).Timing.PlayFrom = Seconds(3);
+    CueFire(f.ctx, 0, false);
+    f.link.mirroring = true;
+    // The main timer no longer steps the clock.
+    f.Ticks(10);
+    EXPECT_EQ(f.show.ShownTimecode, Seconds(3));
+    EXPECT_EQ(f.show.TickClock, 0);
+    // A console's timecode does, but the editor leaves firing to the console.
+    for (int i = 1; i <= 3; ++i) AdvanceTimecode(f.ctx, f.views, f.clock, 2, Seconds(3) + 4 * i);
+    EXPECT_EQ(f.show.ShownTimecode, Seconds(3) + 12);
+    EXPECT_EQ(f.show.Snapshots.CurrentCue, 0);
+    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
+}
+
+TEST(CueClock, FirstSourceHoldsTheClockUntilReleased)
+{
+    ClockFixture f;
+    struct Step {
+        int source;
+        Timecode t;
+        Timecode shown; // afterwards
+        int holder;
+    };
+    const Step steps[] = {
+        {3, 100, 100, 3},
+        {5, 900, 100, 3},  // a second console is ignored
+        {-1, 104, 100, 3}, // so is the local transport
+        {3, 108, 108, 3},
+    };
+    int ticks = 0;
+    for (const Step& s : steps) {
+        AdvanceTimecode(f.ctx, f.views, f.clock, s.source, s.t);
+        if (s.source == f.clock.TimecodeSource) ++ticks;
+        EXPECT_EQ(f.show.ShownTimecode, s.shown) << "source " << s.source;
+        EXPECT_EQ(f.clock.TimecodeSource, s.holder) << "source " << s.source;
+    }
+    EXPECT_EQ(f.show.TickClock, 4 * ticks);
+
+    ReleaseTimecodeSource(f.clock, 5); // not the holder
+    EXPECT_EQ(f.clock.TimecodeSource, 3);
+    ReleaseTimecodeSource(f.clock, 3);
+    EXPECT_EQ(f.clock.TimecodeSource, -1);
+    f.show.TransportRate = 4;
+    f.Ticks(1);
+    EXPECT_EQ(f.show.ShownTimecode, 112);
+    AdvanceTimecode(f.ctx, f.views, f.clock, 5, 900);
+    EXPECT_EQ(f.clock.TimecodeSource, 5);
+    EXPECT_EQ(f.show.ShownTimecode, 900);
+}
+
+} // namespace
+} // namespace k7::test
