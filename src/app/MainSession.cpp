@@ -166,8 +166,9 @@ bool TMainForm::FileSaved()
     question += "?";
     switch (Ask(question, true)) {
     case Answer::Yes:
-        FileSave(false); // a failed save throws: the session is not dropped
-        return true;
+        // A save that fails (it throws, or reports a missing file) keeps the session.
+        FileSave(false);
+        return !sessionModified_;
     case Answer::No:
         return true;
     default:

@@ -1,0 +1,368 @@
+// The main window on real windows with K7_HOME pointing at a fresh folder:
+// start-up with and without settings, loading with the preset file and the
+// editor windows, the title, the save question, Save As, failing saves, the
+// message strip, fire commands and dropped files.
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "app/Main.h"
+#include "app/UserMessages.h"
+#include "grids/CueGrid.h"
+#include "session/DemoShow.h"
+#include "session/SessionFile.h"
+#include "show/Show.h"
+#include "support/QtDialogs.h"
+#include "util/FileIO.h"
+
+namespace k7::test {
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("K7_HOME", home.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->Settings().sessionFilename.clear();
+            window.reset();
+        }
+        qunsetenv("K7_HOME");
+    }
+
+    QString HomeFile(const QString& name) const { return QDir(home.path()).filePath(name); }
+
+    // DEMO.SES and DEMO.PRE in the home folder (the shows folder).
+    QString WriteDemo(const QString& presetName = "DEMO.PRE")
+    {
+        const DemoFiles files = WriteDemoShow(home.path().toStdString());
+        if (presetName != "DEMO.PRE") QFile::rename(QString::fromStdString(files.Presets.string()), HomeFile(presetName));
+        return QString::fromStdString(files.Session.string());
+    }
+    void WriteSettings(const QString& text)
+    {
+        QFile f(HomeFile("K7RevIdariv.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    QString SettingsText() const { return QString::fromUtf8(FileBytes(HomeFile("K7RevIdariv.ini"))); }
+
+    void StartWindow(const QString& commandLine = {})
+    {
+        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->Start(commandLine);
+    }
+    // Loads the demo and makes one edit through the cue list, as a user would.
+    void LoadAndEdit()
+    {
+        StartWindow(WriteDemo());
+        auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
+        ASSERT_NE(cues, nullptr);
+        tCueGrid* grid = cues->CueGrid();
+        grid->SetCurrentCell(1, 2);
+        grid->OpenEditor();
+        ASSERT_NE(grid->ActiveEditor(), nullptr);
+        QTest::keyClicks(grid->ActiveEditor(), "Z");
+        grid->CloseEditor(true);
+    }
+    bool CloseWindow()
+    {
+        window->close();
+        QCoreApplication::processEvents();
+        return !window->isVisible();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<TMainForm> window;
+};
+
+TEST_F(MainWindowTest, StartsWithoutSettingsAndWritesThemOnExit)
+{
+    StartWindow();
+    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv");
+    EXPECT_TRUE(window->SessionFilename().isEmpty());
+    EXPECT_FALSE(window->SessionCommandsEnabled());
+    EXPECT_FALSE(window->ActionNamed("FileSaveItem")->isEnabled());
+    EXPECT_TRUE(window->ActionNamed("FileOpenItem")->isEnabled());
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(window->Settings().currentCueColour, 255u);
+    EXPECT_FALSE(window->CurrentShowRef().TimecodeDecimal);
+
+    ASSERT_TRUE(CloseWindow());
+    IniFile ini(HomeFile("K7RevIdariv.ini").toStdString());
+    ASSERT_TRUE(ini.load());
+    EXPECT_FALSE(ini.keyExists("K7RevIdariv", "SessionFilename"));
+    EXPECT_EQ(ini.readInteger("k7revidariv", "currentcuecolour", -1), 255);
+    EXPECT_EQ(ini.readInteger("K7RevIdariv", "TimecodeDecimal", -1), 0);
+    const auto main = ReadWindowPlacement(ini, "MainForm");
+    ASSERT_TRUE(main.has_value());
+    EXPECT_EQ(main->open, 0);
+}
+
+TEST_F(MainWindowTest, LoadsTheSettingsSessionWithItsPresetFileAndReopensWindows)
+{
+    const QString session = WriteDemo("demo.pre"); // the preset file in another letter case
+    WriteSettings("[k7revidariv]\r\nsessionfilename=" + session +
+                  "\r\nTimecodeDecimal=1\r\n[Windows]\r\ncuegridform=10,20,500,300,1\r\n"
+                  "SetGridForm=0,0,300,200,0\r\n[ColWidths]\r\nCueGridForm=1,120,61,78,200,100\r\n");
+    StartWindow();
+    EXPECT_EQ(window->SessionFilename(), session);
+    EXPECT_EQ(window->PresetFilename(), HomeFile("demo.pre"));
+    EXPECT_TRUE(window->SessionCommandsEnabled());
+    EXPECT_TRUE(window->CurrentShowRef().TimecodeDecimal);
+    EXPECT_FALSE(window->CurrentShowRef().Presets[0].Items.empty());
+    const QString name = QString::fromStdString(window->CurrentShowRef().SessionName);
+    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [" + session +
+                                         "] - " + name);
+
+    auto* cues = qobject_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
+    ASSERT_NE(cues, nullptr);
+    EXPECT_EQ(cues->size(), QSize(500, 300));
+    EXPECT_EQ(cues->pos(), QPoint(10, 20));
+    EXPECT_EQ(cues->CueGrid()->ColWidth(1), 120);
+    EXPECT_TRUE(window->EditorAction(EditorId::CueGrid)->isChecked());
+    EXPECT_EQ(window->OpenEditor(EditorId::SetGrid), nullptr);
+}
+
+TEST_F(MainWindowTest, AMissingSessionInTheSettingsGivesNoSession)
+{
+    WriteSettings("[K7RevIdariv]\nSessionFilename=" + HomeFile("gone.SES") + "\n");
+    StartWindow();
+    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv");
+    EXPECT_FALSE(window->SessionCommandsEnabled());
+}
+
+TEST_F(MainWindowTest, WithoutAPresetFileTheCompanionNameIsKeptAndNotCreated)
+{
+    const QString session = WriteDemo();
+    QFile::remove(HomeFile("DEMO.PRE"));
+    StartWindow(session);
+    EXPECT_EQ(window->PresetFilename(), HomeFile("DEMO.pre"));
+    EXPECT_FALSE(QFile::exists(HomeFile("DEMO.pre")));
+}
+
+TEST_F(MainWindowTest, TheTitleShowsModifiedAfterAnEditByItself)
+{
+    LoadAndEdit();
+    EXPECT_TRUE(window->SessionModified());
+    // The idle pass runs when the event loop waits for events.
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(window->windowTitle().endsWith(" (modified)"));
+}
+
+TEST_F(MainWindowTest, TheSaveQuestionNamesBothFilesAndItsAnswersAreFollowed)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool closes;
+        bool saved;
+    };
+    for (const Case& c : {Case{QMessageBox::Cancel, false, false}, Case{QMessageBox::No, true, false},
+                          Case{QMessageBox::Yes, true, true}}) {
+        LoadAndEdit();
+        const QByteArray before = FileBytes(window->SessionFilename());
+        const QString session = window->SessionFilename();
+        MessageBoxAnswerer answers({c.answer});
+        EXPECT_EQ(CloseWindow(), c.closes);
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_EQ(answers.texts[0], "Save changes to " + session + "\nand " + HomeFile("DEMO.PRE") + "?");
+        EXPECT_EQ(FileBytes(session) != before, c.saved);
+        EXPECT_EQ(window->SessionModified(), !c.saved);
+        if (c.closes) {
+            EXPECT_TRUE(SettingsText().contains("SessionFilename=" + session));
+        }
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, SaveAsInsideTheShowsFolderSwitchesAndOutsideKeepsABackup)
+{
+    LoadAndEdit();
+    const QString original = window->SessionFilename();
+
+    QTemporaryDir stick;
+    window->ChooseSavePath = [&] { return QDir(stick.path()).filePath("backup.ses"); };
+    window->ActionNamed("FileSaveAsItem")->trigger();
+    EXPECT_TRUE(QFile::exists(QDir(stick.path()).filePath("backup.ses")));
+    EXPECT_TRUE(QFile::exists(QDir(stick.path()).filePath("backup.pre")));
+    EXPECT_EQ(window->SessionFilename(), original);
+    EXPECT_EQ(window->PresetFilename(), HomeFile("DEMO.PRE"));
+    EXPECT_TRUE(window->SessionModified()); // the session's own file is still behind
+    EXPECT_TRUE(window->windowTitle().contains("[" + original + "]"));
+
+    window->ChooseSavePath = [&] { return HomeFile("New.SES"); };
+    window->ActionNamed("FileSaveAsItem")->trigger();
+    EXPECT_EQ(window->SessionFilename(), HomeFile("New.SES"));
+    EXPECT_EQ(window->PresetFilename(), HomeFile("New.pre"));
+    EXPECT_FALSE(window->SessionModified());
+    EXPECT_TRUE(window->windowTitle().contains("[" + HomeFile("New.SES") + "]"));
+
+    // The saved copy holds the edit.
+    Show reread;
+    ASSERT_TRUE(LoadSession(reread, HomeFile("New.SES").toStdString()).Found);
+    EXPECT_EQ(reread.Snapshots.Cues[1]->Name, window->CurrentShowRef().Snapshots.Cues[1]->Name);
+}
+
+TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileAndTheSessionModified)
+{
+    LoadAndEdit();
+    const QString session = window->SessionFilename();
+    const QByteArray before = FileBytes(session);
+    ASSERT_GT(before.size(), 4096);
+
+    // A disk that takes no more than 4 KB per file.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    window->ActionNamed("FileSaveItem")->trigger();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_FALSE(answers.texts[0].isEmpty());
+    EXPECT_EQ(FileBytes(session), before);
+    EXPECT_TRUE(window->SessionModified());
+    const QStringList leftovers = QDir(home.path()).entryList({".DEMO*"}, QDir::Hidden | QDir::Files);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(",").toStdString();
+
+    // The save question's Yes with a failing save keeps the window open.
+    QFile::remove(session);
+    MessageBoxAnswerer close({QMessageBox::Yes});
+    EXPECT_FALSE(CloseWindow());
+    EXPECT_TRUE(window->SessionModified());
+}
+
+TEST_F(MainWindowTest, AnErrorEscapingACommandIsShownAndTheProgramCarriesOn)
+{
+    StartWindow();
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    window->RunCommand([] { throw FileError("Cannot open show.SES"); });
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], "Cannot open show.SES");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheMessageStripShowsOneLineForTwoSecondsThenFades)
+{
+    StartWindow();
+    TMessageForm* strip = window->MessageStrip();
+    window->menuBar()->setPalette(QPalette(QColor(212, 208, 200)));
+    ShowUserMessage("File transfer failure.\r\nPlease check connections and try again");
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->text(), "File transfer failure.  Please check connections and try again");
+    EXPECT_EQ(strip->textColour(), QColor(160, 0, 0));
+    EXPECT_EQ(strip->geometry().right(), window->menuBar()->geometry().right());
+
+    for (int i = 0; i < 20; ++i) strip->tick();
+    EXPECT_EQ(strip->textColour(), QColor(160, 0, 0));
+    strip->tick();
+    EXPECT_EQ(strip->textColour(), QColor(163, 13, 12));
+    for (int i = 0; i < 14; ++i) strip->tick();
+    EXPECT_TRUE(strip->isVisible());
+    strip->tick();
+    EXPECT_FALSE(strip->isVisible());
+
+    // A second message replaces the first at once with its own two seconds.
+    ShowUserMessage("one");
+    strip->tick();
+    ShowUserMessage("two");
+    EXPECT_EQ(strip->text(), "two");
+    EXPECT_EQ(strip->countdown(), 20);
+}
+
+TEST_F(MainWindowTest, FireCommandsStayInsideTheCueList)
+{
+    StartWindow(WriteDemo());
+    Show& show = window->CurrentShowRef();
+    const int last = show.Snapshots.Count() - 1;
+    show.Snapshots.CurrentCue = 0;
+    window->ActionNamed("FirePreviousItem")->trigger();
+    EXPECT_EQ(show.Snapshots.CurrentCue, 0);
+    EXPECT_FALSE(window->SessionModified());
+    window->ActionNamed("FireNextItem")->trigger();
+    EXPECT_EQ(show.Snapshots.CurrentCue, 1);
+    EXPECT_TRUE(window->SessionModified());
+    show.Snapshots.CurrentCue = last;
+    window->ActionNamed("FireNextItem")->trigger();
+    EXPECT_EQ(show.Snapshots.CurrentCue, last);
+
+    // Fire Selected takes the cue list's current row.
+    window->ToggleEditor(EditorId::CueGrid);
+    auto* cues = static_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
+    cues->CueGrid()->SetCurrentCell(1, 6);
+    window->ActionNamed("FireSelectedItem")->trigger();
+    EXPECT_EQ(show.Snapshots.CurrentCue, 5);
+    EXPECT_EQ(window->ActionNamed("FireNextItem")->shortcut(), QKeySequence(Qt::Key_PageDown));
+}
+
+TEST_F(MainWindowTest, WithoutAConsoleTheLinkCommandsStayDisabled)
+{
+    StartWindow(WriteDemo());
+    window->Idle();
+    for (const char* name : {"FileSyncFromItem", "FileSyncToItem", "ConsoleOnlineItem", "LiveUpdateItem"})
+        EXPECT_FALSE(window->ActionNamed(name)->isEnabled()) << name;
+    EXPECT_TRUE(window->ActionNamed("FileSaveItem")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingAnEditorWithItsButtonRecordsItClosed)
+{
+    StartWindow(WriteDemo());
+    QAction* cues = window->EditorAction(EditorId::CueGrid);
+    cues->trigger();
+    ASSERT_NE(window->OpenEditor(EditorId::CueGrid), nullptr);
+    EXPECT_TRUE(cues->isChecked());
+    cues->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->OpenEditor(EditorId::CueGrid), nullptr);
+    EXPECT_FALSE(cues->isChecked());
+    EXPECT_EQ(window->Settings().placement("CueGridForm")->open, 0);
+}
+
+TEST_F(MainWindowTest, ADroppedSessionLoadsAfterTheSaveQuestion)
+{
+    LoadAndEdit();
+    const QString other = HomeFile("Other.SES");
+    ASSERT_TRUE(QFile::copy(window->SessionFilename(), other));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(other)});
+    QWidget* target = window->MdiArea()->viewport();
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    MessageBoxAnswerer answers({QMessageBox::No});
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SessionFilename() == other; }));
+    EXPECT_EQ(answers.texts.size(), 1u);
+    EXPECT_FALSE(window->SessionModified());
+}
+
+} // namespace
+} // namespace k7::test

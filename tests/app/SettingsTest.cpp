@@ -1,0 +1,169 @@
+// The settings file: keys in any letter case, defaults, placement records,
+// the fader-exclusion list, link settings with their environment overrides,
+// and the folder rules of Save As.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/AppPaths.h"
+#include "app/Settings.h"
+
+namespace k7::test {
+namespace {
+
+tSettings SettingsFrom(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = QDir(dir.path()).filePath("K7RevIdariv.ini");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    tSettings s(path);
+    s.load();
+    return s;
+}
+
+TEST(SettingsTest, MissingKeysAndNonNumbersGiveTheDefaults)
+{
+    QTemporaryDir dir;
+    tSettings s = SettingsFrom(dir, "[K7RevIdariv]\nCurrentCueColour=red\nTimecodeDecimal=\n");
+    EXPECT_TRUE(s.sessionFilename.isEmpty());
+    EXPECT_EQ(s.currentCueColour, 255u);
+    EXPECT_FALSE(s.timecodeDecimal);
+    EXPECT_FALSE(s.autoScope);
+    EXPECT_FALSE(s.liveUpdateFadersOption);
+    EXPECT_EQ(s.faderExclude, std::set<int>{64});
+}
+
+TEST(SettingsTest, KeysAndSectionsMatchInAnyCase)
+{
+    QTemporaryDir dir;
+    tSettings s = SettingsFrom(dir, "[k7REVidariv]\r\nsessionFILENAME=/shows/a.SES\r\ncurrentcuecolour=65280\r\n"
+                                    "AUTOSCOPE=1\r\nLiveUpdateFadersOption=3\r\n[windows]\r\n"
+                                    "MIDIchannelsGridForm=1,2,3,4,1\r\n");
+    EXPECT_EQ(s.sessionFilename, "/shows/a.SES");
+    EXPECT_EQ(s.currentCueColour, 65280u);
+    EXPECT_TRUE(s.autoScope);
+    EXPECT_TRUE(s.liveUpdateFadersOption);
+    ASSERT_TRUE(s.placement("MIDIChannelsGridForm").has_value());
+    EXPECT_EQ(s.placement("MIDIChannelsGridForm")->open, 1);
+}
+
+TEST(SettingsTest, FaderExclusionKeepsSectionsOneToSixtyFour)
+{
+    struct Case {
+        const char* value;
+        std::set<int> expected;
+    };
+    for (const Case& c : {Case{"3, 70, 64", {3, 64}}, Case{"0 -5 65", {}}, Case{"1,2,3,4,5,6", {1, 2, 3, 4, 5}}}) {
+        QTemporaryDir dir;
+        tSettings s = SettingsFrom(dir, QByteArray("[Windows]\nLiveUpdateFaderExclude=") + c.value + "\n");
+        EXPECT_EQ(s.faderExclude, c.expected) << c.value;
+    }
+}
+
+TEST(SettingsTest, PlacementRecordsReadFiveNumbers)
+{
+    QTemporaryDir dir;
+    tSettings s = SettingsFrom(dir, "[Windows]\nA=100,50,600,400,1\nB=100 50 600 400\nC=\nD=1,2,3,4,1,9\n");
+    const auto a = s.placement("A");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(PlacementText(*a), "100,50,600,400,1");
+    EXPECT_EQ(s.placement("B")->open, 0);
+    EXPECT_EQ(s.placement("B")->height, 400);
+    EXPECT_FALSE(s.placement("C").has_value());
+    EXPECT_FALSE(s.placement("Missing").has_value());
+    EXPECT_EQ(PlacementText(*s.placement("D")), "1,2,3,4,1");
+}
+
+TEST(SettingsTest, SavingWritesTheSessionOnlyWhenThereIsOneAndKeepsUnknownLines)
+{
+    QTemporaryDir dir;
+    tSettings s = SettingsFrom(dir, "; my notes\n[K7RevIdariv]\nShowsFolder=/media/shows\nOther=1\n");
+    s.currentCueColour = 0x00FF00;
+    s.saveAll();
+    const QString text = QString::fromUtf8([&] {
+        QFile f(s.path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }());
+    EXPECT_TRUE(text.contains("; my notes"));
+    EXPECT_TRUE(text.contains("Other=1"));
+    EXPECT_TRUE(text.contains("CurrentCueColour=65280"));
+    EXPECT_FALSE(text.contains("SessionFilename"));
+    EXPECT_EQ(s.showsFolder, "/media/shows");
+}
+
+TEST(SettingsTest, LinkSettingsComeFromTheFileAndTheEnvironmentWins)
+{
+    QTemporaryDir dir;
+    qunsetenv("K7_LINK_ADDRESS");
+    qunsetenv("K7_LINK_BROADCAST");
+    qputenv("K7_LINK_TCP_PORT", "40111");
+    qputenv("K7_LINK_UDP_PORT", "not a port");
+    tSettings s = SettingsFrom(dir, "[link]\naddress=127.0.0.5\nBroadcast=127.255.255.255\nUdpPort=40222\n");
+    EXPECT_EQ(s.link.address, "127.0.0.5");
+    EXPECT_EQ(s.link.tcpPort, 40111);
+    EXPECT_EQ(s.link.udpPort, 40222);
+    EXPECT_TRUE(s.link.loopbackOnly());
+
+    qputenv("K7_LINK_ADDRESS", "127.0.0.9");
+    LinkSettings link;
+    link.read(s.ini());
+    EXPECT_EQ(link.address, "127.0.0.9");
+    qunsetenv("K7_LINK_ADDRESS");
+    qunsetenv("K7_LINK_TCP_PORT");
+    qunsetenv("K7_LINK_UDP_PORT");
+
+    LinkSettings defaults;
+    defaults.read(IniFile());
+    EXPECT_EQ(defaults.tcpPort, 2026);
+    EXPECT_EQ(defaults.udpPort, 2027);
+    EXPECT_FALSE(defaults.loopbackOnly()); // all addresses and 255.255.255.255 are for a console network
+}
+
+TEST(AppPathsTest, HomeVariableMovesEverythingIntoOneFolder)
+{
+    QTemporaryDir dir;
+    qputenv("K7_HOME", dir.path().toUtf8());
+    const AppPaths p = AppPaths::FromEnvironment();
+    qunsetenv("K7_HOME");
+    EXPECT_EQ(p.settingsPath(), QDir(dir.path()).filePath("K7RevIdariv.ini"));
+    EXPECT_EQ(p.workingSessionPath(), QDir(dir.path()).filePath("_SESSION.SES"));
+    EXPECT_EQ(p.workingPresetPath(), QDir(dir.path()).filePath("_SESSION.PRE"));
+    EXPECT_EQ(p.defaultShowsFolder, QDir(dir.path()).absolutePath());
+}
+
+TEST(AppPathsTest, InsideTheShowsFolderMeansBelowIt)
+{
+    QTemporaryDir dir;
+    const QString shows = QDir(dir.path()).filePath("shows");
+    QDir().mkpath(shows + "/act1");
+    QFile::link(shows, QDir(dir.path()).filePath("link"));
+    struct Case {
+        QString path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {shows + "/a.SES", true},
+        {shows + "/act1/b.ses", true},
+        {shows + "/new/c.ses", true}, // a folder not made yet
+        {shows + "/../elsewhere.ses", false},
+        {shows + "2/x.ses", false}, // a sibling folder with a longer name
+        {QDir(dir.path()).filePath("link/d.ses"), true},
+        {shows, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathIsInsideFolder(c.path, shows), c.inside) << c.path.toStdString();
+}
+
+TEST(AppPathsTest, PresetPathReplacesTheExtension)
+{
+    EXPECT_EQ(PresetPathFor("/s/ACT1.SES"), "/s/ACT1.pre");
+    EXPECT_EQ(PresetPathFor("/s.d/show.ses"), "/s.d/show.pre");
+    EXPECT_EQ(PresetPathFor("/s.d/show"), "");
+    EXPECT_EQ(PresetPathFor(""), "");
+}
+
+} // namespace
+} // namespace k7::test
