@@ -21,15 +21,6 @@ std::vector<std::pair<int, int>> ScopeItems(const CueRecord& cue)
     return out;
 }
 
-std::vector<std::pair<int, int>> Items(std::initializer_list<int> sections, std::initializer_list<int> items)
-{
-    std::vector<std::pair<int, int>> out;
-    for (int s = 1; s <= 16; ++s)
-        if (std::find(sections.begin(), sections.end(), s) != sections.end())
-            for (int item : items) out.emplace_back(s, item);
-    return out;
-}
-
 std::vector<int> Range(int first, int last)
 {
     std::vector<int> r;
