@@ -64,6 +64,33 @@ std::optional<int> FindSection(const FileHeader& header, uint8_t tag, int from)
     return std::nullopt;
 }
 
+size_t SectionEnd(const FileHeader& header, int k, size_t fileSize)
+{
+    const size_t own = header.Offset(k);
+    size_t end = fileSize;
+    for (int i = 0; i < header.UsedEntries(); ++i)
+        if (header.Offset(i) > own) end = std::min<size_t>(end, header.Offset(i));
+    return std::max(end, own);
+}
+
+size_t LeadEnd(const FileHeader& header, size_t fileSize)
+{
+    size_t end = fileSize;
+    for (int i = 0; i < header.UsedEntries(); ++i)
+        if (header.Offset(i) >= kFileHeaderSize) end = std::min<size_t>(end, header.Offset(i));
+    return end;
+}
+
+ByteReader SectionReader(std::span<const uint8_t> file, const FileHeader& header, int k)
+{
+    const size_t offset = header.Offset(k);
+    if (offset > file.size())
+        throw ReadError("its offset " + std::to_string(offset) + " is past the end of the file (" +
+                            std::to_string(file.size()) + " bytes)",
+                        offset);
+    return ByteReader(file.first(std::min(SectionEnd(header, k, file.size()), file.size())), offset);
+}
+
 ListHeader ReadListHeader(ByteReader& r)
 {
     ListHeader h;

@@ -71,6 +71,16 @@ FileHeader ReadHeader(std::span<const uint8_t> file);
 // one are not part of the directory and are not looked at.
 std::optional<int> FindSection(const FileHeader& header, uint8_t tag, int from = 0);
 
+// End of the section at entry k: the nearest section offset after its own, or the
+// end of the file. Readers never read a section past it: a section that runs
+// into the next one is damaged.
+size_t SectionEnd(const FileHeader& header, int k, size_t fileSize);
+// Where the bytes after the header (first block, session name) end: the first
+// section's offset, or the end of the file.
+size_t LeadEnd(const FileHeader& header, size_t fileSize);
+// A reader positioned at the section of entry k that stops at its end.
+ByteReader SectionReader(std::span<const uint8_t> file, const FileHeader& header, int k);
+
 // Primitives. Readers throw ReadError when a field runs past the end of the data.
 struct ListHeader {
     uint16_t Tag = 0;

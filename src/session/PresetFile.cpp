@@ -29,8 +29,7 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
 
     // A damaged maps section ends the reading of the file: the libraries name its maps.
     try {
-        ByteReader r(file);
-        r.seek(h.Offset(*k));
+        ByteReader r = SectionReader(file, h, *k);
         const ListHeader list = ReadListHeader(r);
         if (list.Tag == kListTag) {
             tSnapshotMaps maps;
@@ -49,8 +48,7 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
         while (auto j = FindSection(h, TagPresetLibrary, from + 1)) {
             from = *j;
             try {
-                ByteReader r(file);
-                r.seek(h.Offset(*j));
+                ByteReader r = SectionReader(file, h, *j);
                 const ListHeader list = ReadListHeader(r);
                 if (list.Tag != kListTag) continue; // the next library section is read as this kind
                 std::vector<std::unique_ptr<Preset>> items;
@@ -81,31 +79,48 @@ Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old)
     const FileHeader& h = fr.Header();
     const auto k = FindSection(h, TagPresetMaps);
     if (!k) throw FileDamaged("there is no preset maps section, so the presets cannot be placed");
-    const int used = h.UsedEntries();
-    int run = 0;
-    while (run < kLibraryCount && *k + 1 + run < used && h.Tag(*k + 1 + run) == TagPresetLibrary) ++run;
-    auto [begin, end] = fr.SectionRange(*k, 1 + run);
-    if (end - begin < 2 || GetU16(old.data() + begin) != kListTag)
-        throw FileDamaged("the " + SectionName(TagPresetMaps) + " section is not in a known form");
+    auto listTagAt = [&](int entry) {
+        const size_t at = h.Offset(entry);
+        return at + 2 <= old.size() ? GetU16(old.data() + at) : 0;
+    };
+    if (listTagAt(*k) != kListTag) throw FileDamaged("the " + SectionName(TagPresetMaps) + " section is not in a known form");
 
-    // Libraries go to the library sections after the maps, in kind order. A file
-    // with fewer such sections gets new ones for libraries that hold presets.
-    int count = run;
+    // Each library goes back to the section loading reads it from: the library
+    // sections after the maps in directory order, passing over those of another form.
+    std::vector<int> sections;
+    for (int from = *k; static_cast<int>(sections.size()) < kLibraryCount;) {
+        const auto j = FindSection(h, TagPresetLibrary, from + 1);
+        if (!j) break;
+        from = *j;
+        if (listTagAt(*j) == kListTag) sections.push_back(*j);
+    }
+    // Libraries that hold presets but have no section get new ones after the last.
+    int count = static_cast<int>(sections.size());
     for (int i = 0; i < kLibraryCount; ++i) {
         const tPresets* library = PresetLibrary(show, PresetLibraryKinds[static_cast<size_t>(i)]);
         if (library && library->Count() > 0) count = std::max(count, i + 1);
     }
-    fr.Replace(*k, 1 + run, begin, end, [&show, count](SectionOutput& o) {
-        static const WriteStyle plain;
+    static const WriteStyle plain;
+    auto writeLibraries = [&show](SectionOutput& o, int first, int last, bool markFirst) {
         static const tPresets none;
         StyledWriter w(o.Out, plain);
-        WriteMapSlots(w, show.PresetMaps);
-        for (int i = 0; i < count; ++i) {
-            o.Mark(TagPresetLibrary);
+        for (int i = first; i < last; ++i) {
+            if (i > first || markFirst) o.Mark(TagPresetLibrary);
             const tPresets* library = PresetLibrary(show, PresetLibraryKinds[static_cast<size_t>(i)]);
             WritePresetLibrary(w, library ? *library : none);
         }
+    };
+    const int found = static_cast<int>(sections.size());
+    fr.ReplaceSection(*k, 1, [&, found, count](SectionOutput& o) {
+        StyledWriter w(o.Out, plain);
+        WriteMapSlots(w, show.PresetMaps);
+        if (found == 0) writeLibraries(o, 0, count, true);
     });
+    for (int i = 0; i < found; ++i) {
+        const int last = i + 1 == found ? count : i + 1;
+        fr.ReplaceSection(sections[static_cast<size_t>(i)], 1,
+                          [&, i, last](SectionOutput& o) { writeLibraries(o, i, last, false); });
+    }
     return fr.Finish(SoftwareBuild);
 }
 

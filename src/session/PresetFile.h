@@ -14,7 +14,10 @@ namespace k7 {
 [[nodiscard]] LoadResult LoadPresets(Show& show, const std::filesystem::path& path);
 [[nodiscard]] LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std::string& name);
 
-// Writes the preset maps and libraries into the existing file. Throws FileError
+// Writes the preset maps and libraries into the existing file: each library into
+// the section it is read from (the library sections after the maps, in directory
+// order, passing over those of another form); libraries that hold presets but have
+// no section get new ones after the last library section. Throws FileError
 // naming the file when it is missing, cannot be written, or has no preset maps
 // section in the known form; the file is then left as it was.
 void SavePresets(const Show& show, const std::filesystem::path& path);

@@ -30,17 +30,13 @@ void ReadSection(LoadResult& result, const std::string& file, const std::string&
 std::string Label(uint8_t tag) { return SectionName(tag) + " section"; }
 const std::string kNameLabel = "session name";
 
-// Positions a reader at the section of entry k after checking its leading 16-bit tag.
-ByteReader SectionReader(std::span<const uint8_t> file, const FileHeader& h, int k, std::optional<uint16_t> leading)
+// A reader at the section of entry k after checking its leading 16-bit tag.
+ByteReader TaggedSection(std::span<const uint8_t> file, const FileHeader& h, int k, uint16_t leading)
 {
-    ByteReader r(file);
+    ByteReader r = SectionReader(file, h, k);
+    const uint16_t tag = r.u16();
+    if (tag != leading) throw FileDamaged("it begins with tag " + std::to_string(tag) + " instead of " + std::to_string(leading));
     r.seek(h.Offset(k));
-    if (leading) {
-        const uint16_t tag = r.u16();
-        if (tag != *leading)
-            throw FileDamaged("it begins with tag " + std::to_string(tag) + " instead of " + std::to_string(*leading));
-        r.seek(h.Offset(k));
-    }
     return r;
 }
 
@@ -51,7 +47,7 @@ void ReadTable(std::span<const uint8_t> file, const FileHeader& h, uint8_t tag, 
     auto k = FindSection(h, tag);
     if (!k) return;
     ReadSection(result, name, Label(tag), [&] {
-        ByteReader r = SectionReader(file, h, *k, std::nullopt);
+        ByteReader r = SectionReader(file, h, *k);
         std::array<uint8_t, N> read{};
         ReadSized(r, read);
         table = read;
@@ -62,13 +58,13 @@ void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h,
                  const std::string& name)
 {
     ReadSection(result, name, kNameLabel, [&] {
-        ByteReader r(file, kFileHeaderSize);
+        ByteReader r(file.first(LeadEnd(h, file.size())), kFileHeaderSize);
         ReadBlock(r);
         show.SessionName = ReadText(r, 256);
     });
     if (auto k = FindSection(h, TagConsole)) {
         ReadSection(result, name, Label(TagConsole), [&] {
-            ByteReader r = SectionReader(file, h, *k, TagConsole);
+            ByteReader r = TaggedSection(file, h, *k, TagConsole);
             const ListHeader groups = ReadListHeader(r);
             tConsole console;
             std::memcpy(console.ConsoleRecord.data(), h.Bytes.data() + kConsoleRecordOffset, tConsole::RecordSize);
@@ -90,7 +86,7 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
         // The maps, the cues and the live values are taken together or not at all,
         // so that cues never refer to maps of another file.
         ReadSection(result, name, Label(TagCueList), [&] {
-            ByteReader r = SectionReader(file, h, *k, TagCueList);
+            ByteReader r = TaggedSection(file, h, *k, TagCueList);
             r.skip(2);
             ReadBlock(r);
             std::array<uint8_t, 8> field{};
@@ -110,7 +106,7 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
 
             if (auto j = FindSection(h, TagLiveSnapshot, *k)) {
                 ReadSection(result, name, Label(TagLiveSnapshot), [&] {
-                    ByteReader lr = SectionReader(file, h, *j, TagLiveSnapshot);
+                    ByteReader lr = TaggedSection(file, h, *j, TagLiveSnapshot);
                     lr.skip(2);
                     store.LiveSnapshot = ReadLiveSnapshot(lr);
                 });
@@ -130,7 +126,7 @@ void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
 {
     if (auto k = FindSection(h, TagMidiList)) {
         ReadSection(result, name, Label(TagMidiList), [&] {
-            ByteReader r = SectionReader(file, h, *k, TagMidiList);
+            ByteReader r = TaggedSection(file, h, *k, TagMidiList);
             r.skip(2);
             ReadBlock(r);
             const ListHeader list = ReadListHeader(r);
@@ -220,7 +216,7 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
 
     // 1. The session name, right after the first block.
     PlaceSection(kNameLabel, [&] {
-        ByteReader r(old, kFileHeaderSize);
+        ByteReader r(old.first(LeadEnd(h, old.size())), kFileHeaderSize);
         ReadBlock(r);
         const size_t begin = r.pos();
         ReadBlock(r);

@@ -131,15 +131,19 @@ Bytes BuildPresetFile(const Show& show, const ConsoleStyle& style)
     std::vector<std::pair<uint8_t, size_t>> sections;
     sections.emplace_back(TagPresetMaps, out.size());
     WriteMapSlots(sw, show.PresetMaps);
+    auto unknown = [&] {
+        for (const auto& [tag, bytes] : style.PresetUnknown) {
+            sections.emplace_back(tag, out.size());
+            w.bytes(bytes);
+        }
+    };
+    if (style.PresetUnknownBeforeLibraries) unknown();
     const int libraries = std::clamp(style.PresetLibraries, 0, static_cast<int>(PresetLibraryKinds.size()));
     for (int i = 0; i < libraries; ++i) {
         sections.emplace_back(TagPresetLibrary, out.size());
         WritePresetLibrary(sw, show.Presets[static_cast<size_t>(i)]);
     }
-    for (const auto& [tag, bytes] : style.PresetUnknown) {
-        sections.emplace_back(tag, out.size());
-        w.bytes(bytes);
-    }
+    if (!style.PresetUnknownBeforeLibraries) unknown();
     WriteDirectory(out, sections);
     return out;
 }

@@ -35,6 +35,7 @@ struct ConsoleStyle {
     // Preset file: library sections after the maps (at most 5) and unknown sections after them.
     int PresetLibraries = 5;
     std::vector<std::pair<uint8_t, Bytes>> PresetUnknown;
+    bool PresetUnknownBeforeLibraries = false; // between the maps and the libraries
     // Blocks the editor keeps as they are.
     Bytes LeadingBlock;
     Bytes CueListBlock;

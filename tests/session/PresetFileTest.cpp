@@ -128,6 +128,36 @@ TEST(PresetSave, AFileWithFewerLibrarySectionsGetsOnesForLibrariesThatHoldPreset
     EXPECT_EQ(GetU16(saved.data() + h.Offset(5)), 0x0909);
 }
 
+TEST(PresetSave, LibrariesGoBackToTheSectionsTheyWereReadFrom)
+{
+    Show original;
+    MakeSampleShow(original);
+    SortAliases(original);
+    ConsoleStyle style;
+    style.PresetLibraries = 3;
+    style.PresetUnknown = {{236, Bytes{9, 9}}, {237, Bytes{8}}};
+    style.PresetUnknownBeforeLibraries = true; // the libraries do not follow the maps directly
+    const Bytes file = BuildPresetFile(original, style);
+    Show show;
+    ASSERT_TRUE(Load(show, file).Clean());
+    PresetLibrary(original, 5)->Items.clear(); // the file has no section for it
+    EXPECT_EQ(RewritePresetBytes(show, file), BuildPresetFile(original, style));
+
+    AddPresetEntry(show, 6, "Six", 2, {6});
+    const Bytes saved = RewritePresetBytes(show, file);
+    Show again;
+    ASSERT_TRUE(Load(again, saved).Clean());
+    EXPECT_EQ(PresetLibrary(again, 5)->Count(), 0);
+    ASSERT_EQ(PresetLibrary(again, 6)->Count(), 1);
+    EXPECT_EQ(PresetLibrary(again, 6)->Items[0]->Name, "Six");
+    EXPECT_EQ(PresetLibrary(again, 2)->Count(), 0);
+    EXPECT_EQ(RewritePresetBytes(again, saved), saved);
+    const auto dir = test::Directory(saved);
+    ASSERT_EQ(dir.size(), 8u);
+    EXPECT_EQ(dir[1].first, 236);
+    EXPECT_EQ(dir[2].first, 237);
+}
+
 TEST(PresetSave, AFileWithoutMapsOrWithMapsOfAnotherFormIsLeftAlone)
 {
     const auto folder = test::FreshFolder("nomaps");
