@@ -29,6 +29,11 @@ public:
     virtual void CheckConnections() = 0;
     virtual void SendSessionName(const std::string& name) = 0;
     virtual void SendFileNotice(int kind, int code, const std::string& path) = 0;
+    // The commands "Sync &From Console", "Sync &To Console" and "Console &On-line"
+    // (with the wanted state); they pick a console and start the work.
+    virtual void SyncFromConsole() = 0;
+    virtual void SyncToConsole() = 0;
+    virtual void ConsoleOnline(bool wanted) = 0;
 };
 
 // The link while no console link is built in or configured.
@@ -49,6 +54,9 @@ public:
     void CheckConnections() override {}
     void SendSessionName(const std::string&) override {}
     void SendFileNotice(int, int, const std::string&) override {}
+    void SyncFromConsole() override {}
+    void SyncToConsole() override {}
+    void ConsoleOnline(bool) override {}
 };
 
 } // namespace k7

@@ -24,6 +24,7 @@
 #include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
 #include "edit/CueEdits.h"
+#include "edit/CueParameters.h"
 #include "grids/CTGrid.h"
 #include "grids/CueGrid.h"
 #include "show/Show.h"
@@ -178,8 +179,8 @@ void TMainForm::CreateActions()
     cmd(save_, [this] { FileSave(true); });
     cmd(saveAs_, [this] { FileSaveAs(); });
     connect(exit_, &QAction::triggered, this, &QWidget::close);
-    cmd(syncFrom_, [this] { ShowUserMessage("No console is connected"); });
-    cmd(syncTo_, [this] { ShowUserMessage("No console is connected"); });
+    cmd(syncFrom_, [this] { link_->SyncFromConsole(); });
+    cmd(syncTo_, [this] { link_->SyncToConsole(); });
     cmd(undo_, [this] { EditCommand(0); });
     cmd(cut_, [this] { EditCommand(1); });
     cmd(copy_, [this] { EditCommand(2); });
@@ -302,6 +303,7 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
         return nullptr;
     }
     editors_[static_cast<size_t>(id)] = form;
+    form->setWindowIcon(action->icon());
     mdi_->addSubWindow(form);
     form->Loaded();
     form->show();
@@ -484,20 +486,23 @@ void TMainForm::FireSelected()
     if (!grid)
         if (tGridForm* cues = OpenEditor(EditorId::CueGrid)) grid = cues->Grid();
     if (!grid) return;
-    // Every cue-row grid of this build shows cue r - 1 in row r.
-    FireCue(grid->Row() - 1);
+    FireCue(grid->CueIndexOfRow(grid->Row()));
 }
 
 void TMainForm::MirroringCommand(bool wanted)
 {
-    // Without a console link there is nothing to mirror; the next idle pass shows the real state.
-    if (!wanted) link_->MirroringOff();
+    // The next idle pass shows the real state on the button and the item.
+    link_->ConsoleOnline(wanted);
 }
 
 void TMainForm::LiveUpdateCommand()
 {
-    show_->Snapshots.LiveUpdate = !show_->Snapshots.LiveUpdate;
-    LiveUpdateChanged(show_->Snapshots.LiveUpdate);
+    const bool on = !show_->Snapshots.LiveUpdate;
+    // Applied as the console's own parameter 156, which also sends it while mirroring.
+    if (!edit_ || !ApplyCueParameter(*edit_, 156, show_->Snapshots.CurrentCue, on ? 255 : 0, link_->Mirroring())) {
+        show_->Snapshots.LiveUpdate = on;
+        LiveUpdateChanged(on);
+    }
 }
 
 // ------------------------------------------------------- idle pass and timer

@@ -185,6 +185,8 @@ public:
     virtual void RowMoved(int /*fromRow*/, int /*toRow*/) {}
     virtual void RowHeightsChanged() {}
     virtual void TopLeftChanged() {}
+    // The cue a row stands for ("Fire Selected"); cue-row grids show cue r - 1 in row r.
+    virtual int CueIndexOfRow(int row) const { return row - 1; }
     // The current cue row (current cue + 1) for the current-cue colour; 0 = none.
     virtual int CurrentCueRow() const { return 0; }
     virtual QColor CurrentCueColour() const { return Qt::red; }

@@ -1,0 +1,74 @@
+// Draws the README screenshots: the editor on the demo show, with the cue list
+// open and a cue fired. Usage: k7_screenshots <output folder>. K7_HOME should
+// name an empty folder, so that the user's own settings are not touched.
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/AppPaths.h"
+#include "app/Main.h"
+#include "edit/CueEdits.h"
+#include "grids/CueGrid.h"
+#include "session/DemoShow.h"
+#include "show/Show.h"
+
+namespace {
+
+void Settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Save(QWidget* w, const QString& path)
+{
+    const bool ok = w->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("K7RevIdariv"));
+    if (argc < 2 || qEnvironmentVariableIsEmpty("K7_HOME")) {
+        std::fprintf(stderr, "usage: K7_HOME=<empty folder> k7_screenshots <output folder>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    const k7::AppPaths paths = k7::AppPaths::FromEnvironment();
+    const k7::DemoFiles demo = k7::WriteDemoShow(QDir(paths.defaultShowsFolder).filePath("Demo").toStdString());
+
+    k7::TMainForm window(paths);
+    window.resize(1180, 720);
+    window.show();
+    window.Start(QString::fromStdString(demo.Session.string()));
+    k7::CueFire(*window.Edit(), 6, false);
+    window.SetSessionModified(true);
+
+    auto* cues = static_cast<k7::TCueGridForm*>(window.ShowEditor(k7::EditorId::CueGrid));
+    if (!cues) return 1;
+    cues->setGeometry(0, 0, 760, 560);
+    cues->CueGrid()->SetCurrentCell(1, 9);
+    for (k7::EditorId id : {k7::EditorId::CueNotes, k7::EditorId::MachineControlGrid})
+        if (QMdiSubWindow* w = window.ShowEditor(id)) w->setGeometry(770, 0, 380, 270);
+    if (QMdiSubWindow* machine = window.OpenEditor(k7::EditorId::MachineControlGrid))
+        machine->setGeometry(770, 280, 380, 280);
+    cues->CueGrid()->setFocus();
+    Settle(300);
+    window.Idle();
+    Settle(100);
+
+    bool ok = Save(&window, QDir(out).filePath("main-window.png"));
+    ok = Save(cues, QDir(out).filePath("cue-list.png")) && ok;
+    window.SetSessionModified(false); // nothing to ask on the way out
+    window.close();
+    return ok ? 0 : 1;
+}
