@@ -97,7 +97,7 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
     for (const tPresets& lib : show.Presets) presets[std::to_string(lib.Kind)] = lib.Count();
     const tSnapshots& s = show.Snapshots;
     const CueRecord* current = GetCue(show, s.CurrentCue);
-    json info = {{"sessionName", show.SessionName},
+    json info = {{"sessionName", JsonText(show.SessionName)},
                  {"framesPerSecond", show.FramesPerSecond},
                  {"groups", groups},
                  {"channels", channels},
@@ -116,7 +116,7 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
     info["relativeCues"] = relative;
 
     if (asJson) {
-        io.out << info.dump(2) << "\n";
+        io.out << JsonDump(info) << "\n";
     } else {
         io.out << "Session name:      " << show.SessionName << "\n"
                << "Frames per second: " << int{show.FramesPerSecond} << "\n"
@@ -152,16 +152,16 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
             const CueLine& l = lines[static_cast<size_t>(i)];
             out.push_back({{"index", i},
                            {"number", l.number},
-                           {"name", l.name},
+                           {"name", JsonText(l.name)},
                            {"kind", l.kind},
                            {"crossfade", l.crossfade},
                            {"stepDuration", l.step},
                            {"useStepTime", l.useStepTime},
                            {"midiEntry", l.midi},
-                           {"notes", l.notes},
+                           {"notes", JsonText(l.notes)},
                            {"scope", ScopeSummary(*GetCue(show, i))}});
         }
-        io.out << out.dump(2) << "\n";
+        io.out << JsonDump(out) << "\n";
     } else if (format == TableFormat::Csv) {
         io.out << "index,number,name,kind,crossfade,step duration,use step time,midi entry,notes,scope\n";
         for (int i = 0; i < count; ++i) {
@@ -200,7 +200,7 @@ int DumpCommand(const std::filesystem::path& file, Streams io)
     if (int status = LoadSessionFor(show, file, LoadNeeds::Anything, io, &result)) return status;
     // The preset file beside the session belongs to the show.
     LoadCompanionPresets(show, file, io, result);
-    io.out << ShowToJson(show).dump(2) << "\n";
+    io.out << JsonDump(ShowToJson(show)) << "\n";
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
 

@@ -56,7 +56,7 @@ using FieldChange = std::tuple<std::string, json, json>;
 std::vector<FieldChange> Differences(const ChannelState& a, const ChannelState& b)
 {
     std::vector<FieldChange> d;
-    if (a.name != b.name) d.emplace_back("name", a.name, b.name);
+    if (a.name != b.name) d.emplace_back("name", JsonText(a.name), JsonText(b.name));
     if (a.a16 != b.a16) d.emplace_back("attr16", a.a16, b.a16);
     if (a.a249 != b.a249) d.emplace_back("attr249", a.a249, b.a249);
     if (a.a246 != b.a246) d.emplace_back("attr246", a.a246, b.a246);
@@ -71,7 +71,7 @@ std::string FieldText(const json& v)
 {
     if (v.is_string()) return "\"" + v.get<std::string>() + "\"";
     if (v.is_array()) return ListText(v.get<std::vector<uint16_t>>());
-    return v.dump();
+    return JsonDump(v);
 }
 
 }  // namespace
@@ -126,11 +126,11 @@ int RecallCommand(const std::filesystem::path& file, const std::string& cueArg, 
         timing["transport"] = show.TransportRate != 0 ? "running" : "stopped";
 
     if (asJson) {
-        json out = {{"cue", {{"index", *cue}, {"number", CueNumberText(c.Timing.Number, '.')}, {"name", c.Name}}},
+        json out = {{"cue", {{"index", *cue}, {"number", CueNumberText(c.Timing.Number, '.')}, {"name", JsonText(c.Name)}}},
                     {"liveValues", values},
                     {"channels", channels},
                     {"timing", timing}};
-        io.out << out.dump(2) << "\n";
+        io.out << JsonDump(out) << "\n";
     } else {
         io.out << "Recall of cue " << CueNumberText(c.Timing.Number, '.') << (c.Name.empty() ? "" : " " + c.Name)
                << " (index " << *cue << ")\n";

@@ -18,6 +18,24 @@ std::string HexBytes(std::span<const uint8_t> bytes)
     return out;
 }
 
+std::string JsonText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | b >> 6);
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string JsonDump(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
+
 std::string KeyText(ParameterKey key)
 {
     char text[16];
@@ -51,16 +69,16 @@ json ChannelJson(const ChannelEntry& e)
             {"held", r.Held()},
             {"sets", r.Sets()},
             {"controlGroups", r.ControlGroups()},
-            {"name", r.Name()},
+            {"name", JsonText(r.Name())},
             {"record", HexBytes(r.Bytes)},
-            {"extraText", e.ExtraText},
+            {"extraText", JsonText(e.ExtraText)},
             {"values", e.Values}};
 }
 
 json CueChannelJson(const CueChannelRecord& c)
 {
     return {{"id", c.Id()},
-            {"name", c.Name()},
+            {"name", JsonText(c.Name())},
             {"flags", c.Flags()},
             {"attr16", c.Attribute(AttrFirst)},
             {"attr249", c.Attribute(AttrSecond)},
@@ -95,7 +113,7 @@ json MapsJson(const tSnapshotMaps& maps)
 
 json PresetJson(const Preset& p)
 {
-    json j = {{"name", p.Name},
+    json j = {{"name", JsonText(p.Name)},
               {"header", HeaderJson(p.Header)},
               {"values", HexBytes(p.Values)},
               {"libraryKind", p.LibraryKind}};
@@ -121,7 +139,7 @@ json CueToJson(const Show& show, int i)
     return {{"index", i},
             {"number", t.Number},
             {"numberText", CueNumberText(t.Number, '.')},
-            {"name", c.Name},
+            {"name", JsonText(c.Name)},
             {"relative", c.Relative()},
             {"header", HeaderJson(c.Header)},
             {"values", HexBytes(c.Values)},
@@ -148,7 +166,7 @@ json CueToJson(const Show& show, int i)
             {"reserved130", HexBytes(c.Reserved130)},
             {"reserved16", HexBytes(c.Reserved16)},
             {"reserved300", HexBytes(c.Reserved300)},
-            {"notes", c.Notes}};
+            {"notes", JsonText(c.Notes)}};
 }
 
 json ShowToJson(const Show& show)
@@ -165,15 +183,15 @@ json ShowToJson(const Show& show)
     for (int i = 0; i < s.Count(); ++i) cues.push_back(CueToJson(show, i));
     json live = nullptr;
     if (const CueRecord* l = s.LiveSnapshot.get())
-        live = {{"name", l->Name}, {"header", HeaderJson(l->Header)}, {"values", HexBytes(l->Values)}};
+        live = {{"name", JsonText(l->Name)}, {"header", HeaderJson(l->Header)}, {"values", HexBytes(l->Values)}};
 
     json midi = json::array();
     for (int k = 0; k < show.MIDIList.Count(); ++k) {
         const MidiEntry& e = *GetEntry(show, k);
-        midi.push_back({{"name", e.Name},
+        midi.push_back({{"name", JsonText(e.Name)},
                         {"header", HeaderJson(e.Header)},
                         {"data", HexBytes(e.Data)},
-                        {"secondText", e.SecondText},
+                        {"secondText", JsonText(e.SecondText)},
                         {"cue", EntryCueIndex(show, k)}});
     }
 
@@ -185,21 +203,21 @@ json ShowToJson(const Show& show)
     }
 
     return {
-        {"sessionName", show.SessionName},
+        {"sessionName", JsonText(show.SessionName)},
         {"framesPerSecond", show.FramesPerSecond},
         {"console", {{"record", HexBytes(show.Console.ConsoleRecord)}, {"groups", groups}}},
         {"channelSets", TableEntries(ChannelSetTable::Count,
                                      [&](int k) {
-                                         return json{{"name", show.ChannelSets.Name(k)},
+                                         return json{{"name", JsonText(show.ChannelSets.Name(k))},
                                                      {"colour", show.ChannelSets.Colour(k)}};
                                      })},
         {"midiChannelNames", TableEntries(MidiChannelNameTable::Count,
                                           [&](int k) {
-                                              return json{{"name", show.MidiChannelNames.Name(k)},
+                                              return json{{"name", JsonText(show.MidiChannelNames.Name(k))},
                                                           {"id", show.MidiChannelNames.Id(k)},
                                                           {"programBase", show.MidiChannelNames.ProgramBase(k)}};
                                           })},
-        {"bankNames", TableEntries(BankNameTable::Count, [&](int k) { return show.BankNames.Name(k - 1); })},
+        {"bankNames", TableEntries(BankNameTable::Count, [&](int k) { return JsonText(show.BankNames.Name(k - 1)); })},
         {"cueMaps", MapsJson(show.CueMaps)},
         {"cueList", {{"topCue", s.TopCue}, {"currentCue", s.CurrentCue}, {"cues", cues}}},
         {"liveSnapshot", live},

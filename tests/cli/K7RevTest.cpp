@@ -143,6 +143,8 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
              Cues(d)[4]["name"] = "Final";
              d["midiList"][1]["name"] = "Final";
          }},
+        // Show files hold 8-bit texts; the dump gives each byte as the character of that code.
+        {"rename 8-bit", {"rename", "3.00", "Caf\xE9"}, [](json& d) { Cues(d)[3]["name"] = "Caf\xC3\xA9"; }},
         {"notes", {"notes", "3.00", "Blackout"}, [](json& d) { Cues(d)[3]["notes"] = "Blackout"; }},
         {"colour", {"colour", "2.00", "--text", "#FF8000", "--background", "#000010"},
          [](json& d) {
