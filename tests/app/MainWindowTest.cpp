@@ -2,6 +2,7 @@
 // start-up with and without settings, loading with the preset file and the
 // editor windows, the title, the save question, Save As, failing saves, the
 // message strip, fire commands and dropped files.
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -19,6 +20,7 @@
 #include "app/UserMessages.h"
 #include "grids/CueGrid.h"
 #include "session/DemoShow.h"
+#include "session/ShowBuilder.h"
 #include "session/SessionFile.h"
 #include "show/Show.h"
 #include "support/QtDialogs.h"
@@ -192,7 +194,13 @@ TEST_F(MainWindowTest, TheSaveQuestionNamesBothFilesAndItsAnswersAreFollowed)
         EXPECT_EQ(FileBytes(session) != before, c.saved);
         EXPECT_EQ(window->SessionModified(), !c.saved);
         if (c.closes) {
-            EXPECT_TRUE(SettingsText().contains("SessionFilename=" + session));
+            // Settings last: the session, and the open cue list to be reopened with its widths.
+            IniFile ini(HomeFile("K7RevIdariv.ini").toStdString());
+            ini.load();
+            EXPECT_EQ(ini.readString("K7RevIdariv", "SessionFilename"), session.toStdString());
+            ASSERT_TRUE(ReadWindowPlacement(ini, "CueGridForm").has_value());
+            EXPECT_EQ(ReadWindowPlacement(ini, "CueGridForm")->open, 1);
+            EXPECT_EQ(ini.readString("ColWidths", "CueGridForm"), "1,150,61,78,200,100");
         }
         window.reset();
     }
@@ -257,6 +265,57 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileAndTheSessionModified)
     MessageBoxAnswerer close({QMessageBox::Yes});
     EXPECT_FALSE(CloseWindow());
     EXPECT_TRUE(window->SessionModified());
+}
+
+TEST_F(MainWindowTest, OpeningAFileWithoutCuesEndsTheSession)
+{
+    StartWindow(WriteDemo());
+    ASSERT_TRUE(window->SessionCommandsEnabled());
+    Show empty;
+    MakeDemoShow(empty);
+    empty.Snapshots.Cues.clear();
+    const QString path = HomeFile("Empty.SES");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const Bytes bytes = BuildSessionFile(empty, DemoConsoleStyle());
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }
+    window->ChooseOpenPath = [&] { return path; };
+    window->ActionNamed("FileOpenItem")->trigger();
+    EXPECT_FALSE(window->SessionCommandsEnabled());
+    EXPECT_TRUE(window->SessionFilename().isEmpty());
+    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [no file]");
+    QString expected = QString::fromLatin1(kNoCuesMessage);
+    expected.replace('\r', ' ').replace('\n', ' ');
+    EXPECT_EQ(window->MessageStrip()->text(), expected);
+}
+
+TEST_F(MainWindowTest, EditCommandsFollowTheInPlaceEditor)
+{
+    StartWindow(WriteDemo());
+    auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
+    window->MdiArea()->setActiveSubWindow(cues);
+    window->Idle();
+    EXPECT_FALSE(window->ActionNamed("EditCopyItem")->isEnabled());
+    tCueGrid* grid = cues->CueGrid();
+    grid->SetCurrentCell(1, 3);
+    grid->setFocus();
+    grid->OpenEditor();
+    ASSERT_NE(grid->ActiveEditor(), nullptr);
+    grid->ActiveEditor()->selectAll();
+    window->Idle();
+    EXPECT_TRUE(window->ActionNamed("EditCopyItem")->isEnabled());
+    EXPECT_TRUE(window->ActionNamed("EditCutItem")->isEnabled());
+    window->ActionNamed("EditCopyItem")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window->CurrentShowRef().Snapshots.Cues[2]->Name);
+
+    // The Window menu lists the open child windows.
+    QMenu* menu = window->findChild<QMenu*>("WindowMenu");
+    emit menu->aboutToShow();
+    QStringList items;
+    for (QAction* a : menu->actions()) items << a->text();
+    EXPECT_TRUE(items.contains("&1 Cues")) << items.join("|").toStdString();
 }
 
 TEST_F(MainWindowTest, AnErrorEscapingACommandIsShownAndTheProgramCarriesOn)
