@@ -332,6 +332,36 @@ TEST_F(K7Rev, CheckReportsEveryProblemWithItsSectionAndOffset)
     EXPECT_THAT(r.out, HasSubstr("shorter than its 256-byte header"));
 }
 
+TEST_F(K7Rev, DamagedFilesGiveProblemsNeverCrashesOrChanges)
+{
+    // Cut the session at many lengths and flip bytes through it: every read-only
+    // command ends with a status, and an edit never writes a damaged show.
+    const Bytes whole = FileBytes(ses);
+    std::vector<Bytes> variants;
+    for (size_t len = 0; len < whole.size(); len += 1 + whole.size() / 30)
+        variants.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(len));
+    for (size_t at = 256; at < whole.size(); at += 1 + whole.size() / 30) {
+        Bytes b = whole;
+        b[at] ^= 0xFF;
+        b[at + 1 < b.size() ? at + 1 : at] ^= 0x80;
+        variants.push_back(b);
+    }
+    for (const Bytes& v : variants) {
+        WriteFileAtomic(ses, v);
+        for (const char* command : {"check", "info", "cues", "dump"}) {
+            const int status = K7({command, ses.string()}).status;
+            EXPECT_TRUE(status == 0 || status == 1) << command << " on " << v.size() << " bytes";
+        }
+        const int status = K7({"rename", ses.string(), "0", "x", "--index"}).status;
+        if (status != 0) {
+            EXPECT_EQ(FileBytes(ses), v) << v.size() << " bytes";
+        }
+        if (v.size() < whole.size()) {
+            EXPECT_NE(status, 0) << v.size() << " bytes";
+        }
+    }
+}
+
 TEST_F(K7Rev, ResaveKeepsTheShow)
 {
     json before = Dump();
