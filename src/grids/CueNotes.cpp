@@ -1,0 +1,139 @@
+#include "grids/CueNotes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+
+#include "edit/CueEdits.h"
+#include "grids/CueGrid.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+TCueNotesForm::TCueNotesForm(tEditorHost& host, QAction* action, QWidget* parent)
+    : tGridForm(host, EditorId::CueNotes, action, parent), notes_(new QPlainTextEdit)
+{
+    notes_->setObjectName(QStringLiteral("Notes"));
+    QFont font = QApplication::font();
+    font.setPointSize(10);
+    notes_->setFont(font);
+    notes_->installEventFilter(this);
+    setWidget(notes_);
+    activation_ = connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                const bool was = oldState.testFlag(Qt::WindowActive), is = newState.testFlag(Qt::WindowActive);
+                if (was && !is) StoreNotes();
+                if (is && !was) notes_->setFocus();
+            });
+    // Clicks elsewhere and the main window closing store the notes first (see eventFilter).
+    qApp->installEventFilter(this);
+}
+
+TCueNotesForm::~TCueNotesForm()
+{
+    // The sub-window announces its deactivation while it is taken apart; the notes are gone by then.
+    disconnect(activation_);
+    qApp->removeEventFilter(this);
+}
+
+int TCueNotesForm::ShownCueIndex() const
+{
+    const Show* show = Host().CurrentShow();
+    if (!show || show != shownShow_ || !shown_) return -1;
+    return CueIndexOf(*show, shown_);
+}
+
+QString TCueNotesForm::NotesToText(const std::string& notes)
+{
+    QString text = QString::fromStdString(notes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+std::string TCueNotesForm::TextToNotes(const QString& text)
+{
+    QString notes = text;
+    notes.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return notes.toStdString();
+}
+
+void TCueNotesForm::ShowCue(int cue)
+{
+    StoreNotes();
+    const Show* show = Host().CurrentShow();
+    const CueRecord* record = show && cue >= 0 ? GetCue(*show, cue) : nullptr;
+    if (!record) return;
+    shown_ = record;
+    shownShow_ = show;
+
+    QString title = QStringLiteral("Cue Notes - ") + QString::fromStdString(CueNumberText(record->Timing.Number));
+    if (record->Relative()) title += QLatin1Char('R');
+    if (!record->Name.empty()) title += QLatin1Char(' ') + QString::fromStdString(record->Name);
+    setWindowTitle(title);
+
+    QPalette pal = notes_->palette();
+    const QPalette defaults = QApplication::palette();
+    pal.setColor(QPalette::Base, CueColour(record->Timing.BackColour, defaults.color(QPalette::Base)));
+    pal.setColor(QPalette::Text, CueColour(record->Timing.TextColour, defaults.color(QPalette::Text)));
+    notes_->setPalette(pal);
+
+    notes_->setPlainText(NotesToText(record->Notes));
+    notes_->document()->setModified(false); // showing is not a change
+}
+
+void TCueNotesForm::StoreNotes()
+{
+    if (!notes_->document()->isModified()) return;
+    const int index = ShownCueIndex();
+    EditContext* ctx = Host().Edit();
+    if (index < 0 || !ctx) return;
+    const std::string text = TextToNotes(notes_->toPlainText());
+    // Cleared first: the views refreshed below must not store the same text again.
+    notes_->document()->setModified(false);
+    try {
+        CueSetNotes(*ctx, index, text);
+    } catch (const std::exception& e) {
+        Host().ShowError(QString::fromStdString(e.what()));
+    }
+}
+
+void TCueNotesForm::closeEvent(QCloseEvent* event)
+{
+    StoreNotes();
+    tGridForm::closeEvent(event);
+}
+
+bool TCueNotesForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == notes_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Escape moves on to the next child window, storing the notes on the way.
+            StoreNotes();
+            if (QMdiArea* area = mdiArea()) area->activateNextSubWindow();
+            return true;
+        }
+        break;
+    case QEvent::ShortcutOverride:
+        // A command key (Save, Fire, ...) acts on the session: it sees the notes stored.
+        if (watched == notes_) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool function = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;
+            if (function || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) StoreNotes();
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && !isAncestorOf(w)) StoreNotes();
+        break;
+    case QEvent::Close:
+        if (watched != this && watched == window()) StoreNotes();
+        break;
+    default:
+        break;
+    }
+    return tGridForm::eventFilter(watched, event);
+}
+
+} // namespace k7

@@ -1,0 +1,300 @@
+#include "grids/MachineControlGrid.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+#include "edit/CueEdits.h"
+#include "grids/GridViews.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+namespace {
+
+constexpr std::array<MachinePoint, 3> kPoints{{
+    {2, McPlayFrom, 174, 173, "Invalid Play From timecode entered"},
+    {3, McPlayTo, 177, 176, "Invalid Play To timecode entered"},
+    {4, McLocateTo, 168, 167, "Invalid Locate To timecode entered"},
+}};
+
+const QColor kSilver(192, 192, 192);
+
+} // namespace
+
+const MachinePoint* MachinePointOfColumn(int column)
+{
+    for (const MachinePoint& p : kPoints)
+        if (p.column == column) return &p;
+    return nullptr;
+}
+
+const MachinePoint& MachinePointOfFlag(uint8_t flag)
+{
+    for (const MachinePoint& p : kPoints)
+        if (p.flag == flag) return p;
+    return kPoints[0];
+}
+
+Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point)
+{
+    return point.flag == McPlayFrom ? timing.PlayFrom : point.flag == McPlayTo ? timing.PlayTo : timing.LocateTo;
+}
+
+Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point)
+{
+    return MachinePointTime(const_cast<CueTiming&>(timing), point);
+}
+
+// ----------------------------------------------------- tMachineControlModel
+
+QString tMachineControlModel::HeadingText(int column) const
+{
+    static const char* const headings[] = {"Cue", "Name", "Play From", "Play To", "Locate To"};
+    return column >= 0 && column < 5 ? QString::fromLatin1(headings[column]) : QString();
+}
+
+QString tMachineControlModel::CellText(int column, int row) const
+{
+    if (column == 0) return tCueRowModel::CellText(column, row);
+    const CueRecord* cue = Cue(row);
+    const Show* show = CurrentShow();
+    if (!cue || !show) return {};
+    if (column == 1) return QString::fromStdString(cue->Name);
+    const MachinePoint* point = MachinePointOfColumn(column);
+    if (!point) return {};
+    const Timecode time = MachinePointTime(cue->Timing, *point);
+    if (!(cue->Timing.MachineControl & point->flag) && time == 0) return {};
+    return QString::fromStdString(TimecodeToText(time, show->FramesPerSecond, show->TimecodeDecimal));
+}
+
+QColor tMachineControlModel::CellTextColour(int column, int row) const
+{
+    const CueRecord* cue = Cue(row);
+    if (!cue) return Qt::black;
+    if (column == 1) return CueColour(cue->Timing.TextColour, Qt::black);
+    if (const MachinePoint* point = MachinePointOfColumn(column); point && !(cue->Timing.MachineControl & point->flag))
+        return kSilver;
+    return Qt::black;
+}
+
+bool tMachineControlModel::CellEditable(int column, int row) const
+{
+    return column >= 1 && column <= 4 && Cue(row);
+}
+
+// ------------------------------------------------------ tMachineControlGrid
+
+tMachineControlGrid::tMachineControlGrid(tEditorHost& host, QWidget* parent)
+    : tCueRowGrid(new tMachineControlModel(host), host, parent)
+{
+    Model()->SetColumnCount(5);
+    SetColWidth(0, 48);
+    const int widths[] = {150, 78, 78, 78};
+    for (int c = 1; c <= 4; ++c) SetColWidth(c, widths[c - 1]);
+}
+
+void tMachineControlGrid::SetEditText(int column, int row, const QString& text)
+{
+    if (column != 1 || !IsCueRow(row)) return;
+    const std::string name = text.toStdString();
+    WithEdit([this, row, &name](EditContext& ctx) {
+        CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
+    });
+}
+
+void tMachineControlGrid::SendPoint(int row, int param, int32_t value)
+{
+    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
+        ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
+}
+
+void tMachineControlGrid::FlagChanged(int row, const MachinePoint& point, bool on)
+{
+    CueRecord* cue = Cue(row);
+    if (!cue) return;
+    if (on)
+        cue->Timing.MachineControl |= point.flag;
+    else
+        cue->Timing.MachineControl &= static_cast<uint8_t>(~point.flag);
+    SendPoint(row, point.flagParam, on ? 255 : 0);
+    host_.Views().RepaintScopeCell(row); // the cue list's "play" and "locate" dots
+}
+
+void tMachineControlGrid::EditorExit(int column, int row, const QString& text)
+{
+    const MachinePoint* point = MachinePointOfColumn(column);
+    CueRecord* cue = Cue(row);
+    const Show* show = CurrentShow();
+    if (!point || !cue || !show) return;
+
+    const QString typed = text.trimmed();
+    const bool flagOn = (cue->Timing.MachineControl & point->flag) != 0;
+    Timecode value = 0;
+    bool wanted = false; // a cleared cell switches the time off
+    if (!typed.isEmpty()) {
+        // A text without a single digit is not a time, though the reader would take it as 0.
+        const bool digits = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+        value = digits ? TextToTimecode(typed.toStdString(), show->FramesPerSecond, show->TimecodeDecimal) : -1;
+        wanted = flagOn; // editing a time keeps its switch as it was
+    }
+    if (value < 0) {
+        host_.User().ShowUserMessage(point->invalidMessage);
+        FillRow(row); // the cell shows the stored time again
+        return;
+    }
+    Timecode& time = MachinePointTime(cue->Timing, *point);
+    if (time == 0 && value != 0) wanted = true; // a time typed into an empty cell switches it on
+    const bool changed = time != value || wanted != flagOn;
+    time = value;
+    SendPoint(row, point->valueParam, value);
+    if (wanted != flagOn) FlagChanged(row, *point, wanted);
+    if (changed) host_.SetSessionModified(true);
+    FillRow(row);
+}
+
+void tMachineControlGrid::ToggleUse(uint8_t flag)
+{
+    const int row = Row();
+    const CueRecord* cue = Cue(row);
+    if (!cue) return;
+    FlagChanged(row, MachinePointOfFlag(flag), !(cue->Timing.MachineControl & flag));
+    FillRow(row);
+    RepaintRow(row);
+    host_.SetSessionModified(true);
+}
+
+void tMachineControlGrid::RefreshRow(int row)
+{
+    tCueRowGrid::RefreshRow(row);
+    if (row == 0 && form_) form_->TimecodeFormChanged();
+}
+
+// -------------------------------------------------- TMachineControlGridForm
+
+TMachineControlGridForm::TMachineControlGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+    : tGridForm(host, EditorId::MachineControlGrid, action, parent), grid_(new tMachineControlGrid(host)),
+      menu_(new QMenu(grid_))
+{
+    menu_->setObjectName(QStringLiteral("MachineMenu"));
+    menu_->addAction(QStringLiteral("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCue(); });
+    menu_->addAction(QStringLiteral("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
+    renumber_ = menu_->addAction(QStringLiteral("&Renumber Cues"), grid_, [this] { grid_->RenumberCues(); });
+    menu_->addSeparator();
+    usePlayFrom_ = menu_->addAction(QStringLiteral("Use Play &From"), grid_, [this] { grid_->ToggleUse(McPlayFrom); });
+    usePlayTo_ = menu_->addAction(QStringLiteral("Use &Play To"), grid_, [this] { grid_->ToggleUse(McPlayTo); });
+    useLocateTo_ =
+        menu_->addAction(QStringLiteral("Use &Locate To"), grid_, [this] { grid_->ToggleUse(McLocateTo); });
+    for (QAction* use : {usePlayFrom_, usePlayTo_, useLocateTo_}) use->setCheckable(true);
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
+    menu_->addAction(QStringLiteral("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
+    renumber_->setEnabled(false);
+    connect(menu_, &QMenu::aboutToShow, this, &TMachineControlGridForm::MenuAboutToShow);
+    grid_->SetPopupMenu(menu_);
+
+    // The bottom bar: the timecode display, and the timecode form on the right.
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(grid_, 1);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 0, 4, 2);
+    display_ = new QLabel(QStringLiteral("00:00:00:00"));
+    display_->setObjectName(QStringLiteral("TimecodeDisplay"));
+    QFont big = display_->font();
+    big.setPointSize(24);
+    big.setBold(true);
+    big.setStyleHint(QFont::Monospace);
+    display_->setFont(big);
+    display_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    display_->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("00:00:00:00")) + 8);
+    bar->addWidget(display_);
+    bar->addStretch(1);
+    bar->addWidget(new QLabel(QStringLiteral("Timecode: ")));
+    decimal_ = new QRadioButton(QStringLiteral("decimal"));
+    frames_ = new QRadioButton(QStringLiteral("frames"));
+    decimal_->setObjectName(QStringLiteral("DecimalButton"));
+    frames_->setObjectName(QStringLiteral("FramesButton"));
+    bar->addWidget(decimal_);
+    bar->addWidget(frames_);
+    layout->addLayout(bar);
+    const Show* show = host.CurrentShow();
+    (show && show->TimecodeDecimal ? decimal_ : frames_)->setChecked(true);
+    connect(decimal_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(true); });
+    connect(frames_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(false); });
+
+    setWidget(body);
+    InstallGrid(grid_, true, false);
+    grid_->SetForm(this);
+    if (show && show->Snapshots.Count() > 0) grid_->SetTopRow(show->Snapshots.TopCue + 1);
+    ShowTimecode();
+}
+
+void TMachineControlGridForm::ShowTimecode()
+{
+    const Show* show = Host().CurrentShow();
+    if (!show) return;
+    const Timecode now = show->ShownTimecode;
+    // Quarter-frames do not count: the display changes once per frame.
+    if ((shown_ & ~3) == (now & ~3)) return;
+    display_->setText(QString::fromStdString(TimecodeToText(now, show->FramesPerSecond, show->TimecodeDecimal)));
+    shown_ = now;
+}
+
+void TMachineControlGridForm::TimecodeFormChanged()
+{
+    const Show* show = Host().CurrentShow();
+    if (!show) return;
+    (show->TimecodeDecimal ? decimal_ : frames_)->setChecked(true);
+    // Redrawn even within the first frame, where ShowTimecode would keep the old form.
+    const Timecode now = show->ShownTimecode;
+    display_->setText(QString::fromStdString(TimecodeToText(now, show->FramesPerSecond, show->TimecodeDecimal)));
+    shown_ = now;
+}
+
+void TMachineControlGridForm::SetTimecodeDecimal(bool decimal)
+{
+    Show* show = Host().CurrentShow();
+    if (!show) return;
+    show->TimecodeDecimal = decimal;
+    grid_->RefreshRow(0); // also redraws the display and checks the button
+    if (tGridForm* cues = Host().OpenEditor(EditorId::CueGrid)) {
+        if (tCTGrid* grid = cues->Grid()) grid->RefreshRow(0);
+        const QString button = decimal ? QStringLiteral("DecimalButton") : QStringLiteral("FramesButton");
+        if (auto* radio = cues->findChild<QRadioButton*>(button)) radio->setChecked(true);
+    }
+}
+
+void TMachineControlGridForm::MenuAboutToShow()
+{
+    const auto [top, bottom] = grid_->SelectedRows();
+    renumber_->setEnabled(bottom > top);
+    if (const CueRecord* cue = grid_->Cue(grid_->Row())) {
+        usePlayFrom_->setChecked(cue->Timing.MachineControl & McPlayFrom);
+        usePlayTo_->setChecked(cue->Timing.MachineControl & McPlayTo);
+        useLocateTo_->setChecked(cue->Timing.MachineControl & McLocateTo);
+    }
+}
+
+// ------------------------------------------------------------ tClockWindows
+
+void tClockWindows::TimecodeChanged()
+{
+    if (auto* machine = qobject_cast<TMachineControlGridForm*>(host_.OpenEditor(EditorId::MachineControlGrid)))
+        machine->ShowTimecode();
+}
+
+void tClockWindows::StepBarChanged(int row)
+{
+    tGridForm* cues = host_.OpenEditor(EditorId::CueGrid);
+    tCTGrid* grid = cues ? cues->Grid() : nullptr;
+    if (!grid || row < 1 || row >= grid->RowCount()) return;
+    grid->viewport()->update(grid->visualRect(grid->Model()->index(row - 1, 0)));
+}
+
+} // namespace k7

@@ -1,0 +1,111 @@
+// The machine control editor: window `MachineControlGridForm` (class
+// `TMachineControlGridForm`) with its grid `tMachineControlGrid`, one row per
+// cue with the three transport points a cue can drive when it fires (Play From,
+// Play To, Locate To), and a large display of the running timecode.
+#pragma once
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+
+#include "grids/CueGrid.h"
+#include "link/CueClock.h"
+#include "show/Cues.h"
+
+namespace k7 {
+
+// One of the three transport points of a cue: its column, flag bit, the cue
+// parameters that carry it, and the message for a time that cannot be read.
+struct MachinePoint {
+    int column;
+    uint8_t flag;       // MachineControlFlags
+    int valueParam;     // cue parameter of the time
+    int flagParam;      // cue parameter of the flag (255 on, 0 off)
+    const char* invalidMessage;
+};
+// Play From, Play To, Locate To, in column order; none for other columns.
+const MachinePoint* MachinePointOfColumn(int column);
+const MachinePoint& MachinePointOfFlag(uint8_t flag);
+Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point);
+Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point);
+
+class tMachineControlModel : public tCueRowModel {
+    Q_OBJECT
+public:
+    using tCueRowModel::tCueRowModel;
+    QString CellText(int column, int row) const override;
+    QString HeadingText(int column) const override;
+    QColor CellTextColour(int column, int row) const override;
+    bool CellBold(int column, int /*row*/) const override { return column == 1; }
+    bool CellEditable(int column, int row) const override;
+};
+
+class TMachineControlGridForm;
+
+class tMachineControlGrid : public tCueRowGrid {
+    Q_OBJECT
+public:
+    tMachineControlGrid(tEditorHost& host, QWidget* parent = nullptr);
+
+    void EditorExit(int column, int row, const QString& text) override;
+    void SetEditText(int column, int row, const QString& text) override;
+    // Row 0 (a rebuild) also brings the window's timecode form up to date.
+    void RefreshRow(int row) override;
+    // "Use Play &From", "Use &Play To", "Use &Locate To" on the current row.
+    void ToggleUse(uint8_t flag);
+
+    void SetForm(TMachineControlGridForm* form) { form_ = form; }
+
+private:
+    // Tells the link and the cue list's dots about a changed point of cue row `row`.
+    void SendPoint(int row, int param, int32_t value);
+    void FlagChanged(int row, const MachinePoint& point, bool on);
+    TMachineControlGridForm* form_ = nullptr;
+};
+
+class TMachineControlGridForm : public tGridForm {
+    Q_OBJECT
+public:
+    TMachineControlGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+
+    tCTGrid* Grid() const override { return grid_; }
+    tMachineControlGrid* MachineGrid() const { return grid_; }
+    QMenu* MachineMenu() const { return menu_; }
+    QLabel* TimecodeDisplay() const { return display_; }
+
+    // `ShowTimecode`: the display follows `ShownTimecode`, redrawn once per frame
+    // (quarter-frame steps leave it as it is).
+    void ShowTimecode();
+    // The timecode last written to the display; the idle pass calls ShowTimecode
+    // when it differs from `ShownTimecode`.
+    Timecode ShownTimecode() const { return shown_; }
+    // The "decimal" and "frames" buttons: the form of every timecode text, here
+    // and in the cue list.
+    void SetTimecodeDecimal(bool decimal);
+    // The timecode form may have changed (a rebuild): the buttons show it and
+    // the display is redrawn in it.
+    void TimecodeFormChanged();
+
+private:
+    void MenuAboutToShow();
+    tMachineControlGrid* grid_;
+    QMenu* menu_;
+    QAction *renumber_, *usePlayFrom_, *usePlayTo_, *useLocateTo_;
+    QLabel* display_;
+    QRadioButton* decimal_;
+    QRadioButton* frames_;
+    Timecode shown_ = 0;
+};
+
+// The clock's views over the open windows: the machine control display and the
+// step bar in the cue list. The main window hands one to the clock.
+class tClockWindows : public ClockViews {
+public:
+    explicit tClockWindows(tEditorHost& host) : host_(host) {}
+    void TimecodeChanged() override;
+    void StepBarChanged(int row) override;
+
+private:
+    tEditorHost& host_;
+};
+
+} // namespace k7
