@@ -195,8 +195,8 @@ Bytes FileRewrite::Finish(uint16_t build)
 
     Bytes out;
     out.reserve(old_.size() + old_.size() / 8 + 4096);
+    out.assign(old_.begin(), old_.begin() + kFileHeaderSize);
     ByteWriter w(out);
-    w.bytes(old_.subspan(0, kFileHeaderSize));
 
     std::vector<std::pair<uint8_t, size_t>> entries; // new directory: tag, new offset
     size_t pos = kFileHeaderSize;                    // old bytes up to here are done

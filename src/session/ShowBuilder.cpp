@@ -266,7 +266,9 @@ Preset& AddPresetEntry(Show& show, uint8_t kind, std::string_view name, int mapI
     preset->Name = std::string(name);
     if (kind == 0 && channel) {
         const int number = ChannelNumber(channel->Id());
-        preset->Name = (number < 10 ? "0" : "") + std::to_string(number) + " - " + std::string(name);
+        preset->Name = std::to_string(number);
+        if (number < 10) preset->Name.insert(0, 1, '0');
+        preset->Name.append(" - ").append(name);
         preset->Record = channel->Record;
         preset->Record.SetName(name);
     }
