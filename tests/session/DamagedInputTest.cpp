@@ -53,7 +53,8 @@ size_t MidiListHeaderAt(const Bytes& file)
 }
 
 // Loading must not crash; saving into it either fails as damaged or works.
-void LoadAndSave(const Bytes& file)
+// Returns whether both readers found the file clean.
+bool LoadAndSave(const Bytes& file)
 {
     Show show;
     MakeSampleShow(show);
@@ -69,6 +70,7 @@ void LoadAndSave(const Bytes& file)
         (void)RewritePresetBytes(show, file);
     } catch (const FileDamaged&) {
     }
+    return session.Clean() && presets.Clean();
 }
 
 TEST(DamagedInput, EveryTruncationLoadsWithoutReadingPastTheEnd)
@@ -78,10 +80,7 @@ TEST(DamagedInput, EveryTruncationLoadsWithoutReadingPastTheEnd)
     for (const Bytes& whole : {BuildSessionFile(original, Awkward()), BuildPresetFile(original, Awkward())}) {
         for (size_t n = 0; n < whole.size(); ++n) {
             const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(n));
-            LoadAndSave(cut);
-            Show show;
-            EXPECT_FALSE(LoadSessionBytes(show, cut, "test.ses").Clean() && LoadPresetsBytes(show, cut, "t").Clean())
-                << "a file cut at " << n << " is reported";
+            EXPECT_FALSE(LoadAndSave(cut)) << "a file cut at " << n << " is reported";
         }
     }
 }
