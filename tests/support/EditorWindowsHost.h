@@ -3,7 +3,6 @@
 // the open windows.
 #pragma once
 #include <QString>
-#include <QTest>
 #include <ostream>
 
 #include "grids/CueNotes.h"
