@@ -137,7 +137,7 @@ tGridHeader::tGridHeader(Qt::Orientation orientation, tCTGrid* grid) : QHeaderVi
     setSectionsClickable(true);
     setHighlightSections(false);
     connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
-        if (QApplication::mouseButtons() & Qt::LeftButton) resized_ = logical;
+        if (pressed_) resized_ = logical;
     });
 }
 
@@ -170,6 +170,7 @@ void tGridHeader::mousePressEvent(QMouseEvent* e)
 {
     const int pos = orientation() == Qt::Vertical ? e->position().toPoint().y() : e->position().toPoint().x();
     resized_ = -1;
+    pressed_ = e->button() == Qt::LeftButton;
     if (orientation() == Qt::Vertical) {
         const int logical = logicalIndexAt(pos);
         if (e->button() == Qt::RightButton) {
@@ -198,6 +199,7 @@ void tGridHeader::mouseMoveEvent(QMouseEvent* e)
 void tGridHeader::mouseReleaseEvent(QMouseEvent* e)
 {
     QHeaderView::mouseReleaseEvent(e);
+    pressed_ = false;
     if (moving_) {
         moving_ = false;
         viewport()->update();

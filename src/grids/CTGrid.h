@@ -105,6 +105,7 @@ protected:
 
 private:
     tCTGrid* grid_;
+    bool pressed_ = false; // the left button is down on this header
     int resized_ = -1;    // section resized during the current press
     bool moving_ = false; // a row is being dragged by its fixed cell
 };

@@ -27,10 +27,7 @@ tGridForm::tGridForm(tEditorHost& host, EditorId id, QAction* action, QWidget* p
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-tGridForm::~tGridForm()
-{
-    if (tCTGrid* grid = Grid()) host_.Views().RemoveGrid(grid);
-}
+tGridForm::~tGridForm() = default;
 
 QString tGridForm::WindowKey() const
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppPaths.h"
+#include "app/FirstStart.h"
 #include "app/Settings.h"
 
 namespace k7::test {
@@ -155,6 +156,22 @@ TEST(AppPathsTest, InsideTheShowsFolderMeansBelowIt)
         {shows, false},
     };
     for (const Case& c : cases) EXPECT_EQ(PathIsInsideFolder(c.path, shows), c.inside) << c.path.toStdString();
+}
+
+TEST(FirstStartTest, TheDemoShowIsPlacedOnlyAtTheFirstStart)
+{
+    QTemporaryDir dir;
+    tSettings fresh(QDir(dir.path()).filePath("K7RevIdariv.ini"));
+    fresh.load();
+    const QString demo = PlaceDemoShow(dir.path(), fresh);
+    EXPECT_EQ(demo, QDir(dir.path()).filePath("K7RevIdariv Demo/DEMO.SES"));
+    EXPECT_TRUE(QFile::exists(demo));
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("K7RevIdariv Demo/DEMO.PRE")));
+    EXPECT_TRUE(PlaceDemoShow(dir.path(), fresh).isEmpty()); // it is there already
+
+    QTemporaryDir other;
+    tSettings existing = SettingsFrom(other, "[K7RevIdariv]\n");
+    EXPECT_TRUE(PlaceDemoShow(other.path(), existing).isEmpty());
 }
 
 TEST(AppPathsTest, PresetPathReplacesTheExtension)
