@@ -46,8 +46,12 @@ std::map<ParameterKey, int> LiveValues(const Show& show)
 std::string ListText(const std::vector<uint16_t>& list)
 {
     std::string out = "[";
-    for (size_t k = 0; k < list.size(); ++k) out += (k ? "," : "") + std::to_string(list[k]);
-    return out + "]";
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (k) out += ',';
+        out += std::to_string(list[k]);
+    }
+    out += ']';
+    return out;
 }
 
 // One changed field of a channel: name, old text, new text.
@@ -69,7 +73,12 @@ std::vector<FieldChange> Differences(const ChannelState& a, const ChannelState& 
 
 std::string FieldText(const json& v)
 {
-    if (v.is_string()) return "\"" + v.get<std::string>() + "\"";
+    if (v.is_string()) {
+        std::string quoted(1, '"');
+        quoted += v.get<std::string>();
+        quoted += '"';
+        return quoted;
+    }
     if (v.is_array()) return ListText(v.get<std::vector<uint16_t>>());
     return JsonDump(v);
 }
