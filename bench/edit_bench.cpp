@@ -1,6 +1,7 @@
 // Cue edits on a long cue list, and the JSON dump of a whole show.
 #include <benchmark/benchmark.h>
 
+#include "cli/CliSupport.h"
 #include "cli/ShowJson.h"
 #include "edit/CueEdits.h"
 #include "session/ShowBuilder.h"
@@ -8,28 +9,6 @@
 namespace {
 
 using namespace k7;
-
-struct NoViews : ViewNotifier {
-    void CueChanged(int) override {}
-    void RepaintColumnAll(int) override {}
-    void RepaintRowAll(int) override {}
-    void RefreshOthers(GridHandle, int) override {}
-    void CentreRowAll(int) override {}
-    void RefreshMIDIGrids(GridHandle, int) override {}
-    void RepaintChannelSets() override {}
-    void ShowCueInNotes(int) override {}
-    void MarkChannelSelectorForRefresh() override {}
-    void RedrawChannel(std::uint16_t) override {}
-    void RefreshEditorRow(EditorKind, int) override {}
-    void RepaintScopeCell(int) override {}
-    void LiveUpdateChanged(bool) override {}
-    void SetSessionModified(bool) override {}
-};
-
-struct AlwaysYes : UserInterface {
-    Answer Ask(const std::string&, bool) override { return Answer::Yes; }
-    void ShowUserMessage(const std::string&) override {}
-};
 
 // A show of `cues` cues over one map of 600 keys (48 inputs, several parameters each).
 void MakeShow(Show& show, int cues)
@@ -52,8 +31,8 @@ void MakeShow(Show& show, int cues)
 
 struct Bench {
     Show show;
-    NoViews views;
-    AlwaysYes user;
+    cli::QuietViews views;
+    cli::CommandLineUser user{true};
     RecordingLink link;
     EditContext ctx{show, views, user, link};
     explicit Bench(int cues) { MakeShow(show, cues); }
