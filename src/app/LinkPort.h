@@ -23,8 +23,6 @@ public:
     // Sets `Closing` and sends the leaving `Identity` to every connection.
     virtual void Leave() = 0;
     virtual bool QueuesEmpty() const = 0;
-    // One 40 ms tick while not mirroring: the local transport clock.
-    virtual void AdvanceLocalTransport() = 0;
     // The watchdog, every 2 s.
     virtual void CheckConnections() = 0;
     virtual void SendSessionName(const std::string& name) = 0;
@@ -50,7 +48,6 @@ public:
     bool Closing() const override { return false; }
     void Leave() override {}
     bool QueuesEmpty() const override { return true; }
-    void AdvanceLocalTransport() override {}
     void CheckConnections() override {}
     void SendSessionName(const std::string&) override {}
     void SendFileNotice(int, int, const std::string&) override {}

@@ -27,6 +27,7 @@
 #include "edit/CueParameters.h"
 #include "grids/CTGrid.h"
 #include "grids/CueGrid.h"
+#include "grids/CueNotes.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -284,6 +285,11 @@ void TMainForm::SetColumnWidths(std::string_view key, const QString& text) { set
 
 tGridForm* TMainForm::OpenEditor(EditorId id) const { return editors_[static_cast<size_t>(id)].data(); }
 
+bool TMainForm::EditorAvailable(EditorId id)
+{
+    return id == EditorId::CueGrid || id == EditorId::CueNotes || id == EditorId::MachineControlGrid;
+}
+
 tGridForm* TMainForm::CreateEditor(EditorId id)
 {
     QAction* action = EditorAction(id);
@@ -291,6 +297,12 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     switch (id) {
     case EditorId::CueGrid:
         form = new TCueGridForm(*this, action);
+        break;
+    case EditorId::CueNotes:
+        form = new TCueNotesForm(*this, action);
+        break;
+    case EditorId::MachineControlGrid:
+        form = new TMachineControlGridForm(*this, action);
         break;
     default:
         // Editors that are not part of this build open nothing.
@@ -544,11 +556,15 @@ void TMainForm::Idle()
     }
     const bool mirroringDown = online_->isEnabled() && online_->isChecked();
     if (liveUpdate_->isEnabled() != mirroringDown) liveUpdate_->setEnabled(mirroringDown);
+
+    // 8. The machine control display follows the shown timecode.
+    if (auto* machine = qobject_cast<TMachineControlGridForm*>(OpenEditor(EditorId::MachineControlGrid)))
+        if (machine->ShownTimecode() != show_->ShownTimecode) machine->ShowTimecode();
 }
 
 void TMainForm::TimerTick()
 {
-    if (!link_->Mirroring()) link_->AdvanceLocalTransport();
+    if (!link_->Mirroring() && edit_) LocalTransportTick(*edit_, clockViews_, clock_);
     if (link_->Closing()) {
         if (link_->QueuesEmpty()) close();
         return;

@@ -18,6 +18,8 @@
 #include "grids/EditorRegistry.h"
 #include "grids/GridForm.h"
 #include "grids/GridViews.h"
+#include "grids/MachineControlGrid.h"
+#include "link/CueClock.h"
 
 class QAction;
 class QMdiArea;
@@ -55,6 +57,8 @@ public:
 
     // Commands of the main window.
     void ToggleEditor(EditorId id);
+    // Whether this build has the editor window.
+    static bool EditorAvailable(EditorId id);
     void FireSelected();
     void FirePrevious();
     void FireNext();
@@ -140,6 +144,8 @@ private:
     std::unique_ptr<tLinkPort> link_;
     tGridViews views_;
     std::optional<EditContext> edit_;
+    tClockWindows clockViews_{*this};
+    tCueClock clock_;
 
     QString sessionFilename_;
     QString presetFilename_;

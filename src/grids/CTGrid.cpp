@@ -269,6 +269,7 @@ QFont tCTGrid::CellFont(bool bold) const
     QFont f = QApplication::font();
     f.setPointSize(fontSize_);
     f.setBold(bold);
+    f.setStretch(QFont::SemiCondensed); // narrow where the system has it: timecodes fit their columns
     return f;
 }
 
@@ -277,6 +278,7 @@ QFont tCTGrid::HeadingFont() const
     QFont f = QApplication::font();
     f.setPointSize(fontSize_ - 2);
     f.setBold(true);
+    f.setStretch(QFont::SemiCondensed);
     return f;
 }
 

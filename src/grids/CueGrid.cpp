@@ -391,8 +391,13 @@ TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(grid_, 1);
-    auto* bar = new QHBoxLayout;
+    auto* barWidget = new QWidget;
+    QFont small = barWidget->font();
+    small.setPointSize(8);
+    barWidget->setFont(small);
+    auto* bar = new QHBoxLayout(barWidget);
     bar->setContentsMargins(4, 0, 4, 2);
+    bar->setSpacing(2);
     static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
                                          " midi",   " xfade",  " step", " play", " locate"};
     static const QColor colours[] = {{255, 255, 255}, {128, 0, 0},     {0, 255, 255}, {0, 0, 255},
@@ -420,7 +425,7 @@ TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
     frames_->setObjectName(QStringLiteral("FramesButton"));
     bar->addWidget(decimal_);
     bar->addWidget(frames_);
-    layout->addLayout(bar);
+    layout->addWidget(barWidget);
     const Show* show = host.CurrentShow();
     (show && show->TimecodeDecimal ? decimal_ : frames_)->setChecked(true);
     connect(decimal_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(true); });

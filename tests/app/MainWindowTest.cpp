@@ -19,6 +19,7 @@
 #include "app/Main.h"
 #include "app/UserMessages.h"
 #include "grids/CueGrid.h"
+#include "grids/CueNotes.h"
 #include "session/DemoShow.h"
 #include "session/ShowBuilder.h"
 #include "session/SessionFile.h"
@@ -145,6 +146,23 @@ TEST_F(MainWindowTest, LoadsTheSettingsSessionWithItsPresetFileAndReopensWindows
     EXPECT_EQ(cues->CueGrid()->ColWidth(1), 120);
     EXPECT_TRUE(window->EditorAction(EditorId::CueGrid)->isChecked());
     EXPECT_EQ(window->OpenEditor(EditorId::SetGrid), nullptr);
+}
+
+TEST_F(MainWindowTest, ReopenedWindowsComeInOrderWithTheNotesOnTheCurrentCue)
+{
+    const QString session = WriteDemo();
+    WriteSettings("[K7RevIdariv]\nSessionFilename=" + session +
+                  "\n[Windows]\nCueNotesForm=0,0,300,200,1\nMachineControlGridForm=0,0,400,300,1\n"
+                  "CueGridForm=0,0,400,300,1\nRelayGridForm=0,0,400,300,1\n");
+    StartWindow();
+    QStringList order;
+    for (QMdiSubWindow* w : window->MdiArea()->subWindowList(QMdiArea::CreationOrder)) order << w->objectName();
+    EXPECT_EQ(order.join(","), "CueGridForm,MachineControlGridForm,CueNotesForm");
+    auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->ShownCueIndex(), window->CurrentShowRef().Snapshots.CurrentCue);
+    // A window of this build that does not exist yet is not opened and stays marked.
+    EXPECT_EQ(window->OpenEditor(EditorId::RelayGrid), nullptr);
 }
 
 TEST_F(MainWindowTest, AMissingSessionInTheSettingsGivesNoSession)

@@ -55,12 +55,11 @@ int main(int argc, char** argv)
 
     auto* cues = static_cast<k7::TCueGridForm*>(window.ShowEditor(k7::EditorId::CueGrid));
     if (!cues) return 1;
-    cues->setGeometry(0, 0, 760, 560);
-    cues->CueGrid()->SetCurrentCell(1, 9);
-    for (k7::EditorId id : {k7::EditorId::CueNotes, k7::EditorId::MachineControlGrid})
-        if (QMdiSubWindow* w = window.ShowEditor(id)) w->setGeometry(770, 0, 380, 270);
-    if (QMdiSubWindow* machine = window.OpenEditor(k7::EditorId::MachineControlGrid))
-        machine->setGeometry(770, 280, 380, 280);
+    cues->setGeometry(0, 0, 700, 570);
+    if (QMdiSubWindow* notes = window.ShowEditor(k7::EditorId::CueNotes)) notes->setGeometry(704, 0, 470, 200);
+    cues->CueGrid()->SetCurrentCell(4, 20); // a cue with notes: selecting them shows them in the notes window
+    if (QMdiSubWindow* machine = window.ShowEditor(k7::EditorId::MachineControlGrid))
+        machine->setGeometry(704, 204, 470, 366);
     cues->CueGrid()->setFocus();
     Settle(300);
     window.Idle();
