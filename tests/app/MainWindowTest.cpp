@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include "app/Main.h"
+#include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
 #include "grids/CueGrid.h"
 #include "grids/CueNotes.h"
@@ -163,6 +164,35 @@ TEST_F(MainWindowTest, ReopenedWindowsComeInOrderWithTheNotesOnTheCurrentCue)
     EXPECT_EQ(notes->ShownCueIndex(), window->CurrentShowRef().Snapshots.CurrentCue);
     // A window of this build that does not exist yet is not opened and stays marked.
     EXPECT_EQ(window->OpenEditor(EditorId::RelayGrid), nullptr);
+}
+
+TEST_F(MainWindowTest, BlankSetsAndMidiChannelNamesGetTheirDefaultsOnLoad)
+{
+    struct Case {
+        uint8_t midiBase; // program-change base of the blank MIDI channel names
+        bool midiDefaults;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        Show show;
+        MakeDemoShow(show);
+        show.ChannelSets.Bytes.fill(0);
+        show.ChannelSets.SetName(32, "Only the last");
+        show.MidiChannelNames.Bytes.fill(0);
+        for (int e = 1; e <= 48; ++e) show.MidiChannelNames.SetProgramBase(e, c.midiBase);
+        const QString path = HomeFile("Blank.SES");
+        const Bytes bytes = BuildSessionFile(show, DemoConsoleStyle());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        f.close();
+
+        StartWindow(path);
+        const Show& loaded = window->CurrentShowRef();
+        EXPECT_EQ(loaded.ChannelSets.Name(1), "Set1");
+        EXPECT_EQ(loaded.ChannelSets.Colour(2), 0x00FF00u);
+        EXPECT_EQ(loaded.MidiChannelNames.Name(17) == "B1", c.midiDefaults);
+        window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, AMissingSessionInTheSettingsGivesNoSession)
@@ -336,6 +366,37 @@ TEST_F(MainWindowTest, EditCommandsFollowTheInPlaceEditor)
     EXPECT_TRUE(items.contains("&1 Cues")) << items.join("|").toStdString();
 }
 
+TEST_F(MainWindowTest, BeforeTheMainWindowMessagesAreAnAttentionBox)
+{
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    ShowUserMessage("Cannot find /shows/a.SES");
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.titles[0], "Attention");
+    EXPECT_EQ(answers.texts[0], "Cannot find /shows/a.SES");
+
+    StartWindow();
+    ShowUserMessage("now on the strip");
+    EXPECT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(window->MessageStrip()->text(), "now on the strip");
+}
+
+TEST_F(MainWindowTest, TheProgressWindowShowsTextAndPosition)
+{
+    StartWindow();
+    TProgressForm* progress = window->Progress();
+    EXPECT_FALSE(progress->isVisible());
+    progress->showProgress("Receiving DEMO.SES", 12);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->size(), QSize(272, 58));
+    EXPECT_EQ(progress->text(), "Receiving DEMO.SES");
+    progress->setProgress(5);
+    EXPECT_EQ(progress->bar()->value(), 5);
+    progress->setProgress(99);
+    EXPECT_EQ(progress->bar()->value(), 12);
+    progress->hideProgress();
+    EXPECT_FALSE(progress->isVisible());
+}
+
 TEST_F(MainWindowTest, AnErrorEscapingACommandIsShownAndTheProgramCarriesOn)
 {
     StartWindow();
@@ -396,7 +457,17 @@ TEST_F(MainWindowTest, FireCommandsStayInsideTheCueList)
     cues->CueGrid()->SetCurrentCell(1, 6);
     window->ActionNamed("FireSelectedItem")->trigger();
     EXPECT_EQ(show.Snapshots.CurrentCue, 5);
-    EXPECT_EQ(window->ActionNamed("FireNextItem")->shortcut(), QKeySequence(Qt::Key_PageDown));
+
+    // The keys fire even while the grid has the focus (they do not page the grid).
+    window->activateWindow();
+    cues->CueGrid()->setFocus();
+    QTest::keyClick(cues->CueGrid(), Qt::Key_PageDown);
+    EXPECT_EQ(show.Snapshots.CurrentCue, 6);
+    QTest::keyClick(cues->CueGrid(), Qt::Key_PageUp);
+    EXPECT_EQ(show.Snapshots.CurrentCue, 5);
+    cues->CueGrid()->SetCurrentCell(1, 3);
+    QTest::keyClick(cues->CueGrid(), Qt::Key_F3);
+    EXPECT_EQ(show.Snapshots.CurrentCue, 2);
 }
 
 TEST_F(MainWindowTest, WithoutAConsoleTheLinkCommandsStayDisabled)
