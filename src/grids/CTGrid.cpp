@@ -89,6 +89,7 @@ Qt::ItemFlags tGridModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     const int column = index.column() + 1, row = index.row() + 1;
     Qt::ItemFlags f = Qt::ItemNeverHasChildren;
+    if (column < fixed_) return f;
     if (CellSelectable(column, row)) f |= Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (CellEditable(column, row)) f |= Qt::ItemIsEditable;
     return f;
@@ -291,6 +292,79 @@ void tCTGrid::SetRowMoving(bool on)
     setSelectionMode(on ? QAbstractItemView::ContiguousSelection : QAbstractItemView::SingleSelection);
 }
 
+void tCTGrid::SetFixedCols(int n)
+{
+    fixedCols_ = n >= 2 ? 2 : 1;
+    model_->SetFixedColumns(fixedCols_);
+    if (fixedCols_ == 2 && !frozen_) {
+        // A second view over the same model shows only the name column, laid over
+        // the left edge of this one; it scrolls up and down with it.
+        frozen_ = new QTableView(this);
+        frozen_->setObjectName(QStringLiteral("FrozenColumn"));
+        frozen_->setModel(model_);
+        frozen_->setItemDelegate(itemDelegate());
+        frozen_->setSelectionModel(selectionModel());
+        frozen_->setHorizontalHeader(new tGridHeader(Qt::Horizontal, this));
+        frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        frozen_->horizontalHeader()->setFixedHeight(columnHeader_->height());
+        frozen_->verticalHeader()->hide();
+        frozen_->verticalHeader()->setMinimumSectionSize(1);
+        frozen_->setFocusPolicy(Qt::NoFocus);
+        frozen_->setFrameShape(QFrame::NoFrame);
+        frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        frozen_->setFont(font());
+        frozen_->setPalette(palette());
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        viewport()->stackUnder(frozen_);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        connect(rowHeader_, &QHeaderView::sectionResized, frozen_,
+                [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
+        connect(columnHeader_, &QHeaderView::sectionResized, frozen_, [this](int logical, int, int) {
+            if (logical == 0) UpdateFrozenColumn();
+        });
+        connect(model_, &QAbstractItemModel::modelReset, frozen_, [this] { UpdateFrozenColumn(); });
+        frozen_->show();
+    } else if (fixedCols_ == 1 && frozen_) {
+        delete frozen_;
+        frozen_ = nullptr;
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    }
+    if (Col() == 1 && fixedCols_ == 2) SetCurrentCell(2, Row());
+    UpdateFrozenColumn();
+    viewport()->update();
+}
+
+void tCTGrid::UpdateFrozenColumn()
+{
+    if (!frozen_) return;
+    for (int c = 1; c < model_->columnCount(); ++c) frozen_->setColumnHidden(c, true);
+    frozen_->setColumnWidth(0, columnWidth(0));
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (frozen_->rowHeight(r) != rowHeight(r)) frozen_->setRowHeight(r, rowHeight(r));
+    frozen_->setGeometry(rowHeader_->width() + frameWidth(), frameWidth(), columnWidth(0),
+                         viewport()->height() + columnHeader_->height());
+    frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void tCTGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    UpdateFrozenColumn();
+}
+
+void tCTGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!frozen_ || !index.isValid() || index.column() == 0) return;
+    // A cell that would lie under the fixed name column is scrolled out from under it.
+    const int x = columnViewportPosition(index.column());
+    if (x < columnWidth(0))
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (columnWidth(0) - x));
+}
+
 int tCTGrid::Row() const
 {
     const QModelIndex c = currentIndex();
@@ -308,8 +382,8 @@ void tCTGrid::SetCurrentCell(int column, int row)
     if (row < 1 || row >= RowCount()) return;
     if (column < 1 || column >= ColCount()) column = Col() >= 1 ? Col() : 1;
     // A cell that cannot be current gives way to the first one of the row that can.
-    if (!model_->CellSelectable(column, row)) {
-        int c = 1;
+    if (column < fixedCols_ || !model_->CellSelectable(column, row)) {
+        int c = fixedCols_;
         while (c < ColCount() && !model_->CellSelectable(c, row)) ++c;
         if (c >= ColCount()) return;
         column = c;
@@ -328,13 +402,22 @@ void tCTGrid::SetTopRow(int row)
     verticalScrollBar()->setValue(std::max(0, row - 1));
 }
 
-int tCTGrid::LeftCol() const { return horizontalScrollBar()->value() + 1; }
+int tCTGrid::LeftCol() const
+{
+    if (!frozen_) return horizontalScrollBar()->value() + 1;
+    const int c = columnAt(columnWidth(0));
+    return c < 0 ? 2 : c + 1;
+}
 
 void tCTGrid::SetLeftCol(int column)
 {
     executeDelayedItemsLayout();
     updateGeometries();
-    horizontalScrollBar()->setValue(std::max(0, column - 1));
+    if (!frozen_) {
+        horizontalScrollBar()->setValue(std::max(0, column - 1));
+    } else if (column >= 2 && column < ColCount()) {
+        horizontalScrollBar()->setValue(columnHeader_->sectionPosition(column - 1) - columnWidth(0));
+    }
 }
 
 int tCTGrid::VisibleRowCount() const

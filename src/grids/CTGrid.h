@@ -51,6 +51,8 @@ public:
     virtual bool CellSelectable(int /*column*/, int /*row*/) const { return true; }
 
     void SetColumnCount(int gridColumns); // including column 0
+    // Columns below this count are fixed: drawn as fixed cells, never current.
+    void SetFixedColumns(int n) { fixed_ = n; }
     int GridColumnCount() const { return columns_ + 1; }
     int GridRowCount() const { return rows_ + 1; }
 
@@ -70,6 +72,7 @@ public:
 private:
     int rows_ = 0;
     int columns_ = 23; // 24 grid columns at creation
+    int fixed_ = 1;
 };
 
 // Draws cells through the grid and gives it the in-place editor's typing.
@@ -138,9 +141,12 @@ public:
     // Rows spanned by the selection (top, bottom); the current row when nothing is selected.
     std::pair<int, int> SelectedRows() const;
     int FixedCols() const { return fixedCols_; }
-    // `SetFixedNameColumn`: two fixed columns when on, one when off.
-    void SetFixedNameColumn(bool on) { fixedCols_ = on ? 2 : 1; }
-    void SetFixedCols(int n) { fixedCols_ = n >= 2 ? 2 : 1; }
+    // `SetFixedNameColumn`: two fixed columns when on, one when off. The name
+    // column (column 1) then stays in view when the grid scrolls sideways.
+    void SetFixedNameColumn(bool on) { SetFixedCols(on ? 2 : 1); }
+    void SetFixedCols(int n);
+    // The view that keeps the name column in place while it is fixed, or none.
+    QTableView* FrozenColumn() const { return frozen_; }
     int FontSize() const { return fontSize_; }
     int PointerCol() const { return pointerCol_; }
     int PointerRow() const { return pointerRow_; }
@@ -206,6 +212,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OpenPopupAt(int column, int row, const QPoint& globalPos);
 
@@ -221,7 +229,8 @@ private:
     int fixedCols_ = 1;
     bool rowMoving_ = false;
     bool followSuppress_ = false;
-    int movingRow_ = -1;
+    QTableView* frozen_ = nullptr;
+    void UpdateFrozenColumn();
 };
 
 } // namespace k7

@@ -365,6 +365,39 @@ TEST_F(GridTest, ColumnWidthsAreRestoredAsFarAsTheGridReaches)
     EXPECT_EQ(ColumnWidthsOf(fresh), "1,150,61,78,200,100");
 }
 
+TEST_F(GridTest, AFixedNameColumnStaysInViewAndIsNeverCurrent)
+{
+    cues->resize(320, 400);
+    ApplyColumnWidths(*grid, "2,150,61,78,200,100");
+    QTableView* frozen = grid->FrozenColumn();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_EQ(ColumnWidthsOf(*grid), "2,150,61,78,200,100");
+    EXPECT_FALSE(frozen->isColumnHidden(0));
+    EXPECT_TRUE(frozen->isColumnHidden(1));
+
+    grid->SetCurrentCell(1, 3);
+    EXPECT_EQ(grid->Col(), 2);
+    QCoreApplication::processEvents();
+    const QRect before = frozen->geometry();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(frozen->geometry(), before);
+    // Going back to column 2 brings it out from under the name column.
+    grid->SetCurrentCell(2, 5);
+    EXPECT_GE(grid->columnViewportPosition(1), grid->ColWidth(1));
+
+    // Rebuilds and shared row heights reach the fixed column too.
+    grid->SetRowHeight(4, 40);
+    grid->RefreshRow(0);
+    EXPECT_TRUE(frozen->isColumnHidden(1));
+    EXPECT_EQ(frozen->rowHeight(3), grid->RowHeight(4));
+
+    grid->SetFixedNameColumn(false);
+    EXPECT_EQ(grid->FrozenColumn(), nullptr);
+    grid->SetCurrentCell(1, 3);
+    EXPECT_EQ(grid->Col(), 1);
+}
+
 TEST_F(GridTest, ClosingRecordsPlacementAndWidthsAndReloadMarksItOpen)
 {
     grid->SetColWidth(1, 170);
