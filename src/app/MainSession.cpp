@@ -247,8 +247,11 @@ void TMainForm::SaveSettingsAtExit()
     settings_.sessionFilename = sessionFilename_;
     settings_.timecodeDecimal = show_->TimecodeDecimal;
     settings_.autoScope = show_->AutoScope;
-    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    settings_.setPlacement("MainForm", WindowPlacement{g.x(), g.y(), g.width(), g.height(), 0});
+    // Position of the frame on the screen and the window's size, as they are applied at start-up.
+    const bool normal = !isMaximized() && !isMinimized();
+    const QPoint at = normal ? pos() : normalGeometry().topLeft();
+    const QSize size = normal ? this->size() : normalGeometry().size();
+    settings_.setPlacement("MainForm", WindowPlacement{at.x(), at.y(), size.width(), size.height(), 0});
     for (EditorId id : kCloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->SaveWindowLayout(true, form->Grid());
     settings_.saveAll();

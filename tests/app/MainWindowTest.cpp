@@ -195,6 +195,26 @@ TEST_F(MainWindowTest, BlankSetsAndMidiChannelNamesGetTheirDefaultsOnLoad)
     }
 }
 
+TEST_F(MainWindowTest, ADamagedSessionFileIsReportedAndNothingBreaks)
+{
+    const QString session = WriteDemo();
+    const QByteArray whole = FileBytes(session);
+    for (const qsizetype keep : {qsizetype(0), qsizetype(300), whole.size() / 2, whole.size() - 7}) {
+        {
+            QFile f(session);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(whole.left(keep));
+        }
+        MessageBoxAnswerer answers({QMessageBox::Ok, QMessageBox::Ok});
+        StartWindow(session);
+        // Whatever could be read, the commands follow the cues that were found.
+        EXPECT_EQ(window->SessionCommandsEnabled(), window->CurrentShowRef().Snapshots.Count() > 0) << keep;
+        window->ShowEditor(EditorId::CueGrid);
+        window->SetSessionModified(false);
+        window.reset();
+    }
+}
+
 TEST_F(MainWindowTest, AMissingSessionInTheSettingsGivesNoSession)
 {
     WriteSettings("[K7RevIdariv]\nSessionFilename=" + HomeFile("gone.SES") + "\n");
