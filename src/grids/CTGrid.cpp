@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
+#include <cstdlib>
 
 #include "grids/GridViews.h"
 #include "util/IntHelpers.h"
@@ -117,6 +119,7 @@ QWidget* tGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     connect(editor, &QLineEdit::textEdited, editor, [grid, column, row](const QString& text) {
         if (grid) grid->SetEditText(column, row, text);
     });
+    grid_->EditorCreated(editor);
     return editor;
 }
 
@@ -473,10 +476,20 @@ std::pair<int, int> tCTGrid::SelectedRows() const
 
 QLineEdit* tCTGrid::ActiveEditor() const
 {
-    if (state() != QAbstractItemView::EditingState) return nullptr;
-    auto* editor = qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
-    if (!editor) editor = viewport()->findChild<QLineEdit*>();
-    return editor && editor->isVisible() ? editor : nullptr;
+    if (state() != QAbstractItemView::EditingState || !editor_) return nullptr;
+    return editor_->isVisible() ? editor_.data() : nullptr;
+}
+
+void tCTGrid::EditorCreated(QLineEdit* editor) { editor_ = editor; }
+
+bool tCTGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const QLineEdit* before = editor_;
+    const bool editing = QTableView::edit(index, trigger, event);
+    // Enter commits at once (the view's delegate would do it only after the key
+    // event); a filter installed after the delegate's sees the keys first.
+    if (editor_ && editor_ != before) editor_->installEventFilter(this);
+    return editing;
 }
 
 void tCTGrid::OpenEditor()
@@ -486,11 +499,17 @@ void tCTGrid::OpenEditor()
 
 void tCTGrid::CloseEditor(bool commit)
 {
-    if (state() != QAbstractItemView::EditingState) return;
-    QWidget* editor = viewport()->findChild<QLineEdit*>();
-    if (!editor) return;
+    if (!editor_) return;
+    QLineEdit* editor = editor_;
     if (commit) commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // Committing can rebuild the grid, which closes the editor itself.
+    if (editor_ == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void tCTGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == editor_) editor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
 }
 
 void tCTGrid::FillRow(int row) { model_->RowChanged(row); }
@@ -509,7 +528,11 @@ void tCTGrid::RefreshRow(int row)
     const int column = Col(), current = Row(), top = TopRow(), left = LeftCol();
     FillData();
     const int last = RowCount() - 1;
-    if (current > 0 && last >= 1) SetCurrentCell(column, std::min(current, last));
+    if (current > 0 && last >= 1) {
+        following_ = true;
+        SetCurrentCell(column, std::min(current, last));
+        following_ = false;
+    }
     SetLeftCol(left);
     SetTopRow(std::min(top, std::max(last, 1)));
 }
@@ -527,11 +550,26 @@ void tCTGrid::RepaintColumn(int column)
     viewport()->update();
 }
 
+void tCTGrid::InvalidateCell(int column, int row)
+{
+    if (row < 1 || row >= RowCount() || column < 0 || column >= ColCount()) return;
+    if (column == 0) {
+        rowHeader_->viewport()->update(0, rowHeader_->sectionViewportPosition(row - 1), rowHeader_->width(),
+                                       rowHeader_->sectionSize(row - 1));
+        return;
+    }
+    const QModelIndex idx = model_->index(row - 1, column - 1);
+    viewport()->update(visualRect(idx));
+    if (frozen_ && column == 1) frozen_->viewport()->update(frozen_->visualRect(idx));
+}
+
 void tCTGrid::FollowRow(int row)
 {
     if (row < 1 || row >= RowCount() || row == Row()) return;
     followSuppress_ = true;
+    following_ = true;
     SetCurrentCell(Col(), row);
+    following_ = false;
     followSuppress_ = false;
 }
 
@@ -554,8 +592,19 @@ void tCTGrid::SetCellColours(int column, int row, bool selected, QColor& backgro
         background = pal.color(QPalette::Highlight);
         if (text == QColor(Qt::black)) text = pal.color(QPalette::HighlightedText);
     } else {
-        background = pal.color(QPalette::Base);
+        const QColor own = model_->CellBackColour(column, row);
+        background = own.isValid() ? own : pal.color(QPalette::Base);
     }
+}
+
+QColor ReadableOn(const QColor& text, const QColor& background)
+{
+    const int difference = std::max({std::abs(text.red() - background.red()),
+                                      std::abs(text.green() - background.green()),
+                                      std::abs(text.blue() - background.blue())});
+    if (difference >= 64) return text;
+    // Text in (nearly) the colour of its background would not be seen.
+    return qGray(background.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void tCTGrid::DrawCellText(QPainter* p, const QString& text, const QRect& rect, bool centred) const
@@ -579,7 +628,7 @@ void tCTGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool
     SetCellColours(column, row, selected, background, text);
     p->fillRect(rect, background);
     p->setFont(CellFont(model_->CellBold(column, row)));
-    p->setPen(text);
+    p->setPen(ReadableOn(text, background));
     DrawCellText(p, model_->CellText(column, row), rect, column != 0);
 }
 
@@ -630,6 +679,13 @@ void tCTGrid::DrawCornerCell(QPainter* p, const QRect& rect) { DrawHeading(p, 0,
 
 bool tCTGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched == editor_.data()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            CloseEditor(true);
+            return true;
+        }
+    }
     if (event->type() == QEvent::Paint) {
         if (auto* corner = qobject_cast<QAbstractButton*>(watched)) {
             QPainter p(corner);

@@ -28,6 +28,8 @@ class tGridViews;
 // Colours as the show stores them (0x00BBGGRR) and back.
 QColor ColourFromBgr(uint32_t bgr);
 uint32_t BgrFromColour(const QColor& c);
+// The text colour, or black or white where it would vanish on the background.
+QColor ReadableOn(const QColor& text, const QColor& background);
 
 // What a grid shows. Editors derive one per grid and read their rows from the
 // show each time a cell is asked for; nothing is copied into the model.
@@ -42,6 +44,9 @@ public:
     // The number of data rows the show has now (read at each rebuild).
     virtual int DataRowCount() const = 0;
     virtual QColor CellTextColour(int /*column*/, int /*row*/) const { return Qt::black; }
+    // A background of the row's own (a cue's background colour) for a cell that
+    // is neither selected nor in the current cue's row; invalid = the grid's.
+    virtual QColor CellBackColour(int /*column*/, int /*row*/) const { return {}; }
     virtual bool CellBold(int /*column*/, int /*row*/) const { return false; }
     // Relative cues get the "R" marker in column 0.
     virtual bool RowIsRelative(int /*row*/) const { return false; }
@@ -159,11 +164,16 @@ public:
     bool RowMoving() const { return rowMoving_; }
     bool FollowSuppress() const { return followSuppress_; }
 
-    // The in-place editor when it is open (`ActiveEditor`).
+    // The in-place editor when it is open (`ActiveEditor`). The grid keeps the
+    // editor it opened until that editor closes, so an editor that was closed
+    // and waits for deletion is never taken for the open one.
     QLineEdit* ActiveEditor() const;
-    bool EditorOpen() const { return state() == QAbstractItemView::EditingState; }
+    bool EditorOpen() const { return state() == QAbstractItemView::EditingState && editor_; }
     void OpenEditor();
+    using QTableView::edit;
     void CloseEditor(bool commit);
+    // The delegate made an editor for this grid.
+    void EditorCreated(QLineEdit* editor);
 
     // Virtual operations of the framework.
     virtual void FillRow(int row);
@@ -174,6 +184,8 @@ public:
     virtual void FollowRow(int row);
     virtual void CentreRow(int row);
     virtual void RepaintColumn(int column);
+    // `InvalidateCell`: redraws one cell (also where the fixed name column shows it).
+    void InvalidateCell(int column, int row);
 
     // Drawing (the delegate and the headers call these).
     virtual void DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected);
@@ -185,8 +197,10 @@ public:
     QFont CellFont(bool bold) const;
     QFont HeadingFont() const;
 
-    // Events the editors take up.
+    // Events the editors take up. CellSelected also runs when the grid follows
+    // another grid or keeps its place in a rebuild; Following() tells which.
     virtual void CellSelected(int /*column*/, int /*row*/) {}
+    bool Following() const { return following_; }
     virtual void KeyUp(int /*key*/, Qt::KeyboardModifiers /*mods*/) {}
     virtual void SetEditText(int /*column*/, int /*row*/, const QString& /*text*/) {}
     virtual void RowMoved(int /*fromRow*/, int /*toRow*/) {}
@@ -209,6 +223,8 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -229,6 +245,8 @@ private:
     int fixedCols_ = 1;
     bool rowMoving_ = false;
     bool followSuppress_ = false;
+    bool following_ = false;  // the current cell moves by FollowRow or a rebuild
+    QPointer<QLineEdit> editor_; // the open in-place editor
     QTableView* frozen_ = nullptr;
     void UpdateFrozenColumn();
 };

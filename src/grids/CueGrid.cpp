@@ -14,6 +14,31 @@
 
 namespace k7 {
 
+const QColor kScopeDotColours[kScopeDotCount] = {
+    {255, 255, 255}, {128, 0, 0},   {0, 255, 255}, {0, 0, 255}, {0, 128, 0},   {255, 0, 0},
+    {255, 255, 0},   {192, 192, 192}, {128, 0, 128}, {0, 255, 0}, {128, 128, 0},
+};
+
+std::array<bool, kScopeDotCount> ScopeDotsLit(const CueRecord& cue)
+{
+    bool controllers = false; // parameter sections of every channel type but 10
+    for (int s = 1; s <= ScopeSetCount && !controllers; ++s)
+        if (s != 10 && !cue.ScopeSetEmpty(s)) controllers = true;
+    return {
+        controllers,
+        (cue.Flags & 0xC31E) != 0,
+        (cue.Flags & 0x2000) != 0,
+        (cue.Flags & 0x0020) != 0,
+        (cue.Flags & 0x1000) != 0,
+        (cue.Flags & 0x0800) != 0,
+        (cue.Flags & 0x0400) != 0,
+        cue.Crossfade != 0,
+        cue.Timing.UseStepTime != 0,
+        (cue.Timing.MachineControl & 3) != 0,
+        (cue.Timing.MachineControl & 4) != 0,
+    };
+}
+
 QColor CueColour(uint32_t stored, const QColor& fallback)
 {
     return (stored & 0xFF000000u) != 0 ? fallback : ColourFromBgr(stored);
@@ -38,6 +63,12 @@ QString tCueRowModel::CellText(int column, int row) const
     if (column != 0) return {};
     const CueRecord* cue = Cue(row);
     return cue ? QString::fromStdString(CueNumberText(cue->Timing.Number)) : QStringLiteral("0");
+}
+
+QColor tCueRowModel::CueBackColour(int row) const
+{
+    const CueRecord* cue = Cue(row);
+    return cue ? CueColour(cue->Timing.BackColour, QColor()) : QColor();
 }
 
 bool tCueRowModel::RowIsRelative(int row) const
@@ -88,6 +119,11 @@ QColor tCueGridModel::CellTextColour(int column, int row) const
     if (column == 1 || column == 4) return CueColour(cue->Timing.TextColour, Qt::black);
     if (column == 3 && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
     return Qt::black;
+}
+
+QColor tCueGridModel::CellBackColour(int column, int row) const
+{
+    return column == 1 || column == 4 ? CueBackColour(row) : QColor();
 }
 
 bool tCueGridModel::CellEditable(int column, int row) const { return column >= 1 && column <= 3 && Cue(row); }
@@ -245,28 +281,38 @@ void tCueGrid::EditorExit(int column, int row, const QString& text)
     CueRecord* cue = Cue(row);
     Show* show = host_.CurrentShow();
     if (!cue || !show || (column != 2 && column != 3)) return;
-    std::string typed = text.trimmed().toStdString();
-    if (column == 2 && typed.size() > 5) typed = typed.substr(typed.size() - 5);
-    const Timecode value = typed.empty() ? 0 : TextToTimecode(typed, show->FramesPerSecond, show->TimecodeDecimal);
+    QString typed = text.trimmed();
+    // Only the seconds and frames of a crossfade count: it is below a minute.
+    if (column == 2 && typed.size() > 5) typed = typed.right(5);
+    const Timecode value = ReadTypedTime(typed, *show);
+    bool changed = false;
     if (value < 0) {
         host_.User().ShowUserMessage(column == 2 ? "Invalid crossfade time entered" : "Invalid step duration entered");
     } else if (column == 2) {
-        cue->Crossfade = static_cast<uint16_t>(Clamp(value / 4, 0, 0xFFFF));
-        if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
-            ctx->link.SendCueValue(CueParameterCode, 180, row - 1, cue->Crossfade);
-        host_.SetSessionModified(true);
+        const auto frames = static_cast<uint16_t>(Clamp(value / 4, 0, 0xFFFF));
+        changed = cue->Crossfade != frames;
+        cue->Crossfade = frames;
+        SendCueValue(row, 180, frames);
     } else {
+        changed = cue->Timing.StepDuration != value;
         cue->Timing.StepDuration = value;
-        if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
-            ctx->link.SendCueValue(CueParameterCode, 171, row - 1, value);
-        host_.SetSessionModified(true);
+        SendCueValue(row, 171, value);
     }
-    FillRow(row);
+    if (changed) host_.SetSessionModified(true);
+    FillRow(row); // also after an invalid entry: the cell shows the stored value again
+}
+
+void tCueGrid::SendCueValue(int row, int param, int32_t value)
+{
+    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
+        ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
 }
 
 void tCueGrid::CellSelected(int column, int row)
 {
-    if (column != 4 || !IsCueRow(row)) return;
+    // Only a cell the user picks here opens the notes window; following
+    // another grid or keeping the place in a rebuild does not.
+    if (column != 4 || !IsCueRow(row) || Following()) return;
     if (tGridForm* notes = host_.ShowEditor(EditorId::CueNotes)) notes->ShowCue(row - 1);
 }
 
@@ -291,8 +337,7 @@ void tCueGrid::ToggleStepTime()
     FillRow(row);
     RepaintRow(row);
     host_.SetSessionModified(true);
-    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
-        ctx->link.SendCueValue(CueParameterCode, 170, row - 1, cue->Timing.UseStepTime ? 255 : 0);
+    SendCueValue(row, 170, cue->Timing.UseStepTime ? 255 : 0);
 }
 
 void tCueGrid::ToggleRelative()
@@ -306,31 +351,12 @@ void tCueGrid::ToggleRelative()
 
 void tCueGrid::DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background)
 {
-    bool controllers = false;
-    for (int s = 1; s <= 16 && !controllers; ++s)
-        if (s != 10 && !cue.ScopeSetEmpty(s)) controllers = true;
-    const bool lit[11] = {
-        controllers,
-        (cue.Flags & 0xC31E) != 0,
-        (cue.Flags & 0x2000) != 0,
-        (cue.Flags & 0x0020) != 0,
-        (cue.Flags & 0x1000) != 0,
-        (cue.Flags & 0x0800) != 0,
-        (cue.Flags & 0x0400) != 0,
-        cue.Crossfade != 0,
-        cue.Timing.UseStepTime != 0,
-        (cue.Timing.MachineControl & 3) != 0,
-        (cue.Timing.MachineControl & 4) != 0,
-    };
-    static const QColor colours[11] = {
-        {255, 255, 255}, {128, 0, 0},   {0, 255, 255}, {0, 0, 255}, {0, 128, 0},  {255, 0, 0},
-        {255, 255, 0},   {192, 192, 192}, {128, 0, 128}, {0, 255, 0}, {128, 128, 0},
-    };
+    const std::array<bool, kScopeDotCount> lit = ScopeDotsLit(cue);
     p->setRenderHint(QPainter::Antialiasing);
     const int top = rect.top() + std::max(0, (rect.height() - 12) / 2);
-    for (int d = 0; d < 11; ++d) {
+    for (int d = 0; d < kScopeDotCount; ++d) {
         p->setPen(lit[d] ? QColor(Qt::black) : QColor(192, 192, 192));
-        p->setBrush(lit[d] ? colours[d] : background);
+        p->setBrush(lit[d] ? kScopeDotColours[d] : background);
         p->drawEllipse(QRect(rect.left() + 9 * d, top, 7, 7));
     }
 }
@@ -352,7 +378,9 @@ void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, boo
         show->Snapshots.FollowDue == -1)
         return;
     const int64_t span = static_cast<int64_t>(show->Snapshots.FollowDue) - show->TickClock;
-    const int x = rect.left() + static_cast<int>(span * (rect.right() - rect.left()) / cue->Timing.StepDuration);
+    const int64_t width = rect.right() - rect.left();
+    // A step longer than the cue's duration (changed while it runs) fills the cell, no more.
+    const int x = rect.left() + static_cast<int>(std::min(span * width / cue->Timing.StepDuration, width));
     if (x < rect.left()) return;
     p->setPen(Qt::black);
     p->setBrush(QColor(255, 0, 0));
@@ -385,12 +413,21 @@ TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
     connect(menu_, &QMenu::aboutToShow, this, &TCueGridForm::MenuAboutToShow);
     grid_->SetPopupMenu(menu_);
 
-    // The bottom bar: the scope legend and the timecode form.
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(grid_, 1);
+    layout->addWidget(MakeBottomBar());
+    setWidget(body);
+    InstallGrid(grid_, true, false);
+    const Show* show = host.CurrentShow();
+    if (show && show->Snapshots.Count() > 0) grid_->SetTopRow(show->Snapshots.TopCue + 1);
+}
+
+QWidget* TCueGridForm::MakeBottomBar()
+{
+    // The scope legend: the dots' colours with their texts; the timecode form on the right.
     auto* barWidget = new QWidget;
     QFont small = barWidget->font();
     small.setPointSize(8);
@@ -400,17 +437,14 @@ TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
     bar->setSpacing(2);
     static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
                                          " midi",   " xfade",  " step", " play", " locate"};
-    static const QColor colours[] = {{255, 255, 255}, {128, 0, 0},     {0, 255, 255}, {0, 0, 255},
-                                     {0, 128, 0},     {255, 0, 0},     {255, 255, 0}, {192, 192, 192},
-                                     {128, 0, 128},   {0, 255, 0},     {128, 128, 0}};
-    for (int d = 0; d < 11; ++d) {
+    for (int d = 0; d < kScopeDotCount; ++d) {
         auto* dot = new QLabel;
         QPixmap pm(9, 9);
         pm.fill(Qt::transparent);
         QPainter pp(&pm);
         pp.setRenderHint(QPainter::Antialiasing);
         pp.setPen(Qt::black);
-        pp.setBrush(colours[d]);
+        pp.setBrush(kScopeDotColours[d]);
         pp.drawEllipse(QRect(1, 1, 7, 7));
         pp.end();
         dot->setPixmap(pm);
@@ -418,31 +452,18 @@ TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
         bar->addWidget(new QLabel(QString::fromLatin1(legend[d])));
     }
     bar->addStretch(1);
-    bar->addWidget(new QLabel(QStringLiteral("Timecode: ")));
-    decimal_ = new QRadioButton(QStringLiteral("decimal"));
-    frames_ = new QRadioButton(QStringLiteral("frames"));
-    decimal_->setObjectName(QStringLiteral("DecimalButton"));
-    frames_->setObjectName(QStringLiteral("FramesButton"));
-    bar->addWidget(decimal_);
-    bar->addWidget(frames_);
-    layout->addWidget(barWidget);
-    const Show* show = host.CurrentShow();
-    (show && show->TimecodeDecimal ? decimal_ : frames_)->setChecked(true);
-    connect(decimal_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(true); });
-    connect(frames_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(false); });
-
-    setWidget(body);
-    InstallGrid(grid_, true, false);
-    if (show && show->Snapshots.Count() > 0) grid_->SetTopRow(show->Snapshots.TopCue + 1);
+    const Show* show = Host().CurrentShow();
+    form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
+    connect(form_, &tTimecodeFormBar::FormChosen, this,
+            [this](bool decimal) { SetTimecodeForm(Host(), decimal, EditorId::CueGrid); });
+    bar->addWidget(form_);
+    return barWidget;
 }
 
-void TCueGridForm::SetTimecodeDecimal(bool decimal)
+void TCueGridForm::TimecodeFormChanged()
 {
-    if (Show* show = Host().CurrentShow()) show->TimecodeDecimal = decimal;
-    (decimal ? decimal_ : frames_)->setChecked(true);
     grid_->RefreshRow(0);
-    if (tGridForm* machine = Host().OpenEditor(EditorId::MachineControlGrid))
-        if (tCTGrid* grid = machine->Grid()) grid->RefreshRow(0);
+    if (const Show* show = Host().CurrentShow()) form_->ShowForm(show->TimecodeDecimal);
 }
 
 void TCueGridForm::MenuAboutToShow()

@@ -3,10 +3,11 @@
 // first line of the notes and the scope dots.
 #pragma once
 #include <QMenu>
-#include <QRadioButton>
+#include <array>
 
 #include "grids/CTGrid.h"
 #include "grids/GridForm.h"
+#include "grids/TimecodeForm.h"
 
 namespace k7 {
 
@@ -16,6 +17,12 @@ struct Show;
 // Colour of a cue (0x00BBGGRR); values with the top bit set name a window
 // system colour and give `fallback`.
 QColor CueColour(uint32_t stored, const QColor& fallback);
+
+// The eleven scope dots of a cue, left to right (ctrlrs, routes, FX, CGs,
+// banks, relays, midi, xfade, step, play, locate): which of them are lit.
+constexpr int kScopeDotCount = 11;
+std::array<bool, kScopeDotCount> ScopeDotsLit(const CueRecord& cue);
+extern const QColor kScopeDotColours[kScopeDotCount];
 
 // Cue-row models read cue r - 1 for row r through the host's current show.
 class tCueRowModel : public tGridModel {
@@ -27,6 +34,8 @@ public:
     QString CellText(int column, int row) const override;
     bool RowIsRelative(int row) const override;
     const CueRecord* Cue(int row) const;
+    // The cue's background colour; invalid when it has none of its own.
+    QColor CueBackColour(int row) const;
     const Show* CurrentShow() const { return host_.CurrentShow(); }
 
 protected:
@@ -40,6 +49,8 @@ public:
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     QColor CellTextColour(int column, int row) const override;
+    // The name and notes are drawn in the cue's own colours.
+    QColor CellBackColour(int column, int row) const override;
     bool CellBold(int column, int /*row*/) const override { return column == 1; }
     bool CellEditable(int column, int row) const override;
     bool CellSelectable(int column, int /*row*/) const override { return column != 5; }
@@ -95,6 +106,8 @@ public:
     void ToggleRelative();
 
 private:
+    // Tells mirrored consoles a value this grid wrote into the cue of `row`.
+    void SendCueValue(int row, int param, int32_t value);
     void DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background);
 };
 
@@ -107,16 +120,17 @@ public:
     tCueGrid* CueGrid() const { return grid_; }
     QMenu* CueMenu() const { return menu_; }
     void RepaintScopeCell(int row) override { grid_->RepaintScopeCell(row); }
-    // The "decimal" and "frames" buttons.
-    void SetTimecodeDecimal(bool decimal);
+    tTimecodeFormBar* TimecodeForm() const { return form_; }
+    // Rebuilds the grid in the timecode form now chosen and checks its button.
+    void TimecodeFormChanged() override;
 
 private:
     void MenuAboutToShow();
+    QWidget* MakeBottomBar();
     tCueGrid* grid_;
     QMenu* menu_;
     QAction *insert_, *delete_, *renumber_, *relative_, *stepTime_, *textColour_, *backColour_, *heights_;
-    QRadioButton* decimal_;
-    QRadioButton* frames_;
+    tTimecodeFormBar* form_ = nullptr;
 };
 
 } // namespace k7

@@ -78,6 +78,8 @@ public:
     virtual void RepaintScopeCell(int /*row*/) {}
     virtual void RedrawChannel(uint16_t /*channelId*/) {}
     virtual void RefreshSelector() {}
+    // `TimecodeDecimal` changed: windows that show times redraw them in the new form.
+    virtual void TimecodeFormChanged() {}
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <array>
 
 #include "edit/CueEdits.h"
@@ -129,16 +128,10 @@ void tMachineControlGrid::EditorExit(int column, int row, const QString& text)
     const Show* show = CurrentShow();
     if (!point || !cue || !show) return;
 
-    const QString typed = text.trimmed();
     const bool flagOn = (cue->Timing.MachineControl & point->flag) != 0;
-    Timecode value = 0;
-    bool wanted = false; // a cleared cell switches the time off
-    if (!typed.isEmpty()) {
-        // A text without a single digit is not a time, though the reader would take it as 0.
-        const bool digits = std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
-        value = digits ? TextToTimecode(typed.toStdString(), show->FramesPerSecond, show->TimecodeDecimal) : -1;
-        wanted = flagOn; // editing a time keeps its switch as it was
-    }
+    const Timecode value = ReadTypedTime(text, *show);
+    // A cleared cell switches the time off; editing a time keeps its switch as it was.
+    bool wanted = text.trimmed().isEmpty() ? false : flagOn;
     if (value < 0) {
         host_.User().ShowUserMessage(point->invalidMessage);
         FillRow(row); // the cell shows the stored time again
@@ -168,7 +161,7 @@ void tMachineControlGrid::ToggleUse(uint8_t flag)
 void tMachineControlGrid::RefreshRow(int row)
 {
     tCueRowGrid::RefreshRow(row);
-    if (row == 0 && form_) form_->TimecodeFormChanged();
+    if (row == 0 && form_) form_->RedrawTimecodeForm();
 }
 
 // -------------------------------------------------- TMachineControlGridForm
@@ -215,18 +208,12 @@ TMachineControlGridForm::TMachineControlGridForm(tEditorHost& host, QAction* act
     display_->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("00:00:00:00")) + 8);
     bar->addWidget(display_);
     bar->addStretch(1);
-    bar->addWidget(new QLabel(QStringLiteral("Timecode: ")));
-    decimal_ = new QRadioButton(QStringLiteral("decimal"));
-    frames_ = new QRadioButton(QStringLiteral("frames"));
-    decimal_->setObjectName(QStringLiteral("DecimalButton"));
-    frames_->setObjectName(QStringLiteral("FramesButton"));
-    bar->addWidget(decimal_);
-    bar->addWidget(frames_);
-    layout->addLayout(bar);
     const Show* show = host.CurrentShow();
-    (show && show->TimecodeDecimal ? decimal_ : frames_)->setChecked(true);
-    connect(decimal_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(true); });
-    connect(frames_, &QRadioButton::clicked, this, [this] { SetTimecodeDecimal(false); });
+    form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
+    connect(form_, &tTimecodeFormBar::FormChosen, this,
+            [this](bool decimal) { SetTimecodeForm(Host(), decimal, EditorId::MachineControlGrid); });
+    bar->addWidget(form_);
+    layout->addLayout(bar);
 
     setWidget(body);
     InstallGrid(grid_, true, false);
@@ -246,29 +233,18 @@ void TMachineControlGridForm::ShowTimecode()
     shown_ = now;
 }
 
-void TMachineControlGridForm::TimecodeFormChanged()
+void TMachineControlGridForm::RedrawTimecodeForm()
 {
     const Show* show = Host().CurrentShow();
     if (!show) return;
-    (show->TimecodeDecimal ? decimal_ : frames_)->setChecked(true);
+    form_->ShowForm(show->TimecodeDecimal);
     // Redrawn even within the first frame, where ShowTimecode would keep the old form.
     const Timecode now = show->ShownTimecode;
     display_->setText(QString::fromStdString(TimecodeToText(now, show->FramesPerSecond, show->TimecodeDecimal)));
     shown_ = now;
 }
 
-void TMachineControlGridForm::SetTimecodeDecimal(bool decimal)
-{
-    Show* show = Host().CurrentShow();
-    if (!show) return;
-    show->TimecodeDecimal = decimal;
-    grid_->RefreshRow(0); // also redraws the display and checks the button
-    if (tGridForm* cues = Host().OpenEditor(EditorId::CueGrid)) {
-        if (tCTGrid* grid = cues->Grid()) grid->RefreshRow(0);
-        const QString button = decimal ? QStringLiteral("DecimalButton") : QStringLiteral("FramesButton");
-        if (auto* radio = cues->findChild<QRadioButton*>(button)) radio->setChecked(true);
-    }
-}
+void TMachineControlGridForm::TimecodeFormChanged() { grid_->RefreshRow(0); }
 
 void TMachineControlGridForm::MenuAboutToShow()
 {
@@ -292,9 +268,7 @@ void tClockWindows::TimecodeChanged()
 void tClockWindows::StepBarChanged(int row)
 {
     tGridForm* cues = host_.OpenEditor(EditorId::CueGrid);
-    tCTGrid* grid = cues ? cues->Grid() : nullptr;
-    if (!grid || row < 1 || row >= grid->RowCount()) return;
-    grid->viewport()->update(grid->visualRect(grid->Model()->index(row - 1, 0)));
+    if (tCTGrid* grid = cues ? cues->Grid() : nullptr) grid->InvalidateCell(1, row);
 }
 
 } // namespace k7

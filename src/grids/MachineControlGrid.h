@@ -5,7 +5,6 @@
 #pragma once
 #include <QLabel>
 #include <QMenu>
-#include <QRadioButton>
 
 #include "grids/CueGrid.h"
 #include "link/CueClock.h"
@@ -35,6 +34,7 @@ public:
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     QColor CellTextColour(int column, int row) const override;
+    QColor CellBackColour(int column, int row) const override { return column == 1 ? CueBackColour(row) : QColor(); }
     bool CellBold(int column, int /*row*/) const override { return column == 1; }
     bool CellEditable(int column, int row) const override;
 };
@@ -78,12 +78,12 @@ public:
     // The timecode last written to the display; the idle pass calls ShowTimecode
     // when it differs from `ShownTimecode`.
     Timecode ShownTimecode() const { return shown_; }
-    // The "decimal" and "frames" buttons: the form of every timecode text, here
-    // and in the cue list.
-    void SetTimecodeDecimal(bool decimal);
-    // The timecode form may have changed (a rebuild): the buttons show it and
-    // the display is redrawn in it.
-    void TimecodeFormChanged();
+    tTimecodeFormBar* TimecodeForm() const { return form_; }
+    // Rebuilds the grid in the timecode form now chosen (which redraws the form).
+    void TimecodeFormChanged() override;
+    // The grid was rebuilt, perhaps in another form or frame rate: the button
+    // shows the form and the display is redrawn in it.
+    void RedrawTimecodeForm();
 
 private:
     void MenuAboutToShow();
@@ -91,8 +91,7 @@ private:
     QMenu* menu_;
     QAction *renumber_, *usePlayFrom_, *usePlayTo_, *useLocateTo_;
     QLabel* display_;
-    QRadioButton* decimal_;
-    QRadioButton* frames_;
+    tTimecodeFormBar* form_;
     Timecode shown_ = 0;
 };
 

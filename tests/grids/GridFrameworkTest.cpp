@@ -289,7 +289,6 @@ TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)
     ASSERT_NE(editor, nullptr);
     editor->setText("1:02:15");
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the view commits a Return once the key event is done
     EXPECT_EQ(cue.Crossfade, 75);
     EXPECT_FALSE(grid->EditorOpen());
     EXPECT_EQ(grid->Model()->CellText(2, 3), "02:15");

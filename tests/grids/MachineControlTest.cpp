@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "edit/CueEdits.h"
+#include "grids/GridTyping.h"
 #include "support/EditorWindowsHost.h"
 
 namespace k7::test {
 namespace {
-
-// 30 frames per second: 120 quarter-frames a second.
-constexpr Timecode Frames(int f) { return f * 4; }
 
 class MachineControlTest : public ::testing::Test {
 protected:
@@ -33,18 +31,7 @@ protected:
     CueTiming& Timing(int row) { return GetCue(host.show, row - 1)->Timing; }
     QString Cell(int column, int row) const { return grid->Model()->CellText(column, row); }
     QColor Colour(int column, int row) const { return grid->Model()->CellTextColour(column, row); }
-    // Types into a cell with the in-place editor and leaves it, as the user does.
-    void TypeInto(int column, int row, const QString& text)
-    {
-        grid->SetCurrentCell(column, row);
-        grid->OpenEditor();
-        QLineEdit* editor = grid->ActiveEditor();
-        ASSERT_NE(editor, nullptr);
-        editor->setText(text);
-        grid->CloseEditor(true);
-        // The closed editor goes away as it would between two user actions.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void TypeInto(int column, int row, const QString& text) { test::TypeInto(*grid, column, row, text); }
     QRadioButton* Button(tGridForm* form, const char* name)
     {
         return form->findChild<QRadioButton*>(QString::fromLatin1(name));

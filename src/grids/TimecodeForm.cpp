@@ -1,0 +1,50 @@
+#include "grids/TimecodeForm.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <algorithm>
+
+#include "grids/GridForm.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+tTimecodeFormBar::tTimecodeFormBar(bool decimal, QWidget* parent)
+    : QWidget(parent), decimal_(new QRadioButton(QStringLiteral("decimal"))),
+      frames_(new QRadioButton(QStringLiteral("frames")))
+{
+    setObjectName(QStringLiteral("TimecodeForm"));
+    decimal_->setObjectName(QStringLiteral("DecimalButton"));
+    frames_->setObjectName(QStringLiteral("FramesButton"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(QStringLiteral("Timecode: ")));
+    layout->addWidget(decimal_);
+    layout->addWidget(frames_);
+    ShowForm(decimal);
+    connect(decimal_, &QRadioButton::clicked, this, [this] { emit FormChosen(true); });
+    connect(frames_, &QRadioButton::clicked, this, [this] { emit FormChosen(false); });
+}
+
+void tTimecodeFormBar::ShowForm(bool decimal) { (decimal ? decimal_ : frames_)->setChecked(true); }
+
+void SetTimecodeForm(tEditorHost& host, bool decimal, EditorId first)
+{
+    Show* show = host.CurrentShow();
+    if (!show) return;
+    show->TimecodeDecimal = decimal;
+    const EditorId second = first == EditorId::CueGrid ? EditorId::MachineControlGrid : EditorId::CueGrid;
+    for (EditorId id : {first, second})
+        if (tGridForm* form = host.OpenEditor(id)) form->TimecodeFormChanged();
+}
+
+Timecode ReadTypedTime(const QString& text, const Show& show)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return 0;
+    if (std::none_of(typed.begin(), typed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) return -1;
+    return TextToTimecode(typed.toStdString(), show.FramesPerSecond, show.TimecodeDecimal);
+}
+
+} // namespace k7
