@@ -532,5 +532,116 @@ TEST_F(MainWindowTest, ADroppedSessionLoadsAfterTheSaveQuestion)
     EXPECT_FALSE(window->SessionModified());
 }
 
+// The whole way of a user's evening on the demo show: names, crossfades, step
+// times, notes and machine-control points edited through the windows, cues
+// fired with the step bar and the timecode running, saved, and the show
+// opened again by the next start with everything kept.
+TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
+{
+    StartWindow(WriteDemo());
+    window->resize(1180, 720);
+    auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
+    auto* machine = static_cast<TMachineControlGridForm*>(window->ShowEditor(EditorId::MachineControlGrid));
+    ASSERT_TRUE(cues && machine);
+    cues->setGeometry(0, 0, 700, 400);
+    machine->setGeometry(704, 204, 470, 366);
+    tCueGrid* grid = cues->CueGrid();
+    Show& show = window->CurrentShowRef();
+    ASSERT_FALSE(show.TimecodeDecimal);
+    ASSERT_EQ(show.FramesPerSecond, 30);
+    // Typed into a cell as the user does: F2, the text, Enter.
+    auto type = [](tCTGrid* g, int column, int row, const QString& text) {
+        g->SetCurrentCell(column, row);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_F2);
+        QLineEdit* editor = g->ActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_FALSE(g->EditorOpen());
+    };
+
+    // Cue list: a name, a crossfade, a step time switched on.
+    type(grid, 1, 3, QStringLiteral("House out slow"));
+    type(grid, 2, 3, QStringLiteral("00:00:02:15"));
+    type(grid, 3, 4, QStringLiteral("5"));
+    grid->SetCurrentCell(2, 4);
+    emit cues->CueMenu()->aboutToShow();
+    for (QAction* a : cues->CueMenu()->actions())
+        if (a->text() == "Use &Step Time" && !a->isChecked()) a->trigger();
+    EXPECT_EQ(grid->Model()->CellText(2, 3), "02:15");
+    EXPECT_EQ(grid->Model()->CellText(3, 4), "00:00:00:05");
+
+    // Notes: a click on a notes cell opens the window on that cue; typed notes
+    // are stored when the user clicks another cue.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(4, 3)).center());
+    auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(notes->ShownCueIndex(), 4);
+    notes->Notes()->selectAll();
+    QTest::keyClicks(notes->Notes(), QStringLiteral("Radio mics on"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(1, 1)).center());
+    EXPECT_EQ(show.Snapshots.Cues[4]->Notes, "Radio mics on");
+    EXPECT_EQ(grid->Model()->CellText(4, 5), "Radio mics on");
+
+    // Machine control: Play From and Play To of cue 8; typing switches them on.
+    tMachineControlGrid* points = machine->MachineGrid();
+    ASSERT_EQ(show.Snapshots.Cues[7]->Timing.UseStepTime, 0);
+    type(points, 2, 8, QStringLiteral("00:00:10:00"));
+    type(points, 3, 8, QStringLiteral("10:15"));
+    EXPECT_EQ(show.Snapshots.Cues[7]->Timing.MachineControl, McPlayFrom | McPlayTo);
+
+    // Firing: the step of cue 4 fires cue 5 after five ticks, its bar running meanwhile.
+    grid->SetCurrentCell(2, 4);
+    window->ActionNamed("FireSelectedItem")->trigger();
+    EXPECT_EQ(show.Snapshots.FollowDue, show.TickClock + 20);
+    for (int i = 0; i < 4; ++i) window->TimerTick();
+    EXPECT_EQ(show.Snapshots.CurrentCue, 3);
+    window->TimerTick();
+    EXPECT_EQ(show.Snapshots.CurrentCue, 4);
+    EXPECT_EQ(notes->ShownCueIndex(), 4);
+    // Cue 8 runs the transport from Play From and stops it at Play To.
+    grid->SetCurrentCell(2, 8);
+    window->ActionNamed("FireSelectedItem")->trigger();
+    window->TimerTick();
+    EXPECT_EQ(machine->TimecodeDisplay()->text(), "00:00:10:01");
+    for (int i = 0; i < 20; ++i) window->TimerTick();
+    EXPECT_EQ(machine->TimecodeDisplay()->text(), "00:00:10:15");
+    EXPECT_EQ(show.TransportRate, 0);
+
+    // Scrolled down, saved, the program ended and started again.
+    grid->SetTopRow(15);
+    EXPECT_EQ(show.Snapshots.TopCue, 14);
+    window->ActionNamed("FileSaveItem")->trigger();
+    EXPECT_FALSE(window->SessionModified());
+    const int current = show.Snapshots.CurrentCue;
+    ASSERT_TRUE(CloseWindow());
+    window.reset();
+    StartWindow();
+
+    Show& again = window->CurrentShowRef();
+    EXPECT_EQ(again.Snapshots.Cues[2]->Name, "House out slow");
+    EXPECT_EQ(again.Snapshots.Cues[2]->Crossfade, 75);
+    EXPECT_EQ(again.Snapshots.Cues[3]->Timing.StepDuration, 20);
+    EXPECT_EQ(again.Snapshots.Cues[3]->Timing.UseStepTime, 1);
+    EXPECT_EQ(again.Snapshots.Cues[4]->Notes, "Radio mics on");
+    const CueTiming& t = again.Snapshots.Cues[7]->Timing;
+    EXPECT_EQ(t.MachineControl, McPlayFrom | McPlayTo);
+    EXPECT_EQ(t.PlayFrom, 10 * 30 * 4);
+    EXPECT_EQ(t.PlayTo, (10 * 30 + 15) * 4);
+    EXPECT_EQ(again.Snapshots.CurrentCue, current);
+    // The windows come back, showing the same and scrolled as they were.
+    cues = qobject_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
+    machine = qobject_cast<TMachineControlGridForm*>(window->OpenEditor(EditorId::MachineControlGrid));
+    ASSERT_TRUE(cues && machine && window->OpenEditor(EditorId::CueNotes));
+    EXPECT_EQ(cues->CueGrid()->Model()->CellText(1, 3), "House out slow");
+    EXPECT_EQ(cues->CueGrid()->Model()->CellText(2, 3), "02:15");
+    EXPECT_EQ(again.Snapshots.TopCue, 14);
+    EXPECT_EQ(cues->CueGrid()->TopRow(), 15);
+    EXPECT_EQ(machine->MachineGrid()->Model()->CellText(2, 8), "00:00:10:00");
+}
+
 } // namespace
 } // namespace k7::test
