@@ -263,6 +263,8 @@ TEST_F(CueGridTest, NotesCellOpensTheNotesWindowAndScopeCellsCannotBeSelected)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scope.center());
     EXPECT_EQ(grid->Row(), 3);
     EXPECT_EQ(grid->Col(), 2);
+    grid->SetCurrentCell(5, 3); // asked for in code, the row's first cell that can be current is taken
+    EXPECT_EQ(grid->Col(), 1);
 
     ASSERT_EQ(host.OpenEditor(EditorId::CueNotes), nullptr);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellRect(4, 9).center());
@@ -278,6 +280,10 @@ TEST_F(CueGridTest, NotesCellOpensTheNotesWindowAndScopeCellsCannotBeSelected)
     EXPECT_EQ(grid->Row(), 12);
     EXPECT_EQ(grid->Col(), 4);
     EXPECT_EQ(host.OpenEditor(EditorId::CueNotes), nullptr);
+    // The arrow key does not step into the scope column either.
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->Col(), 4);
+    EXPECT_EQ(grid->Row(), 12);
 }
 
 TEST_F(CueGridTest, ScrollingKeepsTheTopCueForTheNextOpening)
