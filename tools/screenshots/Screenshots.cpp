@@ -1,5 +1,5 @@
 // Draws the README screenshots: the editor on the demo show, with the cue list
-// open and a cue fired. Usage: k7_screenshots <output folder>. K7_HOME should
+// open and a cue fired whose step is running. Usage: k7_screenshots <output folder>. K7_HOME should
 // name an empty folder, so that the user's own settings are not touched.
 #include <QApplication>
 #include <QDir>
@@ -50,7 +50,9 @@ int main(int argc, char** argv)
     window.resize(1180, 720);
     window.show();
     window.Start(QString::fromStdString(demo.Session.string()));
-    k7::CueFire(*window.Edit(), 6, false);
+    // A cue with a step time fired some seconds ago: its step bar shows how much of the step is left.
+    k7::CueFire(*window.Edit(), 1, false);
+    for (int tick = 0; tick < 100; ++tick) window.TimerTick();
     window.SetSessionModified(true);
 
     auto* cues = static_cast<k7::TCueGridForm*>(window.ShowEditor(k7::EditorId::CueGrid));
