@@ -1,6 +1,7 @@
 // Draws the README screenshots: the editor on the demo show, with the cue list
-// open and a cue fired whose step is running. Usage: k7_screenshots <output folder>. K7_HOME should
-// name an empty folder, so that the user's own settings are not touched.
+// open and a cue fired whose step is running. Usage: k7_screenshots <output
+// folder>. K7_HOME should name an empty folder, so that the user's own settings
+// are not touched.
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
