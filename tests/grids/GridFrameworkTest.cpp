@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "grids/GridTestHost.h"
 
@@ -300,6 +301,33 @@ TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(cue.Crossfade, 75);
     EXPECT_FALSE(grid->EditorOpen());
+}
+
+TEST_F(GridTest, EditsBackToBackUseTheEditorThatIsOpen)
+{
+    // The closed editor waits for deletion until the event loop turns; the
+    // second edit must neither take it for the open one nor commit through it.
+    host.show.TimecodeDecimal = false;
+    grid->SetCurrentCell(2, 3);
+    grid->OpenEditor();
+    QPointer<QLineEdit> first = grid->ActiveEditor();
+    ASSERT_TRUE(first);
+    first->setText("03:00");
+    grid->CloseEditor(true);
+    EXPECT_EQ(grid->ActiveEditor(), nullptr);
+    EXPECT_FALSE(grid->EditorOpen());
+    ASSERT_TRUE(first); // not deleted yet
+
+    for (const auto& [row, text, frames] : {std::tuple{3, "04:00", 120}, std::tuple{4, "05:00", 150}}) {
+        grid->SetCurrentCell(2, row);
+        grid->OpenEditor();
+        QLineEdit* editor = grid->ActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_NE(editor, first.data());
+        editor->setText(text);
+        grid->CloseEditor(true);
+        EXPECT_EQ(host.show.Snapshots.Cues[size_t(row - 1)]->Crossfade, frames) << text;
+    }
 }
 
 TEST_F(GridTest, CentreRowPutsTheRowInTheMiddleWithinTheList)
