@@ -140,7 +140,8 @@ public:
     bool PresentDown(int r) const;
     bool PresentEnabled(int r) const;
     bool ThisOneEnabled(int r) const { return PresentDown(r); }
-    bool ThisOneDown(int r) const { return r == role_; }
+    // The "this one?" button follows its present button: up while the role is not in the rig.
+    bool ThisOneDown(int r) const { return r == role_ && PresentDown(r); }
     bool CaptionMaroon(int r) const { return r == captionRole_; }
     bool ShowRolesAtStart() const;
     void OpenRolesPanel();
@@ -160,6 +161,10 @@ public:
     uint32_t OpticalWord() const;
     // After loading: the enable rules, and the change flags as loading leaves them.
     void FinishLoading(bool surfaceChanged);
+    // Restore reads the configuration file before the boot script; a role that is not stored is
+    // then found from this optical ID (the boot script's, as it was read at start).
+    void UseOpticalIdForRole(int id) { bootOpticalId_ = id; }
+    int bootOpticalId() const { return bootOpticalId_; }
 
 private:
     static size_t Index(int n) { return static_cast<size_t>(n < 1 ? 0 : n > 4 ? 3 : n - 1); }

@@ -90,6 +90,7 @@ void tConfigUtility::Restore()
 {
     tConfigState loaded(installation_.row);
     loaded.ipAddress = state_.ipAddress;
+    loaded.UseOpticalIdForRole(state_.bootOpticalId());
     try {
         long long inputChannels = 0;
         LoadConfiguration(loaded, inputChannels);

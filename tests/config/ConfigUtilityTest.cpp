@@ -159,6 +159,19 @@ TEST_F(ConfigUtilityTest, RestoreRereadsTheFiles)
     EXPECT_EQ(u.state().ipAddress, "127.0.0.2");
 }
 
+TEST_F(ConfigUtilityTest, RestoreFindsAnUnstoredRoleAsStartDid)
+{
+    // No ConsoleRole: the role comes from the engine flag and the boot script's optical ID (23).
+    WriteText(dir / "BOOT.K7", SampleBootScript("00002303"));
+    WriteText(dir / "K7.INI", "[K7]\r\nnInputChannels=128\r\n");
+    tConfigUtility u = Make();
+    ASSERT_TRUE(u.Start());
+    EXPECT_EQ(u.state().consoleRole(), 5);
+    u.state().PressThisOne(0);
+    u.Restore();
+    EXPECT_EQ(u.state().consoleRole(), 5);
+}
+
 TEST_F(ConfigUtilityTest, EditButtonsAndFileDialogs)
 {
     tConfigUtility u = Make();

@@ -11,6 +11,7 @@
 
 #include "config/ConfigUtility.h"
 #include "config/window/ConfigWindow.h"
+#include "config/window/QtPlatform.h"
 #include "config/window/RolesPanel.h"
 #include "ConfigFixtures.h"
 
@@ -158,4 +159,100 @@ TEST_F(ConfigWindowTest, ClickingTheSocketsFieldChoosesAFile)
     EXPECT_EQ(Find<QLineEdit>("socketsFile")->text(), "LONGNAME12.skt");
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0], ShortNameWarning);
+}
+
+namespace {
+
+// The machine's own platform, without the pause before Surface.ini is written.
+class NoPausePlatform : public tQtConfigPlatform {
+public:
+    void Pause(int) override {}
+};
+
+} // namespace
+
+// The demo console folder as a user meets it: change the rig and role, slave cards, surfaces,
+// optical ports and the sockets file, press OK; the three files change in exactly those keys and
+// lines, and the placeholder console program is started with "B".
+TEST(DemoConsole, OkOnTheDemoFolder)
+{
+    App();
+    TempFolder dir;
+    const std::string command = std::string("'") + K7_DEMOCONSOLE_SCRIPT + "' '" + dir.path().string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string iniBefore = ReadText(dir / "K7.INI");
+    const std::string surfaceBefore = ReadText(dir / "Surface.ini");
+    const std::string bootBefore = ReadText(dir / "BOOT.K7");
+
+    auto inst = FindConsoleModel(dir.path());
+    ASSERT_TRUE(inst);
+    NoPausePlatform platform;
+    tProcessSurfaceServer server(inst->folder);
+    RecordingUser user;
+    tConfigUtility utility(*inst, "K7.EXE", platform, server, user);
+    ASSERT_TRUE(utility.Start());
+    TConfigForm form(utility);
+    form.setFileChooser([](const QString&, const QString&, const QString&) -> std::optional<std::string> {
+        return std::string("/media/stick/MONMIX.skt");
+    });
+    form.show();
+    auto find = [&](const char* name) {
+        auto* w = form.findChild<QWidget*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    };
+    auto click = [&](const char* name) {
+        if (QWidget* w = find(name)) QTest::mouseClick(w, Qt::LeftButton);
+    };
+    auto spin = [&](const char* name, int value) {
+        if (auto* box = qobject_cast<QSpinBox*>(find(name))) box->setValue(value);
+    };
+
+    ASSERT_TRUE(form.rolesPanel()->isVisible());
+    click("present5"); // the MON mirror joins the rig and becomes this console: FOH.skt turns into MON.skt, ID 23
+    click("thisOne5");
+    click("editDetailsButton");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(find("socketsFile"))->text(), "MON.skt");
+    spin("slaveCards", 5);
+    spin("inputSurfaces", 3); // the GPI card moves up to port 5
+    spin("madiCards", 2);
+    click("opticalPort3");
+    click("copyToMadi3");
+    click("opticalPort2");
+    click("socketsFile");
+    click("okButton");
+    EXPECT_TRUE(user.errors.empty());
+    EXPECT_TRUE(user.messages.empty());
+
+    auto replaced = [](std::string text, const std::vector<std::pair<std::string, std::string>>& changes) {
+        for (const auto& [from, to] : changes) {
+            const size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    EXPECT_EQ(ReadText(dir / "K7.INI"),
+              replaced(iniBefore, {{"ConsolesUsed=19\r\n", "ConsolesUsed=51\r\n"},
+                                   {"ConsoleRole=0\r\n", "ConsoleRole=5\r\n"},
+                                   {"nInputChannels=128\r\n", "nInputChannels=160\r\n"},
+                                   {"nInputSurfaces=2\r\n", "nInputSurfaces=3\r\n"},
+                                   {"GPIport=4\r\n", "GPIport=5\r\n"},
+                                   {"SocketFile48=FOH.skt\r\n", "SocketFile48=MONMIX.skt\r\n"},
+                                   {"NetMaster=1\r\n", "NetMaster=0\r\n"},
+                                   {"SystemAccess=demo\r\n",
+                                    "SystemAccess=demo\r\nnRelays=0\r\nOverviewScreen=0\r\nOverviewWidth=1024\r\n"
+                                    "OverviewHeight=768\r\nLCRS order=L C R S\r\n5.1 order=L C R SL SR B\r\n"
+                                    "7.1 order=L LC C RC R SL SR B\r\nRackTally=5\r\nCopyToMADI=5\r\n"}}));
+    EXPECT_EQ(ReadText(dir / "BOOT.K7"),
+              replaced(bootBefore, {{"0 d 0x00000304 fx.bin", "0 d 0x00000305 fx.bin"},
+                                    {"0 d 0x00000611 dmadi_oc.bit", "0 d 0x00000631 dmadi_oc.bit"},
+                                    {"0 d 0x00000612 dmadi.bin", "0 d 0x00000632 dmadi.bin"},
+                                    {"0 w 2 0x00002013", "0 w 2 0x00002355"}}));
+    EXPECT_EQ(ReadText(dir / "Surface.ini"), replaced(surfaceBefore, {{"EnabledMask=31", "EnabledMask=63"}}));
+    EXPECT_FALSE(fs::exists(dir / "BOOT.TMP"));
+
+    // The placeholder console program notes its start in console.log.
+    for (int i = 0; i < 100 && ReadText(dir / "console.log").empty(); ++i) QTest::qWait(50);
+    EXPECT_NE(ReadText(dir / "console.log").find("started with: B\n"), std::string::npos);
 }

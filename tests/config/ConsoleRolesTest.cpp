@@ -41,12 +41,14 @@ TEST(ConsoleRoles, FohMainThenMirrorThenFohMainUp)
     EXPECT_EQ(s.consoleRole(), 0);
     EXPECT_TRUE(s.connect);
     EXPECT_TRUE(s.ThisOneEnabled(1));
+    EXPECT_TRUE(s.ThisOneDown(0));
 
     s.TogglePresent(2, true);
     s.TogglePresent(3, true);
     s.TogglePresent(0, false);
     EXPECT_EQ(s.consolesUsed() & FohGroupMask, 0u);
     EXPECT_FALSE(s.CaptionMaroon(0));
+    EXPECT_FALSE(s.ThisOneDown(0)); // follows its present button up
     EXPECT_FALSE(s.PresentEnabled(1));
 }
 
