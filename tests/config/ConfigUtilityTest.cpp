@@ -144,6 +144,31 @@ TEST_F(ConfigUtilityTest, UnreadableFilesEndTheStart)
     EXPECT_EQ(user.errors.size(), 1u);
 }
 
+TEST_F(ConfigUtilityTest, DamagedFilesAreReadAndRewrittenWithoutHarm)
+{
+    // Bytes of every kind, with the characters the readers look for scattered among them.
+    std::string noise;
+    uint32_t x = 12345;
+    const std::string marks[] = {"\r\n", "\n", "[K7]", "=", "0 w 2 0x", "00001600", "dmadi.bin", "0 d 0x00000200 slave.bin",
+                                 "fx.bin", "0 d 0x00000600 madi.bin", "", " "};
+    for (int i = 0; i < 4000; ++i) {
+        x = x * 1103515245u + 12345u;
+        if ((x >> 16) % 5 == 0) noise += marks[(x >> 8) % std::size(marks)];
+        else noise += static_cast<char>(x >> 24);
+    }
+    WriteText(dir / "K7.INI", noise);
+    WriteText(dir / "BOOT.K7", noise);
+    tConfigUtility u = Make();
+    ASSERT_TRUE(u.Start());
+    u.state().SetSlaveCards(u.state().slaveCards() == 5 ? 4 : 5);
+    u.state().SetOnBoardFx(!u.state().onBoardFx());
+    u.state().SetProcessingChannels(true);
+    EXPECT_TRUE(u.Ok());
+    EXPECT_TRUE(user.errors.empty());
+    EXPECT_FALSE(fs::exists(dir / "BOOT.TMP"));
+    u.Restore();
+}
+
 TEST_F(ConfigUtilityTest, RestoreRereadsTheFiles)
 {
     tConfigUtility u = Make();
