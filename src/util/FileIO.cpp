@@ -29,8 +29,13 @@ Bytes ReadWholeFile(const fs::path& path)
 
 void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes)
 {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    // A link is followed: the file it points to is replaced and the link stays.
+    fs::path target = path;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec))
+        if (fs::path resolved = fs::canonical(path, ec); !ec) target = resolved;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) throw FileError("Cannot write " + path.string() + ": " + std::strerror(errno));
     auto fail = [&](const char* what) {
@@ -50,7 +55,7 @@ void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes)
     }
     // Keep the permissions of the file being replaced.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
     else ::fchmod(fd, 0644);
     if (::fsync(fd) != 0) fail("Cannot write");
     if (::close(fd) != 0) {
@@ -58,7 +63,7 @@ void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes)
         ::unlink(tmpl.c_str());
         throw FileError("Cannot write " + path.string() + ": " + std::strerror(err));
     }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmpl.c_str());
         throw FileError("Cannot write " + path.string() + ": " + std::strerror(err));

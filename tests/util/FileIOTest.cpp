@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "util/FileIO.h"
@@ -34,15 +36,37 @@ TEST(FileIO, AtomicWriteReplacesAndLeavesNoTemporary)
 
 TEST(FileIO, FailedWriteKeepsOldFile)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    // A file size limit makes the write fail for any user, root included.
     const fs::path dir = TempFolder();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(WriteFileAtomic(f, std::string_view("new")), FileError);
-    fs::permissions(dir, fs::perms::owner_all);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(WriteFileAtomic(f, std::string_view("new bytes that do not fit")), FileError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
     const Bytes b = ReadWholeFile(f);
     EXPECT_EQ(std::string(b.begin(), b.end()), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file is left";
+    fs::remove_all(dir);
+}
+
+TEST(FileIO, AtomicWriteThroughALinkReplacesTheFileItPointsTo)
+{
+    const fs::path dir = TempFolder();
+    fs::create_directories(dir / "shows");
+    const fs::path real = dir / "shows" / "ACT1.SES";
+    WriteFileAtomic(real, std::string_view("old"));
+    fs::create_symlink(real, dir / "link.ses");
+    WriteFileAtomic(dir / "link.ses", std::string_view("new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ses"));
+    const Bytes b = ReadWholeFile(real);
+    EXPECT_EQ(std::string(b.begin(), b.end()), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shows"), fs::directory_iterator()), 1);
     fs::remove_all(dir);
 }
 
