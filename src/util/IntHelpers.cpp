@@ -47,10 +47,12 @@ int32_t TokenValue(std::string_view token)
     auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec == std::errc::result_out_of_range) {
         // Keep the low 32 bits of an oversized number, as a 32-bit conversion would.
+        // Unsigned arithmetic wraps, so the low 32 bits come out right for either sign.
+        const bool negative = *first == '-';
         uint64_t u = 0;
-        for (const char* p = first; p != last && *p >= '0' && *p <= '9'; ++p) u = u * 10 + static_cast<uint64_t>(*p - '0');
-        value = static_cast<int64_t>(u);
-        if (first != last && *first == '-') value = -value;
+        for (const char* p = first + (negative ? 1 : 0); p != last && *p >= '0' && *p <= '9'; ++p)
+            u = u * 10 + static_cast<uint64_t>(*p - '0');
+        return static_cast<int32_t>(static_cast<uint32_t>(negative ? 0 - u : u));
     } else if (ec != std::errc() || ptr != last) {
         return 0;
     }
