@@ -79,6 +79,8 @@ bool tConfigUtility::Start()
         loaded.FinishLoading(inputChannels == 0 || !Exists(installation_.surfacePath));
     } catch (const FileError& e) {
         user_.ShowError(e.what());
+        // The console program that started the utility is started again, as Cancel does.
+        Finish();
         return false;
     }
     loaded.OpenRolesPanel();

@@ -37,7 +37,8 @@ public:
                    tSurfaceServer& surfaceServer, tConfigUser& user);
 
     // Reads the boot script and the configuration file into the state. A file that cannot be
-    // read is reported and gives false: the utility then ends without writing anything.
+    // read is reported and gives false: the utility then ends without writing anything, after
+    // starting the exit program as Cancel does.
     bool Start();
     // Reads the configuration file and then the boot script again; on a read error the state
     // stays as it was.

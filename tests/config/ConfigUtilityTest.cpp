@@ -142,6 +142,9 @@ TEST_F(ConfigUtilityTest, UnreadableFilesEndTheStart)
     tConfigUtility u = Make();
     EXPECT_FALSE(u.Start());
     EXPECT_EQ(user.errors.size(), 1u);
+    // The console program is started again, without "B".
+    ASSERT_EQ(platform.started.size(), 1u);
+    EXPECT_TRUE(platform.started[0].args.empty());
 }
 
 TEST_F(ConfigUtilityTest, DamagedFilesAreReadAndRewrittenWithoutHarm)
