@@ -255,6 +255,40 @@ TEST(Recall, TimingFields)
     }
 }
 
+// Cue 0 runs 1000 to 2000 and then locates to 3000; cue 1 is fired while that run is on.
+TEST(Recall, ANewRunReplacesTheStopPointsOfTheRunBefore)
+{
+    struct Case {
+        const char* what;
+        uint8_t machine;
+        int32_t stopAt, locateAfter;
+    };
+    const Case cases[] = {
+        {"no machine control: the run goes on to its stop", 0, 2000, 3000},
+        {"Play From alone runs free", McPlayFrom, -1, -1},
+        {"Play To without Locate To stops there and stays", McPlayTo, 6000, -1},
+        {"Play To with Locate To", McPlayTo | McLocateTo, 6000, 7000},
+        {"Locate To alone stops the transport", McLocateTo, 2000, 3000},
+    };
+    for (const Case& c : cases) {
+        ShowBuilder b;
+        b.AddMap({1});
+        for (int k = 0; k < 2; ++k) {
+            CueTiming& t = b.AddCue(100 * (k + 1), {0}).Timing;
+            t.PlayFrom = 1000 + 4000 * k;
+            t.PlayTo = 2000 + 4000 * k;
+            t.LocateTo = 3000 + 4000 * k;
+            t.MachineControl = k == 0 ? McPlayFrom | McPlayTo | McLocateTo : c.machine;
+        }
+        Show& s = b.Finish();
+        RecallCue(s, 0);
+        s.ShownTimecode = 1500;
+        RecallCue(s, 1);
+        EXPECT_EQ(s.Snapshots.StopAt, c.stopAt) << c.what;
+        EXPECT_EQ(s.Snapshots.LocateAfterStop, c.locateAfter) << c.what;
+    }
+}
+
 // ---- base copy and relative cues ----------------------------------------------------------
 
 TEST(Recall, BaseCopyFollowsTheCurrentCue)
