@@ -218,7 +218,8 @@ void TMainForm::FileSaveAs()
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".SES");
     const QString target = QFileInfo(chosen).absoluteFilePath();
     QString presetTarget = PresetPathFor(target);
-    if (target != sessionFilename_) {
+    const bool newFiles = target != sessionFilename_;
+    if (newFiles) {
         CopySessionFile(sessionFilename_, target);
         if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
             CopySessionFile(presetFilename_, presetTarget);
@@ -232,10 +233,10 @@ void TMainForm::FileSaveAs()
     // (a USB stick) the copy is a backup and the session stays where it was.
     const bool switches = PathIsInsideFolder(target, ShowsFolder());
     if (switches) sessionFilename_ = target;
-    if (!presetTarget.isEmpty()) {
-        SavePresets(*show_, FsPath(presetTarget));
-        if (switches) presetFilename_ = presetTarget;
-    }
+    if (!presetTarget.isEmpty()) SavePresets(*show_, FsPath(presetTarget));
+    // The new session's companion name, as a load of it would give, even
+    // when no preset file was written: never the old show's preset file.
+    if (switches && newFiles) presetFilename_ = PresetPathFor(target);
     // A backup does not bring the session's own files up to date.
     if (switches || target == sessionFilename_) sessionModified_ = false;
     ChangeCaption();

@@ -1,5 +1,6 @@
 // K7RevIdariv: the show editor. One optional argument: a show file to open
-// in place of the one the settings name.
+// in place of the one the settings name. At the first start (no settings file
+// yet) the demo show is put into the shows folder and opened.
 #include "app/AppPaths.h"
 #include "app/Application.h"
 #include "app/FirstStart.h"
@@ -10,8 +11,9 @@ int main(int argc, char** argv)
     k7::tApplication app(argc, argv);
     const k7::AppPaths paths = k7::AppPaths::FromEnvironment();
     k7::TMainForm window(paths);
-    k7::PlaceDemoShow(window.ShowsFolder(), window.Settings());
+    const QString demo = k7::PlaceDemoShow(window.ShowsFolder(), window.Settings());
+    const QString given = k7::CommandLineShowPath(app.arguments());
     window.show();
-    window.Start(k7::CommandLineShowPath(app.arguments()));
+    window.Start(given.isEmpty() ? demo : given);
     return app.exec();
 }

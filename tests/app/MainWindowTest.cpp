@@ -230,6 +230,13 @@ TEST_F(MainWindowTest, WithoutAPresetFileTheCompanionNameIsKeptAndNotCreated)
     StartWindow(session);
     EXPECT_EQ(window->PresetFilename(), HomeFile("DEMO.pre"));
     EXPECT_FALSE(QFile::exists(HomeFile("DEMO.pre")));
+
+    // Save As moves the session to the new name's companion, not the old show's one.
+    window->ChooseSavePath = [&] { return HomeFile("Other.SES"); };
+    window->ActionNamed("FileSaveAsItem")->trigger();
+    EXPECT_EQ(window->SessionFilename(), HomeFile("Other.SES"));
+    EXPECT_EQ(window->PresetFilename(), HomeFile("Other.pre"));
+    EXPECT_FALSE(QFile::exists(HomeFile("Other.pre")));
 }
 
 TEST_F(MainWindowTest, TheTitleShowsModifiedAfterAnEditByItself)
