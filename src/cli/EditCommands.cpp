@@ -27,6 +27,18 @@ bool IsScopeParameter(int param)
            param != ParamLiveUpdateRelative && param != ParamMidiLink;
 }
 
+// Notes keep their line breaks as the notes window writes them ("\r\n"), so
+// that a console shows the lines typed on the command line.
+std::string NotesFromTerminal(const std::string& text)
+{
+    std::string out;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) out += '\r';
+        out += text[k];
+    }
+    return out;
+}
+
 std::optional<bool> ParseOnOff(const std::string& text)
 {
     if (text == "on") return true;
@@ -92,7 +104,7 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
         if (c == "rename")
             CueRename(ctx, &commandLineGrid, *i, a[1]);
         else
-            CueSetNotes(ctx, *i, a[1]);
+            CueSetNotes(ctx, *i, NotesFromTerminal(a[1]));
         return {ExitOk, true};
     }
     if (c == "renumber") {

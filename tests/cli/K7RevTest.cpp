@@ -146,6 +146,8 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
         // Show files hold 8-bit texts; the dump gives each byte as the character of that code.
         {"rename 8-bit", {"rename", "3.00", "Caf\xE9"}, [](json& d) { Cues(d)[3]["name"] = "Caf\xC3\xA9"; }},
         {"notes", {"notes", "3.00", "Blackout"}, [](json& d) { Cues(d)[3]["notes"] = "Blackout"; }},
+        {"notes lines", {"notes", "3.00", "Blackout\nthen\r\ngo"},
+         [](json& d) { Cues(d)[3]["notes"] = "Blackout\r\nthen\r\ngo"; }},
         {"colour", {"colour", "2.00", "--text", "#FF8000", "--background", "#000010"},
          [](json& d) {
              Cues(d)[1]["textColour"] = 0x0080FF;
