@@ -1,6 +1,7 @@
 // K7RevIdariv: the show editor. One optional argument: a show file to open
 // in place of the one the settings name. At the first start (no settings file
-// yet) the demo show is put into the shows folder and opened.
+// yet) the demo show is put into the shows folder and opened, and the cue
+// list of the show opened at the first start is shown.
 #include "app/AppPaths.h"
 #include "app/Application.h"
 #include "app/FirstStart.h"
@@ -15,5 +16,7 @@ int main(int argc, char** argv)
     const QString given = k7::CommandLineShowPath(app.arguments());
     window.show();
     window.Start(given.isEmpty() ? demo : given);
+    if (!window.Settings().fileExisted() && window.SessionCommandsEnabled())
+        window.RunCommand([&window] { window.ShowEditor(k7::EditorId::CueGrid); });
     return app.exec();
 }
