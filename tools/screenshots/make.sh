@@ -5,11 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${K7_BUILD_DIR:-build}"
-if [ ! -x "$build/tools/screenshots/k7_screenshots" ]; then
+if [ ! -f "$build/CMakeCache.txt" ]; then
   scripts/setup.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DK7_TESTS=OFF
-  cmake --build "$build" --target k7_screenshots
 fi
+# Always brought up to date, so the pictures show the editor as it is now.
+cmake --build "$build" --target k7_screenshots
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export K7_HOME="$home"
