@@ -218,6 +218,12 @@ void TMainForm::FileSaveAs()
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".SES");
     const QString target = QFileInfo(chosen).absoluteFilePath();
     QString presetTarget = PresetPathFor(target);
+    // A session saved under a ".pre" name would be its own preset file and be
+    // overwritten by the presets (or overwrite the show's preset file).
+    if (presetTarget.compare(target, Qt::CaseInsensitive) == 0) {
+        ShowError(QStringLiteral("A session cannot be saved as a preset file: ") + target);
+        return;
+    }
     const bool newFiles = target != sessionFilename_;
     if (newFiles) {
         CopySessionFile(sessionFilename_, target);

@@ -303,6 +303,17 @@ TEST_F(MainWindowTest, SaveAsInsideTheShowsFolderSwitchesAndOutsideKeepsABackup)
     EXPECT_FALSE(window->SessionModified());
     EXPECT_TRUE(window->windowTitle().contains("[" + HomeFile("New.SES") + "]"));
 
+    // A ".pre" name is refused: the session would be overwritten by its presets.
+    const QByteArray presets = FileBytes(window->PresetFilename());
+    window->ChooseSavePath = [&] { return window->PresetFilename(); };
+    {
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        window->ActionNamed("FileSaveAsItem")->trigger();
+        EXPECT_EQ(answers.texts.size(), 1u);
+    }
+    EXPECT_EQ(FileBytes(window->PresetFilename()), presets);
+    EXPECT_EQ(window->SessionFilename(), HomeFile("New.SES"));
+
     // The saved copy holds the edit.
     Show reread;
     ASSERT_TRUE(LoadSession(reread, HomeFile("New.SES").toStdString()).Found);
