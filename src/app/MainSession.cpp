@@ -114,7 +114,6 @@ void TMainForm::LoadFile(const QString& path)
         if (tGridForm* form = OpenEditor(id)) form->CloseForReload();
 
     auto show = std::make_unique<Show>();
-    ApplySettingsToShow(*show);
     show->Hooks.UserMessage = [](const std::string& text) { k7::ShowUserMessage(text); };
     LoadResult result;
     if (!path.isEmpty()) result = LoadSession(*show, FsPath(path));
