@@ -86,12 +86,16 @@ void tGridViews::RepaintRowAll(int row)
 
 void tGridViews::Refresh(tCueGrids& list, GridHandle except, int row)
 {
-    const bool rebuild = row == 0;
-    if (rebuild) RowFollowing = false;
+    // A rebuild moves no other grid; following comes back on however it ends.
+    struct FollowingOff {
+        bool& following;
+        bool was;
+        ~FollowingOff() { following = was; }
+    } guard{RowFollowing, RowFollowing};
+    if (row == 0) RowFollowing = false;
     const std::vector<tCTGrid*> grids = list.Grids();
     for (tCTGrid* g : grids)
         if (static_cast<GridHandle>(g) != except) g->RefreshRow(row);
-    if (rebuild) RowFollowing = true;
 }
 
 void tGridViews::RefreshOthers(GridHandle except, int row) { Refresh(CueGrids, except, row); }
