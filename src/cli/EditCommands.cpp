@@ -254,7 +254,7 @@ int ResaveCommand(const fs::path& file, Streams io)
         io.out << "saved " << file.string() << "\n";
         if (hasPresets) {
             SavePresets(show, presets);
-            io.out << "saved " << presets.string() << "\n";
+            io.out << "saved " << presets.lexically_normal().string() << "\n";
         }
     } catch (const std::exception& e) {
         io.err << "k7rev: " << e.what() << "\n";
