@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
@@ -42,6 +43,17 @@ QString BoxText(const std::string& text)
     QString t = QString::fromStdString(text);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return t;
+}
+
+// Whether a good part of a window's title bar area lies on one of the screens.
+bool OnSomeScreen(const QRect& frame)
+{
+    const QRect titleArea(frame.left(), frame.top(), frame.width(), 32);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(titleArea);
+        if (!shown.isEmpty() && shown.width() >= std::min(64, frame.width())) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -81,7 +93,9 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     ApplySettingsToShow(*show_);
     if (auto p = settings_.placement("MainForm")) {
         resize(p->width, p->height);
-        move(p->left, p->top);
+        // A place on a screen that is no longer there (an unplugged monitor)
+        // would hide the window: then the window system's default stands.
+        if (OnSomeScreen(QRect(p->left, p->top, width(), height()))) move(p->left, p->top);
     }
 
     // The idle handler runs whenever the event loop has nothing left to do.

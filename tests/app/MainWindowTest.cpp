@@ -223,6 +223,21 @@ TEST_F(MainWindowTest, AMissingSessionInTheSettingsGivesNoSession)
     EXPECT_FALSE(window->SessionCommandsEnabled());
 }
 
+TEST_F(MainWindowTest, TheMainWindowTakesItsStoredPlaceUnlessNoScreenShowsIt)
+{
+    WriteSettings("[Windows]\nMainForm=30,40,700,500,0\n");
+    StartWindow();
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    EXPECT_EQ(window->pos(), QPoint(30, 40));
+    window.reset();
+
+    // A monitor that was unplugged since: the size stands, the place does not.
+    WriteSettings("[Windows]\nMainForm=-9000,-9000,700,500,0\n");
+    StartWindow();
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    EXPECT_NE(window->pos(), QPoint(-9000, -9000));
+}
+
 TEST_F(MainWindowTest, WithoutAPresetFileTheCompanionNameIsKeptAndNotCreated)
 {
     const QString session = WriteDemo();
