@@ -99,7 +99,9 @@ void TMessageForm::tick()
     const int R = (textColour_.red() - (160 - r) / 16) & 0xFF;
     const int G = (textColour_.green() + g / 16) & 0xFF;
     const int B = (textColour_.blue() + b / 16) & 0xFF;
-    if (R > G) {
+    // On a menu bar near the text's own red the colour stops changing: the
+    // text cannot fade any further, so the strip goes.
+    if (R > G && QColor(R, G, B) != textColour_) {
         textColour_ = QColor(R, G, B);
         applyColours();
     } else {

@@ -486,6 +486,14 @@ TEST_F(MainWindowTest, TheMessageStripShowsOneLineForTwoSecondsThenFades)
     ShowUserMessage("two");
     EXPECT_EQ(strip->text(), "two");
     EXPECT_EQ(strip->countdown(), 20);
+
+    // A menu bar close to the text's red, where the fading rule changes nothing:
+    // the strip still goes once its two seconds are over.
+    window->menuBar()->setPalette(QPalette(QColor(150, 8, 8)));
+    ShowUserMessage("red on red");
+    ASSERT_TRUE(strip->isVisible());
+    for (int i = 0; i < 21; ++i) strip->tick();
+    EXPECT_FALSE(strip->isVisible());
 }
 
 TEST_F(MainWindowTest, FireCommandsStayInsideTheCueList)
