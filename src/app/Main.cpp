@@ -66,6 +66,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     setWindowTitle(QStringLiteral("K7 Rev Idariv"));
     setWindowIcon(ApplicationIcon());
     setAcceptDrops(true);
+    qApp->installEventFilter(this);
     resize(1000, 700);
 
     mdi_ = new QMdiArea(this);
@@ -608,6 +609,23 @@ static QString DroppedSession(const QMimeData* mime)
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!DroppedSession(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this || !isAncestorOf(widget)) return QMainWindow::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    // Without a session file the child handles the drag itself (text into a text field).
+    if (DroppedSession(drop->mimeData()).isEmpty()) return QMainWindow::eventFilter(watched, event);
+    if (type == QEvent::Drop)
+        dropEvent(drop);
+    else
+        drop->acceptProposedAction();
+    return true;
 }
 
 void TMainForm::dropEvent(QDropEvent* event)

@@ -119,6 +119,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A session file dragged over any part of the window (a text field too) is for the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();

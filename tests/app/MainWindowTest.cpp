@@ -557,20 +557,32 @@ TEST_F(MainWindowTest, ClosingAnEditorWithItsButtonRecordsItClosed)
 TEST_F(MainWindowTest, ADroppedSessionLoadsAfterTheSaveQuestion)
 {
     LoadAndEdit();
-    const QString other = HomeFile("Other.SES");
-    ASSERT_TRUE(QFile::copy(window->SessionFilename(), other));
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(other)});
-    QWidget* target = window->MdiArea()->viewport();
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    MessageBoxAnswerer answers({QMessageBox::No});
-    QApplication::sendEvent(target, &drop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SessionFilename() == other; }));
-    EXPECT_EQ(answers.texts.size(), 1u);
-    EXPECT_FALSE(window->SessionModified());
+    window->ShowEditor(EditorId::CueNotes);
+    // Dropped on the empty area (after the save question), then on the notes text,
+    // which would otherwise take the file's name as text and keep the drop.
+    struct Case {
+        QString file;
+        bool onText;
+        size_t questions;
+    };
+    for (const Case& c : {Case{"Other.SES", false, 1}, Case{"Third.ses", true, 0}}) {
+        const QString other = HomeFile(c.file);
+        ASSERT_TRUE(QFile::copy(window->SessionFilename(), other));
+        auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+        ASSERT_NE(notes, nullptr);
+        QWidget* target = c.onText ? notes->Notes()->viewport() : window->MdiArea()->viewport();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        MessageBoxAnswerer answers({QMessageBox::No});
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->SessionFilename() == other; })) << c.file.toStdString();
+        EXPECT_EQ(answers.texts.size(), c.questions);
+        EXPECT_FALSE(window->SessionModified());
+    }
 }
 
 // The whole way of a user's evening on the demo show: names, crossfades, step
