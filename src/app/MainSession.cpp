@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
+#include "grids/ShowText.h"
 #include "app/Main.h"
 #include "app/UserMessages.h"
 #include "edit/CueEdits.h"
@@ -100,7 +101,7 @@ void TMainForm::ChangeCaption()
     QString title = QStringLiteral("K7 Rev Idariv v ") + QString::fromStdString(VersionText()) + QStringLiteral(" ");
     if (!sessionFilename_.isEmpty())
         title += QStringLiteral("[") + sessionFilename_ + QStringLiteral("] - ") +
-                 QString::fromStdString(show_->SessionName);
+                 ShowText(show_->SessionName);
     else
         title += QStringLiteral("[no file]");
     if (sessionModified_) title += QStringLiteral(" (modified)");

@@ -8,6 +8,7 @@
 #include "session/DemoShow.h"
 #include "session/PresetFile.h"
 #include "util/HexText.h"
+#include "util/Text8.h"
 
 namespace k7::cli {
 
@@ -102,9 +103,9 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         if (c == "rename")
-            CueRename(ctx, &commandLineGrid, *i, a[1]);
+            CueRename(ctx, &commandLineGrid, *i, Utf8ToLatin1(a[1]));
         else
-            CueSetNotes(ctx, *i, NotesFromTerminal(a[1]));
+            CueSetNotes(ctx, *i, NotesFromTerminal(Utf8ToLatin1(a[1])));
         return {ExitOk, true};
     }
     if (c == "renumber") {

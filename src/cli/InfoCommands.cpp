@@ -5,6 +5,7 @@
 
 #include "cli/Reports.h"
 #include "cli/ShowJson.h"
+#include "util/Text8.h"
 
 namespace k7::cli {
 
@@ -46,7 +47,7 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
     const CueRecord& c = *GetCue(show, i);
     CueLine l;
     l.number = CueNumberText(c.Timing.Number, '.');
-    l.name = c.Name;
+    l.name = Latin1ToUtf8(c.Name);
     l.kind = c.Relative() ? "relative" : "absolute";
     if (c.Crossfade != 0)
         l.crossfade = TimecodeToText(static_cast<Timecode>(c.Crossfade) * 4, show.FramesPerSecond, decimal).substr(6);
@@ -54,7 +55,7 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
     if (l.useStepTime || c.Timing.StepDuration != 0)
         l.step = TimecodeToText(c.Timing.StepDuration, show.FramesPerSecond, decimal);
     if (uint32_t m = MidiEntryNumber(show, c)) l.midi = std::to_string(m);
-    l.notes = FirstLine(c.Notes);
+    l.notes = Latin1ToUtf8(FirstLine(c.Notes));
     l.scope = Join(ScopeSummary(c), " ");
     return l;
 }
@@ -118,7 +119,7 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
     if (asJson) {
         io.out << JsonDump(info) << "\n";
     } else {
-        io.out << "Session name:      " << show.SessionName << "\n"
+        io.out << "Session name:      " << Latin1ToUtf8(show.SessionName) << "\n"
                << "Frames per second: " << int{show.FramesPerSecond} << "\n"
                << "Layout:            " << channels << " channels in " << show.Console.Groups.size() << " groups\n";
         for (const tGroup& g : show.Console.Groups)

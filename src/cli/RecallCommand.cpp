@@ -6,6 +6,7 @@
 
 #include "cli/Reports.h"
 #include "cli/ShowJson.h"
+#include "util/Text8.h"
 #include "edit/CueEdits.h"
 
 namespace k7::cli {
@@ -141,7 +142,7 @@ int RecallCommand(const std::filesystem::path& file, const std::string& cueArg, 
                     {"timing", timing}};
         io.out << JsonDump(out) << "\n";
     } else {
-        io.out << "Recall of cue " << CueNumberText(c.Timing.Number, '.') << (c.Name.empty() ? "" : " " + c.Name)
+        io.out << "Recall of cue " << CueNumberText(c.Timing.Number, '.') << (c.Name.empty() ? "" : " " + Latin1ToUtf8(c.Name))
                << " (index " << *cue << ")\n";
         io.out << "Live values that change: " << values.size() << "\n";
         for (const json& v : values)

@@ -1,5 +1,7 @@
 #include "cli/ShowJson.h"
 
+#include "util/Text8.h"
+
 #include <cstdio>
 
 namespace k7::cli {
@@ -18,21 +20,7 @@ std::string HexBytes(std::span<const uint8_t> bytes)
     return out;
 }
 
-std::string JsonText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | b >> 6);
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
-}
+std::string JsonText(std::string_view text) { return Latin1ToUtf8(text); }
 
 std::string JsonDump(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
 

@@ -1,4 +1,5 @@
 #include "grids/CueGrid.h"
+#include "grids/ShowText.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -93,7 +94,7 @@ QString tCueGridModel::CellText(int column, int row) const
     if (!cue || !show) return {};
     switch (column) {
     case 1:
-        return QString::fromStdString(cue->Name);
+        return ShowText(cue->Name);
     case 2: {
         if (cue->Crossfade == 0) return {};
         const std::string text = TimecodeToText(cue->Crossfade * 4, show->FramesPerSecond, show->TimecodeDecimal);
@@ -105,7 +106,7 @@ QString tCueGridModel::CellText(int column, int row) const
             TimecodeToText(cue->Timing.StepDuration, show->FramesPerSecond, show->TimecodeDecimal));
     case 4: {
         const size_t cr = cue->Notes.find('\r');
-        return QString::fromStdString(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
+        return ShowText(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
     }
     default:
         return {};
@@ -270,7 +271,7 @@ tCueGrid::tCueGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCueGri
 void tCueGrid::SetEditText(int column, int row, const QString& text)
 {
     if (column != 1 || !IsCueRow(row)) return;
-    const std::string name = text.toStdString();
+    const std::string name = StoredText(text);
     WithEdit([this, row, &name](EditContext& ctx) {
         CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
     });

@@ -1,4 +1,5 @@
 #include "grids/CueNotes.h"
+#include "grids/ShowText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,7 +47,7 @@ int TCueNotesForm::ShownCueIndex() const
 
 QString TCueNotesForm::NotesToText(const std::string& notes)
 {
-    QString text = QString::fromStdString(notes);
+    QString text = ShowText(notes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -56,7 +57,7 @@ std::string TCueNotesForm::TextToNotes(const QString& text)
 {
     QString notes = text;
     notes.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return notes.toStdString();
+    return StoredText(notes);
 }
 
 void TCueNotesForm::ShowCue(int cue)
@@ -70,7 +71,7 @@ void TCueNotesForm::ShowCue(int cue)
 
     QString title = QStringLiteral("Cue Notes - ") + QString::fromStdString(CueNumberText(record->Timing.Number));
     if (record->Relative()) title += QLatin1Char('R');
-    if (!record->Name.empty()) title += QLatin1Char(' ') + QString::fromStdString(record->Name);
+    if (!record->Name.empty()) title += QLatin1Char(' ') + ShowText(record->Name);
     setWindowTitle(title);
 
     QPalette pal = notes_->palette();

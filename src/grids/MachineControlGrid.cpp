@@ -1,4 +1,5 @@
 #include "grids/MachineControlGrid.h"
+#include "grids/ShowText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -60,7 +61,7 @@ QString tMachineControlModel::CellText(int column, int row) const
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
-    if (column == 1) return QString::fromStdString(cue->Name);
+    if (column == 1) return ShowText(cue->Name);
     const MachinePoint* point = MachinePointOfColumn(column);
     if (!point) return {};
     const Timecode time = MachinePointTime(cue->Timing, *point);
@@ -97,7 +98,7 @@ tMachineControlGrid::tMachineControlGrid(tEditorHost& host, QWidget* parent)
 void tMachineControlGrid::SetEditText(int column, int row, const QString& text)
 {
     if (column != 1 || !IsCueRow(row)) return;
-    const std::string name = text.toStdString();
+    const std::string name = StoredText(text);
     WithEdit([this, row, &name](EditContext& ctx) {
         CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
     });

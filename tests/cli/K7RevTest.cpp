@@ -143,8 +143,8 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
              Cues(d)[4]["name"] = "Final";
              d["midiList"][1]["name"] = "Final";
          }},
-        // Show files hold 8-bit texts; the dump gives each byte as the character of that code.
-        {"rename 8-bit", {"rename", "3.00", "Caf\xE9"}, [](json& d) { Cues(d)[3]["name"] = "Caf\xC3\xA9"; }},
+        // Show files hold 8-bit texts: a UTF-8 argument is stored as the console stores it, and the dump gives it back.
+        {"rename 8-bit", {"rename", "3.00", "Caf\xC3\xA9"}, [](json& d) { Cues(d)[3]["name"] = "Caf\xC3\xA9"; }},
         {"notes", {"notes", "3.00", "Blackout"}, [](json& d) { Cues(d)[3]["notes"] = "Blackout"; }},
         {"notes lines", {"notes", "3.00", "Blackout\nthen\r\ngo"},
          [](json& d) { Cues(d)[3]["notes"] = "Blackout\r\nthen\r\ngo"; }},

@@ -276,6 +276,12 @@ TEST_F(GridTest, TypingANameRenamesTheCueOnEveryKeystroke)
     EXPECT_EQ(host.show.Snapshots.Cues[3]->Name, "Ab");
     EXPECT_EQ(second->Grid()->Model()->CellText(1, 4), "Ab");
     EXPECT_TRUE(host.modified);
+
+    // Names are stored in the console's 8-bit text and shown back unchanged.
+    editor->setText(QStringLiteral("Caf\u00e9 \u20ac"));
+    emit editor->textEdited(editor->text()); // as typing would: the test keyboard knows no accents
+    EXPECT_EQ(host.show.Snapshots.Cues[3]->Name, "Caf\xE9 ?");
+    EXPECT_EQ(second->Grid()->Model()->CellText(1, 4), QStringLiteral("Caf\u00e9 ?"));
 }
 
 TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)

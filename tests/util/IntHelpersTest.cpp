@@ -57,3 +57,15 @@ TEST(ParseNumbers, Cases)
         EXPECT_EQ(slots, c.expect) << c.text;
     }
 }
+
+#include "util/Text8.h"
+
+TEST(Text8, ConvertsBetweenConsoleTextAndUtf8)
+{
+    const std::string stored = "Caf\xE9 \xA9";
+    EXPECT_EQ(Latin1ToUtf8(stored), "Café ©");
+    EXPECT_EQ(Utf8ToLatin1("Café ©"), stored);
+    EXPECT_EQ(Utf8ToLatin1("a€b"), "a?b");           // outside the 8-bit set
+    EXPECT_EQ(Utf8ToLatin1("x\xC3"), "x?");          // cut short
+    EXPECT_EQ(Utf8ToLatin1("\xE9t\xE9"), "?t?");     // not UTF-8 at all
+}
