@@ -239,7 +239,8 @@ int ResaveCommand(const fs::path& file, Streams io)
 {
     Show show;
     if (int status = LoadSessionFor(show, file, LoadNeeds::CleanShow, io)) return status;
-    const fs::path presets = CompanionPresetPath(ResolveShowFile(file));
+    const fs::path session = ResolveShowFile(file);
+    const fs::path presets = CompanionPresetPath(session);
     std::error_code ec;
     const bool hasPresets = !presets.empty() && fs::is_regular_file(presets, ec);
     try {
@@ -251,8 +252,8 @@ int ResaveCommand(const fs::path& file, Streams io)
                 return ExitFileProblem;
             }
         }
-        if (!SaveSession(show, ResolveShowFile(file))) return ExitFileProblem;
-        io.out << "saved " << file.string() << "\n";
+        if (!SaveSession(show, session)) return ExitFileProblem;
+        io.out << "saved " << session.lexically_normal().string() << "\n";
         if (hasPresets) {
             SavePresets(show, presets);
             io.out << "saved " << presets.lexically_normal().string() << "\n";

@@ -123,7 +123,7 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
                << "Frames per second: " << int{show.FramesPerSecond} << "\n"
                << "Layout:            " << channels << " channels in " << show.Console.Groups.size() << " groups\n";
         for (const tGroup& g : show.Console.Groups)
-            io.out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size() << " channels\n";
+            io.out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size() << (g.Entries.size() == 1 ? " channel\n" : " channels\n");
         io.out << "Cues:              " << s.Count() << " (" << relative << " relative)\n"
                << "Current cue:       " << (current ? CueNumberText(current->Timing.Number, '.') : "none") << "\n"
                << "Cue map slots:     " << show.CueMaps.Count() << "\n"
