@@ -184,6 +184,21 @@ void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command)
     }
 }
 
+void tCueRowGrid::SendCueValue(int row, int param, int32_t value)
+{
+    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
+        ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
+}
+
+void tCueRowGrid::SetEditText(int column, int row, const QString& text)
+{
+    if (column != 1 || !IsCueRow(row)) return;
+    const std::string name = StoredText(text);
+    WithEdit([this, row, &name](EditContext& ctx) {
+        CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
+    });
+}
+
 void tCueRowGrid::InsertCue()
 {
     const int row = Row();
@@ -268,15 +283,6 @@ tCueGrid::tCueGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCueGri
     for (int c = 1; c <= 5; ++c) SetColWidth(c, widths[c - 1]);
 }
 
-void tCueGrid::SetEditText(int column, int row, const QString& text)
-{
-    if (column != 1 || !IsCueRow(row)) return;
-    const std::string name = StoredText(text);
-    WithEdit([this, row, &name](EditContext& ctx) {
-        CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
-    });
-}
-
 void tCueGrid::EditorExit(int column, int row, const QString& text)
 {
     CueRecord* cue = Cue(row);
@@ -301,12 +307,6 @@ void tCueGrid::EditorExit(int column, int row, const QString& text)
     }
     if (changed) host_.SetSessionModified(true);
     FillRow(row); // also after an invalid entry: the cell shows the stored value again
-}
-
-void tCueGrid::SendCueValue(int row, int param, int32_t value)
-{
-    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
-        ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
 }
 
 void tCueGrid::CellSelected(int column, int row)

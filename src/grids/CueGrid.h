@@ -76,6 +76,8 @@ public:
     void KeyUp(int key, Qt::KeyboardModifiers mods) override;
     void RowMoved(int fromRow, int toRow) override;
     void RowHeightsChanged() override;
+    // Column 1 of every cue-row grid is the cue's name.
+    void SetEditText(int column, int row, const QString& text) override;
 
     // Context menu commands shared by the cue-row editors.
     void InsertCue();
@@ -87,6 +89,8 @@ public:
 protected:
     // Runs an edit command with the edit context; errors are shown.
     void WithEdit(const std::function<void(EditContext&)>& command);
+    // Tells mirrored consoles a value this grid wrote into the cue of `row`.
+    void SendCueValue(int row, int param, int32_t value);
     void ApplyStoredHeight(int row);
     tEditorHost& host_;
 };
@@ -99,15 +103,12 @@ public:
     void EditorExit(int column, int row, const QString& text) override;
     void DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected) override;
     void CellSelected(int column, int row) override;
-    void SetEditText(int column, int row, const QString& text) override;
     void TopLeftChanged() override;
     void RepaintScopeCell(int row);
     void ToggleStepTime();
     void ToggleRelative();
 
 private:
-    // Tells mirrored consoles a value this grid wrote into the cue of `row`.
-    void SendCueValue(int row, int param, int32_t value);
     void DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background);
 };
 

@@ -95,21 +95,6 @@ tMachineControlGrid::tMachineControlGrid(tEditorHost& host, QWidget* parent)
     for (int c = 1; c <= 4; ++c) SetColWidth(c, widths[c - 1]);
 }
 
-void tMachineControlGrid::SetEditText(int column, int row, const QString& text)
-{
-    if (column != 1 || !IsCueRow(row)) return;
-    const std::string name = StoredText(text);
-    WithEdit([this, row, &name](EditContext& ctx) {
-        CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
-    });
-}
-
-void tMachineControlGrid::SendPoint(int row, int param, int32_t value)
-{
-    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
-        ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
-}
-
 void tMachineControlGrid::FlagChanged(int row, const MachinePoint& point, bool on)
 {
     CueRecord* cue = Cue(row);
@@ -118,7 +103,7 @@ void tMachineControlGrid::FlagChanged(int row, const MachinePoint& point, bool o
         cue->Timing.MachineControl |= point.flag;
     else
         cue->Timing.MachineControl &= static_cast<uint8_t>(~point.flag);
-    SendPoint(row, point.flagParam, on ? 255 : 0);
+    SendCueValue(row, point.flagParam, on ? 255 : 0);
     host_.Views().RepaintScopeCell(row); // the cue list's "play" and "locate" dots
 }
 
@@ -142,7 +127,7 @@ void tMachineControlGrid::EditorExit(int column, int row, const QString& text)
     if (time == 0 && value != 0) wanted = true; // a time typed into an empty cell switches it on
     const bool changed = time != value || wanted != flagOn;
     time = value;
-    SendPoint(row, point->valueParam, value);
+    SendCueValue(row, point->valueParam, value);
     if (wanted != flagOn) FlagChanged(row, *point, wanted);
     if (changed) host_.SetSessionModified(true);
     FillRow(row);

@@ -47,7 +47,6 @@ public:
     tMachineControlGrid(tEditorHost& host, QWidget* parent = nullptr);
 
     void EditorExit(int column, int row, const QString& text) override;
-    void SetEditText(int column, int row, const QString& text) override;
     // Row 0 (a rebuild) also brings the window's timecode form up to date.
     void RefreshRow(int row) override;
     // "Use Play &From", "Use &Play To", "Use &Locate To" on the current row.
@@ -56,8 +55,7 @@ public:
     void SetForm(TMachineControlGridForm* form) { form_ = form; }
 
 private:
-    // Tells the link and the cue list's dots about a changed point of cue row `row`.
-    void SendPoint(int row, int param, int32_t value);
+    // Switches a point of the cue of `row` on or off and tells the link and the cue list's dots.
     void FlagChanged(int row, const MachinePoint& point, bool on);
     TMachineControlGridForm* form_ = nullptr;
 };
