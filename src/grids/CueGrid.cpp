@@ -322,12 +322,7 @@ void tCueGrid::TopLeftChanged()
     if (Show* show = host_.CurrentShow(); show && RowCount() > 1) show->Snapshots.TopCue = TopRow() - 1;
 }
 
-void tCueGrid::RepaintScopeCell(int row)
-{
-    if (row < 1 || row >= RowCount()) return;
-    const QModelIndex idx = Model()->index(row - 1, 4);
-    emit Model()->dataChanged(idx, idx);
-}
+void tCueGrid::RepaintScopeCell(int row) { InvalidateCell(5, row); }
 
 void tCueGrid::ToggleStepTime()
 {
