@@ -215,8 +215,13 @@ void TMachineControlGridForm::ShowTimecode()
     const Timecode now = show->ShownTimecode;
     // Quarter-frames do not count: the display changes once per frame.
     if ((shown_ & ~3) == (now & ~3)) return;
-    display_->setText(QString::fromStdString(TimecodeToText(now, show->FramesPerSecond, show->TimecodeDecimal)));
-    shown_ = now;
+    WriteDisplay(*show);
+}
+
+void TMachineControlGridForm::WriteDisplay(const Show& show)
+{
+    shown_ = show.ShownTimecode;
+    display_->setText(QString::fromStdString(TimecodeToText(shown_, show.FramesPerSecond, show.TimecodeDecimal)));
 }
 
 void TMachineControlGridForm::RedrawTimecodeForm()
@@ -225,9 +230,7 @@ void TMachineControlGridForm::RedrawTimecodeForm()
     if (!show) return;
     form_->ShowForm(show->TimecodeDecimal);
     // Redrawn even within the first frame, where ShowTimecode would keep the old form.
-    const Timecode now = show->ShownTimecode;
-    display_->setText(QString::fromStdString(TimecodeToText(now, show->FramesPerSecond, show->TimecodeDecimal)));
-    shown_ = now;
+    WriteDisplay(*show);
 }
 
 void TMachineControlGridForm::TimecodeFormChanged() { grid_->RefreshRow(0); }

@@ -85,6 +85,8 @@ public:
 
 private:
     void MenuAboutToShow();
+    // Writes the show's timecode into the display in the form now chosen.
+    void WriteDisplay(const Show& show);
     tMachineControlGrid* grid_;
     QMenu* menu_;
     QAction *renumber_, *usePlayFrom_, *usePlayTo_, *useLocateTo_;
