@@ -355,12 +355,15 @@ void TMainForm::ToggleEditor(EditorId id)
         form->close();
         return;
     }
-    if (tGridForm* form = CreateEditor(id)) {
-        if (id == EditorId::CueNotes) {
-            const int current = show_->Snapshots.CurrentCue;
-            if (current >= 0 && current < show_->Snapshots.Count()) form->ShowCue(current);
-        }
-    }
+    OpenAtCurrentCue(id);
+}
+
+void TMainForm::OpenAtCurrentCue(EditorId id)
+{
+    tGridForm* form = CreateEditor(id);
+    if (!form || id != EditorId::CueNotes) return;
+    const int current = show_->Snapshots.CurrentCue;
+    if (current >= 0 && current < show_->Snapshots.Count()) form->ShowCue(current);
 }
 
 void TMainForm::LiveUpdateChanged(bool on)

@@ -129,6 +129,8 @@ private:
     QAction* MakeAction(const QString& name, const QString& text, const QString& statusTip = {},
                         const QString& toolTip = {});
     tGridForm* CreateEditor(EditorId id);
+    // Opens an editor; the notes window shows the current cue.
+    void OpenAtCurrentCue(EditorId id);
     void ReplaceShow(std::unique_ptr<Show> show);
     void ApplySettingsToShow(Show& show) const;
     void SaveSettingsAtExit();

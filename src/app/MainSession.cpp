@@ -148,12 +148,7 @@ void TMainForm::LoadFile(const QString& path)
 
     for (EditorId id : kReopenOrder) {
         const auto placement = settings_.placement(Editor(id).windowName);
-        if (!placement || placement->open == 0 || OpenEditor(id) || !EditorAvailable(id)) continue;
-        tGridForm* form = CreateEditor(id);
-        if (form && id == EditorId::CueNotes) {
-            const int current = show_->Snapshots.CurrentCue;
-            if (current >= 0 && current < show_->Snapshots.Count()) form->ShowCue(current);
-        }
+        if (placement && placement->open != 0 && !OpenEditor(id) && EditorAvailable(id)) OpenAtCurrentCue(id);
     }
     link_->SendSessionName(show_->SessionName);
 }
