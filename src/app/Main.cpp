@@ -38,9 +38,8 @@ namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Message boxes show "\r\n" line breaks as one break.
-QString BoxText(const std::string& text)
+QString BoxText(QString t)
 {
-    QString t = QString::fromStdString(text);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return t;
 }
@@ -416,16 +415,14 @@ void TMainForm::RunCommand(const std::function<void()>& command)
 
 void TMainForm::ShowError(const QString& text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("K7 Rev Idariv"), t, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("K7 Rev Idariv"), BoxText(text), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
 }
 
 Answer TMainForm::Ask(const std::string& question, bool withCancel)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), BoxText(question),
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), BoxText(QString::fromStdString(question)),
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     this);
     box.setObjectName(QStringLiteral("QuestionBox"));
