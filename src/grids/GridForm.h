@@ -94,8 +94,8 @@ private:
     bool closed_ = false;
 };
 
-// Applies a stored column-width text to a grid; false when reading stopped at
-// an item that is not a number (the items before it are applied).
+// Applies a stored column-width text to a grid; a list with an item that is
+// not a number is ignored whole and gives false.
 bool ApplyColumnWidths(tCTGrid& grid, const QString& text);
 QString ColumnWidthsOf(const tCTGrid& grid);
 
