@@ -53,10 +53,8 @@ void tGridViews::FollowOthers(tCTGrid* grid, int row)
         for (tCTGrid* g : grids)
             if (g != grid) g->FollowRow(row);
     }
-    if (tGridForm* notes = host_.OpenEditor(EditorId::CueNotes)) {
-        const Show* show = host_.CurrentShow();
-        if (show && row >= 1 && row <= show->Snapshots.Count()) notes->ShowCue(row - 1);
-    }
+    const Show* show = host_.CurrentShow();
+    if (show && row >= 1 && row <= show->Snapshots.Count()) ShowCueInNotes(row - 1);
 }
 
 void tGridViews::RepaintAllGrids()
