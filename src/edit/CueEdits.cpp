@@ -6,8 +6,6 @@
 namespace k7 {
 namespace {
 
-bool InCueList(const Show& show, int i) { return i >= 0 && i < show.Snapshots.Count(); }
-
 // The grid-list operations of the views mark the session modified; the views
 // only redraw, so the edit layer sets the flag beside each of them.
 void RefreshOthers(EditContext& ctx, GridHandle except, int row)
@@ -44,6 +42,8 @@ int FollowMove(int current, int from, int to)
 
 }  // namespace
 
+bool InCueList(const Show& show, int index) { return index >= 0 && index < show.Snapshots.Count(); }
+
 void ConnectShowHooks(EditContext& ctx)
 {
     UserInterface* user = &ctx.user;
@@ -75,9 +75,9 @@ void CueInsert(EditContext& ctx, int index)
 
 std::string DeleteQuestion(const Show& show, int index)
 {
-    const CueRecord* cue = GetCue(show, index);
     std::string q = "Are you sure you want to delete\r\nCue ";
-    if (cue != nullptr && index >= 0) {
+    if (InCueList(show, index)) {
+        const CueRecord* cue = GetCue(show, index);
         q += CueNumberText(cue->Timing.Number);
         if (!cue->Name.empty()) q += " " + cue->Name;
     }
@@ -190,8 +190,8 @@ void CueSetFlag(EditContext& ctx, int index, int parameter, int value)
 
 void CueSetColours(EditContext& ctx, int index, uint32_t textColour, uint32_t backColour)
 {
+    if (!InCueList(ctx.show, index)) return;
     CueRecord* cue = GetCue(ctx.show, index);
-    if (cue == nullptr || index < 0) return;
     cue->Timing.TextColour = textColour;
     cue->Timing.BackColour = backColour;
     ctx.views.CueChanged(index);

@@ -32,6 +32,9 @@ enum CueParameterNumber : int {
 };
 constexpr int CueParameterCode = 253;
 
+// True when `index` names a cue of the list (not the live snapshot, -1).
+bool InCueList(const Show& show, int index);
+
 // Routes the show's own notices (user messages, channels renamed by a recall)
 // to the context's user interface and views.
 void ConnectShowHooks(EditContext& ctx);

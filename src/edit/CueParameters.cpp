@@ -80,8 +80,6 @@ void SwitchItems(CueRecord& cue, int section, std::initializer_list<ItemRange> i
         for (int item = r.first; item <= r.last; ++item) cue.SetScopeItem(section, item, on);
 }
 
-bool InCueList(const Show& show, int i) { return i >= 0 && i < show.Snapshots.Count(); }
-
 }  // namespace
 
 bool IsAppliedCueParameter(int param)
@@ -151,8 +149,9 @@ void MIDIEntryChanged(EditContext& ctx, int cue, int entryIndex, bool entryDelet
 void MIDIEntryCreated(EditContext& ctx, int cue)
 {
     ctx.views.RefreshEditorRow(EditorKind::CueList, cue + 1);
+    if (!ctx.link.Mirroring() || !InCueList(ctx.show, cue)) return;
     const CueRecord* c = GetCue(ctx.show, cue);
-    if (!ctx.link.Mirroring() || c == nullptr || cue < 0 || c->Midi == nullptr) return;
+    if (c->Midi == nullptr) return;
     const int entry = EntryIndex(ctx.show, c->Midi);
     if (entry < 0) return;
     ctx.link.SendMIDIEntry(201, entry);

@@ -48,7 +48,7 @@ void AdvanceTimecode(EditContext& ctx, ClockViews& views, tCueClock& clock, int 
     // 4. A running step: its bar shrinks, and when it runs out the next cue fires.
     if (cues.FollowDue == -1) return;
     const int current = cues.CurrentCue;
-    if (current >= 0 && current < cues.Count()) views.StepBarChanged(current + 1);
+    if (InCueList(show, current)) views.StepBarChanged(current + 1);
     if (show.TickClock < cues.FollowDue) return;
     cues.FollowDue = -1;
     if (current >= 0 && current < cues.Count() - 1 && !ctx.link.Mirroring()) CueFire(ctx, current + 1, false);
