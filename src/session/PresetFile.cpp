@@ -11,7 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t kPresetElementTag = 215;
 constexpr int kLibraryCount = static_cast<int>(PresetLibraryKinds.size());
 
 std::string Problem(const std::string& file, const std::string& what) { return file + ": " + what; }
@@ -53,7 +52,7 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
                 if (list.Tag != kListTag) continue; // the next library section is read as this kind
                 std::vector<std::unique_ptr<Preset>> items;
                 items.reserve(std::min<size_t>(list.Count, r.remaining() / 2));
-                ReadElements(r, list.Count, kPresetElementTag, [&] { items.push_back(ReadPreset(r)); });
+                ReadElements(r, list.Count, kPresetTag, [&] { items.push_back(ReadPreset(r)); });
                 if (library) library->Items = std::move(items);
             } catch (const std::exception& e) {
                 result.Problems.push_back(Problem(name, "the preset library section of kind " + std::to_string(kind) +

@@ -13,9 +13,6 @@ constexpr uint16_t kEntryTag = 203;
 constexpr uint16_t kValueListTag = 109;
 constexpr uint16_t kMapTag = 214;
 constexpr uint16_t kChannelListTag = 213;
-constexpr uint16_t kCueTag = 211;
-constexpr uint16_t kMidiEntryTag = 222;
-constexpr uint16_t kPresetTag = 215;
 constexpr size_t kAliasStored = 81; // channel record bytes 7..79 and 8 reserved bytes
 constexpr size_t kAliasFirstByte = 7;
 
@@ -466,6 +463,15 @@ void WritePresetLibrary(StyledWriter& w, const tPresets& library)
     const size_t n = std::min<size_t>(library.Items.size(), 0xFFFF);
     w.List(kListTag, n);
     for (size_t i = 0; i < n; ++i) WritePreset(w, *library.Items[i], i);
+}
+
+std::array<uint8_t, 8> CueListField(std::span<const uint8_t> kept, const tSnapshots& cues)
+{
+    std::array<uint8_t, 8> field{};
+    std::copy_n(kept.begin(), std::min<size_t>(kept.size(), 4), field.begin());
+    PutU16(field.data() + 4, static_cast<uint16_t>(cues.TopCue));
+    PutU16(field.data() + 6, static_cast<uint16_t>(cues.CurrentCue));
+    return field;
 }
 
 } // namespace k7

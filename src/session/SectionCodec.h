@@ -6,6 +6,7 @@
 // write files the way different consoles do (longer or shorter records, other
 // capacities and element codes, stray element tags, filled blocks).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,6 +41,10 @@ struct WriteStyle {
 
 inline constexpr uint16_t kStrayTag = 0x7A7A;
 inline constexpr uint16_t kListTag = 50;
+// Element tags of the cue, MIDI entry and preset lists.
+inline constexpr uint16_t kCueTag = 211;
+inline constexpr uint16_t kMidiEntryTag = 222;
+inline constexpr uint16_t kPresetTag = 215;
 
 class StyledWriter {
 public:
@@ -87,6 +92,10 @@ void WriteLiveSnapshot(StyledWriter& w, const CueRecord& live);
 void WriteMidiEntry(StyledWriter& w, const MidiEntry& entry, size_t index);
 void WritePreset(StyledWriter& w, const Preset& preset, size_t index);
 void WritePresetLibrary(StyledWriter& w, const tPresets& library);
+
+// The cue list's 8-byte field: the first four of `kept` (zero where it is shorter),
+// then TopCue and CurrentCue.
+std::array<uint8_t, 8> CueListField(std::span<const uint8_t> kept, const tSnapshots& cues);
 
 // 1-based MIDI entry number of each cue (0 = none), in cue order.
 std::vector<uint32_t> CueMidiNumbers(const Show& show);

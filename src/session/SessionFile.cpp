@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t kCueElementTag = 211;
-
 // Runs one section reader; a damaged section is reported and changes nothing.
 template <class Fn>
 void ReadSection(LoadResult& result, const std::string& file, const std::string& label, Fn fn)
@@ -102,7 +100,7 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             store.TopCue = static_cast<int16_t>(GetU16(field.data() + 4));
             store.CurrentCue = static_cast<int16_t>(GetU16(field.data() + 6));
             store.Cues.reserve(std::min<size_t>(cueList.Count, r.remaining() / 2));
-            ReadElements(r, cueList.Count, kCueElementTag, [&] { store.Cues.push_back(ReadCue(r)); });
+            ReadElements(r, cueList.Count, kCueTag, [&] { store.Cues.push_back(ReadCue(r)); });
 
             if (auto j = FindSection(h, TagLiveSnapshot, *k)) {
                 ReadSection(result, name, Label(TagLiveSnapshot), [&] {
@@ -132,7 +130,7 @@ void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             const ListHeader list = ReadListHeader(r);
             if (list.Tag != kListTag) throw FileDamaged("its entry list has tag " + std::to_string(list.Tag));
             tMIDIList midi;
-            ReadElements(r, list.Count, 222, [&] { midi.Entries.push_back(ReadMidiEntry(r, h.Build())); });
+            ReadElements(r, list.Count, kMidiEntryTag, [&] { midi.Entries.push_back(ReadMidiEntry(r, h.Build())); });
             if (!cuesRead) {
                 // Cues that were not read from this file keep the entries they link, by number.
                 const auto numbers = CueMidiNumbers(show);
@@ -262,12 +260,7 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
             if (ReadListHeader(r).Tag != kListTag) return;
             fr.ReplaceSection(*k, 1, [&, begin = begin, field, fieldAt, mapsAt, cuesAt](SectionOutput& o) {
                 o.Out.bytes(old.subspan(begin, fieldAt - begin));
-                // The stored 8-byte field: its first four bytes kept, then TopCue and CurrentCue.
-                std::array<uint8_t, 8> top{};
-                std::memcpy(top.data(), field.data(), std::min<size_t>(field.size(), 4));
-                PutU16(top.data() + 4, static_cast<uint16_t>(show.Snapshots.TopCue));
-                PutU16(top.data() + 6, static_cast<uint16_t>(show.Snapshots.CurrentCue));
-                WriteSized(o.Out, top);
+                WriteSized(o.Out, CueListField(field, show.Snapshots));
                 o.Out.bytes(old.subspan(mapsAt, cuesAt - mapsAt));
                 StyledWriter w(o.Out, plain);
                 w.List(kListTag, show.Snapshots.Cues.size());
