@@ -110,7 +110,6 @@ public:
     SectionOutput(ByteWriter& out, std::vector<std::pair<uint8_t, size_t>>& marks) : Out(out), marks_(marks) {}
     ByteWriter& Out;
     void Mark(uint8_t tag) { marks_.emplace_back(tag, Out.size()); }
-    size_t Position() const { return Out.size(); }
 
 private:
     std::vector<std::pair<uint8_t, size_t>>& marks_;

@@ -19,12 +19,6 @@ Bytes NewHeader(const tConsole& console, const ConsoleStyle& style)
     return out;
 }
 
-void WriteBlock(ByteWriter& w, const Bytes& block)
-{
-    w.u16(static_cast<uint16_t>(block.size()));
-    w.bytes(block);
-}
-
 void WriteDirectory(Bytes& out, const std::vector<std::pair<uint8_t, size_t>>& sections)
 {
     if (sections.size() > static_cast<size_t>(kDirectoryEntries))
@@ -52,12 +46,8 @@ void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, 
     case TagMidiChannelNames: w.Sized(show.MidiChannelNames.Bytes); break;
     case TagCueList: {
         w.W.u16(TagCueList);
-        WriteBlock(w.W, style.CueListBlock);
-        std::array<uint8_t, 8> field{};
-        std::memcpy(field.data(), style.CueListReserved.data(), 4);
-        PutU16(field.data() + 4, static_cast<uint16_t>(show.Snapshots.TopCue));
-        PutU16(field.data() + 6, static_cast<uint16_t>(show.Snapshots.CurrentCue));
-        w.Sized(field);
+        WriteSized(w.W, style.CueListBlock);
+        w.Sized(CueListField(style.CueListReserved, show.Snapshots));
         WriteMapSlots(kept, show.CueMaps);
         const auto& cues = show.Snapshots.Cues;
         w.List(kListTag, cues.size());
@@ -68,7 +58,7 @@ void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, 
     case TagLiveSnapshot: WriteLiveSnapshot(w, *show.Snapshots.LiveSnapshot); break;
     case TagMidiList: {
         w.W.u16(TagMidiList);
-        WriteBlock(w.W, style.MidiListBlock);
+        WriteSized(w.W, style.MidiListBlock);
         const auto& entries = show.MIDIList.Entries;
         w.List(kListTag, entries.size());
         for (size_t i = 0; i < entries.size(); ++i) WriteMidiEntry(w, *entries[i], i);
@@ -92,7 +82,7 @@ Bytes BuildSessionFile(const Show& show, const ConsoleStyle& style)
     ByteWriter w(out);
     StyledWriter sw(w, style.Fields);
     StyledWriter kept(w, style.Kept ? *style.Kept : style.Fields);
-    WriteBlock(w, style.LeadingBlock);
+    WriteSized(w, style.LeadingBlock);
     WriteText(w, show.SessionName);
 
     std::vector<std::pair<uint8_t, size_t>> sections;
@@ -126,7 +116,7 @@ Bytes BuildPresetFile(const Show& show, const ConsoleStyle& style)
     Bytes out = NewHeader(show.Console, style);
     ByteWriter w(out);
     StyledWriter sw(w, style.Fields);
-    WriteBlock(w, style.LeadingBlock);
+    WriteSized(w, style.LeadingBlock);
 
     std::vector<std::pair<uint8_t, size_t>> sections;
     sections.emplace_back(TagPresetMaps, out.size());
@@ -199,14 +189,6 @@ int AddPresetMap(Show& show, std::vector<ParameterKey> keys, bool channelFree)
     return id;
 }
 
-int RunValueCount(const tSnapshotMaps& maps, int mapId, int mapCount)
-{
-    int n = 0;
-    for (int s = mapId; s < mapId + mapCount; ++s)
-        if (const SnapshotMap* m = GetMap(maps, s)) n += static_cast<int>(m->Keys.size());
-    return n;
-}
-
 namespace {
 
 void ShapeSnapshot(CueRecord& cue, const tSnapshotMaps& maps, int mapId, int mapCount)
@@ -265,10 +247,7 @@ Preset& AddPresetEntry(Show& show, uint8_t kind, std::string_view name, int mapI
     auto preset = std::make_unique<Preset>();
     preset->Name = std::string(name);
     if (kind == 0 && channel) {
-        const int number = ChannelNumber(channel->Id());
-        preset->Name = std::to_string(number);
-        if (number < 10) preset->Name.insert(0, 1, '0');
-        preset->Name.append(" - ").append(name);
+        preset->Name = AliasDisplayName(ChannelNumber(channel->Id()), name);
         preset->Record = channel->Record;
         preset->Record.SetName(name);
     }

@@ -19,6 +19,8 @@
 
 namespace k7 {
 
+// A ConsoleStyle left as constructed is the editor's own way of writing: what a
+// load and save gives back.
 struct ConsoleStyle {
     WriteStyle Fields; // Fields.Build also goes into the header
     // How the parts that the editor keeps as they are were written: the list
@@ -43,9 +45,6 @@ struct ConsoleStyle {
     Bytes MidiListBlock;
     // Reserved header bytes (0-33, 113-127, 252-255) are filled with this value.
     uint8_t HeaderFill = 0;
-
-    // The editor's own way of writing: what a load and save gives back.
-    static ConsoleStyle Plain() { return {}; }
 };
 
 Bytes BuildSessionFile(const Show& show, const ConsoleStyle& style = {});
@@ -58,8 +57,6 @@ ChannelEntry& AddChannel(Show& show, uint8_t type, uint8_t number, std::string_v
 // Adds a cue map slot with these keys (an empty slot for none); returns its id.
 int AddCueMap(Show& show, std::vector<ParameterKey> keys, bool emptySlot = false);
 int AddPresetMap(Show& show, std::vector<ParameterKey> keys, bool channelFree);
-// Number of values a snapshot of this map run holds.
-int RunValueCount(const tSnapshotMaps& maps, int mapId, int mapCount);
 // Appends a cue with zero values for its map run; number in hundredths.
 CueRecord& AddCue(Show& show, int32_t number, std::string_view name, int mapId = 0, int mapCount = 1,
                   bool relative = false);

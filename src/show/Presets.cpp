@@ -56,14 +56,14 @@ std::vector<ParameterKey> PresetKeys(const tSnapshotMaps& maps, const SnapshotHe
     return keys;
 }
 
+} // namespace
+
 std::string AliasDisplayName(int number, std::string_view alias)
 {
     std::string n = std::to_string(number);
     if (number < 10) n = "0" + n;
     return n + " - " + std::string(alias);
 }
-
-} // namespace
 
 int AddPreset(Show& show, tPresets& library, const ChannelEntry& entry, std::string_view aliasName)
 {

@@ -44,6 +44,8 @@ tPresets* PresetLibrary(Show& show, uint8_t kind);
 const tPresets* PresetLibrary(const Show& show, uint8_t kind);
 Preset* GetPreset(tPresets& library, int i);
 const Preset* GetPreset(const tPresets& library, int i);
+// An alias's display name: the channel number in two digits or more, then the alias ("07 - Lead").
+std::string AliasDisplayName(int number, std::string_view alias);
 // Index of the new preset after sorting, or -1 when no map could be made.
 int AddPreset(Show& show, tPresets& library, const ChannelEntry& entry, std::string_view aliasName);
 void DeletePreset(tPresets& library, int i);

@@ -81,16 +81,29 @@ const SnapshotMap* GetMap(const tSnapshotMaps& maps, int id)
     return maps.Slots[static_cast<size_t>(id)].get();
 }
 
+namespace {
+
+// A run reaching past the last slot ends at the last slot.
+int RunEnd(const tSnapshotMaps& maps, int id, int count) { return std::min(id + std::max(count, 0), maps.Count()); }
+
+} // namespace
+
+int RunValueCount(const tSnapshotMaps& maps, int id, int count)
+{
+    int total = 0;
+    const int end = RunEnd(maps, id, count);
+    for (int s = id; s < end; ++s)
+        if (const SnapshotMap* m = GetMap(maps, s)) total += static_cast<int>(m->Keys.size());
+    return total;
+}
+
 void BuildKeyList(tSnapshotMaps& maps, int id, int count)
 {
     SnapshotMap* start = GetMap(maps, id);
     if (!start || start->KeyList) return;
     auto list = std::make_unique<tMapKey>();
-    // A run reaching past the last slot ends at the last slot.
-    const int end = std::min(id + std::max(count, 0), maps.Count());
-    size_t total = 0;
-    for (int s = id; s < end; ++s)
-        if (const SnapshotMap* m = GetMap(maps, s)) total += m->Keys.size();
+    const int end = RunEnd(maps, id, count);
+    const auto total = static_cast<size_t>(RunValueCount(maps, id, count));
     list->Items.reserve(total);
     list->RunKeys.reserve(total);
     for (int s = id; s < end; ++s) {

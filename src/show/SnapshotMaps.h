@@ -71,6 +71,8 @@ public:
 
 SnapshotMap* GetMap(tSnapshotMaps& maps, int id);
 const SnapshotMap* GetMap(const tSnapshotMaps& maps, int id);
+// Number of keys of the run id .. id + count - 1, the values a snapshot of it holds.
+int RunValueCount(const tSnapshotMaps& maps, int id, int count);
 // Builds the key list of the run id .. id + count - 1 unless slot id has one.
 // Empty slots inside the run add no keys.
 void BuildKeyList(tSnapshotMaps& maps, int id, int count);
