@@ -30,8 +30,8 @@ std::optional<WindowPlacement> ReadWindowPlacement(const IniFile& ini, std::stri
 void WriteWindowPlacement(IniFile& ini, std::string_view key, const WindowPlacement& p);
 std::string PlacementText(const WindowPlacement& p);
 
-// Up to `count` integers stored under key in [Windows] (LiveUpdateFaderExclude);
-// none when the key is absent or empty.
+// Up to `count` integers stored under key in `section` (LiveUpdateFaderExclude in
+// [Windows]); none when the key is absent or empty.
 std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::string_view section,
                                                    std::string_view key, int count);
 
