@@ -24,8 +24,8 @@ const int commandLineGrid = 0;
 // cue store and the MIDI link are not scope).
 bool IsScopeParameter(int param)
 {
-    return IsAppliedCueParameter(param) && param != ParamLiveUpdate && param != 158 && param != 159 &&
-           param != ParamLiveUpdateRelative && param != ParamMidiLink;
+    return IsAppliedCueParameter(param) && param != ParamLiveUpdate && param != ParamFurtherOption1 &&
+           param != ParamFurtherOption2 && param != ParamLiveUpdateRelative && param != ParamMidiLink;
 }
 
 // Notes keep their line breaks as the notes window writes them ("\r\n"), so

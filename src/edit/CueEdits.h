@@ -25,6 +25,8 @@ enum CueParameterNumber : int {
     ParamBackColour = 155,
     ParamLiveUpdate = 156,
     ParamCueNotes = 157,
+    ParamFurtherOption1 = 158,
+    ParamFurtherOption2 = 159,
     ParamRelativeCue = 162,
     ParamMidiLink = 243,
     ParamLiveUpdateRelative = 185,

@@ -54,7 +54,7 @@ const FlagSwitch FlagSwitches[] = {
     {229, 0x4000, {}},
     {240, 0x0080, {}},
     {241, 0x0060, {}},
-    {243, 0x0400, {}},  // the MIDI link; handled on its own
+    {ParamMidiLink, 0x0400, {}},  // handled on its own
     {244, 0x0800, {}},
     {245, 0x1000, {}},
     {253, 0x2000, {}},
@@ -86,7 +86,9 @@ bool IsAppliedCueParameter(int param)
 {
     if (param >= 120 && param <= 151) return true;
     switch (param) {
-    case 156: case 158: case 159: case 185: case 248: case 249: return true;
+    case ParamLiveUpdate: case ParamFurtherOption1: case ParamFurtherOption2: case ParamLiveUpdateRelative:
+    case 248: case 249:
+        return true;
     default: return FindScopeSwitch(param) != nullptr || FindFlagSwitch(param) != nullptr;
     }
 }
@@ -104,23 +106,23 @@ bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo
     if (param >= 120 && param <= 151) {
         const uint32_t bit = 1u << (param - 120);
         cue.RelayOn = on ? (cue.RelayOn | bit) : (cue.RelayOn & ~bit);
-    } else if (param == 156) {
+    } else if (param == ParamLiveUpdate) {
         if (i != show.Snapshots.CurrentCue) CueFire(ctx, i, false);
         show.Snapshots.LiveUpdate = on;
         sendEcho();
         ctx.views.LiveUpdateChanged(on);
         return true;
-    } else if (param == 158) {
+    } else if (param == ParamFurtherOption1) {
         show.Snapshots.FurtherOption1 = on;
-    } else if (param == 159) {
+    } else if (param == ParamFurtherOption2) {
         show.Snapshots.FurtherOption2 = on;
-    } else if (param == 185) {
+    } else if (param == ParamLiveUpdateRelative) {
         show.Snapshots.LiveUpdateRelative = on;
     } else if (param == 248) {
         for (int bit = 0; bit < 256; ++bit) cue.SetInputBit(bit, on && bit < 160);
     } else if (param == 249) {
         cue.InvertInputScope = on ? 1 : 0;
-    } else if (param == 243) {
+    } else if (param == ParamMidiLink) {
         // The link follows the entry number; the flag follows the link.
         SetCueMidiLink(show, i, w);
         ctx.views.RefreshMIDIGrids(nullptr, 0);

@@ -10,7 +10,7 @@
 namespace k7 {
 
 // True for the parameters ApplyCueParameter handles: 120..151, 156, 158, 159,
-// 163, 164, 185, 211..218, 220..229, 240, 241, 243..245, 248, 249.
+// 163, 164, 185, 211..218, 220..229, 240, 241, 243..245, 248, 249, 253.
 bool IsAppliedCueParameter(int param);
 
 // Applies one parameter to cue i with the 16-bit value w. Nothing happens when
