@@ -157,7 +157,6 @@ void BuildKeyLists(Show& show)
 }
 
 namespace detail {
-// Position of key among the values of a snapshot record (any record with a header).
 int RecordPosition(const Show& show, const CueRecord& record, ParameterKey key)
 {
     const tMapKey* list = RunKeyList(show.CueMaps, record.Header.MapId);

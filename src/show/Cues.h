@@ -153,4 +153,12 @@ bool MoveCue(Show& show, int from, int to);
 // A new empty cue list: counters 0, timing fields -1, no base copy or live snapshot.
 void ResetCueStore(tSnapshots& store);
 
+// Shared by the cue store and the recall.
+namespace detail {
+// Position of key among the values of a snapshot record (any record with a header), or -1.
+int RecordPosition(const Show& show, const CueRecord& record, ParameterKey key);
+// Whether input channel `number` of type 1 or 2 is in the cue's input scope (inverted when the cue says so).
+bool InputChannelInScope(const CueRecord& c, uint8_t type, uint8_t number);
+} // namespace detail
+
 } // namespace k7

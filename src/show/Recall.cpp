@@ -8,11 +8,6 @@
 
 namespace k7 {
 
-namespace detail {
-int RecordPosition(const Show& show, const CueRecord& record, ParameterKey key);
-bool InputChannelInScope(const CueRecord& c, uint8_t type, uint8_t number);
-} // namespace detail
-
 namespace {
 
 // Keys of a snapshot's values in value order; the run's key list is built when missing.
