@@ -67,9 +67,9 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
 
 LoadResult LoadPresets(Show& show, const fs::path& path)
 {
-    auto found = FindFileIgnoringCase(path);
-    MappedFile file(found ? *found : path);
-    return LoadPresetsBytes(show, file.Data(), (found ? *found : path).string());
+    const fs::path file = ResolveShowFile(path);
+    MappedFile mapped(file);
+    return LoadPresetsBytes(show, mapped.Data(), file.string());
 }
 
 Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old)
