@@ -38,7 +38,8 @@ std::string Join(const std::vector<std::string>& items, const char* separator)
 }
 
 struct CueLine {
-    std::string number, name, kind, crossfade, step, midi, notes, scope;
+    std::string number, name, kind, crossfade, step, midi, notes;
+    std::vector<std::string> scope;
     bool useStepTime = false;
 };
 
@@ -56,7 +57,7 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
         l.step = TimecodeToText(c.Timing.StepDuration, show.FramesPerSecond, decimal);
     if (uint32_t m = MidiEntryNumber(show, c)) l.midi = std::to_string(m);
     l.notes = Latin1ToUtf8(FirstLine(c.Notes));
-    l.scope = Join(ScopeSummary(c), " ");
+    l.scope = ScopeSummary(c);
     return l;
 }
 
@@ -98,12 +99,14 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
     for (const tPresets& lib : show.Presets) presets[std::to_string(lib.Kind)] = lib.Count();
     const tSnapshots& s = show.Snapshots;
     const CueRecord* current = GetCue(show, s.CurrentCue);
+    int relative = 0;
+    for (const auto& c : s.Cues) relative += c->Relative() ? 1 : 0;
     json info = {{"sessionName", JsonText(show.SessionName)},
                  {"framesPerSecond", show.FramesPerSecond},
                  {"groups", groups},
                  {"channels", channels},
                  {"cues", s.Count()},
-                 {"relativeCues", 0},
+                 {"relativeCues", relative},
                  {"currentCue", s.CurrentCue},
                  {"topCue", s.TopCue},
                  {"cueMapSlots", show.CueMaps.Count()},
@@ -112,9 +115,6 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
                  {"presetMapSlots", show.PresetMaps.Count()},
                  {"presets", presets},
                  {"problems", result.Problems}};
-    int relative = 0;
-    for (const auto& c : s.Cues) relative += c->Relative() ? 1 : 0;
-    info["relativeCues"] = relative;
 
     if (asJson) {
         io.out << JsonDump(info) << "\n";
@@ -160,7 +160,7 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
                            {"useStepTime", l.useStepTime},
                            {"midiEntry", l.midi},
                            {"notes", JsonText(l.notes)},
-                           {"scope", ScopeSummary(*GetCue(show, i))}});
+                           {"scope", l.scope}});
         }
         io.out << JsonDump(out) << "\n";
     } else if (format == TableFormat::Csv) {
@@ -169,7 +169,7 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
             const CueLine& l = lines[static_cast<size_t>(i)];
             io.out << i << "," << l.number << "," << CsvField(l.name) << "," << l.kind << "," << l.crossfade << ","
                    << l.step << "," << (l.useStepTime ? "yes" : "no") << "," << l.midi << "," << CsvField(l.notes)
-                   << "," << l.scope << "\n";
+                   << "," << Join(l.scope, " ") << "\n";
         }
     } else {
         size_t nameWidth = 4;
@@ -189,7 +189,7 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
         row("Cue", " ", "Name", "Xfade", "Step", "MIDI", "Notes", "Scope");
         for (const CueLine& l : lines)
             row(l.number, l.kind == "relative" ? "R" : " ", l.name, l.crossfade,
-                l.step.empty() ? "" : l.step + (l.useStepTime ? "" : "-"), l.midi, l.notes, l.scope);
+                l.step.empty() ? "" : l.step + (l.useStepTime ? "" : "-"), l.midi, l.notes, Join(l.scope, " "));
     }
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
