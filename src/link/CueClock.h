@@ -33,14 +33,14 @@ public:
     void StepBarChanged(int) override {}
 };
 
-// Link state of the clock.
-struct tCueClock {
-    // `TimecodeSource`: the connection whose timecode is followed; -1 = none (local transport).
-    int TimecodeSource = -1;
-};
-
 // The source of the local transport.
 constexpr int LocalTimecodeSource = -1;
+
+// Link state of the clock.
+struct tCueClock {
+    // `TimecodeSource`: the connection whose timecode is followed, or none (local transport).
+    int TimecodeSource = LocalTimecodeSource;
+};
 
 // `AdvanceTimecode` (source, t): one clock step to timecode t from `source`.
 // The first source that steps the clock holds it until it is released; steps
