@@ -69,11 +69,18 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
     return ExitOk;
 }
 
-void LoadCompanionPresets(Show& show, const fs::path& sessionPath, Streams io, LoadResult& result)
+fs::path ExistingPresetFile(const fs::path& sessionPath)
 {
     const fs::path presets = CompanionPresetPath(ResolveShowFile(sessionPath));
     std::error_code ec;
-    if (presets.empty() || !fs::is_regular_file(presets, ec)) return;
+    if (presets.empty() || !fs::is_regular_file(presets, ec)) return {};
+    return presets;
+}
+
+void LoadCompanionPresets(Show& show, const fs::path& sessionPath, Streams io, LoadResult& result)
+{
+    const fs::path presets = ExistingPresetFile(sessionPath);
+    if (presets.empty()) return;
     try {
         const LoadResult p = LoadPresets(show, presets);
         for (const std::string& problem : p.Problems) io.err << "problem: " << problem << "\n";

@@ -78,6 +78,9 @@ enum class LoadNeeds {
 int LoadSessionFor(Show& show, const std::filesystem::path& path, LoadNeeds needs, Streams io,
                    LoadResult* result = nullptr);
 
+// The preset file beside a session, or an empty path when there is none.
+std::filesystem::path ExistingPresetFile(const std::filesystem::path& sessionPath);
+
 // Loads the preset file beside a session, when there is one. Problems are
 // written to err and added to the result.
 void LoadCompanionPresets(Show& show, const std::filesystem::path& sessionPath, Streams io, LoadResult& result);

@@ -240,9 +240,8 @@ int ResaveCommand(const fs::path& file, Streams io)
     Show show;
     if (int status = LoadSessionFor(show, file, LoadNeeds::CleanShow, io)) return status;
     const fs::path session = ResolveShowFile(file);
-    const fs::path presets = CompanionPresetPath(session);
-    std::error_code ec;
-    const bool hasPresets = !presets.empty() && fs::is_regular_file(presets, ec);
+    const fs::path presets = ExistingPresetFile(file);
+    const bool hasPresets = !presets.empty();
     try {
         if (hasPresets) {
             const LoadResult p = LoadPresets(show, presets);
