@@ -114,13 +114,13 @@ int CheckCommand(const std::filesystem::path& path, Streams io)
     FileHeader h;
     try {
         h = ReadHeader(file);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         io.out << path.string() << ": the file is shorter than its 256-byte header (" << file.size() << " bytes)\n";
         return ExitFileProblem;
     }
     CheckDirectory(h, file.size(), problems);
     const std::string name = path.string();
-    const bool session = FindSection(h, TagConsole) || FindSection(h, TagCueList);
+    const bool session = IsSessionDirectory(h);
     const bool presets = FindSection(h, TagPresetMaps).has_value();
     if (session)
         CheckSession(file, h, name, problems);

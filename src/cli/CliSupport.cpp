@@ -21,6 +21,11 @@ std::string TerminalText(std::string text)
     return out;
 }
 
+bool IsSessionDirectory(const FileHeader& header)
+{
+    return FindSection(header, TagConsole).has_value() || FindSection(header, TagCueList).has_value();
+}
+
 int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io, LoadResult* resultOut)
 {
     const fs::path file = ResolveShowFile(path);
@@ -38,8 +43,7 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
     }
     bool session = false;
     try {
-        const FileHeader h = ReadHeader(bytes);
-        session = FindSection(h, TagConsole).has_value() || FindSection(h, TagCueList).has_value();
+        session = IsSessionDirectory(ReadHeader(bytes));
     } catch (const std::exception&) {
         session = false;
     }

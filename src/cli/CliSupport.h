@@ -13,6 +13,10 @@
 #include "session/SessionFile.h"
 #include "show/Show.h"
 
+namespace k7 {
+struct FileHeader;
+}
+
 namespace k7::cli {
 
 enum ExitStatus : int {
@@ -67,6 +71,9 @@ private:
 
 // A text as a terminal shows it: "\r\n" becomes a plain line break.
 std::string TerminalText(std::string text);
+
+// A directory that names a console or cue list section: the file is a session.
+bool IsSessionDirectory(const FileHeader& header);
 
 enum class LoadNeeds {
     Anything,    // read-only reports: show what loaded, report problems
