@@ -17,7 +17,6 @@ CLI::App* AddEdit(CLI::App& app, EditRequest& rq, const std::string& name, const
 {
     CLI::App* sub = app.add_subcommand(name, help);
     sub->add_option("FILE", rq.file, "session file (*.SES)")->required();
-    rq.args.reserve(8);
     for (const auto& [label, text] : positionals) {
         // Each positional fills the next slot of rq.args once the command line is parsed.
         sub->add_option(label)->description(text)->required()->each([&rq](const std::string& v) { rq.args.push_back(v); });
