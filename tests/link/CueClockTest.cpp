@@ -26,14 +26,14 @@ public:
 constexpr Timecode Seconds(int s) { return s * 120; }
 
 struct ClockFixture : EditFixture {
-    ClockRecorder views;
+    ClockRecorder clockViews;  // the clock's own views, beside the edit views
     tCueClock clock;
 
     ClockFixture() : EditFixture({100, 200, 300}) {}
 
     void Ticks(int n)
     {
-        for (int i = 0; i < n; ++i) LocalTransportTick(ctx, views, clock);
+        for (int i = 0; i < n; ++i) LocalTransportTick(ctx, clockViews, clock);
     }
 };
 
@@ -102,10 +102,10 @@ TEST(CueClock, DisplayIsToldOnlyWhenTheTimecodeMoves)
 {
     ClockFixture f;
     f.Ticks(5);
-    EXPECT_EQ(f.views.timecodeChanges, 0);
+    EXPECT_EQ(f.clockViews.timecodeChanges, 0);
     f.show.TransportRate = 4;
     f.Ticks(5);
-    EXPECT_EQ(f.views.timecodeChanges, 5);
+    EXPECT_EQ(f.clockViews.timecodeChanges, 5);
     EXPECT_EQ(f.show.ShownTimecode, 20);
 }
 
@@ -121,7 +121,7 @@ TEST(CueClock, StepTimeFiresTheNextCueUpToTheLast)
 
     f.Ticks(4);
     EXPECT_EQ(f.show.Snapshots.CurrentCue, 0);
-    EXPECT_EQ(f.views.stepBarRows, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(f.clockViews.stepBarRows, (std::vector<int>{1, 1, 1, 1}));
     f.Ticks(1);
     EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
     EXPECT_EQ(f.show.Snapshots.FollowDue, 40); // the fired cue's own step starts
@@ -132,10 +132,10 @@ TEST(CueClock, StepTimeFiresTheNextCueUpToTheLast)
     f.Ticks(5);
     EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
     EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
-    f.views.stepBarRows.clear();
+    f.clockViews.stepBarRows.clear();
     f.Ticks(20);
     EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
-    EXPECT_TRUE(f.views.stepBarRows.empty());
+    EXPECT_TRUE(f.clockViews.stepBarRows.empty());
     // Cues fired by the clock are not sent to consoles.
     EXPECT_TRUE(f.link.sent.empty());
 }
@@ -167,7 +167,7 @@ TEST(CueClock, NothingRunsOrFiresWhileMirroring)
     EXPECT_EQ(f.show.ShownTimecode, Seconds(3));
     EXPECT_EQ(f.show.TickClock, 0);
     // A console's timecode does, but the editor leaves firing to the console.
-    for (int i = 1; i <= 3; ++i) AdvanceTimecode(f.ctx, f.views, f.clock, 2, Seconds(3) + 4 * i);
+    for (int i = 1; i <= 3; ++i) AdvanceTimecode(f.ctx, f.clockViews, f.clock, 2, Seconds(3) + 4 * i);
     EXPECT_EQ(f.show.ShownTimecode, Seconds(3) + 12);
     EXPECT_EQ(f.show.Snapshots.CurrentCue, 0);
     EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
@@ -190,7 +190,7 @@ TEST(CueClock, FirstSourceHoldsTheClockUntilReleased)
     };
     int ticks = 0;
     for (const Step& s : steps) {
-        AdvanceTimecode(f.ctx, f.views, f.clock, s.source, s.t);
+        AdvanceTimecode(f.ctx, f.clockViews, f.clock, s.source, s.t);
         if (s.source == f.clock.TimecodeSource) ++ticks;
         EXPECT_EQ(f.show.ShownTimecode, s.shown) << "source " << s.source;
         EXPECT_EQ(f.clock.TimecodeSource, s.holder) << "source " << s.source;
@@ -204,7 +204,7 @@ TEST(CueClock, FirstSourceHoldsTheClockUntilReleased)
     f.show.TransportRate = 4;
     f.Ticks(1);
     EXPECT_EQ(f.show.ShownTimecode, 112);
-    AdvanceTimecode(f.ctx, f.views, f.clock, 5, 900);
+    AdvanceTimecode(f.ctx, f.clockViews, f.clock, 5, 900);
     EXPECT_EQ(f.clock.TimecodeSource, 5);
     EXPECT_EQ(f.show.ShownTimecode, 900);
 }
