@@ -31,10 +31,8 @@ void LinkSettings::read(const IniFile& ini)
 {
     address = FromUtf8(ini.readString(kLinkSection, "Address"));
     broadcast = FromUtf8(ini.readString(kLinkSection, "Broadcast", "255.255.255.255"));
-    tcpPort = static_cast<int>(ini.readInteger(kLinkSection, "TcpPort", 2026));
-    udpPort = static_cast<int>(ini.readInteger(kLinkSection, "UdpPort", 2027));
-    if (tcpPort <= 0 || tcpPort > 65535) tcpPort = 2026;
-    if (udpPort <= 0 || udpPort > 65535) udpPort = 2027;
+    tcpPort = PortValue(FromUtf8(ini.readString(kLinkSection, "TcpPort")), 2026);
+    udpPort = PortValue(FromUtf8(ini.readString(kLinkSection, "UdpPort")), 2027);
     if (qEnvironmentVariableIsSet("K7_LINK_ADDRESS")) address = qEnvironmentVariable("K7_LINK_ADDRESS").trimmed();
     if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST"))
         broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();

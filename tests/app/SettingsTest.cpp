@@ -122,6 +122,14 @@ TEST(SettingsTest, LinkSettingsComeFromTheFileAndTheEnvironmentWins)
     EXPECT_EQ(defaults.tcpPort, 2026);
     EXPECT_EQ(defaults.udpPort, 2027);
     EXPECT_FALSE(defaults.loopbackOnly()); // all addresses and 255.255.255.255 are for a console network
+
+    // A number that only fits after wrapping round is no port.
+    IniFile odd;
+    odd.parse("[Link]\nTcpPort=4294969322\nUdpPort=0\n");
+    LinkSettings wrapped;
+    wrapped.read(odd);
+    EXPECT_EQ(wrapped.tcpPort, 2026);
+    EXPECT_EQ(wrapped.udpPort, 2027);
 }
 
 TEST(AppPathsTest, HomeVariableMovesEverythingIntoOneFolder)
