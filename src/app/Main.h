@@ -20,6 +20,7 @@
 #include "grids/GridViews.h"
 #include "grids/MachineControlGrid.h"
 #include "link/CueClock.h"
+#include "util/FileIO.h"
 
 class QAction;
 class QMdiArea;
@@ -132,6 +133,13 @@ private:
     // Opens an editor; the notes window shows the current cue.
     void OpenAtCurrentCue(EditorId id);
     void ReplaceShow(std::unique_ptr<Show> show);
+    // What the show's files were when they were loaded or last saved.
+    void RememberFileIdentities();
+    // Before a save over the show's own files: when one was changed on disk since,
+    // asks whether to replace it (No: Save As instead). Yes when nothing changed.
+    Answer ReplaceChangedFiles();
+    // The open note beside the show: a warning when another editor has it open.
+    void TakeOpenNote(const QString& path);
     void ApplySettingsToShow(Show& show) const;
     void SaveSettingsAtExit();
     void UpdateWindowMenu();
@@ -153,6 +161,8 @@ private:
 
     QString sessionFilename_;
     QString presetFilename_;
+    std::optional<FileIdentity> sessionIdentity_, presetIdentity_;
+    QString noteFilename_; // the show whose open note is this editor's
     bool sessionModified_ = false;
     bool captionModified_ = false;
     bool settingsExisted_ = false;

@@ -17,6 +17,7 @@
 #include "session/SessionFile.h"
 #include "show/Show.h"
 #include "util/FileIO.h"
+#include "util/FileLock.h"
 
 namespace k7 {
 
@@ -120,6 +121,7 @@ void TMainForm::LoadFile(const QString& path)
     if (!path.isEmpty()) result = LoadSession(*show, FsPath(path));
     ReplaceShow(std::move(show));
     if (!result.Problems.empty()) ShowError(QString::fromStdString(result.Text()));
+    TakeOpenNote(result.Found ? path : QString());
 
     if (!path.isEmpty()) {
         sessionFilename_ = path;
@@ -136,7 +138,10 @@ void TMainForm::LoadFile(const QString& path)
 
     // The preset file beside it, whatever the letter case of its name on disk.
     const QString companion = PresetPathFor(path);
-    if (companion.isEmpty()) return;
+    if (companion.isEmpty()) {
+        RememberFileIdentities();
+        return;
+    }
     if (auto found = FindFileIgnoringCase(FsPath(companion))) {
         presetFilename_ = QString::fromStdString(found->string());
         const LoadResult presets = LoadPresets(*show_, *found);
@@ -144,6 +149,7 @@ void TMainForm::LoadFile(const QString& path)
     } else {
         presetFilename_ = companion;
     }
+    RememberFileIdentities();
     if (sessionFilename_.isEmpty()) return;
 
     for (EditorId id : kReopenOrder) {
@@ -189,17 +195,70 @@ void TMainForm::OpenDroppedFile(const QString& path)
     LoadFile(path);
 }
 
+void TMainForm::RememberFileIdentities()
+{
+    sessionIdentity_.reset();
+    presetIdentity_.reset();
+    if (!sessionFilename_.isEmpty()) sessionIdentity_ = ReadFileIdentity(ResolveShowFile(FsPath(sessionFilename_)));
+    if (!presetFilename_.isEmpty()) presetIdentity_ = ReadFileIdentity(ResolveShowFile(FsPath(presetFilename_)));
+}
+
+Answer TMainForm::ReplaceChangedFiles()
+{
+    auto changed = [](const QString& file, const std::optional<FileIdentity>& known) {
+        return !file.isEmpty() && known && ReadFileIdentity(ResolveShowFile(FsPath(file))) != known;
+    };
+    QString file;
+    if (changed(sessionFilename_, sessionIdentity_)) file = sessionFilename_;
+    else if (changed(presetFilename_, presetIdentity_)) file = presetFilename_;
+    if (file.isEmpty()) return Answer::Yes;
+    return Ask(file.toStdString() + " was changed by another program since it was opened. Replace it with this show?",
+               true);
+}
+
+void TMainForm::TakeOpenNote(const QString& path)
+{
+    if (!noteFilename_.isEmpty()) ClearOpenNote(ResolveShowFile(FsPath(noteFilename_)));
+    noteFilename_ = path;
+    if (path.isEmpty()) return;
+    const auto file = ResolveShowFile(FsPath(path));
+    const auto other = OtherOpener(file);
+    WriteOpenNote(file);
+    if (other)
+        ShowError(path + QStringLiteral(" is open in another K7RevIdariv (process ") + QString::number(*other) +
+                  QStringLiteral("). What one of them saves, the other overwrites when it saves."));
+}
+
 void TMainForm::FileSave(bool fromCommand)
 {
     if (sessionFilename_.isEmpty()) {
         FileSaveAs();
         return;
     }
-    // A missing session file is reported by SaveSession; the session stays modified.
-    if (!SaveSession(*show_, FsPath(sessionFilename_))) return;
-    // The editor never creates a preset file: one that is not there is not written.
-    if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
-        SavePresets(*show_, FsPath(presetFilename_));
+    const std::filesystem::path session = FsPath(sessionFilename_);
+    const bool hasPresets = !presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_);
+    // A read-only file is not replaced: the show can go to another name instead.
+    for (const QString& file : {sessionFilename_, hasPresets ? presetFilename_ : QString()}) {
+        if (file.isEmpty() || !FileIsReadOnly(ResolveShowFile(FsPath(file)))) continue;
+        if (Ask(file.toStdString() + " is read-only.\r\nSave the show under another name?", false) == Answer::Yes)
+            FileSaveAs();
+        return;
+    }
+    Answer replace = Answer::Cancel;
+    {
+        // Writers of this show (k7rev, other editors) wait for the lock; what they
+        // saved before is found by the identity check.
+        FileLock lock(ResolveShowFile(session), LockWait());
+        replace = ReplaceChangedFiles();
+        // Both files or neither; a missing session file is reported by the save and
+        // the session stays modified. The editor never creates a preset file.
+        if (replace == Answer::Yes &&
+            !SaveShowFiles(*show_, session, hasPresets ? FsPath(presetFilename_) : std::filesystem::path()))
+            return;
+    }
+    if (replace == Answer::No) FileSaveAs(); // with the lock given back: it may save over the same file
+    if (replace != Answer::Yes) return;
+    RememberFileIdentities();
     sessionModified_ = false;
     if (link_->Mirroring() && fromCommand) link_->SendFileNotice(2, 424, sessionFilename_.toStdString());
 }
@@ -220,26 +279,33 @@ void TMainForm::FileSaveAs()
         return;
     }
     const bool newFiles = target != sessionFilename_;
-    if (newFiles) {
-        CopySessionFile(sessionFilename_, target);
-        if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
-            CopySessionFile(presetFilename_, presetTarget);
-        else
-            presetTarget.clear();
-    } else {
-        presetTarget = QFileInfo::exists(presetFilename_) ? presetFilename_ : QString();
+    {
+        FileLock lock(ResolveShowFile(FsPath(target)), LockWait());
+        if (newFiles) {
+            CopySessionFile(sessionFilename_, target);
+            if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
+                CopySessionFile(presetFilename_, presetTarget);
+            else
+                presetTarget.clear();
+        } else {
+            presetTarget = QFileInfo::exists(presetFilename_) ? presetFilename_ : QString();
+        }
+        if (!SaveShowFiles(*show_, FsPath(target), presetTarget.isEmpty() ? std::filesystem::path() : FsPath(presetTarget)))
+            return;
     }
-    if (!SaveSession(*show_, FsPath(target))) return;
     // Inside the shows folder the session moves to the new files; elsewhere
     // (a USB stick) the copy is a backup and the session stays where it was.
     const bool switches = PathIsInsideFolder(target, ShowsFolder());
     if (switches) sessionFilename_ = target;
-    if (!presetTarget.isEmpty()) SavePresets(*show_, FsPath(presetTarget));
     // The new session's companion name, as a load of it would give, even
     // when no preset file was written: never the old show's preset file.
     if (switches && newFiles) presetFilename_ = PresetPathFor(target);
     // A backup does not bring the session's own files up to date.
     if (switches || target == sessionFilename_) sessionModified_ = false;
+    if (switches) {
+        RememberFileIdentities();
+        if (newFiles) TakeOpenNote(sessionFilename_);
+    }
     ChangeCaption();
     if (link_->Mirroring() && switches) link_->SendFileNotice(2, 421, sessionFilename_.toStdString());
 }
@@ -288,6 +354,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     } catch (const std::exception& e) {
         ShowError(QString::fromStdString(e.what())); // settings that cannot be written do not keep the program open
     }
+    TakeOpenNote(QString());
     shutDown_ = true;
     timer_.stop();
     event->accept();

@@ -1,9 +1,11 @@
 // check: validates the container of a session or preset file and every section
 // in it, and reports each problem with its section and file offset.
+#include <optional>
 #include <ostream>
 
 #include "cli/Reports.h"
 #include "session/Container.h"
+#include "session/FileAccess.h"
 #include "session/PresetFile.h"
 #include "util/ByteIO.h"
 #include "util/FileIO.h"
@@ -103,13 +105,14 @@ void CheckPresets(std::span<const uint8_t> file, const FileHeader& h, const std:
 
 int CheckCommand(const std::filesystem::path& path, Streams io)
 {
-    Bytes file;
+    std::optional<MappedFile> mapped;
     try {
-        file = ReadWholeFile(ResolveShowFile(path));
+        mapped.emplace(ResolveShowFile(path));
     } catch (const std::exception& e) {
         io.err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
     }
+    const std::span<const uint8_t> file = mapped->Data();
     std::vector<std::string> problems;
     FileHeader h;
     try {

@@ -4,12 +4,46 @@
 #include <ostream>
 
 #include "session/Container.h"
+#include "session/FileAccess.h"
 #include "session/PresetFile.h"
 #include "util/FileIO.h"
 
 namespace k7::cli {
 
 namespace fs = std::filesystem;
+
+std::string EscapeControls(std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t k = 0; k < text.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        // C1 controls arrive as UTF-8 (0xC2 0x80..0x9F).
+        if (c == 0xC2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) < 0xA0 &&
+            static_cast<unsigned char>(text[k + 1]) >= 0x80) {
+            const unsigned char c1 = static_cast<unsigned char>(text[++k]);
+            out += "\\x";
+            out += hex[c1 >> 4];
+            out += hex[c1 & 15];
+            continue;
+        }
+        if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default:
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 
 std::string TerminalText(std::string text)
 {
@@ -30,17 +64,20 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
 {
     const fs::path file = ResolveShowFile(path);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    if (!fs::exists(file, ec)) {
         io.err << "k7rev: cannot find " << path.string() << "\n";
         return ExitFileProblem;
     }
-    Bytes bytes;
+    // The file is mapped, not read: only the header is looked at before it is known
+    // to be a session, and the sections are read where they lie.
+    std::optional<MappedFile> mapped;
     try {
-        bytes = ReadWholeFile(file);
+        mapped.emplace(file);
     } catch (const std::exception& e) {
         io.err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
     }
+    const std::span<const uint8_t> bytes = mapped->Data();
     bool session = false;
     try {
         session = IsSessionDirectory(ReadHeader(bytes));

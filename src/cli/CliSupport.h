@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edit/EditContext.h"
@@ -68,6 +69,10 @@ public:
 private:
     bool yes_;
 };
+
+// A text for a plain table: control characters (C0, DEL and C1) written as \t, \r,
+// \n or \xNN, so that a name cannot send terminal codes.
+std::string EscapeControls(std::string_view text);
 
 // A text as a terminal shows it: "\r\n" becomes a plain line break.
 std::string TerminalText(std::string text);

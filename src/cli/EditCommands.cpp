@@ -7,6 +7,7 @@
 #include "edit/CueParameters.h"
 #include "session/DemoShow.h"
 #include "session/PresetFile.h"
+#include "util/FileLock.h"
 #include "util/HexText.h"
 #include "util/Text8.h"
 
@@ -102,10 +103,16 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
     if (c == "rename" || c == "notes") {
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
+        std::string text = c == "rename" ? Utf8ToLatin1(a[1]) : NotesFromTerminal(Utf8ToLatin1(a[1]));
+        if (text.size() > MaxTextBytes) {
+            io.err << "k7rev: warning: the " << (c == "rename" ? "name" : "notes") << " of " << text.size()
+                   << " bytes do not fit the cue's field of " << MaxTextBytes << " bytes; the rest was cut\n";
+            text.resize(MaxTextBytes);
+        }
         if (c == "rename")
-            CueRename(ctx, &commandLineGrid, *i, Utf8ToLatin1(a[1]));
+            CueRename(ctx, &commandLineGrid, *i, text);
         else
-            CueSetNotes(ctx, *i, NotesFromTerminal(Utf8ToLatin1(a[1])));
+            CueSetNotes(ctx, *i, text);
         return {ExitOk, true};
     }
     if (c == "renumber") {
@@ -204,8 +211,31 @@ std::optional<uint32_t> ParseColour(const std::string& text)
     return static_cast<uint32_t>(n);
 }
 
+namespace {
+
+// Takes the lock of a show that a command changes, held until the command ends.
+// A show that is not there needs none (loading it reports that). False after an error.
+bool LockForSaving(const fs::path& file, std::optional<FileLock>& lock, Streams io)
+{
+    std::error_code ec;
+    const fs::path show = ResolveShowFile(file);
+    if (!fs::exists(show, ec)) return true;
+    try {
+        lock.emplace(show, LockWait());
+    } catch (const std::exception& e) {
+        io.err << "k7rev: " << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int EditCommand(const EditRequest& rq, Streams io)
 {
+    // Parallel edits of one show run one after the other: each loads what the last saved.
+    std::optional<FileLock> lock;
+    if (!rq.dryRun && !LockForSaving(rq.file, lock, io)) return ExitFileProblem;
     Show show;
     if (int status = LoadSessionFor(show, rq.file, LoadNeeds::CleanShow, io)) return status;
     QuietViews views;
@@ -237,6 +267,8 @@ int EditCommand(const EditRequest& rq, Streams io)
 
 int ResaveCommand(const fs::path& file, Streams io)
 {
+    std::optional<FileLock> lock;
+    if (!LockForSaving(file, lock, io)) return ExitFileProblem;
     Show show;
     if (int status = LoadSessionFor(show, file, LoadNeeds::CleanShow, io)) return status;
     const fs::path session = ResolveShowFile(file);
@@ -251,12 +283,10 @@ int ResaveCommand(const fs::path& file, Streams io)
                 return ExitFileProblem;
             }
         }
-        if (!SaveSession(show, session)) return ExitFileProblem;
+        // Both files or neither.
+        if (!SaveShowFiles(show, session, presets)) return ExitFileProblem;
         io.out << "saved " << session.lexically_normal().string() << "\n";
-        if (hasPresets) {
-            SavePresets(show, presets);
-            io.out << "saved " << presets.lexically_normal().string() << "\n";
-        }
+        if (hasPresets) io.out << "saved " << presets.lexically_normal().string() << "\n";
     } catch (const std::exception& e) {
         io.err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;

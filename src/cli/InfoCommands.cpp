@@ -173,7 +173,8 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
         }
     } else {
         size_t nameWidth = 4;
-        for (const CueLine& l : lines) nameWidth = std::max(nameWidth, std::min<size_t>(l.name.size(), 32));
+        for (const CueLine& l : lines)
+            nameWidth = std::max(nameWidth, std::min<size_t>(EscapeControls(l.name).size(), 32));
         auto row = [&](const std::string& n, const std::string& kind, const std::string& name,
                        const std::string& xf, const std::string& step, const std::string& midi,
                        const std::string& notes, const std::string& scope) {
@@ -188,8 +189,9 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
         };
         row("Cue", " ", "Name", "Xfade", "Step", "MIDI", "Notes", "Scope");
         for (const CueLine& l : lines)
-            row(l.number, l.kind == "relative" ? "R" : " ", l.name, l.crossfade,
-                l.step.empty() ? "" : l.step + (l.useStepTime ? "" : "-"), l.midi, l.notes, Join(l.scope, " "));
+            row(l.number, l.kind == "relative" ? "R" : " ", EscapeControls(l.name), l.crossfade,
+                l.step.empty() ? "" : l.step + (l.useStepTime ? "" : "-"), l.midi, EscapeControls(l.notes),
+                Join(l.scope, " "));
     }
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }

@@ -13,6 +13,7 @@
 
 #include "grids/GridViews.h"
 #include "util/IntHelpers.h"
+#include "util/Text8.h"
 
 namespace k7 {
 
@@ -114,6 +115,8 @@ QWidget* tGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setFont(grid_->CellFont(false));
+    // Texts are stored one byte a character, at most MaxTextBytes: more is not taken.
+    editor->setMaxLength(static_cast<int>(MaxTextBytes));
     const int column = index.column() + 1, row = index.row() + 1;
     QPointer<tCTGrid> grid(grid_);
     connect(editor, &QLineEdit::textEdited, editor, [grid, column, row](const QString& text) {

@@ -5,10 +5,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
 #include "show/Show.h"
+#include "util/Text8.h"
 
 namespace k7 {
 
@@ -20,6 +24,25 @@ TCueNotesForm::TCueNotesForm(tEditorHost& host, QAction* action, QWidget* parent
     font.setPointSize(10);
     notes_->setFont(font);
     notes_->installEventFilter(this);
+    // Notes hold MaxTextBytes bytes as stored (a line break takes two): typing or
+    // pasting past that is refused, the text that does not fit is not taken.
+    connect(notes_->document(), &QTextDocument::contentsChange, this, [this](int at, int, int added) {
+        if (added <= 0) return;
+        const QString text = notes_->toPlainText();
+        const size_t bytes = static_cast<size_t>(text.size() + text.count(QLatin1Char('\n')));
+        if (bytes <= MaxTextBytes) return;
+        size_t over = bytes - MaxTextBytes;
+        int cut = 0;
+        const int end = std::min<int>(at + added, static_cast<int>(text.size()));
+        while (over > 0 && cut < end - at) {
+            const QChar ch = text[end - 1 - cut++];
+            over -= std::min<size_t>(over, ch == QLatin1Char('\n') ? 2 : 1);
+        }
+        QTextCursor cursor(notes_->document());
+        cursor.setPosition(end - cut);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    });
     setWidget(notes_);
     activation_ = connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates oldState, Qt::WindowStates newState) {

@@ -187,16 +187,30 @@ bool FileRewrite::AppendSection(uint8_t tag, RangeWriter write)
     return true;
 }
 
-Bytes FileRewrite::Finish(uint16_t build)
+Bytes RewrittenFile::Joined() const
+{
+    Bytes out;
+    size_t size = 0;
+    for (const auto& s : Spans) size += s.size();
+    out.reserve(size);
+    for (const auto& s : Spans) out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+
+Bytes FileRewrite::Finish(uint16_t build) { return std::move(*FinishFile(build, false).Buffer); }
+
+RewrittenFile FileRewrite::FinishFile(uint16_t build, bool gather)
 {
     std::stable_sort(ranges_.begin(), ranges_.end(),
                      [](const Range& a, const Range& b) { return a.Anchor < b.Anchor; });
     auto damaged = [](const std::string& what) { throw FileDamaged("the section directory is damaged: " + what); };
 
-    Bytes out;
-    out.reserve(old_.size() + old_.size() / 8 + 4096);
+    RewrittenFile result;
+    Bytes& out = *result.Buffer;
+    if (!gather) out.reserve(old_.size() + old_.size() / 8 + 4096);
     out.assign(old_.begin(), old_.begin() + kFileHeaderSize);
     ByteWriter w(out);
+    if (gather) w.gather();
 
     std::vector<std::pair<uint8_t, size_t>> entries; // new directory: tag, new offset
     size_t pos = kFileHeaderSize;                    // old bytes up to here are done
@@ -205,7 +219,7 @@ Bytes FileRewrite::Finish(uint16_t build)
     size_t floor = pos; // nothing may start before a section that comes earlier in the directory
     auto copyTo = [&](size_t to) {
         if (to < floor || to > old_.size()) damaged("sections overlap or are out of order");
-        w.bytes(old_.subspan(pos, to - pos));
+        w.view(old_.subspan(pos, to - pos));
         pos = to;
     };
     for (int i = 0; i <= used_; ++i) {
@@ -214,13 +228,13 @@ Bytes FileRewrite::Finish(uint16_t build)
             Range& r = ranges_[next++];
             if (r.End < r.Begin) damaged("a section ends before it begins");
             copyTo(r.Begin);
-            const size_t start = out.size();
+            const size_t start = w.size();
             std::vector<std::pair<uint8_t, size_t>> marks;
             SectionOutput so(w, marks);
             r.Write(so);
             for (auto& m : marks) entries.push_back(m);
             pos = floor = r.End;
-            delta += static_cast<int64_t>(out.size() - start) - static_cast<int64_t>(r.End - r.Begin);
+            delta += static_cast<int64_t>(w.size() - start) - static_cast<int64_t>(r.End - r.Begin);
             skipUntil = std::max(skipUntil, i + r.Owned);
         }
         if (next < ranges_.size() && ranges_[next].Anchor < skipUntil) damaged("rewritten sections overlap");
@@ -249,7 +263,8 @@ Bytes FileRewrite::Finish(uint16_t build)
         PutU32(h.Bytes.data() + kDirectoryOffset + 4 * entries.size(), 0);
     h.SetBuild(build);
     std::memcpy(out.data(), h.Bytes.data(), kFileHeaderSize);
-    return out;
+    result.Spans = w.Pieces();
+    return result;
 }
 
 } // namespace k7

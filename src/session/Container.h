@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -116,6 +117,15 @@ private:
 };
 using RangeWriter = std::function<void(SectionOutput&)>;
 
+// A rewritten file as a gather list: the rewritten pieces and the unchanged spans
+// of the old file between them. The spans stay valid while this object and the
+// old file's bytes live.
+struct RewrittenFile {
+    std::unique_ptr<Bytes> Buffer = std::make_unique<Bytes>(); // the rewritten pieces
+    std::vector<std::span<const uint8_t>> Spans;
+    Bytes Joined() const;
+};
+
 // Collects replaced ranges of a file and puts the new file together.
 class FileRewrite {
 public:
@@ -145,6 +155,9 @@ public:
     // (set to `build`). Throws FileDamaged when the replaced ranges do not fit the
     // file (overlapping or out of order) or an offset would pass 24 bits.
     Bytes Finish(uint16_t build);
+    // The same bytes, as a gather list when `gather`: ranges written with
+    // ByteWriter::view (the unchanged ones among them) are then referred to, not copied.
+    RewrittenFile FinishFile(uint16_t build, bool gather);
 
 private:
     struct Range {

@@ -11,9 +11,15 @@ namespace k7 {
 
 MappedFile::MappedFile(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    CheckReadableFile(path);
+    // Not blocking: a FIFO put in place of the file since the check does not hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(path.string() + " is not a file");
+    }
+    if (fd >= 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= MaxFileSize) {
         void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             map_ = p;
@@ -37,28 +43,39 @@ std::optional<FileHeader> StartLoad(std::span<const uint8_t> file, const std::st
 {
     result.Found = true;
     try {
-        return ReadHeader(file);
+        FileHeader h = ReadHeader(file);
+        // Nothing past the header is read of a file whose directory does not fit it.
+        // (a single section that lies outside is reported with the section).
+        const int used = h.UsedEntries();
+        bool fits = false;
+        for (int k = 0; k < used; ++k)
+            if (h.Offset(k) >= kFileHeaderSize && h.Offset(k) <= file.size()) fits = true;
+        if (!fits && used > 0) throw FileDamaged("its section directory does not fit the file, so it is not a show file");
+        return h;
     } catch (const FileDamaged& e) {
         result.Problems.push_back(name + ": " + e.what());
         return std::nullopt;
     }
 }
 
-void ReplaceFileContents(const std::filesystem::path& file,
-                         const std::function<Bytes(std::span<const uint8_t>)>& rewrite, const std::string& note)
+PendingFile PrepareRewrite(const std::filesystem::path& file,
+                           const std::function<RewrittenFile(std::span<const uint8_t>)>& rewrite,
+                           const std::string& note)
 {
-    Bytes bytes;
-    {
-        MappedFile old(file);
-        try {
-            bytes = rewrite(old.Data());
-        } catch (const FileDamaged& e) {
-            throw FileError(file.string() + ": " + e.what() + "; " + note);
-        } catch (const ReadError& e) {
-            throw FileError(file.string() + ": the file is damaged: " + e.what() + "; " + note);
-        }
+    MappedFile old(file);
+    RewrittenFile bytes;
+    try {
+        bytes = rewrite(old.Data());
+    } catch (const FileDamaged& e) {
+        throw FileError(file.string() + ": " + e.what() + "; " + note);
+    } catch (const ReadError& e) {
+        throw FileError(file.string() + ": the file is damaged: " + e.what() + "; " + note);
     }
-    WriteFileAtomic(file, bytes);
+    try {
+        return PendingFile(file, bytes.Spans); // the unchanged spans are written from the mapping
+    } catch (const FileError& e) {
+        throw FileError(std::string(e.what()) + "; " + note);
+    }
 }
 
 } // namespace k7

@@ -11,6 +11,7 @@
 #include "session/Container.h"
 #include "session/SessionFile.h"
 #include "util/ByteIO.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 
@@ -18,7 +19,9 @@ namespace k7 {
 // copies; read into memory otherwise.
 class MappedFile {
 public:
-    // Throws FileError ("Cannot find <path>" when it does not exist).
+    // Throws FileError (see CheckReadableFile: a missing file, one that is not a
+    // regular file, one over the size limit). The mapping is read-only and private:
+    // nothing ever writes through it to the file.
     explicit MappedFile(const std::filesystem::path& path);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
@@ -37,11 +40,13 @@ private:
 // in the result and gives none.
 std::optional<FileHeader> StartLoad(std::span<const uint8_t> file, const std::string& name, LoadResult& result);
 
-// Rewrites an existing file: rewrite(old bytes) gives the new bytes, which replace
-// the file through a temporary file renamed over it. A damaged file (FileDamaged or
-// ReadError from rewrite) throws FileError naming the file, followed by `note`;
-// the file is then left as it was.
-void ReplaceFileContents(const std::filesystem::path& file,
-                         const std::function<Bytes(std::span<const uint8_t>)>& rewrite, const std::string& note);
+// Prepares the rewrite of an existing file: rewrite(old bytes) gives the new file,
+// which is written to a temporary file beside it, ready to be put in place with
+// Commit(). A damaged file (FileDamaged or ReadError from rewrite) throws FileError
+// naming the file, followed by `note`; so does a file that cannot be replaced
+// (read-only, not a regular file). The file is then left as it was.
+PendingFile PrepareRewrite(const std::filesystem::path& file,
+                           const std::function<RewrittenFile(std::span<const uint8_t>)>& rewrite,
+                           const std::string& note);
 
 } // namespace k7

@@ -72,7 +72,9 @@ LoadResult LoadPresets(Show& show, const fs::path& path)
     return LoadPresetsBytes(show, mapped.Data(), file.string());
 }
 
-Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old)
+namespace {
+
+RewrittenFile RewritePresets(const Show& show, std::span<const uint8_t> old, bool gather)
 {
     FileRewrite fr(old);
     const FileHeader& h = fr.Header();
@@ -120,15 +122,45 @@ Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old)
         fr.ReplaceSection(sections[static_cast<size_t>(i)], 1,
                           [&, i, last](SectionOutput& o) { writeLibraries(o, i, last, false); });
     }
-    return fr.Finish(SoftwareBuild);
+    return fr.FinishFile(SoftwareBuild, gather);
+}
+
+} // namespace
+
+Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old)
+{
+    return std::move(*RewritePresets(show, old, false).Buffer);
+}
+
+PendingFile PreparePresetSave(const Show& show, const fs::path& file)
+{
+    return PrepareRewrite(file, [&](std::span<const uint8_t> old) { return RewritePresets(show, old, true); },
+                          "the presets were not saved");
+}
+
+bool SaveShowFiles(const Show& show, const fs::path& session, const fs::path& presets)
+{
+    auto found = FindFileIgnoringCase(session);
+    if (!found) {
+        show.Message("Cannot find " + session.string());
+        return false;
+    }
+    std::vector<PendingFile> files;
+    files.push_back(PrepareSessionSave(show, *found));
+    if (!presets.empty()) {
+        auto preset = FindFileIgnoringCase(presets);
+        if (!preset) throw FileError("Cannot find " + presets.string() + "; the files were not changed");
+        files.push_back(PreparePresetSave(show, *preset));
+    }
+    for (PendingFile& f : files) f.Commit();
+    return true;
 }
 
 void SavePresets(const Show& show, const fs::path& path)
 {
     auto found = FindFileIgnoringCase(path);
     if (!found) throw FileError("Cannot find " + path.string());
-    ReplaceFileContents(*found, [&](std::span<const uint8_t> old) { return RewritePresetBytes(show, old); },
-                        "the presets were not saved");
+    PreparePresetSave(show, *found).Commit();
 }
 
 } // namespace k7

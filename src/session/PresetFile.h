@@ -23,5 +23,13 @@ namespace k7 {
 void SavePresets(const Show& show, const std::filesystem::path& path);
 // The new bytes of a preset file; throws FileDamaged.
 Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old);
+PendingFile PreparePresetSave(const Show& show, const std::filesystem::path& file);
+
+// Saves a session and its preset file (none when `presets` is empty) all or
+// nothing: both new files are written and flushed first and put in place only
+// when both are ready; on any failure neither file changes (FileError). Returns
+// false after reporting "Cannot find " + session through the show's message hook
+// when the session file does not exist.
+bool SaveShowFiles(const Show& show, const std::filesystem::path& session, const std::filesystem::path& presets);
 
 } // namespace k7

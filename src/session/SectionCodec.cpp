@@ -251,7 +251,7 @@ void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t
     WriteText(w.W, cue.Name);
     const auto values = ValuesOf(cue.Values);
     PutHeader(w, cue.Header, values.size());
-    w.W.bytes(values);
+    w.W.view(values);
     w.Sized(cue.Scope);
 
     const size_t records = std::min<size_t>(cue.Channels.size(), 0xFFFF);
@@ -309,7 +309,7 @@ void WriteLiveSnapshot(StyledWriter& w, const CueRecord& live)
     WriteText(w.W, live.Name);
     const auto values = ValuesOf(live.Values);
     PutHeader(w, live.Header, values.size());
-    w.W.bytes(values);
+    w.W.view(values);
 }
 
 // ---- MIDI list ----
@@ -446,7 +446,7 @@ void WritePreset(StyledWriter& w, const Preset& preset, size_t index)
     WriteText(w.W, preset.Name);
     const auto values = ValuesOf(preset.Values);
     PutHeader(w, preset.Header, values.size());
-    w.W.bytes(values);
+    w.W.view(values);
     w.W.u8(preset.LibraryKind);
     if (preset.LibraryKind == 0) {
         std::array<uint8_t, kAliasStored> stored{};

@@ -202,11 +202,19 @@ LoadResult LoadSession(Show& show, const fs::path& path)
         show.Message("Cannot find " + path.string());
         return {};
     }
-    MappedFile file(*found);
-    return LoadSessionBytes(show, file.Data(), found->string());
+    try {
+        MappedFile file(*found);
+        return LoadSessionBytes(show, file.Data(), found->string());
+    } catch (const FileError& e) {
+        // Not a regular file, or too large: said as plainly as a missing one.
+        show.Message(e.what());
+        return {};
+    }
 }
 
-Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
+namespace {
+
+RewrittenFile RewriteSession(const Show& show, std::span<const uint8_t> old, bool gather)
 {
     FileRewrite fr(old);
     const FileHeader& h = fr.Header();
@@ -259,9 +267,9 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
             const size_t cuesAt = r.pos();
             if (ReadListHeader(r).Tag != kListTag) return;
             fr.ReplaceSection(*k, 1, [&, begin = begin, field, fieldAt, mapsAt, cuesAt](SectionOutput& o) {
-                o.Out.bytes(old.subspan(begin, fieldAt - begin));
+                o.Out.view(old.subspan(begin, fieldAt - begin));
                 WriteSized(o.Out, CueListField(field, show.Snapshots));
-                o.Out.bytes(old.subspan(mapsAt, cuesAt - mapsAt));
+                o.Out.view(old.subspan(mapsAt, cuesAt - mapsAt));
                 StyledWriter w(o.Out, plain);
                 w.List(kListTag, show.Snapshots.Cues.size());
                 const auto midi = CueMidiNumbers(show);
@@ -289,7 +297,7 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
             const size_t listAt = r.pos();
             if (ReadListHeader(r).Tag != kListTag) return;
             fr.ReplaceSection(*k, 1, [&, begin = begin, listAt](SectionOutput& o) {
-                o.Out.bytes(old.subspan(begin, listAt - begin));
+                o.Out.view(old.subspan(begin, listAt - begin));
                 StyledWriter w(o.Out, plain);
                 w.List(kListTag, show.MIDIList.Entries.size());
                 for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i) WriteMidiEntry(w, *show.MIDIList.Entries[i], i);
@@ -298,7 +306,20 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
     }
     PlaceSizedBlock(fr, TagMidiChannelNames, show.MidiChannelNames.Bytes);
 
-    return fr.Finish(SoftwareBuild);
+    return fr.FinishFile(SoftwareBuild, gather);
+}
+
+} // namespace
+
+Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
+{
+    return std::move(*RewriteSession(show, old, false).Buffer);
+}
+
+PendingFile PrepareSessionSave(const Show& show, const fs::path& file)
+{
+    return PrepareRewrite(file, [&](std::span<const uint8_t> old) { return RewriteSession(show, old, true); },
+                          "the file was not changed");
 }
 
 bool SaveSession(const Show& show, const fs::path& path)
@@ -308,8 +329,7 @@ bool SaveSession(const Show& show, const fs::path& path)
         show.Message("Cannot find " + path.string());
         return false;
     }
-    ReplaceFileContents(*found, [&](std::span<const uint8_t> old) { return RewriteSessionBytes(show, old); },
-                        "the file was not changed");
+    PrepareSessionSave(show, *found).Commit();
     return true;
 }
 

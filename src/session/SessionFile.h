@@ -15,6 +15,7 @@
 
 #include "show/Show.h"
 #include "util/ByteIO.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 
@@ -45,6 +46,9 @@ struct LoadResult {
 bool SaveSession(const Show& show, const std::filesystem::path& path);
 // The new bytes of a session file; throws FileDamaged.
 Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old);
+// The rewritten session file, written beside the existing one and not yet in place
+// (see PendingFile); throws FileError as SaveSession does.
+PendingFile PrepareSessionSave(const Show& show, const std::filesystem::path& file);
 
 // The existing file for a path whose name may differ in letter case on disk, or
 // the path itself when there is none.

@@ -82,6 +82,34 @@ void ByteWriter::cstring(std::string_view s)
     out_->push_back(0);
 }
 
+void ByteWriter::view(std::span<const uint8_t> b)
+{
+    // Short stretches are cheaper copied than gathered.
+    if (!gathering_ || b.size() < 512) {
+        bytes(b);
+        return;
+    }
+    closePiece();
+    pieces_.push_back({b.data(), 0, b.size()});
+    viewed_ += b.size();
+}
+
+void ByteWriter::closePiece()
+{
+    if (out_->size() > closed_) pieces_.push_back({nullptr, closed_, out_->size() - closed_});
+    closed_ = out_->size();
+}
+
+std::vector<std::span<const uint8_t>> ByteWriter::Pieces()
+{
+    closePiece();
+    std::vector<std::span<const uint8_t>> spans;
+    spans.reserve(pieces_.size());
+    for (const Piece& p : pieces_)
+        spans.emplace_back(p.Data ? p.Data : out_->data() + p.Offset, p.Size);
+    return spans;
+}
+
 void ByteWriter::patchU32(size_t at, uint32_t v) { PutU32(out_->data() + at, v); }
 void ByteWriter::patchU16(size_t at, uint16_t v) { PutU16(out_->data() + at, v); }
 

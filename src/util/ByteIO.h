@@ -53,23 +53,45 @@ public:
     ByteWriter() = default;
     explicit ByteWriter(Bytes& out) : out_(&out) {}
 
+    // One piece of gathered output: bytes referred to (Data set) or a stretch of
+    // the writer's own buffer (Data null, at Offset).
+    struct Piece {
+        const uint8_t* Data = nullptr;
+        size_t Offset = 0;
+        size_t Size = 0;
+    };
+    // From now on view() refers to its bytes instead of copying them: the output is
+    // the pieces, in order (see Pieces). Patching is then not possible.
+    void gather() { gathering_ = true; }
+
     Bytes& buffer() { return *out_; }
-    size_t size() const { return out_->size(); }
+    // Bytes written so far, viewed ones included.
+    size_t size() const { return out_->size() + viewed_; }
     void u8(uint8_t v) { out_->push_back(v); }
     void u16(uint16_t v);
     void u32(uint32_t v);
     void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
     void bytes(std::span<const uint8_t> b) { out_->insert(out_->end(), b.begin(), b.end()); }
+    // Bytes that stay unchanged and in place until the output is written: copied,
+    // or referred to when gathering.
+    void view(std::span<const uint8_t> b);
     void zeros(size_t n) { out_->insert(out_->end(), n, 0); }
     // Text followed by a NUL.
     void cstring(std::string_view s);
     void patchU32(size_t at, uint32_t v);
     void patchU16(size_t at, uint16_t v);
+    // The output in order, as spans; the buffer must not change while they are used.
+    std::vector<std::span<const uint8_t>> Pieces();
 
 private:
+    void closePiece();
     Bytes own_;
     Bytes* out_ = &own_;
+    bool gathering_ = false;
+    size_t viewed_ = 0;
+    size_t closed_ = 0; // buffer bytes already in pieces_
+    std::vector<Piece> pieces_;
 };
 
 uint16_t GetU16(const uint8_t* p);

@@ -1,78 +1,306 @@
 #include "util/FileIO.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace k7 {
 
 namespace fs = std::filesystem;
 
-Bytes ReadWholeFile(const fs::path& path)
+namespace {
+
+std::atomic<bool> unnamedTemporaries{true};
+std::function<void()> beforeCommit;
+
+std::string ErrorText(int err) { return std::strerror(err); }
+
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// Temporary names: ".~" + six random characters + "~" + the file's name, cut so
+// that a name of 16 bytes or more is never outgrown.
+constexpr size_t TempMarkLength = 9;
+size_t TempNameLength(size_t nameLength) { return std::min(nameLength + TempMarkLength, std::max<size_t>(nameLength, 16)); }
+
+std::string RandomMark()
 {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw FileError("Cannot find " + path.string());
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw FileError("Cannot open " + path.string() + ": " + std::strerror(errno));
-    Bytes data;
-    uint8_t buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) throw FileError("Cannot read " + path.string());
-    return data;
+    static std::atomic<uint64_t> counter{0};
+    uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string mark = ".~";
+    for (int i = 0; i < 6; ++i) {
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9ull;
+        mark += digits[(x >> 40) % 62];
+    }
+    return mark + "~";
 }
 
-void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes)
+std::string TempNameFor(const std::string& name) { return (RandomMark() + name).substr(0, TempNameLength(name.size())); }
+
+bool IsTempNameOf(const std::string& candidate, const std::string& name)
 {
-    // A link is followed: the file it points to is replaced and the link stays.
-    fs::path target = path;
+    return candidate.size() == TempNameLength(name.size()) && candidate.compare(0, 2, ".~") == 0 &&
+           candidate[TempMarkLength - 1] == '~' &&
+           name.compare(0, candidate.size() - TempMarkLength, candidate, TempMarkLength) == 0;
+}
+
+// Temporary files of this file whose writer is gone: a writer holds a lock on its
+// temporary file as long as it lives.
+void RemoveLeftovers(const fs::path& folder, const std::string& name)
+{
     std::error_code ec;
-    if (fs::is_symlink(path, ec))
-        if (fs::path resolved = fs::canonical(path, ec); !ec) target = resolved;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw FileError("Cannot write " + path.string() + ": " + std::strerror(errno));
-    auto fail = [&](const char* what) {
-        const int err = errno;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (!IsTempNameOf(candidate, name)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
         ::close(fd);
-        ::unlink(tmpl.c_str());
-        throw FileError(std::string(what) + " " + path.string() + ": " + std::strerror(err));
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    }
+}
+
+void WriteAll(int fd, const ByteSpans& pieces)
+{
+    std::vector<iovec> iov;
+    iov.reserve(pieces.size());
+    for (const auto& p : pieces)
+        if (!p.empty()) iov.push_back({const_cast<uint8_t*>(p.data()), p.size()});
+    size_t at = 0;
+    while (at < iov.size()) {
+        const int n = static_cast<int>(std::min<size_t>(iov.size() - at, IOV_MAX));
+        const ssize_t w = ::writev(fd, iov.data() + at, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            fail("Cannot write");
+            throw errno;
         }
-        done += static_cast<size_t>(w);
+        size_t done = static_cast<size_t>(w);
+        while (at < iov.size() && done >= iov[at].iov_len) done -= iov[at++].iov_len;
+        if (done > 0) {
+            iov[at].iov_base = static_cast<uint8_t*>(iov[at].iov_base) + done;
+            iov[at].iov_len -= done;
+        }
     }
-    // Keep the permissions of the file being replaced.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    else ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0) fail("Cannot write");
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        throw FileError("Cannot write " + path.string() + ": " + std::strerror(err));
-    }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        throw FileError("Cannot write " + path.string() + ": " + std::strerror(err));
-    }
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+}
+
+void SyncFolder(const fs::path& folder)
+{
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+} // namespace
+
+uint64_t CheckReadableFile(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw FileError("Cannot find " + path.string());
+        throw FileError("Cannot open " + path.string() + ": " + ErrorText(errno));
+    }
+    if (!S_ISREG(st.st_mode)) throw FileError(path.string() + " is not a file");
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > MaxFileSize)
+        throw FileError(path.string() + " is too large to be read (" + std::to_string(size >> 20) + " MB; at most " +
+                        std::to_string(MaxFileSize >> 20) + " MB)");
+    return size;
+}
+
+Bytes ReadWholeFile(const fs::path& path)
+{
+    CheckReadableFile(path);
+    // Not blocking: a FIFO put in place of the file since the check does not hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw FileError("Cannot open " + path.string() + ": " + ErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(path.string() + " is not a file");
+    }
+    Bytes data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw FileError("Cannot read " + path.string() + ": " + ErrorText(err));
+        }
+        if (n == 0) break;
+        if (data.size() + static_cast<size_t>(n) > MaxFileSize) {
+            ::close(fd);
+            throw FileError(path.string() + " is too large to be read");
+        }
+        data.insert(data.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return data;
+}
+
+std::optional<FileIdentity> ReadFileIdentity(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    FileIdentity id;
+    id.Size = static_cast<uint64_t>(st.st_size);
+    id.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    uint8_t buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) hash = (hash ^ buf[i]) * 0x100000001b3ull;
+    }
+    ::close(fd);
+    id.Hash = hash;
+    return id;
+}
+
+bool FileIsReadOnly(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
+}
+
+void UseUnnamedTemporaryFiles(bool on) { unnamedTemporaries = on; }
+void SetBeforeCommitHook(std::function<void()> hook) { beforeCommit = std::move(hook); }
+
+PendingFile::PendingFile(const fs::path& path, const ByteSpans& pieces) : path_(path), target_(path)
+{
+    std::error_code ec;
+    if (fs::is_symlink(path, ec))
+        if (fs::path resolved = fs::canonical(path, ec); !ec) target_ = resolved;
+    const fs::path folder = FolderOf(target_);
+    const std::string name = target_.filename().string();
+
+    struct stat old {};
+    const bool replaces = ::stat(target_.c_str(), &old) == 0;
+    if (replaces) {
+        if (!S_ISREG(old.st_mode)) throw FileError(path.string() + " is not a file");
+        if (FileIsReadOnly(target_)) throw FileError(path.string() + " is read-only");
+    }
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+        throw FileError("Cannot write " + path.string() + ": the folder " + folder.string() + " does not exist");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw FileError("Cannot write in the folder " + folder.string() + ": " + ErrorText(errno));
+
+    RemoveLeftovers(folder, name);
+
+    const mode_t mode = replaces ? (old.st_mode & 07777) : 0644;
+    if (unnamedTemporaries) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        unnamed_ = fd_ >= 0;
+    }
+    if (fd_ < 0) {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            tempName_ = (folder / TempNameFor(name)).string();
+            fd_ = ::open(tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        if (fd_ < 0) {
+            const int err = errno;
+            tempName_.clear();
+            throw FileError("Cannot write in the folder " + folder.string() + ": " + ErrorText(err));
+        }
+    }
+    // Held until this writer ends: the next save knows a leftover of a dead writer by it.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    try {
+        WriteAll(fd_, pieces);
+        // The replaced file's owner and group (which only root can give), then its mode.
+        if (replaces && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+            if (::fchown(fd_, old.st_uid, old.st_gid) != 0 && ::geteuid() == 0) throw errno;
+        }
+        if (::fchmod(fd_, mode) != 0) throw errno;
+        if (::fsync(fd_) != 0) throw errno;
+    } catch (int err) {
+        Discard();
+        throw FileError("Cannot write " + path.string() + ": " + ErrorText(err));
+    }
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : path_(std::move(other.path_)), target_(std::move(other.target_)), tempName_(std::move(other.tempName_)),
+      fd_(other.fd_), unnamed_(other.unnamed_), committed_(other.committed_)
+{
+    other.fd_ = -1;
+    other.tempName_.clear();
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() noexcept
+{
+    if (!tempName_.empty()) ::unlink(tempName_.c_str());
+    tempName_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void PendingFile::Commit()
+{
+    if (committed_ || fd_ < 0) throw FileError("Cannot write " + path_.string() + ": nothing to write");
+    if (beforeCommit) beforeCommit();
+    const fs::path folder = FolderOf(target_);
+    if (unnamed_) {
+        // The unnamed file gets a temporary name only for the rename.
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            tempName_ = (folder / TempNameFor(target_.filename().string())).string();
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tempName_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                ::linkat(fd_, "", AT_FDCWD, tempName_.c_str(), AT_EMPTY_PATH) == 0)
+                break;
+            const int err = errno;
+            tempName_.clear();
+            if (err != EEXIST) {
+                Discard();
+                throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
+            }
+        }
+    }
+    if (::rename(tempName_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        Discard();
+        throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
+    }
+    tempName_.clear();
+    committed_ = true;
+    Discard();
+    SyncFolder(folder);
+}
+
+void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes)
+{
+    PendingFile(path, ByteSpans{bytes}).Commit();
 }
 
 void WriteFileAtomic(const fs::path& path, std::string_view text)

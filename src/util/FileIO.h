@@ -1,10 +1,14 @@
 // Whole-file reading, crash-safe writing and name lookups that ignore letter case
 // (consoles write names such as ACT1.SES; the editor asks for act1.ses or .pre).
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "util/ByteIO.h"
 
@@ -15,12 +19,78 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws FileError ("Cannot find <path>" when it does not exist).
+// No reader takes in a file larger than this.
+inline constexpr uint64_t MaxFileSize = uint64_t(1) << 30;
+
+// The size of a regular file that may be read. Throws FileError: "Cannot find <path>"
+// when nothing is there, "<path> is not a file" for a folder, FIFO or device, and a
+// message naming the limit for a file larger than MaxFileSize.
+uint64_t CheckReadableFile(const std::filesystem::path& path);
+
+// Throws FileError (see CheckReadableFile; "Cannot read <path>: ..." otherwise).
 Bytes ReadWholeFile(const std::filesystem::path& path);
+
+// What a file was when it was read: size, modification time and a hash of its
+// bytes. A file whose identity differs was changed by someone else since.
+struct FileIdentity {
+    uint64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    uint64_t Hash = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// None when the file cannot be read.
+std::optional<FileIdentity> ReadFileIdentity(const std::filesystem::path& path);
+// An existing file that this process may not replace (no write permission).
+bool FileIsReadOnly(const std::filesystem::path& path);
+
+// Bytes handed to a write as a gather list: spans that stay valid until the write is done.
+using ByteSpans = std::vector<std::span<const uint8_t>>;
+
+// The new contents of a file, written to disk but not yet in place. The bytes go
+// to an unnamed temporary file in the target's folder (a temporary name where the
+// file system has no unnamed files), flushed; Commit() gives it a name and renames
+// it over the target. Until then, and when anything fails, the target is untouched.
+// A show that is replaced keeps its owner, group and mode. A link is followed: the
+// file it points to is replaced and the link stays.
+//
+// Refused with FileError before anything is written: a target that is not a
+// regular file ("<path> is not a file"), a read-only target ("<path> is read-only"),
+// and a folder that cannot be written ("Cannot write in the folder <folder>: ...").
+// Temporary names are never longer than the target's own name (when that has at
+// least 16 bytes), and temporary files left by a writer that was killed are removed
+// by the next write of the same file once their writer is gone.
+class PendingFile {
+public:
+    PendingFile(const std::filesystem::path& path, const ByteSpans& pieces);
+    ~PendingFile();
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&&) = delete;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Throws FileError; the target is then untouched.
+    void Commit();
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    void Discard() noexcept;
+    std::filesystem::path path_;   // as given, for messages
+    std::filesystem::path target_; // the file replaced (a link resolved)
+    std::string tempName_;         // full path of the named temporary, when there is one
+    int fd_ = -1;
+    bool unnamed_ = false;
+    bool committed_ = false;
+};
+
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and
 // renames it over path. On any failure the old file is untouched and FileError is thrown.
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+
+// For tests: whether unnamed temporary files are tried (on by default), and a call
+// made after the bytes are on disk and before a pending file is put in place.
+void UseUnnamedTemporaryFiles(bool on);
+void SetBeforeCommitHook(std::function<void()> hook);
 
 // The path as given when it exists; otherwise a file in the same folder whose name
 // differs only in letter case; otherwise none.

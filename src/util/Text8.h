@@ -8,6 +8,9 @@
 
 namespace k7 {
 
+// A stored text (a cue's name or notes) holds at most this many bytes: its length is 16-bit.
+constexpr size_t MaxTextBytes = 0xFFFF;
+
 // Each byte becomes the character of the same code.
 std::string Latin1ToUtf8(std::string_view text);
 // Characters above U+00FF and malformed UTF-8 become '?'.

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QTextCursor>
 
 #include "app/Main.h"
 #include "app/ProgressMessage.h"
@@ -27,6 +30,7 @@
 #include "show/Show.h"
 #include "support/QtDialogs.h"
 #include "util/FileIO.h"
+#include "util/FileLock.h"
 
 namespace k7::test {
 namespace {
@@ -358,7 +362,8 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileAndTheSessionModified)
     EXPECT_FALSE(answers.texts[0].isEmpty());
     EXPECT_EQ(FileBytes(session), before);
     EXPECT_TRUE(window->SessionModified());
-    const QStringList leftovers = QDir(home.path()).entryList({".DEMO*"}, QDir::Hidden | QDir::Files);
+    QStringList leftovers = QDir(home.path()).entryList({".DEMO*", ".~*"}, QDir::Hidden | QDir::Files);
+    leftovers.removeAll(".DEMO.SES.lock"); // the show's lock file stays
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(",").toStdString();
 
     // The save question's Yes with a failing save keeps the window open.
@@ -694,6 +699,121 @@ TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
     EXPECT_EQ(again.Snapshots.TopCue, 14);
     EXPECT_EQ(cues->CueGrid()->TopRow(), 15);
     EXPECT_EQ(machine->MachineGrid()->Model()->CellText(2, 8), "00:00:10:00");
+}
+
+// Another program changed the show on disk after it was opened: Save asks before
+// replacing it, and each answer is followed.
+TEST_F(MainWindowTest, SavingOverAFileChangedOnDiskAsksFirst)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool replaced;
+        bool saveAsOffered;
+    };
+    for (const Case& c : {Case{QMessageBox::Yes, true, false}, Case{QMessageBox::No, false, true},
+                          Case{QMessageBox::Cancel, false, false}}) {
+        LoadAndEdit();
+        const QString session = window->SessionFilename();
+        {
+            Show other;
+            ASSERT_TRUE(LoadSession(other, session.toStdString()).Clean());
+            other.SessionName = "Changed elsewhere";
+            ASSERT_TRUE(SaveSession(other, session.toStdString()));
+        }
+        const QByteArray theirs = FileBytes(session);
+        bool saveAsAsked = false;
+        window->ChooseSavePath = [&] {
+            saveAsAsked = true;
+            return QString();
+        };
+        MessageBoxAnswerer answers({c.answer});
+        window->ActionNamed("FileSaveItem")->trigger();
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_EQ(answers.texts[0], session + " was changed by another program since it was opened. Replace it with this show?");
+        EXPECT_EQ(FileBytes(session) != theirs, c.replaced);
+        EXPECT_EQ(window->SessionModified(), !c.replaced);
+        EXPECT_EQ(saveAsAsked, c.saveAsOffered);
+        if (c.replaced) {
+            // What it saved itself is no change by another program.
+            MessageBoxAnswerer none;
+            window->SetSessionModified(true);
+            window->ActionNamed("FileSaveItem")->trigger();
+            EXPECT_TRUE(none.texts.empty());
+        }
+        window->SetSessionModified(false);
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, AReadOnlyShowIsNotReplacedAndSaveAsIsOffered)
+{
+    LoadAndEdit();
+    const QString session = window->SessionFilename();
+    const QByteArray before = FileBytes(session);
+    QFile::setPermissions(session, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QString offered;
+    window->ChooseSavePath = [&] {
+        offered = "asked";
+        return QString();
+    };
+    MessageBoxAnswerer answers({QMessageBox::Yes});
+    window->ActionNamed("FileSaveItem")->trigger();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], session + " is read-only.\nSave the show under another name?");
+    EXPECT_EQ(offered, "asked");
+    EXPECT_EQ(FileBytes(session), before);
+    EXPECT_TRUE(window->SessionModified());
+    window->SetSessionModified(false);
+}
+
+TEST_F(MainWindowTest, OpeningAShowAnotherRunningEditorHasOpenWarnsOnce)
+{
+    const QString session = WriteDemo();
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string note = LockFilePath(session.toStdString()).string();
+    for (const auto& [pid, warned] : {std::pair{gone, false}, std::pair{other, true}}) {
+        WriteFileAtomic(note, std::string_view(std::to_string(pid) + "\n"));
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        StartWindow(session);
+        QTest::qWait(50);
+        ASSERT_EQ(answers.texts.size(), warned ? 1u : 0u) << pid;
+        if (warned)
+            EXPECT_EQ(answers.texts[0], session + " is open in another K7RevIdariv (process " + QString::number(pid) +
+                                            "). What one of them saves, the other overwrites when it saves.");
+        EXPECT_TRUE(OtherOpener(session.toStdString()) == (warned ? std::optional<long>(pid) : std::nullopt));
+        CloseWindow();
+        window.reset();
+    }
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
+TEST_F(MainWindowTest, NameAndNotesFieldsTakeNoMoreThanAStoredText)
+{
+    StartWindow(WriteDemo());
+    auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
+    tCueGrid* grid = cues->CueGrid();
+    grid->SetCurrentCell(1, 2);
+    grid->OpenEditor();
+    ASSERT_NE(grid->ActiveEditor(), nullptr);
+    EXPECT_EQ(grid->ActiveEditor()->maxLength(), 65535);
+    grid->CloseEditor(false);
+
+    window->ShowEditor(EditorId::CueNotes);
+    auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+    ASSERT_NE(notes, nullptr);
+    notes->Notes()->setPlainText(QString(65000, 'a'));
+    notes->Notes()->moveCursor(QTextCursor::End);
+    notes->Notes()->insertPlainText(QString(200, '\n') + QString(1000, 'b')); // a line break is stored as two bytes
+    EXPECT_EQ(notes->Notes()->toPlainText(), QString(65000, 'a') + QString(200, '\n') + QString(135, 'b'));
+    window->SetSessionModified(false);
 }
 
 } // namespace

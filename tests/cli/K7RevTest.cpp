@@ -6,11 +6,16 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli/CliApp.h"
 #include "session/ShowBuilder.h"
 #include "util/FileIO.h"
+#include "util/FileLock.h"
 
 using namespace k7;
 using nlohmann::json;
@@ -442,6 +447,150 @@ TEST_F(K7Rev, MessagesShowWhatMirroredConsolesWouldBeSent)
     EXPECT_THAT(r.out, HasSubstr("message: MIDIEntryChange 205 entry 0\n"
                                  "message: CueParameter 243 cue 2 value 0\n"
                                  "message: CueParameter 89 cue 2 value 0\n"));
+}
+
+// ---- concurrent use, special paths, permissions, long texts ----
+
+// Runs the k7rev program with extra environment; returns its exit status.
+pid_t SpawnK7(const std::vector<std::string>& args, const std::string& errFile = "/dev/null",
+              const std::vector<std::string>& env = {})
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        if (std::FILE* f = std::freopen(errFile.c_str(), "w", stderr)) (void)f;
+        if (std::FILE* f = std::freopen("/dev/null", "w", stdout)) (void)f;
+        std::vector<char*> argv{const_cast<char*>(K7REV_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(K7REV_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(K7Rev, ParallelEditsOfOneShowAreAllKept)
+{
+    // Twenty processes rename cues of one show at once (four cues, five rounds).
+    std::vector<pid_t> running;
+    const char* cues[] = {"1.00", "2.00", "2.50", "4.00"};
+    for (int i = 0; i < 20; ++i) {
+        std::vector<std::string> args{"rename", ses.string(), cues[i % 4], "Edit " + std::to_string(i)};
+        if (i >= 4) args = {"notes", ses.string(), cues[i % 4], "Note " + std::to_string(i)};
+        running.push_back(SpawnK7(args, "/dev/null", {"K7_LOCK_WAIT_MS=120000"}));
+    }
+    for (pid_t pid : running) EXPECT_EQ(Wait(pid), 0);
+    json dump = Dump();
+    std::set<std::string> notes;
+    for (int k : {0, 1, 2, 4}) {
+        const int i = k == 4 ? 3 : k;
+        EXPECT_EQ(Cues(dump)[k]["name"], "Edit " + std::to_string(i)) << "cue " << k;
+        const std::string note = Cues(dump)[k]["notes"].get<std::string>();
+        EXPECT_EQ(note.rfind("Note ", 0), 0u) << note;
+        notes.insert(note);
+    }
+    // Each cue's notes are those of one of its five editors: every save was based on the last.
+    EXPECT_EQ(notes.size(), 4u);
+    EXPECT_EQ(K7({"check", ses.string()}).status, 0);
+}
+
+TEST_F(K7Rev, ALockedShowGivesAClearErrorAfterAWait)
+{
+    const Bytes before = FileBytes(ses);
+    FileLock held(ses, std::chrono::milliseconds(0));
+    const fs::path err = dir / "err.txt";
+    EXPECT_EQ(Wait(SpawnK7({"rename", ses.string(), "1.00", "x"}, err.string(), {"K7_LOCK_WAIT_MS=200"})), 1);
+    const Bytes message = FileBytes(err);
+    EXPECT_THAT(std::string(message.begin(), message.end()),
+                HasSubstr(ses.string() + " is in use by another program (it stayed locked for 0.2 seconds)"));
+    EXPECT_EQ(FileBytes(ses), before);
+    // Reports do not wait for it.
+    EXPECT_EQ(Wait(SpawnK7({"info", ses.string()})), 0);
+}
+
+TEST_F(K7Rev, PathsThatAreNotFilesAreNamedAndRefusedAtOnce)
+{
+    fs::create_directories(dir / "FOLDER.SES");
+    ASSERT_EQ(::mkfifo((dir / "FIFO.SES").c_str(), 0644), 0);
+    for (const fs::path& p : {dir / "FOLDER.SES", dir / "FIFO.SES", fs::path("/dev/zero")}) {
+        for (std::vector<std::string> args : {std::vector<std::string>{"check"}, {"info"}, {"cues"}, {"resave"},
+                                              {"rename", "1.00", "x"}}) {
+            args.insert(args.begin() + 1, p.string());
+            SCOPED_TRACE(args[0] + " " + p.string());
+            const RunResult r = K7(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "k7rev: " + p.string() + " is not a file\n");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "FIFO.SES"));
+}
+
+TEST_F(K7Rev, AReadOnlyShowIsNotReplaced)
+{
+    const Bytes before = FileBytes(ses), presets = FileBytes(pre);
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(ses, readOnly);
+    RunResult r = K7({"rename", ses.string(), "1.00", "x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "k7rev: " + ses.string() + " is read-only; the file was not changed\n");
+    EXPECT_EQ(FileBytes(ses), before);
+
+    // resave: a read-only preset file keeps the session as it was too.
+    fs::permissions(ses, fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(pre, readOnly);
+    r = K7({"rename", ses.string(), "1.00", "y"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes renamed = FileBytes(ses);
+    r = K7({"resave", ses.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(pre.string() + " is read-only"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FileBytes(ses), renamed);
+    EXPECT_EQ(FileBytes(pre), presets);
+}
+
+TEST_F(K7Rev, AShowWithTheLongestNameCanBeSaved)
+{
+    const fs::path longName = dir / (std::string(251, 'L') + ".SES");
+    fs::rename(ses, longName);
+    const RunResult r = K7({"rename", longName.string(), "1.00", "Long"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(K7({"resave", longName.string()}).status, 0);
+}
+
+TEST_F(K7Rev, TextsLongerThanTheirFieldAreCutWithAWarning)
+{
+    for (const char* command : {"rename", "notes"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = K7({command, ses.string(), "1.00", std::string(70000, 'a')});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("70000 bytes do not fit the cue's field of 65535 bytes"));
+    }
+    json dump = Dump();
+    EXPECT_EQ(Cues(dump)[0]["name"].get<std::string>().size(), 65535u);
+    const RunResult quiet = K7({"rename", ses.string(), "1.00", "Short"});
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(K7Rev, ThePlainCueTableEscapesControlCharacters)
+{
+    ASSERT_EQ(K7({"rename", ses.string(), "1.00", "Red\x1b[31m\x07" "Bell\xc2\x9b"}).status, 0);
+    ASSERT_EQ(K7({"notes", ses.string(), "1.00", "Tab\there"}).status, 0);
+    const RunResult r = K7({"cues", ses.string()});
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_THAT(r.out, HasSubstr("Red\\x1b[31m\\x07Bell\\x9b"));
+    EXPECT_THAT(r.out, HasSubstr("Tab\\there"));
+    // The JSON keeps the name as it is.
+    EXPECT_EQ(Cues(*std::make_unique<json>(Dump()))[0]["name"], "Red\x1b[31m\x07" "Bell\xc2\x9b");
 }
 
 TEST(K7RevUsage, HelpVersionAndBadUsage)

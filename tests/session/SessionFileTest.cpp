@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include "session/Container.h"
 #include "session/SampleShow.h"
 #include "session/SectionCodec.h"
+#include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "util/FileIO.h"
 
@@ -447,6 +449,106 @@ TEST(SessionFiles, ADamagedFileIsNotChangedBySaving)
     EXPECT_EQ(ReadWholeFile(path), file);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
         << "no temporary file is left behind";
+}
+
+} // namespace
+} // namespace k7
+
+namespace k7 {
+namespace {
+
+size_t FolderEntries(const std::filesystem::path& folder)
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// A save writes the unchanged parts of the old file and the show's values from
+// where they lie: the bytes are exactly those of the rewrite in memory, and an
+// edit of the loaded show never reaches the file before it is saved.
+TEST(SessionFiles, SavingGathersTheSameBytesAsTheRewriteInMemory)
+{
+    const auto folder = test::FreshFolder("gather");
+    Show built;
+    MakeSampleShow(built);
+    for (auto& cue : built.Snapshots.Cues) cue->Notes = std::string(3000, 'n'); // long unchanged stretches
+    const Bytes file = BuildSessionFile(built);
+    const Bytes presets = BuildPresetFile(built);
+    const auto ses = folder / "A.SES", pre = folder / "A.PRE";
+    test::WriteBytes(ses, file);
+    test::WriteBytes(pre, presets);
+
+    Show show;
+    ASSERT_TRUE(LoadSession(show, ses).Clean());
+    ASSERT_TRUE(LoadPresets(show, pre).Clean());
+    show.Snapshots.Cues[1]->Values.assign(4000, 0x5A); // a long value run of its own
+    show.Snapshots.Cues[2]->Name = "Edited";
+    EXPECT_EQ(ReadWholeFile(ses), file) << "an edit in memory never writes through to the file";
+    const Bytes expectedSession = RewriteSessionBytes(show, file);
+    const Bytes expectedPresets = RewritePresetBytes(show, presets);
+    ASSERT_TRUE(SaveShowFiles(show, ses, pre));
+    EXPECT_EQ(FirstDifference(ReadWholeFile(ses), expectedSession), "");
+    EXPECT_EQ(FirstDifference(ReadWholeFile(pre), expectedPresets), "");
+    EXPECT_EQ(FolderEntries(folder), 2u);
+}
+
+// Session and preset file are saved together or not at all.
+TEST(SessionFiles, WhenOneOfTheTwoFilesCannotBeSavedNeitherChanges)
+{
+    Show built;
+    MakeSampleShow(built);
+    const Bytes session = BuildSessionFile(built), presets = BuildPresetFile(built);
+    const Bytes notPresets(400, 0); // no preset maps section: the presets cannot be placed
+    struct Case {
+        const char* name;
+        Bytes presetBytes;
+        bool sessionReadOnly, presetsReadOnly;
+        const char* error;
+    };
+    for (const Case& c : {Case{"read-only preset file", presets, false, true, "A.PRE is read-only"},
+                          Case{"preset file that cannot take presets", notPresets, false, false, "A.PRE"},
+                          Case{"read-only session", presets, true, false, "A.SES is read-only"}}) {
+        SCOPED_TRACE(c.name);
+        const auto folder = test::FreshFolder(std::string("both-") + c.name);
+        const auto ses = folder / "A.SES", pre = folder / "A.PRE";
+        test::WriteBytes(ses, session);
+        test::WriteBytes(pre, c.presetBytes);
+        Show show;
+        ASSERT_TRUE(LoadSession(show, ses).Clean());
+        show.SessionName = "Changed";
+        const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
+        if (c.sessionReadOnly) std::filesystem::permissions(ses, readOnly);
+        if (c.presetsReadOnly) std::filesystem::permissions(pre, readOnly);
+        try {
+            SaveShowFiles(show, ses, pre);
+            ADD_FAILURE() << "the save must fail";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadWholeFile(ses), session);
+        EXPECT_EQ(ReadWholeFile(pre), c.presetBytes);
+        EXPECT_EQ(FolderEntries(folder), 2u) << "no temporary file is left";
+    }
+}
+
+TEST(SessionFiles, PathsThatAreNoFilesOrNoShowsAreSaidSoWithoutReadingThem)
+{
+    const auto folder = test::FreshFolder("special");
+    std::filesystem::create_directories(folder / "DIR.SES");
+    ASSERT_EQ(::mkfifo((folder / "FIFO.SES").c_str(), 0644), 0);
+    for (const auto& p : {folder / "DIR.SES", folder / "FIFO.SES"}) {
+        Show show;
+        Messages messages;
+        messages.Attach(show);
+        EXPECT_FALSE(LoadSession(show, p).Found);
+        EXPECT_EQ(messages.Texts, std::vector<std::string>{p.string() + " is not a file"});
+    }
+    // A header whose directory points past the end of the file.
+    Bytes file(300, 0);
+    PutU32(file.data() + kDirectoryOffset, static_cast<uint32_t>(TagCueList) << 24 | 0x100000);
+    Show show;
+    const LoadResult result = Load(show, file);
+    ASSERT_EQ(result.Problems.size(), 1u);
+    EXPECT_NE(result.Problems[0].find("does not fit the file"), std::string::npos) << result.Problems[0];
 }
 
 } // namespace

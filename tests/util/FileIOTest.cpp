@@ -3,10 +3,14 @@
 #include <filesystem>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "util/FileIO.h"
+#include "util/FileLock.h"
 
 using namespace k7;
 namespace fs = std::filesystem;
@@ -85,5 +89,246 @@ TEST(FileIO, MissingFileAndCaseInsensitiveLookup)
     EXPECT_EQ(found->filename(), "ACT1.PRE");
     EXPECT_FALSE(FindFileIgnoringCase(dir / "act2.pre"));
     EXPECT_TRUE(EndsWithIgnoringCase("ACT1.SES", ".ses"));
+    fs::remove_all(dir);
+}
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::string Text(const fs::path& p)
+{
+    const Bytes b = ReadWholeFile(p);
+    return std::string(b.begin(), b.end());
+}
+
+size_t Entries(const fs::path& dir) { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+
+// Runs fn in a child process as the user nobody (when this is root) and returns
+// what it wrote to the pipe.
+std::string AsNobody(const std::function<std::string()>& fn)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::getegid() == 0) (void)!::setgid(65534);
+        if (::geteuid() == 0) (void)!::setuid(65534);
+        const std::string text = fn();
+        (void)!::write(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+} // namespace
+
+// Paths that are no regular file are refused at once by every reader and writer,
+// never read endlessly or replaced.
+TEST(FileIO, PathsThatAreNotFilesAreRefusedByName)
+{
+    const fs::path dir = TempFolder();
+    fs::create_directories(dir / "FOLDER.SES");
+    ASSERT_EQ(::mkfifo((dir / "FIFO.SES").c_str(), 0644), 0);
+    for (const fs::path& p : {dir / "FOLDER.SES", dir / "FIFO.SES", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(p.string());
+        EXPECT_EQ(ErrorOf([&] { ReadWholeFile(p); }), p.string() + " is not a file");
+        EXPECT_EQ(ErrorOf([&] { CheckReadableFile(p); }), p.string() + " is not a file");
+    }
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(dir / "FIFO.SES", std::string_view("x")); }),
+              (dir / "FIFO.SES").string() + " is not a file");
+    EXPECT_TRUE(fs::is_fifo(dir / "FIFO.SES"));
+    EXPECT_EQ(ErrorOf([&] { ReadWholeFile(dir / "NONE.SES"); }), "Cannot find " + (dir / "NONE.SES").string());
+    fs::remove_all(dir);
+}
+
+TEST(FileIO, AFileOverTheSizeLimitIsRefusedWithoutReadingIt)
+{
+    const fs::path dir = TempFolder();
+    const fs::path big = dir / "BIG.SES";
+    { std::ofstream(big) << "x"; }
+    fs::resize_file(big, MaxFileSize + 1); // sparse: nothing is stored
+    const std::string error = ErrorOf([&] { ReadWholeFile(big); });
+    EXPECT_NE(error.find(big.string() + " is too large"), std::string::npos) << error;
+    EXPECT_NE(error.find("at most 1024 MB"), std::string::npos) << error;
+    fs::remove_all(dir);
+}
+
+TEST(FileIO, AReadOnlyFileIsNotReplaced)
+{
+    const fs::path dir = TempFolder();
+    const fs::path f = dir / "A.SES";
+    WriteFileAtomic(f, std::string_view("old"));
+    fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(f, std::string_view("new")); }), f.string() + " is read-only");
+    EXPECT_EQ(Text(f), "old");
+    EXPECT_EQ(Entries(dir), 1u);
+    fs::remove_all(dir);
+}
+
+TEST(FileIO, AFolderThatCannotBeWrittenIsNamed)
+{
+    const fs::path dir = TempFolder();
+    const fs::path shows = dir / "shows";
+    fs::create_directories(shows);
+    std::ofstream(shows / "A.SES") << "old";
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(shows / "A.SES", fs::perms::all);
+    fs::permissions(shows, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) fs::permissions(shows, fs::perms::owner_write, fs::perm_options::remove);
+    const std::string error = AsNobody([&] { return ErrorOf([&] { WriteFileAtomic(shows / "A.SES", std::string_view("new")); }); });
+    EXPECT_EQ(error.rfind("Cannot write in the folder " + shows.string() + ": ", 0), 0u) << error;
+    EXPECT_EQ(Text(shows / "A.SES"), "old");
+    fs::permissions(shows, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+}
+
+TEST(FileIO, AReplacedFileKeepsItsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    const fs::path dir = TempFolder();
+    const fs::path f = dir / "A.SES";
+    WriteFileAtomic(f, std::string_view("old"));
+    ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+    for (bool unnamed : {true, false}) {
+        UseUnnamedTemporaryFiles(unnamed);
+        WriteFileAtomic(f, std::string_view("new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    UseUnnamedTemporaryFiles(true);
+    EXPECT_EQ(Text(f), "new");
+    fs::remove_all(dir);
+}
+
+// A save killed just before its file is put in place: with an unnamed temporary
+// file nothing is left; with a named one, the next save removes it.
+TEST(FileIO, AKilledSaveLeavesNothingBehindOrTheNextSaveRemovesIt)
+{
+    const fs::path dir = TempFolder();
+    const fs::path f = dir / "A.SES";
+    WriteFileAtomic(f, std::string_view("old"));
+    const std::string big(1 << 20, 'x');
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            UseUnnamedTemporaryFiles(unnamed);
+            SetBeforeCommitHook([] { ::raise(SIGKILL); });
+            WriteFileAtomic(f, std::string_view(big));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(Text(f), "old");
+        EXPECT_EQ(Entries(dir), unnamed ? 1u : 2u);
+        WriteFileAtomic(f, std::string_view("old"));
+        EXPECT_EQ(Entries(dir), 1u) << "the next save removes what the dead writer left";
+    }
+    fs::remove_all(dir);
+}
+
+TEST(FileIO, AFileWithALongNameCanBeReplacedAndTemporaryNamesAreNoLonger)
+{
+    const fs::path dir = TempFolder();
+    const std::string name = std::string(251, 'n') + ".SES"; // 255 bytes, the longest a name can be
+    const fs::path f = dir / name;
+    for (bool unnamed : {true, false}) {
+        UseUnnamedTemporaryFiles(unnamed);
+        std::vector<std::string> seen;
+        SetBeforeCommitHook([&] {
+            for (const auto& e : fs::directory_iterator(dir)) seen.push_back(e.path().filename().string());
+        });
+        WriteFileAtomic(f, std::string_view("first"));
+        WriteFileAtomic(f, std::string_view("second"));
+        SetBeforeCommitHook(nullptr);
+        EXPECT_EQ(Text(f), "second");
+        EXPECT_EQ(Entries(dir), 1u);
+        for (const std::string& s : seen) EXPECT_LE(s.size(), name.size());
+    }
+    UseUnnamedTemporaryFiles(true);
+    fs::remove_all(dir);
+}
+
+TEST(FileIO, PiecesAreWrittenInOrder)
+{
+    const fs::path dir = TempFolder();
+    const std::string a = "head-", b(100000, 'b'), c = "-tail";
+    auto span = [](const std::string& s) { return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
+    PendingFile pending(dir / "A.SES", ByteSpans{span(a), span(b), {}, span(c)});
+    EXPECT_FALSE(fs::exists(dir / "A.SES")) << "nothing is in place before Commit";
+    pending.Commit();
+    EXPECT_EQ(Text(dir / "A.SES"), a + b + c);
+    {
+        PendingFile dropped(dir / "A.SES", ByteSpans{span(c)});
+    }
+    EXPECT_EQ(Text(dir / "A.SES"), a + b + c) << "a pending file that is not committed changes nothing";
+    EXPECT_EQ(Entries(dir), 1u);
+    fs::remove_all(dir);
+}
+
+TEST(FileLock, ASecondWriterWaitsAndGivesUpWithAClearError)
+{
+    const fs::path dir = TempFolder();
+    const fs::path f = dir / "A.SES";
+    WriteFileAtomic(f, std::string_view("show"));
+    std::optional<FileLock> first(std::in_place, f, std::chrono::milliseconds(0));
+    const std::string error = ErrorOf([&] { FileLock second(f, std::chrono::milliseconds(150)); });
+    EXPECT_EQ(error.rfind(f.string() + " is in use by another program", 0), 0u) << error;
+    first.reset();
+    EXPECT_NO_THROW(FileLock again(f, std::chrono::milliseconds(0)));
+    fs::remove_all(dir);
+}
+
+TEST(FileLock, TheOpenNoteNamesOtherRunningEditorsOnly)
+{
+    const fs::path dir = TempFolder();
+    const fs::path f = dir / "A.SES";
+    WriteFileAtomic(f, std::string_view("show"));
+    EXPECT_FALSE(OtherOpener(f));
+    WriteOpenNote(f);
+    EXPECT_FALSE(OtherOpener(f)) << "this process's own note";
+
+    // A process that is gone, and one that runs.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    WriteFileAtomic(LockFilePath(f), std::string_view(std::to_string(gone) + "\n"));
+    EXPECT_FALSE(OtherOpener(f)) << "a note whose process is gone is ignored";
+    WriteFileAtomic(LockFilePath(f), std::string_view(std::to_string(gone) + "\n" + std::to_string(running) + "\n"));
+    EXPECT_EQ(OtherOpener(f), std::optional<long>(running));
+    WriteOpenNote(f);
+    ClearOpenNote(f);
+    EXPECT_EQ(OtherOpener(f), std::optional<long>(running)) << "clearing takes out only this process";
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_FALSE(OtherOpener(f));
     fs::remove_all(dir);
 }
