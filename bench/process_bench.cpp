@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "LargeShow.h"
@@ -26,9 +27,20 @@ using namespace k7;
 
 namespace {
 
+// Written by a child process: a process started from this one (spawned with its
+// memory shared until the exec) counts this one's resident size in its peak, so
+// this one stays small.
 const fs::path& LargeFile()
 {
-    static const fs::path path = WriteLargeShow("k7-process-bench");
+    static const fs::path path = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            WriteLargeShow("k7-process-bench");
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        return fs::temp_directory_path() / "k7-process-bench" / "LARGE.SES";
+    }();
     return path;
 }
 

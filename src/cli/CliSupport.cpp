@@ -91,7 +91,7 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
 
     std::vector<std::string> notices;
     show.Hooks.UserMessage = [&notices](const std::string& text) { notices.push_back(text); };
-    LoadResult result = LoadSessionBytes(show, bytes, path.string());
+    LoadResult result = LoadSessionMapped(show, *mapped, path.string());
     show.Hooks.UserMessage = nullptr;
     for (const std::string& p : result.Problems) io.err << "problem: " << p << "\n";
     for (const std::string& n : notices) io.err << TerminalText(n) << "\n";

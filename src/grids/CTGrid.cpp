@@ -115,7 +115,8 @@ QWidget* tGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setFont(grid_->CellFont(false));
-    // Texts are stored one byte a character, at most MaxTextBytes: more is not taken.
+    // Texts are stored one byte a character, at most MaxTextBytes: more is not taken
+    // (a line edit takes at most 32767 characters in any case).
     editor->setMaxLength(static_cast<int>(MaxTextBytes));
     const int column = index.column() + 1, row = index.row() + 1;
     QPointer<tCTGrid> grid(grid_);

@@ -207,7 +207,8 @@ RewrittenFile FileRewrite::FinishFile(uint16_t build, bool gather)
 
     RewrittenFile result;
     Bytes& out = *result.Buffer;
-    if (!gather) out.reserve(old_.size() + old_.size() / 8 + 4096);
+    // Reserved, not touched: only the pages written are ever mapped.
+    out.reserve(old_.size() + old_.size() / 8 + 4096);
     out.assign(old_.begin(), old_.begin() + kFileHeaderSize);
     ByteWriter w(out);
     if (gather) w.gather();

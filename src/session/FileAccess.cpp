@@ -1,5 +1,6 @@
 #include "session/FileAccess.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,6 +33,17 @@ MappedFile::MappedFile(const std::filesystem::path& path)
     if (fd >= 0) ::close(fd);
     copy_ = ReadWholeFile(path); // reports a missing or unreadable file
     data_ = copy_;
+}
+
+void MappedFile::Release(size_t offset)
+{
+    constexpr size_t step = size_t(1) << 20; // one call a megabyte
+    if (!map_ || offset < released_ + step) return;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t upTo = std::min(offset, mapSize_) / page * page;
+    if (upTo <= released_) return;
+    ::madvise(static_cast<uint8_t*>(map_) + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
 }
 
 MappedFile::~MappedFile()

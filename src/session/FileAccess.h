@@ -28,13 +28,20 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     std::span<const uint8_t> Data() const { return data_; }
+    // The bytes before `offset` have been read and copied: their pages leave this
+    // process's memory (a later read maps them in again from the file).
+    void Release(size_t offset);
 
 private:
+    size_t released_ = 0;
     void* map_ = nullptr;
     size_t mapSize_ = 0;
     Bytes copy_;
     std::span<const uint8_t> data_;
 };
+
+// LoadSessionBytes on a mapped file, giving back the pages of the cues it has read.
+LoadResult LoadSessionMapped(Show& show, MappedFile& file, const std::string& name);
 
 // Marks the result as found and reads the header; a damaged header is reported
 // in the result and gives none.

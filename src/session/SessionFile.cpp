@@ -76,7 +76,7 @@ void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h,
 
 // Returns whether the cues were replaced by this file's.
 bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
-              const std::string& name)
+              const std::string& name, MappedFile* mapped)
 {
     bool read = false;
     auto k = FindSection(h, TagCueList);
@@ -100,7 +100,10 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             store.TopCue = static_cast<int16_t>(GetU16(field.data() + 4));
             store.CurrentCue = static_cast<int16_t>(GetU16(field.data() + 6));
             store.Cues.reserve(std::min<size_t>(cueList.Count, r.remaining() / 2));
-            ReadElements(r, cueList.Count, kCueTag, [&] { store.Cues.push_back(ReadCue(r)); });
+            ReadElements(r, cueList.Count, kCueTag, [&] {
+                store.Cues.push_back(ReadCue(r));
+                if (mapped) mapped->Release(r.pos()); // the cues read so far are copied
+            });
 
             if (auto j = FindSection(h, TagLiveSnapshot, *k)) {
                 ReadSection(result, name, Label(TagLiveSnapshot), [&] {
@@ -183,16 +186,30 @@ std::string LoadResult::Text() const
     return text;
 }
 
-LoadResult LoadSessionBytes(Show& show, std::span<const uint8_t> file, const std::string& name)
+namespace {
+
+LoadResult LoadFrom(Show& show, std::span<const uint8_t> file, const std::string& name, MappedFile* mapped)
 {
     LoadResult result;
     const auto header = StartLoad(file, name, result);
     if (!header) return result;
     const FileHeader& h = *header;
     ReadConsole(show, file, h, result, name);
-    const bool cuesRead = ReadCues(show, file, h, result, name);
+    const bool cuesRead = ReadCues(show, file, h, result, name, mapped);
     ReadMidi(show, file, h, result, name, cuesRead);
     return result;
+}
+
+} // namespace
+
+LoadResult LoadSessionBytes(Show& show, std::span<const uint8_t> file, const std::string& name)
+{
+    return LoadFrom(show, file, name, nullptr);
+}
+
+LoadResult LoadSessionMapped(Show& show, MappedFile& file, const std::string& name)
+{
+    return LoadFrom(show, file.Data(), name, &file);
 }
 
 LoadResult LoadSession(Show& show, const fs::path& path)
@@ -204,7 +221,7 @@ LoadResult LoadSession(Show& show, const fs::path& path)
     }
     try {
         MappedFile file(*found);
-        return LoadSessionBytes(show, file.Data(), found->string());
+        return LoadSessionMapped(show, file, found->string());
     } catch (const FileError& e) {
         // Not a regular file, or too large: said as plainly as a missing one.
         show.Message(e.what());

@@ -803,7 +803,9 @@ TEST_F(MainWindowTest, NameAndNotesFieldsTakeNoMoreThanAStoredText)
     grid->SetCurrentCell(1, 2);
     grid->OpenEditor();
     ASSERT_NE(grid->ActiveEditor(), nullptr);
-    EXPECT_EQ(grid->ActiveEditor()->maxLength(), 65535);
+    grid->ActiveEditor()->insert(QString(70000, 'a'));
+    EXPECT_LE(grid->ActiveEditor()->text().size(), 65535);
+    EXPECT_GT(grid->ActiveEditor()->text().size(), 0);
     grid->CloseEditor(false);
 
     window->ShowEditor(EditorId::CueNotes);

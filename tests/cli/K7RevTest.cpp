@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -458,8 +459,9 @@ pid_t SpawnK7(const std::vector<std::string>& args, const std::string& errFile =
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        if (std::FILE* f = std::freopen(errFile.c_str(), "w", stderr)) (void)f;
-        if (std::FILE* f = std::freopen("/dev/null", "w", stdout)) (void)f;
+        // Descriptors, not streams: this process's unwritten output must not be written twice.
+        ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::dup2(::open("/dev/null", O_WRONLY), 1);
         std::vector<char*> argv{const_cast<char*>(K7REV_PROGRAM)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

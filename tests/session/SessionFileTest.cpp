@@ -491,6 +491,25 @@ TEST(SessionFiles, SavingGathersTheSameBytesAsTheRewriteInMemory)
     EXPECT_EQ(FolderEntries(folder), 2u);
 }
 
+// Loading from the file gives back the pages of the cues already read: what it
+// loads is what a load from memory gives.
+TEST(SessionFiles, ALargeShowLoadsFromItsFileAsFromMemory)
+{
+    const auto folder = test::FreshFolder("large");
+    Show built;
+    MakeSampleShow(built);
+    for (int i = 0; i < 40; ++i) AddCue(built, 1000 + i, "Long " + std::to_string(i)).Notes = std::string(60000, char('a' + i % 26));
+    const Bytes file = BuildSessionFile(built);
+    ASSERT_GT(file.size(), 2u << 20);
+    test::WriteBytes(folder / "L.SES", file);
+    Show fromFile, fromMemory;
+    ASSERT_TRUE(LoadSession(fromFile, folder / "L.SES").Clean());
+    ASSERT_TRUE(Load(fromMemory, file).Clean());
+    ASSERT_EQ(fromFile.Snapshots.Count(), 45);
+    EXPECT_EQ(GetCue(fromFile, 44)->Notes, std::string(60000, char('a' + 39 % 26)));
+    EXPECT_EQ(FirstDifference(RewriteSessionBytes(fromFile, file), RewriteSessionBytes(fromMemory, file)), "");
+}
+
 // Session and preset file are saved together or not at all.
 TEST(SessionFiles, WhenOneOfTheTwoFilesCannotBeSavedNeitherChanges)
 {
