@@ -25,7 +25,12 @@ constexpr size_t NameMax = 255;
 int OpenLockFile(const fs::path& path, int flags)
 {
     int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        // An existing lock file serves for reading too; none there: the first error tells why.
+        const int err = errno;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) errno = err;
+    }
     return fd;
 }
 

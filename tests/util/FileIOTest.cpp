@@ -195,6 +195,8 @@ TEST(FileIO, AFolderThatCannotBeWrittenIsNamed)
     if (::geteuid() != 0) fs::permissions(shows, fs::perms::owner_write, fs::perm_options::remove);
     const std::string error = AsNobody([&] { return ErrorOf([&] { WriteFileAtomic(shows / "A.SES", std::string_view("new")); }); });
     EXPECT_EQ(error.rfind("Cannot write in the folder " + shows.string() + ": ", 0), 0u) << error;
+    const std::string lockError = AsNobody([&] { return ErrorOf([&] { FileLock lock(shows / "A.SES", std::chrono::milliseconds(0)); }); });
+    EXPECT_EQ(lockError, "Cannot write in the folder " + shows.string() + ": Permission denied");
     EXPECT_EQ(Text(shows / "A.SES"), "old");
     fs::permissions(shows, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir);
