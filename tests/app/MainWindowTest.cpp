@@ -784,9 +784,10 @@ TEST_F(MainWindowTest, OpeningAShowAnotherRunningEditorHasOpenWarnsOnce)
         StartWindow(session);
         QTest::qWait(50);
         ASSERT_EQ(answers.texts.size(), warned ? 1u : 0u) << pid;
-        if (warned)
+        if (warned) {
             EXPECT_EQ(answers.texts[0], session + " is open in another K7RevIdariv (process " + QString::number(pid) +
                                             "). What one of them saves, the other overwrites when it saves.");
+        }
         EXPECT_TRUE(OtherOpener(session.toStdString()) == (warned ? std::optional<long>(pid) : std::nullopt));
         CloseWindow();
         window.reset();
