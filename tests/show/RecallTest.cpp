@@ -145,6 +145,9 @@ TEST(Recall, CuesSharingAStartSlotWalkTheirOwnMaps)
         longer.Timing.UseStepTime = 1;
         longer.Timing.StepDuration = 100;
         Show& s = b.Finish();
+        std::vector<ParameterKey> keys{EqGain};
+        keys.insert(keys.end(), c.secondMap.begin(), c.secondMap.end());
+        EXPECT_EQ(SnapshotKeys(s, 1), keys) << c.what;
         s.TickClock = 50;
         RecallCue(s, 1);
         EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{10, 99})) << c.what;
