@@ -483,11 +483,12 @@ QWidget* TCueGridForm::MakeBottomBar()
         bar->addWidget(new QLabel(QString::fromLatin1(legend[d])));
     }
     bar->addStretch(1);
-    bar->addSpacing(12); // the legend never runs into "Timecode:"
+    bar->addSpacing(8); // the legend never runs into "Timecode:"
     const Show* show = Host().CurrentShow();
     form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
     connect(form_, &tTimecodeFormBar::FormChosen, this,
             [this](bool decimal) { SetTimecodeForm(Host(), decimal, EditorId::CueGrid); });
+    form_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); // never cut short
     bar->addWidget(form_);
     return barWidget;
 }
