@@ -465,7 +465,15 @@ QWidget* TCueGridForm::MakeBottomBar()
     barWidget->setFont(small);
     auto* bar = new QHBoxLayout(barWidget);
     bar->setContentsMargins(4, 0, 4, 2);
-    bar->setSpacing(2);
+    bar->setSpacing(6); // the legend never runs into "Timecode:"
+    // In a narrow window the legend gives way (its end is cut), never the timecode form.
+    // The legend lies on a box that shows as much of it as fits.
+    auto* legendBox = new QWidget;
+    legendBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* legendWidget = new QWidget(legendBox);
+    auto* legendRow = new QHBoxLayout(legendWidget);
+    legendRow->setContentsMargins(0, 0, 0, 0);
+    legendRow->setSpacing(2);
     static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
                                          " midi",   " xfade",  " step", " play", " locate"};
     for (int d = 0; d < kScopeDotCount; ++d) {
@@ -479,11 +487,12 @@ QWidget* TCueGridForm::MakeBottomBar()
         pp.drawEllipse(QRect(1, 1, 7, 7));
         pp.end();
         dot->setPixmap(pm);
-        bar->addWidget(dot);
-        bar->addWidget(new QLabel(QString::fromLatin1(legend[d])));
+        legendRow->addWidget(dot);
+        legendRow->addWidget(new QLabel(QString::fromLatin1(legend[d])));
     }
-    bar->addStretch(1);
-    bar->addSpacing(8); // the legend never runs into "Timecode:"
+    bar->addWidget(legendBox, 1);
+    legendWidget->adjustSize(); // in the bar's small type
+    legendBox->setMinimumHeight(legendWidget->height());
     const Show* show = Host().CurrentShow();
     form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
     connect(form_, &tTimecodeFormBar::FormChosen, this,
