@@ -92,7 +92,12 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     }
     ApplySettingsToShow(*show_);
     if (auto p = settings_.placement("MainForm")) {
-        resize(p->width, p->height);
+        // A size stored on a larger screen (or at a larger scale factor) is cut to
+        // the screen the window opens on, so that all of it can be seen.
+        const QScreen* screen = QGuiApplication::screenAt(QPoint(p->left, p->top));
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const QSize room = screen ? screen->availableGeometry().size() : QSize(p->width, p->height);
+        resize(std::min(p->width, room.width()), std::min(p->height, room.height()));
         // A place on a screen that is no longer there (an unplugged monitor)
         // would hide the window: then the window system's default stands.
         if (OnSomeScreen(QRect(p->left, p->top, width(), height()))) move(p->left, p->top);
@@ -145,6 +150,11 @@ void TMainForm::CreateActions()
     exit_ = MakeAction("FileExitItem", "E&xit", "Exit this application");
     syncFrom_->setEnabled(false);
     syncTo_->setEnabled(false);
+    // The keys people expect of a desktop program; the console's Parts give them no other use.
+    open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    exit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     undo_ = MakeAction("EditUndoItem", "&Undo", "Undo the last action", "Undo");
     undo_->setIcon(EditIcon(0));
@@ -266,12 +276,12 @@ void TMainForm::CreateToolBar()
     toolBar_->addAction(online_);
     toolBar_->addAction(liveUpdate_);
     // The two link buttons are wide: icon and caption.
-    for (QAction* a : {online_, liveUpdate_}) {
-        if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(a))) {
+    // The caption is the action's icon text, so that it stays when the action changes.
+    online_->setIconText(QStringLiteral("On-line"));
+    liveUpdate_->setIconText(QStringLiteral("Live Update"));
+    for (QAction* a : {online_, liveUpdate_})
+        if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            button->setText(a == online_ ? QStringLiteral("On-line") : QStringLiteral("Live Update"));
-        }
-    }
 }
 
 QAction* TMainForm::ActionNamed(const QString& name) const { return findChild<QAction*>(name); }

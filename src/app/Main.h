@@ -46,7 +46,8 @@ public:
     void Start(const QString& commandLinePath = {});
 
     // Session lifecycle.
-    void LoadFile(const QString& path);
+    // Opens a session; false (with the reason shown) leaves the open show as it was.
+    bool LoadFile(const QString& path);
     void NoSession(bool flag);
     void ChangeCaption();
     bool FileSaved();

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include "grids/ShowText.h"
@@ -31,6 +34,46 @@ void CopySessionFile(const QString& source, const QString& target)
 {
     const Bytes bytes = ReadWholeFile(FsPath(source));
     WriteFileAtomic(FsPath(target), bytes);
+}
+
+// The session file dialog, wide enough for the name, size and date columns.
+QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title, const QString& folder,
+                      const QString& file)
+{
+    QFileDialog dialog(parent, title, folder, QStringLiteral("Session (*.SES *.ses)"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    if (!file.isEmpty()) dialog.selectFile(file);
+    dialog.resize(860, 520);
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) list->header()->resizeSection(0, 360);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+}
+
+// A file that gave no channel layout and no cues while its sections failed is
+// no session at all (a text file, a picture): nothing of it is worth opening.
+bool ReadAsSession(const Show& show, const LoadResult& result)
+{
+    if (result.Problems.empty()) return true;
+    return !show.Console.Groups.empty() || show.Snapshots.Count() > 0;
+}
+
+// Which parts of a file were damaged, in the reader's words; where and how
+// (offsets, sizes) goes to the diagnostic output and `k7rev check`.
+QString LoadProblemsText(const LoadResult& result)
+{
+    QString text;
+    for (const std::string& problem : result.Problems) {
+        qWarning("%s", problem.c_str());
+        const std::string_view marker = " is damaged";
+        const size_t at = problem.find(marker);
+        const std::string shown = at == std::string::npos ? problem : problem.substr(0, at + marker.size());
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        // Section codes ("the cue list (210) section") are for `k7rev check`.
+        text += QString::fromStdString(shown).remove(QRegularExpression(QStringLiteral(" \\(\\d+\\)")));
+    }
+    return text + QStringLiteral("\nThe rest of the file was read.");
 }
 
 bool SetsAreBlank(const ChannelSetTable& sets)
@@ -75,13 +118,12 @@ void TMainForm::ReplaceShow(std::unique_ptr<Show> show)
 
 void TMainForm::Start(const QString& commandLinePath)
 {
-    if (!commandLinePath.isEmpty()) {
-        LoadFile(QFileInfo(commandLinePath).absoluteFilePath());
-    } else if (!settings_.sessionFilename.isEmpty() && QFileInfo::exists(settings_.sessionFilename)) {
-        LoadFile(settings_.sessionFilename);
-    } else {
-        NoSession(true);
-    }
+    bool loaded = false;
+    if (!commandLinePath.isEmpty())
+        loaded = LoadFile(QFileInfo(commandLinePath).absoluteFilePath());
+    else if (!settings_.sessionFilename.isEmpty() && QFileInfo::exists(settings_.sessionFilename))
+        loaded = LoadFile(settings_.sessionFilename);
+    if (!loaded) NoSession(true);
 }
 
 void TMainForm::NoSession(bool flag)
@@ -100,9 +142,10 @@ void TMainForm::NoSession(bool flag)
 void TMainForm::ChangeCaption()
 {
     QString title = QStringLiteral("K7 Rev Idariv v ") + QString::fromStdString(VersionText()) + QStringLiteral(" ");
-    if (!sessionFilename_.isEmpty())
-        title += QStringLiteral("[") + sessionFilename_ + QStringLiteral("] - ") +
-                 ShowText(show_->SessionName);
+    if (!sessionFilename_.isEmpty()) {
+        title += QStringLiteral("[") + sessionFilename_ + QStringLiteral("]");
+        if (!show_->SessionName.empty()) title += QStringLiteral(" - ") + ShowText(show_->SessionName);
+    }
     else
         title += QStringLiteral("[no file]");
     if (sessionModified_) title += QStringLiteral(" (modified)");
@@ -110,18 +153,28 @@ void TMainForm::ChangeCaption()
     captionModified_ = sessionModified_;
 }
 
-void TMainForm::LoadFile(const QString& path)
+bool TMainForm::LoadFile(const QString& path)
 {
-    for (EditorId id : kCloseOrder)
-        if (tGridForm* form = OpenEditor(id)) form->CloseForReload();
-
+    // The file is read into a show of its own first: a file that is missing or
+    // is no session leaves the open show, its windows and its title as they are.
     auto show = std::make_unique<Show>();
     show->Hooks.UserMessage = [](const std::string& text) { k7::ShowUserMessage(text); };
     LoadResult result;
-    if (!path.isEmpty()) result = LoadSession(*show, FsPath(path));
+    if (!path.isEmpty()) {
+        result = LoadSession(*show, FsPath(path));
+        if (!result.Found) return false; // "Cannot find" was shown
+        if (!ReadAsSession(*show, result)) {
+            ShowError(QFileInfo(path).fileName() + QStringLiteral(" is not a show file (session)"));
+            return false;
+        }
+    }
+
+    for (EditorId id : kCloseOrder)
+        if (tGridForm* form = OpenEditor(id)) form->CloseForReload();
     ReplaceShow(std::move(show));
-    if (!result.Problems.empty()) ShowError(QString::fromStdString(result.Text()));
-    TakeOpenNote(result.Found ? path : QString());
+    // A readable session with damaged sections opens with what could be read.
+    if (!result.Problems.empty()) ShowError(LoadProblemsText(result));
+    TakeOpenNote(path);
 
     if (!path.isEmpty()) {
         sessionFilename_ = path;
@@ -140,23 +193,24 @@ void TMainForm::LoadFile(const QString& path)
     const QString companion = PresetPathFor(path);
     if (companion.isEmpty()) {
         RememberFileIdentities();
-        return;
+        return true;
     }
     if (auto found = FindFileIgnoringCase(FsPath(companion))) {
         presetFilename_ = QString::fromStdString(found->string());
         const LoadResult presets = LoadPresets(*show_, *found);
-        if (!presets.Problems.empty()) ShowError(QString::fromStdString(presets.Text()));
+        if (!presets.Problems.empty()) ShowError(LoadProblemsText(presets));
     } else {
         presetFilename_ = companion;
     }
     RememberFileIdentities();
-    if (sessionFilename_.isEmpty()) return;
+    if (sessionFilename_.isEmpty()) return true;
 
     for (EditorId id : kReopenOrder) {
         const auto placement = settings_.placement(Editor(id).windowName);
         if (placement && placement->open != 0 && !OpenEditor(id) && EditorAvailable(id)) OpenAtCurrentCue(id);
     }
     link_->SendSessionName(show_->SessionName);
+    return true;
 }
 
 bool TMainForm::FileSaved()
@@ -181,8 +235,8 @@ void TMainForm::FileOpen()
 {
     if (!FileSaved()) return;
     const QString path = ChooseOpenPath ? ChooseOpenPath()
-                                        : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), ShowsFolder(),
-                                                                       QStringLiteral("Session (*.SES *.ses)"));
+                                        : RunFileDialog(this, QFileDialog::AcceptOpen, QStringLiteral("Open"),
+                                                        ShowsFolder(), {});
     if (path.isEmpty()) return;
     if (link_->Mirroring()) link_->MirroringOff();
     LoadFile(path);
@@ -265,9 +319,10 @@ void TMainForm::FileSave(bool fromCommand)
 
 void TMainForm::FileSaveAs()
 {
+    // The dialog starts on the session's own name.
     QString chosen = ChooseSavePath ? ChooseSavePath()
-                                    : QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), ShowsFolder(),
-                                                                   QStringLiteral("Session (*.SES *.ses)"));
+                                    : RunFileDialog(this, QFileDialog::AcceptSave, QStringLiteral("Save As"),
+                                                    ShowsFolder(), sessionFilename_);
     if (chosen.isEmpty()) return;
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".SES");
     const QString target = QFileInfo(chosen).absoluteFilePath();

@@ -37,8 +37,39 @@ std::string Join(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
+size_t CharacterCount(const std::string& text)
+{
+    size_t characters = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    return characters;
+}
+
+// Pads UTF-8 text with spaces to `width` characters (not bytes).
+std::string PadRight(const std::string& text, size_t width)
+{
+    const size_t characters = CharacterCount(text);
+    return characters >= width ? text : text + std::string(width - characters, ' ');
+}
+
+// Notes with their line breaks as "\n".
+std::string NotesText(const std::string& notes)
+{
+    std::string out;
+    for (size_t k = 0; k < notes.size(); ++k) {
+        if (notes[k] == '\r') {
+            out += '\n';
+            if (k + 1 < notes.size() && notes[k + 1] == '\n') ++k;
+        } else {
+            out += notes[k];
+        }
+    }
+    return out;
+}
+
 struct CueLine {
-    std::string number, name, kind, crossfade, step, midi, notes;
+    std::string number, name, kind, crossfade, step, midi, notes; // UTF-8; notes: the first line
+    std::string allNotes;
     std::vector<std::string> scope;
     bool useStepTime = false;
 };
@@ -57,6 +88,7 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
         l.step = TimecodeToText(c.Timing.StepDuration, show.FramesPerSecond, decimal);
     if (uint32_t m = MidiEntryNumber(show, c)) l.midi = std::to_string(m);
     l.notes = Latin1ToUtf8(FirstLine(c.Notes));
+    l.allNotes = Latin1ToUtf8(NotesText(c.Notes));
     l.scope = ScopeSummary(c);
     return l;
 }
@@ -153,13 +185,13 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
             const CueLine& l = lines[static_cast<size_t>(i)];
             out.push_back({{"index", i},
                            {"number", l.number},
-                           {"name", JsonText(l.name)},
+                           {"name", l.name},
                            {"kind", l.kind},
                            {"crossfade", l.crossfade},
                            {"stepDuration", l.step},
                            {"useStepTime", l.useStepTime},
                            {"midiEntry", l.midi},
-                           {"notes", JsonText(l.notes)},
+                           {"notes", l.allNotes},
                            {"scope", l.scope}});
         }
         io.out << JsonDump(out) << "\n";
@@ -173,16 +205,16 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
         }
     } else {
         size_t nameWidth = 4;
-        for (const CueLine& l : lines)
-            nameWidth = std::max(nameWidth, std::min<size_t>(EscapeControls(l.name).size(), 32));
+        for (const CueLine& l : lines) nameWidth = std::max(nameWidth, CharacterCount(EscapeControls(l.name)));
+        nameWidth = std::min<size_t>(nameWidth, 32);
         auto row = [&](const std::string& n, const std::string& kind, const std::string& name,
                        const std::string& xf, const std::string& step, const std::string& midi,
                        const std::string& notes, const std::string& scope) {
             std::ostringstream s;
-            s << std::right << std::setw(8) << n << " " << std::left << std::setw(1) << kind << " "
-              << std::setw(static_cast<int>(nameWidth)) << name << "  " << std::setw(5) << xf << "  "
-              << std::setw(11) << step << "  " << std::setw(4) << midi << "  " << std::setw(24) << notes << "  "
-              << scope;
+            // The step column holds a full time and the "-" of a step that is not used.
+            s << std::right << std::setw(8) << n << " " << kind << " " << PadRight(name, nameWidth) << "  "
+              << PadRight(xf, 5) << "  " << PadRight(step, 12) << "  " << PadRight(midi, 4) << "  "
+              << PadRight(notes, 24) << "  " << scope;
             std::string text = s.str();
             while (!text.empty() && text.back() == ' ') text.pop_back();
             io.out << text << "\n";

@@ -208,7 +208,7 @@ void tConfigUtility::EditSocketsFile()
 
 void tConfigUtility::CheckName(const std::string& name)
 {
-    if (NeedsShortNameWarning(name)) user_.ShowMessage(ShortNameWarning);
+    if (NeedsShortNameWarning(name)) user_.ShowWarning(ShortNameWarning);
 }
 
 void tConfigUtility::GpiScriptChosen(const std::optional<std::string>& path)
@@ -225,8 +225,11 @@ void tConfigUtility::SocketsFileChosen(const std::optional<std::string>& path)
 
 void tConfigUtility::ChangeNetwork()
 {
-    user_.ShowMessage(NetworkChangeMessage);
-    platform_.OpenNetworkSettings();
+    const std::string help = platform_.NetworkSettingsHelp();
+    user_.ShowMessage(help.empty() ? std::string(NetworkChangeMessage) : help);
+    if (!platform_.OpenNetworkSettings())
+        user_.ShowError("No network settings tool was found on this computer; change the address with the "
+                        "system's own network settings.");
 }
 
 } // namespace k7

@@ -21,6 +21,9 @@ public:
     virtual bool OpenInTextEditor(const std::filesystem::path& file) = 0;
     // Opens the system's network settings; false when no settings tool is installed.
     virtual bool OpenNetworkSettings() = 0;
+    // What the user does in the settings that OpenNetworkSettings opens on this
+    // machine; empty: the console's own help text.
+    virtual std::string NetworkSettingsHelp() const { return {}; }
     virtual void Pause(int milliseconds) = 0;
     // The machine's own IPv4 address, or none when it cannot be found.
     virtual std::optional<std::array<uint8_t, 4>> LocalAddress() = 0;
@@ -43,6 +46,8 @@ public:
     virtual ~tConfigUser() = default;
     virtual void ShowMessage(std::string_view text) = 0;
     virtual void ShowError(std::string_view text) = 0;
+    // A notice that something the user chose will not work as it is.
+    virtual void ShowWarning(std::string_view text) { ShowMessage(text); }
     virtual bool AskYesNo(std::string_view text) = 0;
 };
 

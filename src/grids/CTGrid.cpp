@@ -1,5 +1,7 @@
 #include "grids/CTGrid.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -187,8 +189,11 @@ void tGridHeader::mousePressEvent(QMouseEvent* e)
         }
         if (e->button() == Qt::LeftButton && logical >= 0 && grid_->RowMoving() && !IsResizeHandle(pos)) {
             if (!(e->modifiers() & Qt::ShiftModifier)) {
-                // A press on a cue's number starts a row move: only with Shift held.
-                grid_->FixedCellPressedWithoutShift();
+                // A click on a cue's number selects its row; dragging it moves the
+                // row only with Shift held, which a drag without it is told.
+                pressedAt_ = e->position().toPoint();
+                plainPress_ = true;
+                grid_->FixedCellClicked(logical + 1);
                 return;
             }
             moving_ = true;
@@ -200,12 +205,23 @@ void tGridHeader::mousePressEvent(QMouseEvent* e)
 
 void tGridHeader::mouseMoveEvent(QMouseEvent* e)
 {
+    if (plainPress_) {
+        if ((e->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            plainPress_ = false;
+            grid_->FixedCellPressedWithoutShift();
+        }
+        return;
+    }
     QHeaderView::mouseMoveEvent(e);
     if (moving_) viewport()->update();
 }
 
 void tGridHeader::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (std::exchange(plainPress_, false)) {
+        pressed_ = false;
+        return;
+    }
     QHeaderView::mouseReleaseEvent(e);
     pressed_ = false;
     if (moving_) {
@@ -489,10 +505,17 @@ void tCTGrid::EditorCreated(QLineEdit* editor) { editor_ = editor; }
 bool tCTGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     const QLineEdit* before = editor_;
+    // Read before editing starts: a key that opens the editor is typed into it at once.
+    const QString startText = index.isValid() ? index.data(Qt::EditRole).toString() : QString();
     const bool editing = QTableView::edit(index, trigger, event);
     // Enter commits at once (the view's delegate would do it only after the key
     // event); a filter installed after the delegate's sees the keys first.
-    if (editor_ && editor_ != before) editor_->installEventFilter(this);
+    if (editor_ && editor_ != before) {
+        editor_->installEventFilter(this);
+        editColumn_ = index.column() + 1;
+        editRow_ = index.row() + 1;
+        editStartText_ = startText;
+    }
     return editing;
 }
 
@@ -508,6 +531,16 @@ void tCTGrid::CloseEditor(bool commit)
     if (commit) commitData(editor);
     // Committing can rebuild the grid, which closes the editor itself.
     if (editor_ == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void tCTGrid::CancelEditor()
+{
+    if (!editor_) return;
+    QLineEdit* editor = editor_;
+    if (editor->text() != editStartText_) SetEditText(editColumn_, editRow_, editStartText_);
+    // Restoring can rebuild the grid, which closes the editor itself.
+    if (editor_ == editor) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    FillRow(editRow_);
 }
 
 void tCTGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -606,7 +639,8 @@ QColor ReadableOn(const QColor& text, const QColor& background)
     const int difference = std::max({std::abs(text.red() - background.red()),
                                       std::abs(text.green() - background.green()),
                                       std::abs(text.blue() - background.blue())});
-    if (difference >= 64) return text;
+    // Silver (192,192,192), the colour of unused times, stays silver on white.
+    if (difference >= 48) return text;
     // Text in (nearly) the colour of its background would not be seen.
     return qGray(background.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
 }
@@ -615,14 +649,16 @@ void tCTGrid::DrawCellText(QPainter* p, const QString& text, const QRect& rect, 
 {
     const QRect r = rect.adjusted(1, 1, -1, -1);
     const QFontMetrics fm(p->font());
-    const int width = fm.horizontalAdvance(text);
+    // A text wider than its cell ends in an ellipsis, so that it is seen to go on.
+    const QString shown = fm.horizontalAdvance(text) <= r.width() ? text : fm.elidedText(text, Qt::ElideRight, r.width());
+    const int width = fm.horizontalAdvance(shown);
     const bool centre = centred && width <= r.width();
     int top = r.top() - 1;
     if (r.height() > 15) top += (r.height() - 15) / 2;
     const int x = centre ? (r.left() + r.right()) / 2 - width / 2 : r.left();
     p->save();
     p->setClipRect(r);
-    p->drawText(QPoint(x, top + fm.ascent()), text);
+    p->drawText(QPoint(x, top + fm.ascent()), shown);
     p->restore();
 }
 
@@ -689,6 +725,10 @@ bool tCTGrid::eventFilter(QObject* watched, QEvent* event)
             CloseEditor(true);
             return true;
         }
+        if (key == Qt::Key_Escape) {
+            CancelEditor();
+            return true;
+        }
     }
     if (event->type() == QEvent::Paint) {
         if (auto* corner = qobject_cast<QAbstractButton*>(watched)) {
@@ -750,6 +790,11 @@ void tCTGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     TopLeftChanged();
+}
+
+void tCTGrid::FixedCellClicked(int row)
+{
+    if (row >= 1 && row < RowCount()) SetCurrentCell(Col() >= fixedCols_ ? Col() : fixedCols_, row);
 }
 
 void tCTGrid::FixedCellPressedWithoutShift()

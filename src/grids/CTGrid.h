@@ -116,6 +116,8 @@ private:
     bool pressed_ = false; // the left button is down on this header
     int resized_ = -1;    // section resized during the current press
     bool moving_ = false; // a row is being dragged by its fixed cell
+    bool plainPress_ = false; // the left button went down on a fixed cell without Shift
+    QPoint pressedAt_;
 };
 
 // `tCTGrid`: the base grid.
@@ -197,6 +199,10 @@ public:
     QFont CellFont(bool bold) const;
     QFont HeadingFont() const;
 
+    // Escape in the in-place editor: a cell that took each keystroke at once
+    // (SetEditText) gets the text back that it had when editing began.
+    void CancelEditor();
+
     // Events the editors take up. CellSelected also runs when the grid follows
     // another grid or keeps its place in a rebuild; Following() tells which.
     virtual void CellSelected(int /*column*/, int /*row*/) {}
@@ -214,6 +220,8 @@ public:
 
     // Called by the headers.
     void HeaderRightClick(int row, const QPoint& globalPos);
+    // A click on a row's fixed cell selects the row; a drag from it without Shift gets the message.
+    void FixedCellClicked(int row);
     void FixedCellPressedWithoutShift();
     void SectionMovedByUser(int fromRow, int toRow);
     void RowResizedByUser(int row, Qt::KeyboardModifiers mods);
@@ -247,6 +255,10 @@ private:
     bool followSuppress_ = false;
     bool following_ = false;  // the current cell moves by FollowRow or a rebuild
     QPointer<QLineEdit> editor_; // the open in-place editor
+    // The cell the editor opened on and the text it had then (Escape restores it).
+    int editColumn_ = 0;
+    int editRow_ = 0;
+    QString editStartText_;
     QTableView* frozen_ = nullptr;
     void UpdateFrozenColumn();
 };

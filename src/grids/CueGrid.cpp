@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -283,6 +284,36 @@ tCueGrid::tCueGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCueGri
     for (int c = 1; c <= 5; ++c) SetColWidth(c, widths[c - 1]);
 }
 
+namespace {
+
+// A crossfade is below one minute: the seconds typed below 60 and the frames
+// (hundredths in the decimal form) below one second. Fields are read from the
+// right as the timecode reader does; a decimal text without "." is seconds.
+bool CrossfadeFieldsFit(const QString& typed, int framesPerSecond, bool decimal)
+{
+    std::vector<long long> numbers;
+    bool inNumber = false;
+    for (QChar c : typed) {
+        if (c >= u'0' && c <= u'9') {
+            if (!inNumber) numbers.push_back(0);
+            inNumber = true;
+            numbers.back() = std::min<long long>(numbers.back() * 10 + (c.unicode() - u'0'), 1000000);
+        } else {
+            inNumber = false;
+        }
+    }
+    const bool endsInSeparator = !typed.isEmpty() && !typed.back().isDigit();
+    if ((decimal && !typed.contains(QLatin1Char('.'))) || endsInSeparator) numbers.push_back(0);
+    const size_t n = numbers.size();
+    if (n >= 1 && numbers[n - 1] >= (decimal ? 100 : framesPerSecond)) return false;
+    if (n >= 2 && numbers[n - 2] >= 60) return false;
+    for (size_t k = 0; k + 2 < n; ++k)
+        if (numbers[k] != 0) return false;
+    return true;
+}
+
+} // namespace
+
 void tCueGrid::EditorExit(int column, int row, const QString& text)
 {
     CueRecord* cue = Cue(row);
@@ -291,7 +322,11 @@ void tCueGrid::EditorExit(int column, int row, const QString& text)
     QString typed = text.trimmed();
     // Only the seconds and frames of a crossfade count: it is below a minute.
     if (column == 2 && typed.size() > 5) typed = typed.right(5);
-    const Timecode value = ReadTypedTime(typed, *show);
+    Timecode value = ReadTypedTime(typed, *show);
+    if (column == 2 && value >= 0
+        && (value >= 60 * 4 * show->FramesPerSecond
+            || !CrossfadeFieldsFit(typed, show->FramesPerSecond, show->TimecodeDecimal)))
+        value = -1;
     bool changed = false;
     if (value < 0) {
         host_.User().ShowUserMessage(column == 2 ? "Invalid crossfade time entered" : "Invalid step duration entered");
@@ -430,7 +465,15 @@ QWidget* TCueGridForm::MakeBottomBar()
     barWidget->setFont(small);
     auto* bar = new QHBoxLayout(barWidget);
     bar->setContentsMargins(4, 0, 4, 2);
-    bar->setSpacing(2);
+    bar->setSpacing(6); // the legend never runs into "Timecode:"
+    // In a narrow window the legend gives way (its end is cut), never the timecode form.
+    // The legend lies on a box that shows as much of it as fits.
+    auto* legendBox = new QWidget;
+    legendBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* legendWidget = new QWidget(legendBox);
+    auto* legendRow = new QHBoxLayout(legendWidget);
+    legendRow->setContentsMargins(0, 0, 0, 0);
+    legendRow->setSpacing(2);
     static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
                                          " midi",   " xfade",  " step", " play", " locate"};
     for (int d = 0; d < kScopeDotCount; ++d) {
@@ -444,16 +487,25 @@ QWidget* TCueGridForm::MakeBottomBar()
         pp.drawEllipse(QRect(1, 1, 7, 7));
         pp.end();
         dot->setPixmap(pm);
-        bar->addWidget(dot);
-        bar->addWidget(new QLabel(QString::fromLatin1(legend[d])));
+        legendRow->addWidget(dot);
+        legendRow->addWidget(new QLabel(QString::fromLatin1(legend[d])));
     }
-    bar->addStretch(1);
+    bar->addWidget(legendBox, 1);
+    legendWidget->adjustSize(); // in the bar's small type
+    legendBox->setMinimumHeight(legendWidget->height());
     const Show* show = Host().CurrentShow();
     form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
     connect(form_, &tTimecodeFormBar::FormChosen, this,
             [this](bool decimal) { SetTimecodeForm(Host(), decimal, EditorId::CueGrid); });
+    form_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); // never cut short
     bar->addWidget(form_);
     return barWidget;
+}
+
+QSize TCueGridForm::DefaultSize() const
+{
+    const QMdiArea* area = mdiArea();
+    return area ? area->viewport()->size() : QSize();
 }
 
 void TCueGridForm::TimecodeFormChanged()

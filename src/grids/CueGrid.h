@@ -124,6 +124,8 @@ public:
     tTimecodeFormBar* TimecodeForm() const { return form_; }
     // Rebuilds the grid in the timecode form now chosen and checks its button.
     void TimecodeFormChanged() override;
+    // The whole of the main window's area: the cue list is the central window.
+    QSize DefaultSize() const override;
 
 private:
     void MenuAboutToShow();

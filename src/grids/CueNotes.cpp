@@ -2,6 +2,7 @@
 #include "grids/ShowText.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -91,20 +92,53 @@ void TCueNotesForm::ShowCue(int cue)
     if (!record) return;
     shown_ = record;
     shownShow_ = show;
+    shownIndex_ = cue;
+    Display(*record, true);
+}
 
-    QString title = QStringLiteral("Cue Notes - ") + QString::fromStdString(CueNumberText(record->Timing.Number));
-    if (record->Relative()) title += QLatin1Char('R');
-    if (!record->Name.empty()) title += QLatin1Char(' ') + ShowText(record->Name);
+void TCueNotesForm::FollowCue()
+{
+    const Show* show = Host().CurrentShow();
+    if (!show || !shown_) return;
+    int index = ShownCueIndex();
+    if (index < 0) {
+        const int count = show->Snapshots.Count();
+        // Typing not yet stored belonged to the deleted cue.
+        notes_->document()->setModified(false);
+        if (count == 0 || show != shownShow_) {
+            shown_ = nullptr;
+            shownIndex_ = -1;
+            setWindowTitle(QStringLiteral("Cue Notes"));
+            notes_->clear();
+            notes_->document()->setModified(false);
+            return;
+        }
+        index = std::clamp(shownIndex_, 0, count - 1);
+        shown_ = GetCue(*show, index);
+    }
+    shownIndex_ = index;
+    // Notes being typed stay as typed; otherwise the field shows the notes as stored.
+    Display(*shown_, !notes_->document()->isModified());
+}
+
+void TCueNotesForm::Display(const CueRecord& record, bool loadText)
+{
+    QString title = QStringLiteral("Cue Notes - ") + QString::fromStdString(CueNumberText(record.Timing.Number));
+    if (record.Relative()) title += QLatin1Char('R');
+    if (!record.Name.empty()) title += QLatin1Char(' ') + ShowText(record.Name);
     setWindowTitle(title);
 
     QPalette pal = notes_->palette();
     const QPalette defaults = QApplication::palette();
-    pal.setColor(QPalette::Base, CueColour(record->Timing.BackColour, defaults.color(QPalette::Base)));
-    pal.setColor(QPalette::Text, CueColour(record->Timing.TextColour, defaults.color(QPalette::Text)));
+    pal.setColor(QPalette::Base, CueColour(record.Timing.BackColour, defaults.color(QPalette::Base)));
+    pal.setColor(QPalette::Text, CueColour(record.Timing.TextColour, defaults.color(QPalette::Text)));
     notes_->setPalette(pal);
 
-    notes_->setPlainText(NotesToText(record->Notes));
-    notes_->document()->setModified(false); // showing is not a change
+    // The same notes again keep the cursor where it is.
+    if (loadText && TextToNotes(notes_->toPlainText()) != record.Notes) {
+        notes_->setPlainText(NotesToText(record.Notes));
+        notes_->document()->setModified(false); // showing is not a change
+    }
 }
 
 void TCueNotesForm::StoreNotes()

@@ -27,6 +27,10 @@ public:
     void ShowCue(int cue) override;
     // `StoreNotes`: writes the text back into the shown cue when the user changed it.
     void StoreNotes();
+    // The cue list changed: the window keeps showing its cue as it is now (title,
+    // colours, notes not being typed). When its cue was deleted, it shows the cue
+    // that took its place (the one before it when it was the last).
+    void FollowCue();
 
     QPlainTextEdit* Notes() const { return notes_; }
     // The cue shown, as its position in the cue list now; -1 when none or deleted.
@@ -41,7 +45,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Display(const CueRecord& record, bool loadText);
+
     QPlainTextEdit* notes_;
+    int shownIndex_ = -1; // where the shown cue stood when last seen
     const CueRecord* shown_ = nullptr; // compared with the cue list, never read unless found there
     const Show* shownShow_ = nullptr;
     QMetaObject::Connection activation_;

@@ -42,6 +42,8 @@ void tGridForm::Loaded()
     if (auto p = host_.Placement(Key())) {
         resize(p->width, p->height);
         move(p->left, p->top);
+    } else if (const QSize size = DefaultSize(); size.isValid()) {
+        resize(size);
     }
 }
 

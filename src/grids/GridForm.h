@@ -73,6 +73,8 @@ public:
     void CloseForReload();
 
     virtual tCTGrid* Grid() const { return nullptr; }
+    // The size the window opens with when no placement is stored; invalid: the window system's.
+    virtual QSize DefaultSize() const { return {}; }
     // Services some editors give (the defaults do nothing).
     virtual void ShowCue(int /*cue*/) {}
     virtual void RepaintScopeCell(int /*row*/) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grids/CTGrid.h"
+#include "grids/CueNotes.h"
 #include "grids/GridForm.h"
 #include "show/Show.h"
 
@@ -65,9 +66,15 @@ void tGridViews::RepaintAllGrids()
     }
 }
 
+void tGridViews::NotesFollow()
+{
+    if (auto* notes = qobject_cast<TCueNotesForm*>(host_.OpenEditor(EditorId::CueNotes))) notes->FollowCue();
+}
+
 void tGridViews::CueChanged(int cue)
 {
     RepaintAllGrids();
+    NotesFollow();
     const Show* show = host_.CurrentShow();
     if (show && cue == show->Snapshots.CurrentCue) ShowCueInNotes(cue);
 }
@@ -75,11 +82,13 @@ void tGridViews::CueChanged(int cue)
 void tGridViews::RepaintColumnAll(int column)
 {
     for (tCTGrid* g : CueGrids.Grids()) g->RepaintColumn(column);
+    NotesFollow();
 }
 
 void tGridViews::RepaintRowAll(int row)
 {
     for (tCTGrid* g : CueGrids.Grids()) g->RepaintRow(row);
+    NotesFollow();
 }
 
 void tGridViews::Refresh(tCueGrids& list, GridHandle except, int row)
@@ -96,7 +105,11 @@ void tGridViews::Refresh(tCueGrids& list, GridHandle except, int row)
         if (static_cast<GridHandle>(g) != except) g->RefreshRow(row);
 }
 
-void tGridViews::RefreshOthers(GridHandle except, int row) { Refresh(CueGrids, except, row); }
+void tGridViews::RefreshOthers(GridHandle except, int row)
+{
+    Refresh(CueGrids, except, row);
+    NotesFollow();
+}
 
 void tGridViews::RefreshMIDIGrids(GridHandle except, int row) { Refresh(MIDIGrids, except, row); }
 
@@ -124,6 +137,7 @@ void tGridViews::RefreshEditorRow(EditorKind editor, int row)
     const EditorId id = editor == EditorKind::CueList ? EditorId::CueGrid : EditorId::MachineControlGrid;
     if (tGridForm* form = host_.OpenEditor(id))
         if (tCTGrid* grid = form->Grid()) grid->RefreshRow(row);
+    if (editor == EditorKind::CueList) NotesFollow();
 }
 
 void tGridViews::RepaintScopeCell(int row)

@@ -75,6 +75,8 @@ public:
 
 private:
     void Refresh(tCueGrids& list, GridHandle except, int row);
+    // An open notes window follows its cue through every change of the cue list.
+    void NotesFollow();
     tEditorHost& host_;
 };
 

@@ -1,4 +1,7 @@
 #include "grids/MachineControlGrid.h"
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QStyle>
 #include "grids/ShowText.h"
 
 #include <QHBoxLayout>
@@ -194,6 +197,7 @@ TMachineControlGridForm::TMachineControlGridForm(tEditorHost& host, QAction* act
     display_->setMinimumWidth(QFontMetrics(big).horizontalAdvance(QStringLiteral("00:00:00:00")) + 8);
     bar->addWidget(display_);
     bar->addStretch(1);
+    bar->addSpacing(16); // the display never runs into "Timecode:"
     const Show* show = host.CurrentShow();
     form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
     connect(form_, &tTimecodeFormBar::FormChosen, this,
@@ -231,6 +235,19 @@ void TMachineControlGridForm::RedrawTimecodeForm()
     form_->ShowForm(show->TimecodeDecimal);
     // Redrawn even within the first frame, where ShowTimecode would keep the old form.
     WriteDisplay(*show);
+}
+
+QSize TMachineControlGridForm::DefaultSize() const
+{
+    int width = 0;
+    for (int c = 0; c < grid_->ColCount(); ++c) width += grid_->ColWidth(c);
+    width += grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
+    // The window's own frame around the grid, and a little room to spare.
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    width = std::max(width, widget()->minimumSizeHint().width()) + frame + 8;
+    const QMdiArea* area = mdiArea();
+    const int height = area ? std::min(area->viewport()->height(), 480) : 400;
+    return {width, height};
 }
 
 void TMachineControlGridForm::TimecodeFormChanged() { grid_->RefreshRow(0); }

@@ -82,6 +82,8 @@ public:
     // The grid was rebuilt, perhaps in another form or frame rate: the button
     // shows the form and the display is redrawn in it.
     void RedrawTimecodeForm();
+    // Wide enough for every column beside the vertical scroll bar, as high as the area allows.
+    QSize DefaultSize() const override;
 
 private:
     void MenuAboutToShow();

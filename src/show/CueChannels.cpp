@@ -130,17 +130,37 @@ void CueChannelRecord::SetList(std::span<const uint16_t> values)
     SyncLength();
 }
 
+const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
+{
+    if (!indexed_) {
+        index_.clear();
+        index_.reserve(records_.size());
+        for (size_t k = 0; k < records_.size(); ++k) index_.emplace_back(records_[k].Id(), static_cast<uint32_t>(k));
+        // Stable, so that the first record of an id comes first.
+        std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        indexed_ = true;
+    }
+    const auto at = std::lower_bound(index_.begin(), index_.end(), id,
+                                     [](const auto& item, ChannelId wanted) { return item.first < wanted; });
+    return at != index_.end() && at->first == id ? &records_[at->second] : nullptr;
+}
+
+CueChannelRecord* tSnapChannelList::Find(ChannelId id)
+{
+    const CueChannelRecord* found = std::as_const(*this).Find(id);
+    // The caller may change the record it gets.
+    Changed();
+    return const_cast<CueChannelRecord*>(found);
+}
+
 const CueChannelRecord* FindCueChannelRecord(const tSnapChannelList& list, uint8_t type, uint8_t number)
 {
-    const ChannelId id = MakeChannelId(type, number);
-    for (const CueChannelRecord& r : list)
-        if (r.Id() == id) return &r;
-    return nullptr;
+    return list.Find(MakeChannelId(type, number));
 }
 
 CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number)
 {
-    return const_cast<CueChannelRecord*>(FindCueChannelRecord(std::as_const(list), type, number));
+    return list.Find(MakeChannelId(type, number));
 }
 
 bool RecordNameMatches(const CueChannelRecord& record, std::string_view channelName)

@@ -2,6 +2,8 @@
 // (name or control-group title, attributes, control-group membership).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,7 +51,73 @@ private:
     void SyncLength();
 };
 
-using tSnapChannelList = std::vector<CueChannelRecord>;
+// A cue's channel records with an index by channel id for lookups. Every call
+// that can change a record (any non-const access) drops the index; the next
+// lookup rebuilds it, so the index is always in step with the records.
+class tSnapChannelList {
+public:
+    using value_type = CueChannelRecord;
+    using iterator = std::vector<CueChannelRecord>::iterator;
+    using const_iterator = std::vector<CueChannelRecord>::const_iterator;
+
+    tSnapChannelList() = default;
+    tSnapChannelList(std::initializer_list<CueChannelRecord> records) : records_(records) {}
+    tSnapChannelList(std::vector<CueChannelRecord> records) : records_(std::move(records)) {}
+    tSnapChannelList(const tSnapChannelList& other) : records_(other.records_) {}
+    tSnapChannelList& operator=(const tSnapChannelList& other)
+    {
+        if (this != &other) {
+            records_ = other.records_;
+            Changed();
+        }
+        return *this;
+    }
+    tSnapChannelList(tSnapChannelList&& other) noexcept : records_(std::move(other.records_)) { other.Changed(); }
+    tSnapChannelList& operator=(tSnapChannelList&& other) noexcept
+    {
+        records_ = std::move(other.records_);
+        Changed();
+        other.Changed();
+        return *this;
+    }
+
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    const_iterator begin() const { return records_.begin(); }
+    const_iterator end() const { return records_.end(); }
+    const CueChannelRecord& operator[](size_t k) const { return records_[k]; }
+    const CueChannelRecord& front() const { return records_.front(); }
+    const CueChannelRecord& back() const { return records_.back(); }
+    const std::vector<CueChannelRecord>& Records() const { return records_; }
+
+    iterator begin() { return Changed(), records_.begin(); }
+    iterator end() { return Changed(), records_.end(); }
+    CueChannelRecord& operator[](size_t k) { return Changed(), records_[k]; }
+    CueChannelRecord& front() { return Changed(), records_.front(); }
+    CueChannelRecord& back() { return Changed(), records_.back(); }
+    void reserve(size_t n) { records_.reserve(n); }
+    void clear() { Changed(), records_.clear(); }
+    void push_back(const CueChannelRecord& r) { Changed(), records_.push_back(r); }
+    void push_back(CueChannelRecord&& r) { Changed(), records_.push_back(std::move(r)); }
+    template <class... Args> CueChannelRecord& emplace_back(Args&&... args)
+    {
+        Changed();
+        return records_.emplace_back(std::forward<Args>(args)...);
+    }
+    iterator erase(const_iterator at) { return Changed(), records_.erase(at); }
+
+    // The first record of channel id, or none.
+    const CueChannelRecord* Find(ChannelId id) const;
+    CueChannelRecord* Find(ChannelId id);
+
+private:
+    void Changed() { indexed_ = false; }
+
+    std::vector<CueChannelRecord> records_;
+    // (id, position of the channel's first record), sorted by id; valid while indexed_.
+    mutable std::vector<std::pair<ChannelId, uint32_t>> index_;
+    mutable bool indexed_ = false;
+};
 
 CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number);
 const CueChannelRecord* FindCueChannelRecord(const tSnapChannelList& list, uint8_t type, uint8_t number);

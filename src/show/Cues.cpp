@@ -177,12 +177,10 @@ int ValuePosition(const Show& show, int i, ParameterKey key)
 std::vector<ParameterKey> SnapshotKeys(const Show& show, int i)
 {
     const CueRecord* c = GetCue(show, i);
-    if (!c) return {};
-    const tMapKey* list = RunKeyList(show.CueMaps, c->Header.MapId);
-    if (!list) return {};
-    std::vector<ParameterKey> keys(list->RunKeys.begin(),
-                                   list->RunKeys.begin()
-                                       + static_cast<std::ptrdiff_t>(std::min(list->RunKeys.size(), c->Values.size())));
+    if (!c || !GetMap(show.CueMaps, c->Header.MapId)) return {};
+    // The snapshot's own run: its start slot's key list may belong to a run of another length.
+    std::vector<ParameterKey> keys = MakeKeyList(show.CueMaps, c->Header.MapId, c->Header.MapCount).RunKeys;
+    keys.resize(std::min(keys.size(), c->Values.size()));
     return keys;
 }
 

@@ -10,13 +10,36 @@ namespace k7 {
 
 namespace {
 
-// Keys of a snapshot's values in value order; the run's key list is built when missing.
-const std::vector<ParameterKey>* RunKeys(Show& show, const CueRecord& cue)
-{
-    BuildKeyList(show.CueMaps, cue.Header.MapId, cue.Header.MapCount);
-    const tMapKey* list = RunKeyList(show.CueMaps, cue.Header.MapId);
-    return list ? &list->RunKeys : nullptr;
-}
+// The keys of a cue's own run, maps id .. id + count - 1, which a recall walks in
+// value order. The start slot's key list serves when it was built for a run of
+// this length; a cue that shares its start slot with a run of another length
+// (the slot keeps the first run built for it) gets a list of its own.
+class CueRun {
+public:
+    CueRun(Show& show, const CueRecord& cue)
+    {
+        const int id = cue.Header.MapId, count = cue.Header.MapCount;
+        BuildKeyList(show.CueMaps, id, count);
+        const tMapKey* slot = RunKeyList(show.CueMaps, id);
+        if (!slot) return;
+        if (slot->RunKeys.size() == static_cast<size_t>(RunValueCount(show.CueMaps, id, count))) {
+            list_ = slot;
+        } else {
+            own_ = MakeKeyList(show.CueMaps, id, count);
+            list_ = &own_;
+        }
+    }
+    CueRun(const CueRun&) = delete;
+    CueRun& operator=(const CueRun&) = delete;
+    const tMapKey* List() const { return list_; }
+    const std::vector<ParameterKey>* Keys() const { return list_ ? &list_->RunKeys : nullptr; }
+    // Values walked: the run's keys, and no further than the values go.
+    size_t Walk(const CueRecord& cue) const { return list_ ? std::min(list_->RunKeys.size(), cue.Values.size()) : 0; }
+
+private:
+    tMapKey own_;
+    const tMapKey* list_ = nullptr;
+};
 
 bool CurrentValid(const Show& show)
 {
@@ -150,18 +173,19 @@ uint16_t RecallAttributes(Show& show, const CueRecord& cue)
     return changes;
 }
 
-// Where each value of a cue sits in another snapshot (none: -1).
+// Where each value of a cue's run sits in another snapshot (none: -1). The other
+// snapshot's position of a key is the one its own key list gives.
 class PositionMap {
 public:
-    PositionMap(Show& show, const tMapKey& from, const CueRecord& cue, const CueRecord* target) : target_(target)
+    PositionMap(Show& show, const tMapKey& from, const CueRecord* target) : target_(target)
     {
         if (!target) return;
-        if (target->Header.MapId == cue.Header.MapId) {
-            identity_ = true;
-            return;
-        }
         BuildKeyList(show.CueMaps, target->Header.MapId, target->Header.MapCount);
-        if (const tMapKey* to = RunKeyList(show.CueMaps, target->Header.MapId)) table_ = MatchPositions(from, *to);
+        const tMapKey* to = RunKeyList(show.CueMaps, target->Header.MapId);
+        if (to == &from)
+            identity_ = true;
+        else if (to)
+            table_ = MatchPositions(from, *to);
     }
     int At(size_t p) const
     {
@@ -202,20 +226,21 @@ uint16_t RecallCue(Show& show, int i)
     uint16_t changes = RecallAttributes(show, cue);
 
     // Values, in value order.
-    const std::vector<ParameterKey>* keys = RunKeys(show, cue);
+    const CueRun run(show, cue);
+    const std::vector<ParameterKey>* keys = run.Keys();
     const size_t n = cue.Values.size();
-    const size_t walk = keys ? std::min(keys->size(), n) : 0;
+    const size_t walk = run.Walk(cue);
     const bool feedsLive = s.LiveUpdate && !cue.Relative() && IsRelativeCue(show, i + 1) && show.LiveUpdateFadersOption;
-    const tMapKey* list = RunKeyList(show.CueMaps, cue.Header.MapId);
+    const tMapKey* list = run.List();
     CueRecord* live = s.LiveSnapshot.get();
     if (list && !list->HasDuplicates && !(live && live->Relative())) {
         // Each snapshot involved is matched to the cue's keys once, by a merge
         // walk over the sorted key lists, instead of a search per value.
-        const PositionMap toLive(show, *list, cue, live);
+        const PositionMap toLive(show, *list, live);
         const CueRecord* baseCue = cue.Relative() ? GetCue(show, BaseCueIndex(show, i)) : nullptr;
         const CueRecord* copy = cue.Relative() ? s.BaseCopy.get() : nullptr;
-        const PositionMap toBase(show, *list, cue, baseCue);
-        const PositionMap toCopy(show, *list, cue, copy);
+        const PositionMap toBase(show, *list, baseCue);
+        const PositionMap toCopy(show, *list, copy);
         for (size_t p = 0; p < walk; ++p) {
             const ParameterKey key = (*keys)[p];
             if (!ParameterInScope(show, i, key)) continue;
@@ -301,18 +326,11 @@ struct PositionCache {
     }
 };
 
-// The record of a channel under its current name; `hint` remembers where the
-// previous cue had it, since duplicated cues keep their records in one order.
-const CueChannelRecord* NamedRecord(const CueRecord& cue, ChannelId id, std::string_view name, size_t& hint)
+// The record of a channel under its current name.
+const CueChannelRecord* NamedRecord(const CueRecord& cue, ChannelId id, std::string_view name)
 {
-    const auto& list = cue.Channels;
-    if (hint < list.size() && list[hint].Id() == id) return RecordNameMatches(list[hint], name) ? &list[hint] : nullptr;
-    for (size_t k = 0; k < list.size(); ++k)
-        if (list[k].Id() == id) {
-            hint = k;
-            return RecordNameMatches(list[k], name) ? &list[k] : nullptr;
-        }
-    return nullptr;
+    const CueChannelRecord* r = cue.Channels.Find(id);
+    return r && RecordNameMatches(*r, name) ? r : nullptr;
 }
 
 int EffectiveValue(const Show& show, int i, ParameterKey key)
@@ -383,13 +401,12 @@ void ApplyLiveValue(Show& show, ParameterKey key, int value)
     const std::string name = entry->Record.Name();
     const uint8_t raw = static_cast<uint8_t>(value);
     PositionCache positions;
-    size_t hint = 0;
 
     for (int j = first; j <= last; ++j) {
         CueRecord& cue = *s.Cues[static_cast<size_t>(j)];
         const int p = positions.Lookup(show, cue, key);
         if (p < 0) continue;
-        if (!NamedRecord(cue, id, name, hint)) continue;
+        if (!NamedRecord(cue, id, name)) continue;
         const bool jRel = cue.Relative();
         const bool baseOfRel = !jRel && IsRelativeCue(show, j + 1);
         auto tracks = [&] {
@@ -483,8 +500,9 @@ void SetRelative(Show& show, int i, bool on)
     const size_t n = cue->Values.size();
     if (on) cue->SignBits.assign((n + 7) / 8, 0);
     const int base = BaseCueIndex(show, i);
-    const std::vector<ParameterKey>* keys = RunKeys(show, *cue);
-    const size_t walk = keys ? std::min(keys->size(), n) : 0;
+    const CueRun run(show, *cue);
+    const std::vector<ParameterKey>* keys = run.Keys();
+    const size_t walk = run.Walk(*cue);
     for (size_t p = 0; p < walk; ++p) {
         const ParameterKey key = (*keys)[p];
         if (key == 0 || !IsRelativeCapable(key)) continue;

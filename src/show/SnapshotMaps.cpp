@@ -97,28 +97,33 @@ int RunValueCount(const tSnapshotMaps& maps, int id, int count)
     return total;
 }
 
-void BuildKeyList(tSnapshotMaps& maps, int id, int count)
+tMapKey MakeKeyList(const tSnapshotMaps& maps, int id, int count)
 {
-    SnapshotMap* start = GetMap(maps, id);
-    if (!start || start->KeyList) return;
-    auto list = std::make_unique<tMapKey>();
+    tMapKey list;
     const int end = RunEnd(maps, id, count);
     const auto total = static_cast<size_t>(RunValueCount(maps, id, count));
-    list->Items.reserve(total);
-    list->RunKeys.reserve(total);
+    list.Items.reserve(total);
+    list.RunKeys.reserve(total);
     for (int s = id; s < end; ++s) {
         const SnapshotMap* m = GetMap(maps, s);
         if (!m) continue;
         for (ParameterKey k : m->Keys) {
-            list->Items.push_back({static_cast<int32_t>(k), static_cast<uint32_t>(list->RunKeys.size())});
-            list->RunKeys.push_back(k);
+            list.Items.push_back({static_cast<int32_t>(k), static_cast<uint32_t>(list.RunKeys.size())});
+            list.RunKeys.push_back(k);
         }
     }
-    std::stable_sort(list->Items.begin(), list->Items.end(),
+    std::stable_sort(list.Items.begin(), list.Items.end(),
                      [](const MapKeyItem& a, const MapKeyItem& b) { return a.Key < b.Key; });
-    for (size_t k = 1; k < list->Items.size(); ++k)
-        if (list->Items[k].Key == list->Items[k - 1].Key) list->HasDuplicates = true;
-    start->KeyList = std::move(list);
+    for (size_t k = 1; k < list.Items.size(); ++k)
+        if (list.Items[k].Key == list.Items[k - 1].Key) list.HasDuplicates = true;
+    return list;
+}
+
+void BuildKeyList(tSnapshotMaps& maps, int id, int count)
+{
+    SnapshotMap* start = GetMap(maps, id);
+    if (!start || start->KeyList) return;
+    start->KeyList = std::make_unique<tMapKey>(MakeKeyList(maps, id, count));
 }
 
 const tMapKey* RunKeyList(const tSnapshotMaps& maps, int id)

@@ -73,8 +73,9 @@ SnapshotMap* GetMap(tSnapshotMaps& maps, int id);
 const SnapshotMap* GetMap(const tSnapshotMaps& maps, int id);
 // Number of keys of the run id .. id + count - 1, the values a snapshot of it holds.
 int RunValueCount(const tSnapshotMaps& maps, int id, int count);
+// The sorted key list of the run id .. id + count - 1; empty slots inside the run add no keys.
+tMapKey MakeKeyList(const tSnapshotMaps& maps, int id, int count);
 // Builds the key list of the run id .. id + count - 1 unless slot id has one.
-// Empty slots inside the run add no keys.
 void BuildKeyList(tSnapshotMaps& maps, int id, int count);
 // The key list of the run starting at id (none until built, or for an empty slot).
 const tMapKey* RunKeyList(const tSnapshotMaps& maps, int id);

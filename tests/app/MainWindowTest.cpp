@@ -10,7 +10,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -219,6 +222,69 @@ TEST_F(MainWindowTest, ADamagedSessionFileIsReportedAndNothingBreaks)
     }
 }
 
+// A file that is no session (or is missing) leaves the open show, its windows,
+// its title and the last session of the settings alone; a session with a
+// damaged section still opens, with the damage told in words.
+TEST_F(MainWindowTest, AFailedOpenKeepsTheOpenShow)
+{
+    const QString demo = WriteDemo();
+    StartWindow(demo);
+    window->ShowEditor(EditorId::CueGrid);
+    const QString title = window->windowTitle();
+    const int cues = window->CurrentShowRef().Snapshots.Count();
+    const QString text = HomeFile("notes.SES");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int k = 0; k < 40; ++k) f.write("Some words that are no show at all, line after line.\n");
+    }
+    for (const QString& path : {text, HomeFile("gone.SES"), text}) {
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        window->ChooseOpenPath = [&] { return path; };
+        window->ActionNamed("FileOpenItem")->trigger();
+        EXPECT_EQ(window->SessionFilename(), demo);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(window->CurrentShowRef().Snapshots.Count(), cues);
+        EXPECT_NE(window->OpenEditor(EditorId::CueGrid), nullptr);
+        const std::vector<QString> boxes =
+            path == text ? std::vector<QString>{"notes.SES is not a show file (session)"} : std::vector<QString>{};
+        EXPECT_EQ(answers.texts, boxes);
+    }
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_TRUE(SettingsText().contains("SessionFilename=" + demo)) << SettingsText().toStdString();
+
+    // The same show with its last bytes cut off: what could be read opens.
+    const QByteArray whole = FileBytes(demo);
+    const QString cut = HomeFile("Cut.SES");
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(whole.size() - 7));
+    }
+    window.reset();
+    MessageBoxAnswerer answers({QMessageBox::Ok, QMessageBox::Ok});
+    StartWindow(cut);
+    EXPECT_EQ(window->SessionFilename(), cut);
+    ASSERT_FALSE(answers.texts.empty());
+    EXPECT_TRUE(answers.texts[0].contains("is damaged")) << answers.texts[0].toStdString();
+    EXPECT_FALSE(answers.texts[0].contains("offset")) << answers.texts[0].toStdString();
+    EXPECT_FALSE(answers.texts[0].contains("(250)")) << answers.texts[0].toStdString();
+}
+
+// Without stored places the cue list fills the main window's area and the
+// machine-control window is wide enough for all its columns.
+TEST_F(MainWindowTest, WindowsWithoutAStoredPlaceOpenAtAUsefulSize)
+{
+    StartWindow(WriteDemo());
+    QWidget* cues = window->ShowEditor(EditorId::CueGrid);
+    ASSERT_NE(cues, nullptr);
+    EXPECT_EQ(cues->size(), window->MdiArea()->viewport()->size());
+    auto* machine = qobject_cast<tGridForm*>(window->ShowEditor(EditorId::MachineControlGrid));
+    ASSERT_TRUE(machine && machine->Grid());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(machine->Grid()->horizontalScrollBar()->isVisible());
+}
+
 TEST_F(MainWindowTest, AMissingSessionInTheSettingsGivesNoSession)
 {
     WriteSettings("[K7RevIdariv]\nSessionFilename=" + HomeFile("gone.SES") + "\n");
@@ -240,6 +306,14 @@ TEST_F(MainWindowTest, TheMainWindowTakesItsStoredPlaceUnlessNoScreenShowsIt)
     StartWindow();
     EXPECT_EQ(window->size(), QSize(700, 500));
     EXPECT_NE(window->pos(), QPoint(-9000, -9000));
+    window.reset();
+
+    // A size stored on a larger screen is cut to this one.
+    WriteSettings("[Windows]\nMainForm=0,0,9000,7000,0\n");
+    StartWindow();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(window->width(), room.width());
+    EXPECT_LE(window->height(), room.height());
 }
 
 TEST_F(MainWindowTest, WithoutAPresetFileTheCompanionNameIsKeptAndNotCreated)
@@ -267,6 +341,27 @@ TEST_F(MainWindowTest, TheTitleShowsModifiedAfterAnEditByItself)
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_TRUE(window->windowTitle().endsWith(" (modified)"));
+}
+
+// Ctrl+S saves from the keyboard; the link button keeps its short caption
+// whatever happens to its action.
+TEST_F(MainWindowTest, CtrlSSavesAndTheLinkButtonKeepsItsCaption)
+{
+    LoadAndEdit();
+    ASSERT_TRUE(window->SessionModified());
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window->SessionModified());
+
+    QAction* online = window->ActionNamed("ConsoleOnlineItem");
+    auto* button = qobject_cast<QToolButton*>(window->findChild<QToolBar*>("ToolBar")->widgetForAction(online));
+    ASSERT_NE(button, nullptr);
+    for (bool on : {false, true}) {
+        online->setEnabled(on);
+        online->setChecked(on);
+        EXPECT_EQ(button->text(), "On-line");
+    }
+    EXPECT_EQ(online->text(), "Console &On-line");
 }
 
 TEST_F(MainWindowTest, TheSaveQuestionNamesBothFilesAndItsAnswersAreFollowed)

@@ -404,6 +404,46 @@ TEST_F(K7Rev, CuesListsEveryCueInEachForm)
     EXPECT_EQ(K7({"cues", ses.string(), "--csv", "--json"}).status, 2);
 }
 
+// Names and notes beyond ASCII come out once as UTF-8, the JSON carries the
+// whole notes, and the table keeps its columns under such names and under a
+// step time that is not used ("-").
+TEST_F(K7Rev, CuesKeepTextAndColumnsBeyondAscii)
+{
+    Show show;
+    MakeShow(show);
+    GetCue(show, 3)->Name = "Caf\xE9 cr\xE8me";
+    GetCue(show, 3)->Notes = "Line one\r\nLine two";
+    GetCue(show, 1)->Timing.UseStepTime = 0;
+    WriteFileAtomic(ses, BuildSessionFile(show, ConsoleStyle{}));
+
+    RunResult r = K7({"cues", ses.string(), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json cues = json::parse(r.out);
+    EXPECT_EQ(cues[3]["name"], "Caf\u00e9 cr\u00e8me");
+    EXPECT_EQ(cues[3]["notes"], "Line one\nLine two");
+    EXPECT_EQ(cues[1]["notes"], "Wait for the conductor\nthen go");
+
+    r = K7({"cues", ses.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_THAT(lines[2], HasSubstr("00:00:08:00-"));
+    // Every row puts its MIDI entry (or the heading) in the same character column.
+    auto column = [](const std::string& line, const std::string& what) {
+        const size_t at = line.find(what);
+        size_t characters = 0;
+        for (size_t k = 0; k < at && k < line.size(); ++k)
+            if ((static_cast<unsigned char>(line[k]) & 0xC0) != 0x80) ++characters;
+        return at == std::string::npos ? std::string::npos : characters;
+    };
+    const size_t notes = column(lines[0], "Notes");
+    EXPECT_EQ(column(lines[2], "Wait for"), notes);
+    EXPECT_EQ(column(lines[4], "Line one"), notes);
+    EXPECT_EQ(column(lines[4], "Caf"), column(lines[0], "Name"));
+}
+
 TEST_F(K7Rev, InfoCountsWhatTheSessionHolds)
 {
     RunResult r = K7({"info", ses.string(), "--json"});

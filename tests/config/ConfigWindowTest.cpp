@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <functional>
+#include <QTimer>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include "config/ConfigUtility.h"
@@ -143,6 +146,8 @@ TEST_F(ConfigWindowTest, RolesPanelSetsTheWindowFields)
     EXPECT_TRUE(Find<QToolButton>("thisOne7")->isChecked());
     EXPECT_FALSE(Find<QToolButton>("thisOne0")->isChecked());
     EXPECT_EQ(fohMain->styleSheet().indexOf("maroon"), -1);
+    // Standalone PC is this console: its own button carries the maroon caption.
+    EXPECT_NE(Find<QToolButton>("thisOne7")->styleSheet().indexOf("color: maroon"), -1);
     EXPECT_EQ(utility->state().consolesUsed(), 0x80u);
 }
 
@@ -157,8 +162,39 @@ TEST_F(ConfigWindowTest, ClickingTheSocketsFieldChoosesAFile)
     QTest::mouseClick(Find<QLineEdit>("socketsFile"), Qt::LeftButton);
     EXPECT_EQ(asked, "Select Sockets file");
     EXPECT_EQ(Find<QLineEdit>("socketsFile")->text(), "LONGNAME12.skt");
+    EXPECT_EQ(Find<QLineEdit>("socketsFile")->cursorPosition(), 0); // the name is read from its start
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0], ShortNameWarning);
+}
+
+// The file-name notice is a warning, errors are errors.
+TEST(ConfigMessageBoxes, EachKindOfNoticeHasItsIcon)
+{
+    App();
+    struct Case {
+        std::function<void(tMessageBoxUser&)> show;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {[](tMessageBoxUser& u) { u.ShowWarning(ShortNameWarning); }, QMessageBox::Warning},
+        {[](tMessageBoxUser& u) { u.ShowError("broken"); }, QMessageBox::Critical},
+        {[](tMessageBoxUser& u) { u.ShowMessage("note"); }, QMessageBox::Information},
+    };
+    for (const Case& c : cases) {
+        QMessageBox::Icon seen = QMessageBox::NoIcon;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = box->icon();
+                box->accept();
+            }
+        });
+        poll.start();
+        tMessageBoxUser user;
+        c.show(user);
+        EXPECT_EQ(seen, c.icon);
+    }
 }
 
 namespace {

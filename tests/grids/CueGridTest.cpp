@@ -56,6 +56,8 @@ TEST_F(CueGridTest, TypedCrossfadesAndStepDurationsInBothForms)
         {2, "1:02:15", false, 75, "02:15"},          // only the last five characters count
         {2, "12:34:56:07", false, 56 * 30 + 7, "56:07"},
         {2, "15", false, 15, "00:15"},
+        {2, "59:29", false, 59 * 30 + 29, "59:29"},   // the longest crossfade
+        {2, "59.99", true, 59 * 30 + 29, "59.97"},
         {2, "02.50", true, 75, "02.50"},
         {2, "1.5", true, 31, "01.03"},               // 1 s and 5 hundredths; frames shown as hundredths
         {2, "", false, 0, ""},
@@ -84,23 +86,74 @@ TEST_F(CueGridTest, InvalidTimesKeepTheOldValueWithTheirMessage)
     grid->RefreshRow(4);
     struct Case {
         int column;
+        const char* text;
+        bool decimal;
         const char* message;
         const char* shown;
     };
+    // A crossfade is below one minute: a minute or more, or a frame count of a
+    // whole second, is refused rather than stored as some other time.
     const Case cases[] = {
-        {2, "Invalid crossfade time entered", "01:15"},
-        {3, "Invalid step duration entered", "00:00:01:00"},
+        {2, "soon", false, "Invalid crossfade time entered", "01:15"},
+        {2, "99:99", false, "Invalid crossfade time entered", "01:15"},
+        {2, "60:00", false, "Invalid crossfade time entered", "01:15"},
+        {2, "10:30", false, "Invalid crossfade time entered", "01:15"},
+        {2, "1:300", false, "Invalid crossfade time entered", "01:15"},
+        {2, "1:2:3", false, "Invalid crossfade time entered", "01:15"},
+        {2, "75", true, "Invalid crossfade time entered", "01.50"},
+        {2, "1.100", true, "Invalid crossfade time entered", "01.50"},
+        {3, "soon", false, "Invalid step duration entered", "00:00:01:00"},
     };
     for (const Case& c : cases) {
         host.user.messages.clear();
-        TypeInto(c.column, 4, QStringLiteral("soon"));
-        EXPECT_EQ(host.user.messages, std::vector<std::string>{c.message});
-        EXPECT_EQ(Cell(c.column, 4), c.shown);
+        host.show.TimecodeDecimal = c.decimal;
+        TypeInto(c.column, 4, QString::fromLatin1(c.text));
+        EXPECT_EQ(host.user.messages, std::vector<std::string>{c.message}) << c.text;
+        EXPECT_EQ(Cell(c.column, 4), c.shown) << c.text;
     }
     EXPECT_EQ(Cue(4).Crossfade, 45);
     EXPECT_EQ(Cue(4).Timing.StepDuration, Frames(30));
     EXPECT_TRUE(host.link.sent.empty());
     EXPECT_FALSE(host.modified);
+}
+
+// The name editor renames at every keystroke; Escape brings back the name the
+// cell had when editing began, through the rename a mirrored console follows.
+TEST_F(CueGridTest, EscapeInTheNameEditorRestoresTheName)
+{
+    host.link.mirroring = true;
+    Cue(3).Name = "Overture";
+    grid->RefreshRow(3);
+    grid->SetCurrentCell(1, 3);
+    grid->OpenEditor();
+    QLineEdit* editor = grid->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, "Storm");
+    EXPECT_EQ(Cue(3).Name, "Storm");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(Cue(3).Name, "Overture");
+    EXPECT_FALSE(grid->EditorOpen());
+    EXPECT_EQ(Cell(1, 3), "Overture");
+    ASSERT_FALSE(host.link.sent.empty());
+    EXPECT_EQ(host.link.sent.back().text, "Overture");
+
+    // Typing on the cell starts the editor with that key; Escape still restores.
+    grid->setFocus();
+    QTest::keyClicks(grid, "Q");
+    EXPECT_EQ(Cue(3).Name, "Q");
+    ASSERT_NE(grid->ActiveEditor(), nullptr);
+    QTest::keyClick(grid->ActiveEditor(), Qt::Key_Escape);
+    EXPECT_EQ(Cue(3).Name, "Overture");
+
+    // Escape without a change sends nothing more.
+    const size_t sent = host.link.sent.size();
+    grid->OpenEditor();
+    ASSERT_NE(grid->ActiveEditor(), nullptr);
+    QTest::keyClick(grid->ActiveEditor(), Qt::Key_Escape);
+    EXPECT_EQ(host.link.sent.size(), sent);
+    EXPECT_EQ(Cue(3).Name, "Overture");
 }
 
 TEST_F(CueGridTest, TimeEditsMarkTheSessionOnlyWhenTheyChangeIt)
@@ -215,6 +268,7 @@ TEST_F(CueGridTest, NameAndNotesAreDrawnInTheCuesOwnColours)
         {Qt::red, Qt::red, Qt::white},
         {Qt::black, Qt::black, Qt::white},
         {Qt::black, Qt::white, Qt::black},
+        {QColor(192, 192, 192), Qt::white, QColor(192, 192, 192)}, // unused times
     };
     for (const Case& c : cases) EXPECT_EQ(ReadableOn(c.text, c.background), c.drawn) << c.text.name().toStdString();
 }

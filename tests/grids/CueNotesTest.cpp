@@ -183,18 +183,48 @@ TEST_F(CueNotesTest, EscapeMovesToTheNextWindow)
     EXPECT_EQ(notes->Notes()->toPlainText().right(1), "x"); // Escape itself is not typed
 }
 
-TEST_F(CueNotesTest, DeletedCueIsNotWrittenTo)
+// Deleting the shown cue moves the window to the cue that takes its place (the
+// one before it at the end of the list); what is typed then goes to that cue.
+TEST_F(CueNotesTest, ADeletedCueGivesWayToTheCueThatTakesItsPlace)
 {
     notes->ShowCue(4);
     const std::string next = Cue(5).Notes;
+    const std::string number = CueNumberText(Cue(5).Timing.Number);
     Type(QStringLiteral("gone"));
     host.user.answers = {Answer::Yes};
     ASSERT_TRUE(CueDelete(*host.edit, 4));
-    host.modified = false;
+    EXPECT_EQ(notes->ShownCueIndex(), 4);
+    EXPECT_TRUE(notes->windowTitle().startsWith(QString::fromStdString("Cue Notes - " + number)))
+        << notes->windowTitle().toStdString();
+    EXPECT_EQ(notes->Notes()->toPlainText(), TCueNotesForm::NotesToText(next));
+    EXPECT_EQ(Cue(4).Notes, next); // the deleted cue's typing went with it
+
+    notes->Notes()->moveCursor(QTextCursor::End);
+    Type(QStringLiteral(" and more"));
     notes->StoreNotes();
-    EXPECT_EQ(notes->ShownCueIndex(), -1);
-    EXPECT_EQ(Cue(4).Notes, next); // the cue that took its place is untouched
-    EXPECT_FALSE(host.modified);
+    EXPECT_EQ(Cue(4).Notes, next + " and more");
+
+    const int last = host.show.Snapshots.Count() - 1;
+    notes->ShowCue(last);
+    host.user.answers = {Answer::Yes};
+    ASSERT_TRUE(CueDelete(*host.edit, last));
+    EXPECT_EQ(notes->ShownCueIndex(), last - 1);
+}
+
+// Every change of the shown cue shows at once, also for a cue that is not the current one.
+TEST_F(CueNotesTest, TheWindowFollowsEveryChangeOfItsCue)
+{
+    notes->ShowCue(3);
+    CueRename(*host.edit, nullptr, 3, "Storm");
+    EXPECT_TRUE(notes->windowTitle().endsWith(" Storm")) << notes->windowTitle().toStdString();
+    CueSetColours(*host.edit, 3, 0xFFFFFF, 0x800000);
+    EXPECT_EQ(notes->Notes()->palette().color(QPalette::Base), QColor(0, 0, 128));
+    Cue(3).Timing.Number = 777;
+    host.views.RepaintColumnAll(0);
+    EXPECT_EQ(notes->windowTitle(), QString::fromStdString("Cue Notes - " + CueNumberText(777) + " Storm"));
+    // A cue inserted above moves it down; the window stays with it.
+    CueInsert(*host.edit, 0);
+    EXPECT_EQ(notes->ShownCueIndex(), 4);
 }
 
 TEST_F(CueNotesTest, FiringAndRecolouringTheCurrentCueFollowInTheWindow)

@@ -142,15 +142,23 @@ TEST_F(GridTest, DeleteAndInsertKeysWorkOnCueRowsOnly)
     EXPECT_EQ(host.show.Snapshots.Count(), count + 1);
 }
 
-TEST_F(GridTest, PressingACueNumberWithoutShiftOnlyShowsTheMessage)
+// A click on a cue number selects the row (so Delete asks about that cue); a
+// drag without Shift only tells how rows are moved.
+TEST_F(GridTest, ACueNumberClickSelectsTheRowAndADragWithoutShiftOnlyShowsTheMessage)
 {
     const auto before = CueNames();
     QHeaderView* header = grid->verticalHeader();
-    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 3));
+    grid->SetCurrentCell(2, 1);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 3));
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_TRUE(host.user.messages.empty());
+
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 4));
     QTest::mouseMove(header->viewport(), RowCentre(header, 7));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 7));
-    ASSERT_FALSE(host.user.messages.empty());
-    EXPECT_EQ(host.user.messages.back(), "Hold down Shift to move cues");
+    EXPECT_EQ(host.user.messages, std::vector<std::string>{"Hold down Shift to move cues"});
+    EXPECT_EQ(grid->Row(), 4);
     EXPECT_EQ(CueNames(), before);
 }
 

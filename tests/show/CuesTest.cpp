@@ -342,6 +342,30 @@ TEST(Cues, NamesNotesAndChannelRecords)
     EXPECT_EQ(list[1].Name(), "B");
 }
 
+// The lookup by channel keeps up with every change of the records: records
+// added, a record given another channel, the list replaced; the first record
+// of a channel is the one found.
+TEST(Cues, ChannelRecordsAreFoundByChannelAfterEveryEdit)
+{
+    tSnapChannelList list;
+    EXPECT_EQ(list.Find(0x0101), nullptr);
+    list.push_back(ShowBuilder::Record(0x0103, "C"));
+    list.push_back(ShowBuilder::Record(0x0101, "A"));
+    list.push_back(ShowBuilder::Record(0x0101, "A2"));
+    ASSERT_NE(list.Find(0x0101), nullptr);
+    EXPECT_EQ(list.Find(0x0101)->Name(), "A");
+    list[0].SetId(0x0102);
+    EXPECT_EQ(list.Find(0x0103), nullptr);
+    ASSERT_NE(list.Find(0x0102), nullptr);
+    EXPECT_EQ(list.Find(0x0102)->Name(), "C");
+    for (CueChannelRecord& r : list)
+        if (r.Name() == "A") r.SetId(0x0104);
+    EXPECT_EQ(list.Find(0x0101)->Name(), "A2");
+    list = tSnapChannelList{ShowBuilder::Record(0x0105, "E")};
+    EXPECT_EQ(list.Find(0x0101), nullptr);
+    EXPECT_EQ(FindCueChannelRecord(list, 1, 5)->Name(), "E");
+}
+
 TEST(Cues, RelaysUnchangedAndControlGroupState)
 {
     ShowBuilder b = ThreeKeys();

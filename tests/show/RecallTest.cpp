@@ -119,6 +119,61 @@ TEST(Recall, MapsEndingBeforeTheValuesStopTheRecall)
     EXPECT_EQ(s.Snapshots.FollowDue, -1); // timing not reached
 }
 
+// Cue 0 builds the key list of slot 0 for a run of one map; cue 1 starts at the
+// same slot but runs over two maps, and its later values must still be recalled.
+TEST(Recall, CuesSharingAStartSlotWalkTheirOwnMaps)
+{
+    struct Case {
+        const char* what;
+        std::vector<ParameterKey> secondMap;
+        std::vector<uint8_t> values;
+    };
+    const Case cases[] = {
+        {"one key per position", {Fader}, {10, 99}},
+        {"a repeated key (searched per value)", {Fader, Fader}, {10, 98, 99}},
+    };
+    for (const Case& c : cases) {
+        ShowBuilder b;
+        b.AddChannel(1, 3, "Vox");
+        b.AddMap({EqGain});
+        b.AddMap(c.secondMap);
+        b.AddMap({EqGain, Fader});
+        b.SetLive({0, 0}, 2);
+        InputScope(b.AddCue(100, {5}));
+        CueRecord& longer = b.AddCue(200, c.values, false, 0, 2);
+        InputScope(longer);
+        longer.Timing.UseStepTime = 1;
+        longer.Timing.StepDuration = 100;
+        Show& s = b.Finish();
+        std::vector<ParameterKey> keys{EqGain};
+        keys.insert(keys.end(), c.secondMap.begin(), c.secondMap.end());
+        EXPECT_EQ(SnapshotKeys(s, 1), keys) << c.what;
+        s.TickClock = 50;
+        RecallCue(s, 1);
+        EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{10, 99})) << c.what;
+        EXPECT_EQ(s.Snapshots.FollowDue, 150) << c.what;
+        RecallCue(s, 0); // the shorter cue still ends at its own run
+        EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{5, 99})) << c.what;
+    }
+}
+
+TEST(Recall, SetRelativeWalksTheCuesOwnMaps)
+{
+    ShowBuilder b;
+    b.AddChannel(1, 3, "Vox");
+    b.AddMap({EqGain});
+    b.AddMap({Fader});
+    b.AddMap({EqGain, Fader});
+    BuildKeyList(b.show.CueMaps, 0, 1); // slot 0 holds the list of a one-map run
+    b.AddCue(100, {10, 40}, false, 2);
+    b.AddCue(200, {30, 99}, false, 0, 2);
+    Show& s = b.Finish();
+    SetRelative(s, 1, true);
+    EXPECT_EQ(s.Snapshots.Cues[1]->Values, (Bytes{20, 59}));
+    SetRelative(s, 1, false);
+    EXPECT_EQ(s.Snapshots.Cues[1]->Values, (Bytes{30, 99}));
+}
+
 // ---- channel attributes -------------------------------------------------------------
 
 struct AttributeCase {

@@ -58,11 +58,11 @@ int main(int argc, char** argv)
 
     auto* cues = static_cast<k7::TCueGridForm*>(window.ShowEditor(k7::EditorId::CueGrid));
     if (!cues) return 1;
-    cues->setGeometry(0, 0, 700, 570);
-    if (QMdiSubWindow* notes = window.ShowEditor(k7::EditorId::CueNotes)) notes->setGeometry(704, 0, 470, 200);
+    cues->setGeometry(0, 0, 708, 570);
+    if (QMdiSubWindow* notes = window.ShowEditor(k7::EditorId::CueNotes)) notes->setGeometry(710, 0, 470, 200);
     cues->CueGrid()->SetCurrentCell(4, 20); // a cue with notes: selecting them shows them in the notes window
     if (QMdiSubWindow* machine = window.ShowEditor(k7::EditorId::MachineControlGrid))
-        machine->setGeometry(704, 204, 470, 366);
+        machine->setGeometry(710, 204, 470, 366);
     cues->CueGrid()->setFocus();
     Settle(300);
     window.Idle();

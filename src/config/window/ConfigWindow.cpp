@@ -24,7 +24,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void SetText(QLineEdit* edit, const std::string& value)
 {
-    if (edit->text() != Q(value)) edit->setText(Q(value));
+    if (edit->text() == Q(value)) return;
+    edit->setText(Q(value));
+    // A name longer than the field shows its beginning; the whole name is the tip.
+    if (!edit->hasFocus()) edit->setCursorPosition(0);
+    edit->setToolTip(Q(value));
 }
 
 QGroupBox* Group(const QString& title, QLayout* layout)
@@ -51,6 +55,9 @@ QSpinBox* TConfigForm::Spin(const char* name, const tSpinRange& range)
     spin->setObjectName(name);
     spin->setRange(range.min, range.max);
     spin->setSingleStep(range.step);
+    // Arrows big enough to hit: the buttons grow with the field's height.
+    spin->setMinimumHeight(26);
+    spin->setMinimumWidth(72);
     return spin;
 }
 

@@ -58,6 +58,12 @@ bool tQtConfigPlatform::OpenNetworkSettings()
     return false;
 }
 
+std::string tQtConfigPlatform::NetworkSettingsHelp() const
+{
+    return "The network settings open next.\r\nChoose the connection to the console network, open its IPv4 "
+           "settings\r\nand change the last number of the address.";
+}
+
 void tQtConfigPlatform::Pause(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
 
 std::optional<std::array<uint8_t, 4>> tQtConfigPlatform::LocalAddress()
@@ -127,6 +133,8 @@ void tMessageBoxUser::ShowMessage(std::string_view text)
 }
 
 void tMessageBoxUser::ShowError(std::string_view text) { QMessageBox::critical(parent_, Title, MessageText(text)); }
+
+void tMessageBoxUser::ShowWarning(std::string_view text) { QMessageBox::warning(parent_, Title, MessageText(text)); }
 
 bool tMessageBoxUser::AskYesNo(std::string_view text)
 {

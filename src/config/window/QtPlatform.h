@@ -15,6 +15,7 @@ public:
                       const std::filesystem::path& workingFolder) override;
     bool OpenInTextEditor(const std::filesystem::path& file) override;
     bool OpenNetworkSettings() override;
+    std::string NetworkSettingsHelp() const override;
     void Pause(int milliseconds) override;
     std::optional<std::array<uint8_t, 4>> LocalAddress() override;
 };
@@ -38,6 +39,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view text) override;
+    void ShowWarning(std::string_view text) override;
     bool AskYesNo(std::string_view text) override;
 
 private:

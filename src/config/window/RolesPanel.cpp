@@ -116,17 +116,36 @@ TRolesPanel::TRolesPanel(tConfigState& state, QWidget* parent) : QFrame(parent),
     Refresh();
 }
 
+namespace {
+
+// A pressed button is plainly pressed (a blue face with a dark edge), not a
+// shade greyer; this console's role has its caption in maroon.
+QString ButtonStyle(const char* type, bool maroon)
+{
+    const QString caption = maroon ? QStringLiteral("maroon") : QStringLiteral("black");
+    return QStringLiteral("%1 { color: %2; } "
+                          "%1:checked { color: %2; background-color: rgb(150,190,235); "
+                          "border: 2px solid rgb(40,80,150); border-radius: 3px; font-weight: bold; }")
+        .arg(QLatin1String(type), caption);
+}
+
+} // namespace
+
 void TRolesPanel::Refresh()
 {
     for (int r = 0; r < RoleCount; ++r) {
         QToolButton* mine = thisOne_[static_cast<size_t>(r)];
         mine->setChecked(state_.ThisOneDown(r));
-        if (r == StandaloneRole) continue;
+        if (r == StandaloneRole) {
+            // Standalone PC has no present button: its own button carries the caption.
+            mine->setStyleSheet(ButtonStyle("QToolButton", state_.CaptionMaroon(r)));
+            continue;
+        }
         mine->setText(state_.ThisOneDown(r) ? QStringLiteral("\u2714") : QString());
         QPushButton* present = present_[static_cast<size_t>(r)];
         present->setChecked(state_.PresentDown(r));
         present->setEnabled(state_.PresentEnabled(r));
-        present->setStyleSheet(state_.CaptionMaroon(r) ? "color: maroon;" : "color: black;");
+        present->setStyleSheet(ButtonStyle("QPushButton", state_.CaptionMaroon(r)));
         mine->setEnabled(state_.ThisOneEnabled(r));
     }
 }
