@@ -703,7 +703,8 @@ void tCTGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     viewport()->update();
     if (!current.isValid()) return;
     const int column = current.column() + 1, row = current.row() + 1;
-    if (views_ && views_->RowFollowing && !followSuppress_) views_->FollowOthers(this, row);
+    // Other grids follow the cue of the row (grids with several rows per cue translate).
+    if (views_ && views_->RowFollowing && !followSuppress_) views_->FollowOthers(this, CueIndexOfRow(row) + 1);
     followSuppress_ = false;
     CellSelected(column, row);
 }
