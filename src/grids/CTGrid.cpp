@@ -602,7 +602,8 @@ QColor ReadableOn(const QColor& text, const QColor& background)
     const int difference = std::max({std::abs(text.red() - background.red()),
                                       std::abs(text.green() - background.green()),
                                       std::abs(text.blue() - background.blue())});
-    if (difference >= 64) return text;
+    // Silver on white (the grids' "unchanged" texts) still reads.
+    if (difference >= 48) return text;
     // Text in (nearly) the colour of its background would not be seen.
     return qGray(background.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
 }

@@ -141,6 +141,7 @@ void tMIDIChannelsGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
 TMIDIChannelsGridForm::TMIDIChannelsGridForm(tEditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::MIDIChannelsGrid, action, parent), grid_(new tMIDIChannelsGrid(host))
 {
+    resize(190, 450); // until a placement is stored
     InstallGrid(grid_, false, false);
 }
 

@@ -201,11 +201,12 @@ void tMIDIlistGrid::RefreshRow(int row)
     if (!c) return;
     const int events = c->Midi ? static_cast<int>(MidiEvents(c->Midi->Data).size()) : 0;
     // Events came or went (another editor, a console): the rows are laid out again.
-    if (model_->RowsOf(cue) != std::max(events, 1)) {
+    const int first = model_->FirstRowOf(cue);
+    const MidiRow* shown = model_->RowAt(first);
+    if (!shown || model_->RowsOf(cue) != std::max(events, 1) || (shown->Event >= 0) != (events > 0)) {
         tCTGrid::RefreshRow(0);
         return;
     }
-    const int first = model_->FirstRowOf(cue);
     for (int r = first; r < first + std::max(events, 1); ++r) model_->RowChanged(r);
 }
 
@@ -460,6 +461,7 @@ TMIDIlistGridForm::TMIDIlistGridForm(tEditorHost& host, QAction* action, QWidget
     delete_ = menu_->addAction(QStringLiteral("&Delete MIDI"), grid_, [this] { grid_->DeleteMidi(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { delete_->setEnabled(grid_->PressedCueHasEntry()); });
     grid_->SetPopupMenu(menu_);
+    resize(570, 350); // until a placement is stored
     InstallGrid(grid_, true, true);
 }
 

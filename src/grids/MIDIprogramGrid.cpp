@@ -173,6 +173,7 @@ TMIDIprogramGridForm::TMIDIprogramGridForm(tEditorHost& host, QAction* action, Q
     AddFixedNameCueMenu(menu_, grid_);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("&Clear Program Changes"), grid_, [this] { grid_->ClearProgramChanges(); });
+    resize(900, 350); // until a placement is stored
     InstallGrid(grid_, true, true);
 }
 

@@ -104,6 +104,7 @@ TRelayGridForm::TRelayGridForm(tEditorHost& host, QAction* action, QWidget* pare
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));
     AddFixedNameCueMenu(menu_, grid_);
+    resize(900, 350); // until a placement is stored
     InstallGrid(grid_, true, false);
 }
 

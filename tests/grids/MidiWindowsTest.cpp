@@ -91,6 +91,7 @@ TEST_F(MidiWindowsTest, RelayTextsOfUnchangedCuesAreSilver)
     const QColor silver(192, 192, 192), maroon(128, 0, 0);
     EXPECT_EQ(model.CellText(2, 2), "ON");
     EXPECT_EQ(model.CellTextColour(2, 2), silver);
+    EXPECT_EQ(ReadableOn(silver, Qt::white), silver); // and drawn so
     Cue(1).RelayPulse = 0b100;
     EXPECT_EQ(model.CellTextColour(2, 2), maroon);
     EXPECT_EQ(model.CellTextColour(3, 2), QColor(Qt::black));
@@ -282,6 +283,7 @@ TEST_F(ProgramChangesTest, ColumnsAreTheChannelsOfThePorts)
 
 TEST_F(ProgramChangesTest, TypingAddsChangesAndClearsProgramChanges)
 {
+    auto* controllers = Open<TMIDIlistGridForm>(EditorId::MIDIlistGrid);
     host.link.mirroring = true;
     ASSERT_EQ(Cue(1).Midi, nullptr);
     TypeInto(*grid, 3, 2, "1"); // A2 counts from 1
@@ -289,6 +291,8 @@ TEST_F(ProgramChangesTest, TypingAddsChangesAndClearsProgramChanges)
     EXPECT_EQ(Cell(3, 2), "1");
     const int entry = EntryIndex(host.show, Cue(1).Midi);
     EXPECT_EQ(host.link.sent, (std::vector<SentMessage>{Entry(201, entry), CueValue(243, 1, entry + 1)}));
+    const int row = controllers->MidiGrid()->MidiModel()->FirstRowOf(1);
+    EXPECT_EQ(controllers->Grid()->Model()->CellText(5, row), "Program Change"); // the cue's first event
 
     TypeInto(*grid, 3, 2, "129");
     EXPECT_EQ(host.user.messages.back(),
@@ -300,8 +304,6 @@ TEST_F(ProgramChangesTest, TypingAddsChangesAndClearsProgramChanges)
     EXPECT_EQ(Data(1), (Bytes{'A', 0xC0, 0, 'A', 0xC1, 127}));
 
     // The MIDI controllers show it on the cue's first row.
-    auto* controllers = Open<TMIDIlistGridForm>(EditorId::MIDIlistGrid);
-    const int row = controllers->MidiGrid()->MidiModel()->FirstRowOf(1);
     EXPECT_EQ(controllers->Grid()->Model()->CellText(2, row), "QLab");
 
     host.link.sent.clear();
