@@ -29,6 +29,10 @@
 #include "grids/CTGrid.h"
 #include "grids/CueGrid.h"
 #include "grids/CueNotes.h"
+#include "grids/MIDIChannelsGrid.h"
+#include "grids/MIDIlistGrid.h"
+#include "grids/MIDIprogramGrid.h"
+#include "grids/RelayGrid.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -311,7 +315,9 @@ tGridForm* TMainForm::OpenEditor(EditorId id) const { return editors_[static_cas
 
 bool TMainForm::EditorAvailable(EditorId id)
 {
-    return id == EditorId::CueGrid || id == EditorId::CueNotes || id == EditorId::MachineControlGrid;
+    return id == EditorId::CueGrid || id == EditorId::CueNotes || id == EditorId::MachineControlGrid ||
+           id == EditorId::RelayGrid || id == EditorId::MIDIlistGrid || id == EditorId::MIDIprogramGrid ||
+           id == EditorId::MIDIChannelsGrid;
 }
 
 tGridForm* TMainForm::CreateEditor(EditorId id)
@@ -327,6 +333,18 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
         break;
     case EditorId::MachineControlGrid:
         form = new TMachineControlGridForm(*this, action);
+        break;
+    case EditorId::RelayGrid:
+        form = new TRelayGridForm(*this, action);
+        break;
+    case EditorId::MIDIlistGrid:
+        form = new TMIDIlistGridForm(*this, action);
+        break;
+    case EditorId::MIDIprogramGrid:
+        form = new TMIDIprogramGridForm(*this, action);
+        break;
+    case EditorId::MIDIChannelsGrid:
+        form = new TMIDIChannelsGridForm(*this, action);
         break;
     default:
         // Editors that are not part of this build open nothing.

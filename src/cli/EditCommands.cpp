@@ -72,6 +72,9 @@ void PrintMessages(const RecordingLink& link, std::ostream& out)
         case SentMessage::Kind::MIDIEntry:
             out << "message: MIDIEntryChange " << m.param << " entry " << m.index << "\n";
             break;
+        case SentMessage::Kind::MIDIChannelName:
+            out << "message: MIDIChannelName " << m.index << "\n";
+            break;
         }
     }
 }

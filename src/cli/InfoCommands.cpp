@@ -5,6 +5,7 @@
 
 #include "cli/Reports.h"
 #include "cli/ShowJson.h"
+#include "edit/MidiEdits.h"
 #include "util/Text8.h"
 
 namespace k7::cli {
@@ -91,6 +92,23 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
     l.allNotes = Latin1ToUtf8(NotesText(c.Notes));
     l.scope = ScopeSummary(c);
     return l;
+}
+
+// The events a cue sends, as stored: port, channel, command and data bytes.
+json MidiEventsJson(const Show& show, int i)
+{
+    json events = json::array();
+    const CueRecord& c = *GetCue(show, i);
+    if (!c.Midi) return events;
+    for (const MidiEvent& e : MidiEvents(c.Midi->Data)) {
+        json data = json::array({e.Data1});
+        if (!e.IsProgramChange()) data.push_back(e.Data2);
+        events.push_back({{"port", std::string(1, static_cast<char>(e.PortLetter()))},
+                          {"channel", e.Channel()},
+                          {"command", MidiCommandText(e.Status)},
+                          {"data", data}});
+    }
+    return events;
 }
 
 }  // namespace
@@ -191,6 +209,7 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
                            {"stepDuration", l.step},
                            {"useStepTime", l.useStepTime},
                            {"midiEntry", l.midi},
+                           {"midiEvents", MidiEventsJson(show, i)},
                            {"notes", l.allNotes},
                            {"scope", l.scope}});
         }

@@ -97,11 +97,13 @@ public:
     virtual void SendCueText(int code, int param, int index, const std::string& text) = 0;
     // `SendMIDIEntry` (action, index): insert 201, replace 202, rename 203, delete 205.
     virtual void SendMIDIEntry(int action, int index) = 0;
+    // `SendMIDIChannelName` (n): entry n (1..48) of the MIDI channel names.
+    virtual void SendMIDIChannelName(int /*n*/) {}
 };
 
 // One message handed to the link, as recorded by RecordingLink.
 struct SentMessage {
-    enum class Kind { CueValue, CueText, MIDIEntry };
+    enum class Kind { CueValue, CueText, MIDIEntry, MIDIChannelName };
     Kind kind = Kind::CueValue;
     int code = 0;    // 253 for cue parameters, 3400 for MIDI entry names
     int param = 0;   // cue parameter number, or the MIDI action
@@ -129,6 +131,9 @@ public:
     }
     void SendMIDIEntry(int action, int index) override {
         sent.push_back({SentMessage::Kind::MIDIEntry, 0, action, index, 0, {}});
+    }
+    void SendMIDIChannelName(int n) override {
+        sent.push_back({SentMessage::Kind::MIDIChannelName, 3402, 0, n, 0, {}});
     }
 };
 

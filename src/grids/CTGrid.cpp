@@ -639,7 +639,7 @@ QColor ReadableOn(const QColor& text, const QColor& background)
     const int difference = std::max({std::abs(text.red() - background.red()),
                                       std::abs(text.green() - background.green()),
                                       std::abs(text.blue() - background.blue())});
-    // Silver (192,192,192), the colour of unused times, stays silver on white.
+    // Silver (192,192,192) on white, the colour of unused times and unchanged texts, still reads.
     if (difference >= 48) return text;
     // Text in (nearly) the colour of its background would not be seen.
     return qGray(background.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
@@ -747,7 +747,8 @@ void tCTGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     viewport()->update();
     if (!current.isValid()) return;
     const int column = current.column() + 1, row = current.row() + 1;
-    if (views_ && views_->RowFollowing && !followSuppress_) views_->FollowOthers(this, row);
+    // Other grids follow the cue of the row (grids with several rows per cue translate).
+    if (views_ && views_->RowFollowing && !followSuppress_) views_->FollowOthers(this, CueIndexOfRow(row) + 1);
     followSuppress_ = false;
     CellSelected(column, row);
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "edit/CueEdits.h"
+#include "grids/GridEditing.h"
 #include "grids/GridViews.h"
 #include "show/Show.h"
 #include "util/IntHelpers.h"
@@ -174,16 +175,7 @@ int tCueRowGrid::CurrentCueRow() const
 
 QColor tCueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.CurrentCueColour()); }
 
-void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command)
-{
-    EditContext* ctx = host_.Edit();
-    if (!ctx) return;
-    try {
-        command(*ctx);
-    } catch (const std::exception& e) {
-        host_.ShowError(QString::fromStdString(e.what()));
-    }
-}
+void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
 
 void tCueRowGrid::SendCueValue(int row, int param, int32_t value)
 {

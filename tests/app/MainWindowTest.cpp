@@ -165,12 +165,10 @@ TEST_F(MainWindowTest, ReopenedWindowsComeInOrderWithTheNotesOnTheCurrentCue)
     StartWindow();
     QStringList order;
     for (QMdiSubWindow* w : window->MdiArea()->subWindowList(QMdiArea::CreationOrder)) order << w->objectName();
-    EXPECT_EQ(order.join(","), "CueGridForm,MachineControlGridForm,CueNotesForm");
+    EXPECT_EQ(order.join(","), "CueGridForm,RelayGridForm,MachineControlGridForm,CueNotesForm");
     auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->ShownCueIndex(), window->CurrentShowRef().Snapshots.CurrentCue);
-    // A window of this build that does not exist yet is not opened and stays marked.
-    EXPECT_EQ(window->OpenEditor(EditorId::RelayGrid), nullptr);
 }
 
 TEST_F(MainWindowTest, BlankSetsAndMidiChannelNamesGetTheirDefaultsOnLoad)

@@ -398,6 +398,10 @@ TEST_F(K7Rev, CuesListsEveryCueInEachForm)
     EXPECT_EQ(cues[1]["crossfade"], "02.00");
     EXPECT_EQ(cues[1]["stepDuration"], "00:00:08.00");
     EXPECT_EQ(cues[4]["midiEntry"], "2");
+    EXPECT_EQ(cues[4]["midiEvents"], json::parse(R"([{"port":"B","channel":1,"command":"Program Change","data":[5]}])"));
+    EXPECT_EQ(cues[2]["midiEvents"],
+              json::parse(R"([{"port":"A","channel":1,"command":"Note on","data":[60,127]}])"));
+    EXPECT_EQ(cues[0]["midiEvents"], json::array());
 
     r = K7({"cues", ses.string()});
     EXPECT_THAT(r.out, HasSubstr("Overture, loud"));

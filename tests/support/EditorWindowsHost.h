@@ -8,6 +8,10 @@
 #include "grids/CueNotes.h"
 #include "grids/GridTestHost.h"
 #include "grids/MachineControlGrid.h"
+#include "grids/MIDIChannelsGrid.h"
+#include "grids/MIDIlistGrid.h"
+#include "grids/MIDIprogramGrid.h"
+#include "grids/RelayGrid.h"
 #include "link/CueClock.h"
 
 // Readable failure output for texts of the windows.
@@ -26,6 +30,10 @@ public:
         tGridForm* form = nullptr;
         if (id == EditorId::CueNotes) form = new TCueNotesForm(*this, nullptr);
         if (id == EditorId::MachineControlGrid) form = new TMachineControlGridForm(*this, nullptr);
+        if (id == EditorId::RelayGrid) form = new TRelayGridForm(*this, nullptr);
+        if (id == EditorId::MIDIlistGrid) form = new TMIDIlistGridForm(*this, nullptr);
+        if (id == EditorId::MIDIprogramGrid) form = new TMIDIprogramGridForm(*this, nullptr);
+        if (id == EditorId::MIDIChannelsGrid) form = new TMIDIChannelsGridForm(*this, nullptr);
         if (id == EditorId::CueGrid) return OpenCueList();
         if (!form) return nullptr;
         open[static_cast<size_t>(id)] = form;

@@ -1,0 +1,150 @@
+#include "grids/MIDIChannelsGrid.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "edit/MidiEdits.h"
+#include "grids/ShowText.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+namespace {
+QFont SmallFont(const QFont& from, bool bold, int size)
+{
+    QFont f = from;
+    f.setPointSize(size);
+    f.setBold(bold);
+    return f;
+}
+} // namespace
+
+// ------------------------------------------------------- tMIDIChannelsModel
+
+int tMIDIChannelsModel::DataRowCount() const { return host_.CurrentShow() ? MidiChannelNameTable::Count : 0; }
+
+QString tMIDIChannelsModel::HeadingText(int column) const
+{
+    static const char* const headings[] = {"Ch", "Name", "PC"};
+    return column >= 0 && column < 3 ? QString::fromLatin1(headings[column]) : QString();
+}
+
+QString tMIDIChannelsModel::CellText(int column, int row) const
+{
+    const Show* show = host_.CurrentShow();
+    if (!show || row < 1 || row > MidiChannelNameTable::Count) return {};
+    switch (column) {
+    case 0: return QString(QChar(MidiPortLetters[(row - 1) / 16])) + QString::number((row - 1) % 16 + 1);
+    case 1: return ShowText(show->MidiChannelNames.Name(row));
+    case 2: return show->MidiChannelNames.ProgramBase(row) != 0 ? QStringLiteral("1") : QStringLiteral("0");
+    default: return {};
+    }
+}
+
+// -------------------------------------------------------- tMIDIChannelsGrid
+
+tMIDIChannelsGrid::tMIDIChannelsGrid(tEditorHost& host, QWidget* parent)
+    : tCTGrid(new tMIDIChannelsModel(host), nullptr, parent), host_(host)
+{
+    Model()->SetColumnCount(3);
+    SetColWidth(0, 26);
+    SetColWidth(1, 100);
+    SetColWidth(2, 22);
+    verticalHeader()->setDefaultSectionSize(16);
+    setFont(SmallFont(font(), false, 8));
+}
+
+void tMIDIChannelsGrid::EditorExit(int column, int row, const QString& text)
+{
+    if (row < 1 || row > MidiChannelNameTable::Count) return;
+    if (column == 1) {
+        const std::string name = StoredText(text);
+        WithEdit([row, &name](EditContext& ctx) { MIDIChannelRename(ctx, row, name); });
+    } else if (column == 2) {
+        bool ok = false;
+        const int base = text.trimmed().toInt(&ok);
+        if (!ok) {
+            host_.User().ShowUserMessage("'" + StoredText(text) + "' is not a valid integer value");
+        } else {
+            WithEdit([row, base](EditContext& ctx) { MIDIChannelSetBase(ctx, row, base); });
+        }
+    }
+    FillRow(row);
+}
+
+void tMIDIChannelsGrid::ToggleBase(int row)
+{
+    const Show* show = host_.CurrentShow();
+    if (!show || row < 1 || row > MidiChannelNameTable::Count) return;
+    const int base = show->MidiChannelNames.ProgramBase(row) != 0 ? 0 : 1;
+    WithEdit([row, base](EditContext& ctx) { MIDIChannelSetBase(ctx, row, base); });
+    FillRow(row);
+}
+
+void tMIDIChannelsGrid::mousePressEvent(QMouseEvent* e)
+{
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    // A press on the current "PC" cell flips the base; elsewhere it only selects.
+    if (idx.isValid() && idx == currentIndex() && idx.column() + 1 == 2 && !EditorOpen()) {
+        lastStepPress_ = e->timestamp();
+        ToggleBase(idx.row() + 1);
+        return;
+    }
+    tCTGrid::mousePressEvent(e);
+}
+
+void tMIDIChannelsGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    if (idx.isValid() && idx.column() + 1 == 2) {
+        // Where the second press of a double click came as a press, it stepped already.
+        if (e->timestamp() != lastStepPress_) mousePressEvent(e);
+        return;
+    }
+    tCTGrid::mouseDoubleClickEvent(e);
+}
+
+void tMIDIChannelsGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected)
+{
+    QColor background, text = Qt::black;
+    SetCellColours(column, row, selected, background, text);
+    p->fillRect(rect, background);
+    p->setFont(font());
+    p->setPen(ReadableOn(text, background));
+    DrawCellText(p, Model()->CellText(column, row), rect, false);
+}
+
+void tMIDIChannelsGrid::DrawFixedText(QPainter* p, const QString& text, const QRect& rect)
+{
+    p->fillRect(rect, palette().color(QPalette::Button));
+    p->setPen(palette().color(QPalette::Mid));
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->setFont(SmallFont(font(), true, 6));
+    p->setPen(Qt::black);
+    DrawCellText(p, text, rect, false);
+}
+
+void tMIDIChannelsGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
+{
+    DrawFixedText(p, Model()->CellText(0, row), rect);
+}
+
+void tMIDIChannelsGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
+{
+    DrawFixedText(p, Model()->HeadingText(column), rect);
+}
+
+// ---------------------------------------------------- TMIDIChannelsGridForm
+
+TMIDIChannelsGridForm::TMIDIChannelsGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+    : tGridForm(host, EditorId::MIDIChannelsGrid, action, parent), grid_(new tMIDIChannelsGrid(host))
+{
+    resize(190, 450); // until a placement is stored
+    InstallGrid(grid_, false, false);
+}
+
+void TMIDIChannelsGridForm::Relist() { grid_->Model()->AllChanged(); }
+
+} // namespace k7

@@ -1,0 +1,69 @@
+// The MIDI program change editor: window `MIDIprogramGridForm` (class
+// `TMIDIprogramGridForm`) with its grid `tMIDIprogramGrid`: one row per cue
+// and one column per MIDI channel of ports A, B and T (48 columns), showing
+// the program change a cue sends on each channel. Numbers are typed, or
+// stepped by clicking the current cell (left up, right down, repeating).
+#pragma once
+#include <QMenu>
+
+#include "grids/FixedNameCueGrid.h"
+#include "grids/GridEditing.h"
+
+namespace k7 {
+
+class tMIDIprogramModel : public tCueRowModel {
+    Q_OBJECT
+public:
+    using tCueRowModel::tCueRowModel;
+    QString CellText(int column, int row) const override;
+    // Columns 2..49: the channel names.
+    QString HeadingText(int column) const override;
+    QColor CellTextColour(int column, int row) const override;
+    QColor CellBackColour(int column, int row) const override { return column == 1 ? CueBackColour(row) : QColor(); }
+    bool CellBold(int column, int /*row*/) const override { return column == 1; }
+    bool CellEditable(int column, int row) const override { return column >= 1 && Cue(row); }
+};
+
+// Port (0..2) and channel (1..16) of a channel column (2..49).
+int ProgramColumnPort(int column);
+int ProgramColumnChannel(int column);
+
+class tMIDIprogramGrid : public tFixedNameCueGrid {
+    Q_OBJECT
+public:
+    explicit tMIDIprogramGrid(tEditorHost& host, QWidget* parent = nullptr);
+
+    void EditorExit(int column, int row, const QString& text) override;
+    // The name is committed when the cell is left, not on every keystroke.
+    void SetEditText(int /*column*/, int /*row*/, const QString& /*text*/) override {}
+    // One step of the program change in `column` of `row`.
+    void Step(int column, int row, bool up);
+    // "&Clear Program Changes" on the current row.
+    void ClearProgramChanges();
+    QTimer* RepeatTimer() const { return repeat_->Timer(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    ulong lastStepPress_ = 0; // time of the last press that stepped
+    tStepRepeat* repeat_;
+};
+
+class TMIDIprogramGridForm : public tGridForm {
+    Q_OBJECT
+public:
+    TMIDIprogramGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+
+    tCTGrid* Grid() const override { return grid_; }
+    tMIDIprogramGrid* ProgramGrid() const { return grid_; }
+    QMenu* CueMenu() const { return menu_; }
+
+private:
+    tMIDIprogramGrid* grid_;
+    QMenu* menu_;
+};
+
+} // namespace k7

@@ -1,0 +1,111 @@
+#include "grids/RelayGrid.h"
+
+#include <QMouseEvent>
+
+#include "edit/RelayEdits.h"
+#include "grids/ShowText.h"
+#include "show/Show.h"
+
+namespace k7 {
+
+namespace {
+constexpr int FirstRelayColumn = 2;
+int RelayOfColumn(int column)
+{
+    return column >= FirstRelayColumn && column < FirstRelayColumn + RelayCount ? column - 1 : 0;
+}
+} // namespace
+
+// -------------------------------------------------------------- tRelayModel
+
+QString tRelayModel::HeadingText(int column) const
+{
+    if (column == 0) return QStringLiteral("Cue");
+    if (column == 1) return QStringLiteral("Name");
+    const int relay = RelayOfColumn(column);
+    return relay ? QString::number(relay) : QString();
+}
+
+QString tRelayModel::CellText(int column, int row) const
+{
+    if (column == 0) return tCueRowModel::CellText(column, row);
+    const CueRecord* cue = Cue(row);
+    if (!cue) return {};
+    if (column == 1) return ShowText(cue->Name);
+    const int relay = RelayOfColumn(column);
+    return relay ? QString::fromLatin1(RelayStateText(ShownRelayState(*cue, relay))) : QString();
+}
+
+QColor tRelayModel::CellTextColour(int column, int row) const
+{
+    const CueRecord* cue = Cue(row);
+    const Show* show = CurrentShow();
+    if (!cue || !show) return Qt::black;
+    if (column == 1) return CueColour(cue->Timing.TextColour, Qt::black);
+    const int relay = RelayOfColumn(column);
+    if (!relay) return Qt::black;
+    if (RelaysUnchanged(*show, row - 1)) return QColor(192, 192, 192);
+    return ShownRelayState(*cue, relay) == RelayOff ? QColor(Qt::black) : QColor(128, 0, 0);
+}
+
+// --------------------------------------------------------------- tRelayGrid
+
+tRelayGrid::tRelayGrid(tEditorHost& host, QWidget* parent)
+    : tFixedNameCueGrid(new tRelayModel(host), host, parent)
+{
+    Model()->SetColumnCount(FirstRelayColumn + RelayCount);
+    SetColWidth(0, 48);
+    SetColWidth(1, 150);
+    for (int c = FirstRelayColumn; c < FirstRelayColumn + RelayCount; ++c) {
+        SetColWidth(c, 34);
+        EqualWidthColumns.set(static_cast<size_t>(c));
+    }
+}
+
+void tRelayGrid::ClickRelay(int row, int relay, bool up)
+{
+    if (!IsCueRow(row) || relay < 1 || relay > RelayCount) return;
+    SetCurrentCell(1, row);
+    WithEdit([row, relay, up](EditContext& ctx) { RelayStep(ctx, row - 1, relay, up); });
+}
+
+void tRelayGrid::mousePressEvent(QMouseEvent* e)
+{
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    const int relay = idx.isValid() ? RelayOfColumn(idx.column() + 1) : 0;
+    if (!relay) {
+        tFixedNameCueGrid::mousePressEvent(e);
+        return;
+    }
+    // Presses on relay cells end here: no popup menu, no selection of the cell.
+    lastStepPress_ = e->timestamp();
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
+        ClickRelay(idx.row() + 1, relay, e->button() == Qt::LeftButton);
+    else if (IsCueRow(idx.row() + 1))
+        SetCurrentCell(1, idx.row() + 1);
+}
+
+void tRelayGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second press of a quick double click steps the relay again.
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    if (idx.isValid() && RelayOfColumn(idx.column() + 1)) {
+        // Where the second press of a double click came as a press, it stepped already.
+        if (e->timestamp() != lastStepPress_) mousePressEvent(e);
+        return;
+    }
+    tFixedNameCueGrid::mouseDoubleClickEvent(e);
+}
+
+// ----------------------------------------------------------- TRelayGridForm
+
+TRelayGridForm::TRelayGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+    : tGridForm(host, EditorId::RelayGrid, action, parent), grid_(new tRelayGrid(host)), menu_(new QMenu(grid_))
+{
+    menu_->setObjectName(QStringLiteral("GridMenu"));
+    AddFixedNameCueMenu(menu_, grid_);
+    resize(900, 350); // until a placement is stored
+    InstallGrid(grid_, true, false);
+}
+
+} // namespace k7
