@@ -27,7 +27,11 @@ int DiffCommand(const std::filesystem::path& first, const std::filesystem::path&
 {
     Show a, b;
     if (!LoadWhole(a, first, io) || !LoadWhole(b, second, io)) return DiffTrouble;
-    const ShowDiff diff = CompareShows(a, b);
+    CompareOptions options;
+    options.Presets = !ExistingPresetFile(first).empty() && !ExistingPresetFile(second).empty();
+    if (!options.Presets)
+        io.err << "k7rev: a preset file is missing beside one of the shows; aliases and presets were not compared\n";
+    const ShowDiff diff = CompareShows(a, b, options);
     if (asJson) {
         nlohmann::json items = nlohmann::json::array();
         for (const DiffItem& d : diff.Items) {

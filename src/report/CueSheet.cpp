@@ -166,9 +166,10 @@ std::string CueSheetHtml(const CueSheet& sheet)
     const std::string title = sheet.SessionName.empty() ? "Cue sheet" : "Cue sheet: " + sheet.SessionName;
     std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
                     "</title>\n" + PageStyle + "</head>\n<body>\n<h1>" + HtmlEscape(title) + "</h1>\n";
-    h += "<table class=\"cues\">\n<thead><tr><th>Cue</th><th>Name</th><th>Notes</th><th>Crossfade</th>"
-         "<th>Step time</th><th>Machine control</th><th>MIDI</th><th>Relays</th><th>Scope</th></tr></thead>\n"
-         "<tbody>\n";
+    h += "<table class=\"cues\">\n<thead><tr><th width=\"6%\">Cue</th><th width=\"13%\">Name</th>"
+         "<th width=\"22%\">Notes</th><th width=\"7%\">Crossfade</th><th width=\"9%\">Step time</th>"
+         "<th width=\"13%\">Machine control</th><th width=\"12%\">MIDI</th><th width=\"7%\">Relays</th>"
+         "<th width=\"11%\">Scope</th></tr></thead>\n<tbody>\n";
     for (const CueSheetRow& r : sheet.Cues) {
         h += "<tr><td class=\"number\">" + HtmlEscape(r.Number) +
              (r.Relative ? " <span class=\"relative\">R</span>" : "") + "</td><td>" + HtmlEscape(r.Name) +
@@ -178,8 +179,9 @@ std::string CueSheetHtml(const CueSheet& sheet)
              HtmlEscape(r.Scope) + "</td></tr>\n";
     }
     h += "</tbody>\n</table>\n<h2>Control groups</h2>\n";
-    h += "<table class=\"groups\">\n<thead><tr><th>Cue</th><th>Name</th><th>Group</th><th>Title</th>"
-         "<th>Members</th></tr></thead>\n<tbody>\n";
+    h += "<table class=\"groups\">\n<thead><tr><th width=\"6%\">Cue</th><th width=\"16%\">Name</th>"
+         "<th width=\"6%\">Group</th><th width=\"16%\">Title</th><th width=\"56%\">Members</th></tr></thead>\n"
+         "<tbody>\n";
     for (const ControlGroupRow& r : sheet.ControlGroups) {
         const size_t span = std::max<size_t>(1, r.Groups.size());
         const std::string head = "<td class=\"number\" rowspan=\"" + std::to_string(span) + "\">" +

@@ -118,13 +118,16 @@ std::string ChannelLabel(const Show& show, ChannelId id)
     std::string label = ChannelIdText(id);
     if (const ChannelEntry* e = FindChannel(show.Console, id)) {
         const std::string name = e->Record.Name();
-        if (!name.empty()) label += " " + Latin1ToUtf8(name);
+        if (!name.empty() && name != label) label += " " + Latin1ToUtf8(name);
     }
     return label;
 }
 
 std::string ParameterText(ParameterKey key)
 {
+    if (IsFaderKey(key)) return "fader";
+    const uint8_t mute = MuteSection(KeyType(key));
+    if (mute != 0 && KeySection(key) == mute && KeyItem(key) == 2) return "mute";
     return "section " + std::to_string(KeySection(key)) + " item " + std::to_string(KeyItem(key));
 }
 

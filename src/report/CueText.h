@@ -29,7 +29,7 @@ std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue);
 std::string ChannelIdText(ChannelId id);
 // A channel with its name as the layout has it now: "Input 3 Mrs Pea".
 std::string ChannelLabel(const Show& show, ChannelId id);
-// "section 3 item 1".
+// "fader", "mute", or "section 3 item 1".
 std::string ParameterText(ParameterKey key);
 // A colour as #RRGGBB (or "default" for the window system's background).
 std::string ColourText(uint32_t colour);

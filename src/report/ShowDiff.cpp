@@ -77,13 +77,16 @@ constexpr std::pair<uint16_t, const char*> FlagNames[] = {
 
 class Differ {
 public:
-    Differ(const Show& a, const Show& b, ShowDiff& out) : a_(a), b_(b), out_(out) {}
+    Differ(const Show& a, const Show& b, CompareOptions options, ShowDiff& out)
+        : a_(a), b_(b), options_(options), out_(out)
+    {
+    }
 
     void Run()
     {
         Field("session", "Session", "name", Quoted(a_.SessionName), Quoted(b_.SessionName));
         Channels();
-        Aliases();
+        if (options_.Presets) Aliases();
         for (int s = 1; s <= ChannelSetTable::Count; ++s) {
             const std::string subject = "Set " + std::to_string(s);
             Field("set", subject, "name", Quoted(a_.ChannelSets.Name(s)), Quoted(b_.ChannelSets.Name(s)));
@@ -92,7 +95,7 @@ public:
         for (int k = 0; k < BankNameTable::Count; ++k)
             Field("bank", "Bank " + std::to_string(k + 1), "name", Quoted(a_.BankNames.Name(k)),
                   Quoted(b_.BankNames.Name(k)));
-        Presets();
+        if (options_.Presets) Presets();
         for (int m = 1; m <= MidiChannelNameTable::Count; ++m) {
             const std::string subject = "MIDI channel " + std::to_string(m);
             Field("midi channel", subject, "name", Quoted(a_.MidiChannelNames.Name(m)),
@@ -354,6 +357,7 @@ private:
 
     const Show& a_;
     const Show& b_;
+    CompareOptions options_;
     ShowDiff& out_;
 };
 
@@ -370,10 +374,10 @@ const char* DiffKindText(DiffKind kind)
     return "changed";
 }
 
-ShowDiff CompareShows(const Show& a, const Show& b)
+ShowDiff CompareShows(const Show& a, const Show& b, CompareOptions options)
 {
     ShowDiff diff;
-    Differ(a, b, diff).Run();
+    Differ(a, b, options, diff).Run();
     return diff;
 }
 

@@ -32,7 +32,13 @@ struct ShowDiff {
     bool Equal() const { return Items.empty(); }
 };
 
-ShowDiff CompareShows(const Show& a, const Show& b);
+struct CompareOptions {
+    // Aliases and preset libraries come from the preset file beside a session;
+    // without one on either side they are not compared.
+    bool Presets = true;
+};
+
+ShowDiff CompareShows(const Show& a, const Show& b, CompareOptions options = {});
 
 // One line per item: "Cue 2 Overture: name: "Overture" -> "Overture B"".
 std::string DiffText(const ShowDiff& diff);

@@ -45,6 +45,12 @@ TEST_F(ShowReports, DiffExitsZeroForEqualShowsAndOneWithTheDifferences)
     EXPECT_EQ(same.status, 0) << same.out << same.err;
     EXPECT_EQ(same.out, "");
 
+    // Without the preset file beside one of them, aliases and presets are left out and said to be.
+    fs::remove(dir / "b" / "DEMO.PRE");
+    same = K7({"diff", a, b});
+    EXPECT_EQ(same.status, 0) << same.out;
+    EXPECT_THAT(same.err, HasSubstr("aliases and presets were not compared"));
+
     ASSERT_EQ(K7({"rename", b, "2.00", "House at half"}).status, 0);
     ASSERT_EQ(K7({"delete", b, "3.00", "--yes"}).status, 0);
     const RunResult text = K7({"diff", a, b});
