@@ -90,7 +90,7 @@ std::string HtmlLines(const std::string& text)
 }
 
 const char* PageStyle = R"(<style>
-body { font-family: sans-serif; font-size: 10pt; color: #000; }
+body { font-family: sans-serif; font-size: 9pt; color: #000; }
 h1 { font-size: 14pt; margin: 0 0 6pt 0; }
 h2 { font-size: 12pt; margin: 12pt 0 4pt 0; }
 table { border-collapse: collapse; width: 100%; }
@@ -166,10 +166,10 @@ std::string CueSheetHtml(const CueSheet& sheet)
     const std::string title = sheet.SessionName.empty() ? "Cue sheet" : "Cue sheet: " + sheet.SessionName;
     std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
                     "</title>\n" + PageStyle + "</head>\n<body>\n<h1>" + HtmlEscape(title) + "</h1>\n";
-    h += "<table class=\"cues\">\n<thead><tr><th width=\"6%\">Cue</th><th width=\"13%\">Name</th>"
-         "<th width=\"22%\">Notes</th><th width=\"7%\">Crossfade</th><th width=\"9%\">Step time</th>"
+    h += "<table class=\"cues\">\n<thead><tr><th width=\"6%\">Cue</th><th width=\"12%\">Name</th>"
+         "<th width=\"17%\">Notes</th><th width=\"8%\">Crossfade</th><th width=\"10%\">Step time</th>"
          "<th width=\"13%\">Machine control</th><th width=\"12%\">MIDI</th><th width=\"7%\">Relays</th>"
-         "<th width=\"11%\">Scope</th></tr></thead>\n<tbody>\n";
+         "<th width=\"15%\">Scope</th></tr></thead>\n<tbody>\n";
     for (const CueSheetRow& r : sheet.Cues) {
         h += "<tr><td class=\"number\">" + HtmlEscape(r.Number) +
              (r.Relative ? " <span class=\"relative\">R</span>" : "") + "</td><td>" + HtmlEscape(r.Name) +
