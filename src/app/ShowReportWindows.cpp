@@ -284,6 +284,13 @@ void tShowReportCommands::ExportPdf(const QString& path)
 {
     const Show* show = main_.CurrentShow();
     if (!show) return;
+    const QFileInfo target(path);
+    for (const QString& own : {main_.SessionFilename(), main_.PresetFilename()}) {
+        if (!own.isEmpty() && target.exists() && target.canonicalFilePath() == QFileInfo(own).canonicalFilePath()) {
+            main_.ShowError(target.fileName() + QStringLiteral(" is the show itself; the cue sheet was not written."));
+            return;
+        }
+    }
     // The sheet is written beside the target and renamed over it when complete.
     QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
     if (!part.open()) {

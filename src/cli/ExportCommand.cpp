@@ -10,6 +10,14 @@ namespace k7::cli {
 int ExportCommand(const std::filesystem::path& file, SheetFormat format, const std::filesystem::path& out,
                   Streams io)
 {
+    std::error_code ec;
+    const auto isShowFile = [&](const std::filesystem::path& p) {
+        return !p.empty() && std::filesystem::equivalent(out, p, ec);
+    };
+    if (!out.empty() && std::filesystem::exists(out, ec) && (isShowFile(file) || isShowFile(ExistingPresetFile(file)))) {
+        io.err << "k7rev: " << out.string() << " is the show itself; the cue sheet was not written\n";
+        return ExitUsage;
+    }
     Show show;
     LoadResult result;
     if (int status = LoadSessionFor(show, file, LoadNeeds::Anything, io, &result)) return status;

@@ -186,6 +186,19 @@ TEST_F(ShowReportWindowsTest, ExportCueSheetAsPdfWritesAWholeFile)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
     EXPECT_TRUE(QDir(home.path()).entryList({"sheet.pdf.*"}, QDir::Files).isEmpty());
+
+    // Never over the show itself.
+    QFile show(demo);
+    ASSERT_TRUE(show.open(QIODevice::ReadOnly));
+    const QByteArray before = show.readAll();
+    show.close();
+    reports->ChoosePdfPath = [&] { return demo; };
+    MessageBoxAnswerer answers;
+    window->ActionNamed("ExportCueSheetPdfItem")->trigger();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_TRUE(answers.texts[0].contains("is the show itself"));
+    ASSERT_TRUE(show.open(QIODevice::ReadOnly));
+    EXPECT_EQ(show.readAll(), before);
 }
 
 } // namespace

@@ -102,6 +102,11 @@ TEST_F(ShowReports, ExportWritesTheSheetToStandardOutputOrAFile)
     EXPECT_EQ(badOut.status, 1);
     EXPECT_THAT(badOut.err, HasSubstr("could not be written"));
     EXPECT_FALSE(fs::exists(dir / "no"));
+    // Never over the show or its preset file.
+    const Bytes before = ReadWholeFile(a);
+    EXPECT_EQ(K7({"export", a, "--html", "--out", a}).status, 2);
+    EXPECT_EQ(K7({"export", a, "--csv", "--out", (dir / "DEMO.PRE").string()}).status, 2);
+    EXPECT_EQ(ReadWholeFile(a), before);
 }
 
 } // namespace
