@@ -23,6 +23,7 @@
 
 #include "app/Icons.h"
 #include "app/ProgressMessage.h"
+#include "app/ShowReportWindows.h"
 #include "app/UserMessages.h"
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
@@ -258,6 +259,8 @@ void TMainForm::CreateMenus()
     controlMenu_->addActions({online_, liveUpdate_});
     controlMenu_->addSeparator();
     controlMenu_->addAction(autoScope_);
+
+    new tShowReportCommands(*this, fileMenu_, viewMenu_);
 
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("WindowMenu");
@@ -532,16 +535,18 @@ void TMainForm::FireNext()
     if (show_->Snapshots.CurrentCue < show_->Snapshots.Count() - 1) FireCue(show_->Snapshots.CurrentCue + 1);
 }
 
-void TMainForm::FireSelected()
+tCTGrid* TMainForm::SelectedCueGrid() const
 {
-    tCTGrid* grid = nullptr;
     if (QMdiSubWindow* active = mdi_->activeSubWindow())
         if (auto* form = qobject_cast<tGridForm*>(active))
-            if (views_.CueGrids.Contains(form->Grid())) grid = form->Grid();
-    if (!grid)
-        if (tGridForm* cues = OpenEditor(EditorId::CueGrid)) grid = cues->Grid();
-    if (!grid) return;
-    FireCue(grid->CueIndexOfRow(grid->Row()));
+            if (views_.CueGrids.Contains(form->Grid())) return form->Grid();
+    if (tGridForm* cues = OpenEditor(EditorId::CueGrid)) return cues->Grid();
+    return nullptr;
+}
+
+void TMainForm::FireSelected()
+{
+    if (tCTGrid* grid = SelectedCueGrid()) FireCue(grid->CueIndexOfRow(grid->Row()));
 }
 
 void TMainForm::MirroringCommand(bool wanted)

@@ -62,6 +62,9 @@ public:
     // Whether this build has the editor window.
     static bool EditorAvailable(EditorId id);
     void FireSelected();
+    // The cue grid whose current row "Fire Selected" fires: the active window's
+    // when it is a cue grid, else the cue list's; none when neither is open.
+    tCTGrid* SelectedCueGrid() const;
     void FirePrevious();
     void FireNext();
     void ChooseCurrentCueColour();

@@ -6,6 +6,7 @@
 
 #include "cli/EditCommands.h"
 #include "cli/Reports.h"
+#include "cli/ShowReports.h"
 
 namespace k7::cli {
 
@@ -72,6 +73,22 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     recall->add_flag("--index", byIndex, "CUE is a 0-based index");
     recall->add_flag("--json", json, "JSON output");
 
+    std::filesystem::path secondFile, outPath;
+    CLI::App* diff = app.add_subcommand(
+        "diff", "what differs between two shows, cue by cue and field by field; "
+                "exit status 0 when they are equal, 1 when they differ, 2 on trouble (as diff)");
+    diff->add_option("A", file, "first (earlier) session file")->required();
+    diff->add_option("B", secondFile, "second (later) session file")->required();
+    diff->add_flag("--json", json, "JSON output");
+
+    bool html = false;
+    CLI::App* exportSheet = app.add_subcommand("export", "write the cue sheet (cues and control groups)");
+    exportSheet->add_option("FILE", file, "session file")->required();
+    CLI::Option* htmlOpt = exportSheet->add_flag("--html", html, "HTML with print styles");
+    CLI::Option* exportCsv = exportSheet->add_flag("--csv", csv, "comma-separated tables for spreadsheets");
+    htmlOpt->excludes(exportCsv);
+    exportSheet->add_option("--out", outPath, "file to write (default: standard output)");
+
     EditRequest rq;
     AddEdit(app, rq, "rename", "rename a cue", {{"CUE", "cue"}, {"NAME", "new name (empty: none)"}});
     AddEdit(app, rq, "renumber", "renumber a range of cues evenly",
@@ -103,6 +120,14 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (resave->parsed()) return ResaveCommand(file, io);
     if (demo->parsed()) return DemoCommand(folder, io);
     if (recall->parsed()) return RecallCommand(file, cueArg, byIndex, json, io);
+    if (diff->parsed()) return DiffCommand(file, secondFile, json, io);
+    if (exportSheet->parsed()) {
+        if (!html && !csv) {
+            err << "k7rev export: choose --html or --csv\n";
+            return ExitUsage;
+        }
+        return ExportCommand(file, html ? SheetFormat::Html : SheetFormat::Csv, outPath, io);
+    }
     if (!rq.command.empty()) return EditCommand(rq, io);
     return ExitUsage;
 }

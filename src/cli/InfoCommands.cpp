@@ -6,6 +6,8 @@
 #include "cli/Reports.h"
 #include "cli/ShowJson.h"
 #include "edit/MidiEdits.h"
+#include "report/CueSheet.h"
+#include "report/CueText.h"
 #include "util/Text8.h"
 
 namespace k7::cli {
@@ -18,24 +20,6 @@ std::string FirstLine(const std::string& notes)
 {
     const size_t end = notes.find_first_of("\r\n");
     return end == std::string::npos ? notes : notes.substr(0, end);
-}
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Join(const std::vector<std::string>& items, const char* separator)
-{
-    std::string out;
-    for (const std::string& s : items) out += (out.empty() ? "" : separator) + s;
-    return out;
 }
 
 size_t CharacterCount(const std::string& text)
@@ -112,25 +96,6 @@ json MidiEventsJson(const Show& show, int i)
 }
 
 }  // namespace
-
-std::vector<std::string> ScopeSummary(const CueRecord& cue)
-{
-    bool controllers = false;
-    for (int s = 1; s <= 16; ++s)
-        if (s != 10 && !cue.ScopeSetEmpty(s)) controllers = true;
-    const uint16_t f = cue.Flags;
-    const uint8_t mc = cue.Timing.MachineControl;
-    const std::pair<bool, const char*> dots[] = {
-        {controllers, "ctrlrs"},         {(f & 0xC31E) != 0, "routes"},      {(f & 0x2000) != 0, "FX"},
-        {(f & 0x0020) != 0, "CGs"},      {(f & 0x1000) != 0, "banks"},       {(f & 0x0800) != 0, "relays"},
-        {(f & 0x0400) != 0, "midi"},     {cue.Crossfade != 0, "xfade"},      {cue.Timing.UseStepTime != 0, "step"},
-        {(mc & 3) != 0, "play"},         {(mc & 4) != 0, "locate"},
-    };
-    std::vector<std::string> lit;
-    for (auto [on, name] : dots)
-        if (on) lit.emplace_back(name);
-    return lit;
-}
 
 int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
 {

@@ -16,7 +16,4 @@ int DumpCommand(const std::filesystem::path& file, Streams io);
 int CheckCommand(const std::filesystem::path& file, Streams io);
 int RecallCommand(const std::filesystem::path& file, const std::string& cue, bool byIndex, bool json, Streams io);
 
-// The lit scope dots of a cue, as the cue list's legend names them ("ctrlrs", "routes", ...).
-std::vector<std::string> ScopeSummary(const CueRecord& cue);
-
 }  // namespace k7::cli

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cli/CliApp.h"
+#include "K7RevRun.h"
 #include "session/ShowBuilder.h"
 #include "util/FileIO.h"
 #include "util/FileLock.h"
@@ -25,20 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-RunResult K7(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    RunResult r;
-    r.status = cli::RunK7Rev(args, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
+using test::K7;
+using test::RunResult;
 
 const ParameterKey kGain1 = MakeKey(MakeChannelId(1, 1), 1, 1);
 const ParameterKey kFader1 = MakeKey(MakeChannelId(1, 1), 3, 1);

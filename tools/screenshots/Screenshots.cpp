@@ -11,6 +11,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Main.h"
+#include "app/ShowReportWindows.h"
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
 #include "session/DemoShow.h"
@@ -70,6 +71,20 @@ int main(int argc, char** argv)
 
     bool ok = Save(&window, QDir(out).filePath("main-window.png"));
     ok = Save(cues, QDir(out).filePath("cue-list.png")) && ok;
+
+    // The GO preview of the first cue of act 2 (an alias, faders, control groups), and the
+    // cue sheet as printed: a PDF that make.sh turns into a picture.
+    if (auto* reports = window.findChild<k7::tShowReportCommands*>()) {
+        cues->CueGrid()->SetCurrentCell(1, 21);
+        reports->TogglePreview();
+        if (k7::TGoPreviewForm* preview = reports->Preview()) {
+            preview->setGeometry(704, 0, 470, 570);
+            preview->Refresh();
+            Settle(300);
+            ok = Save(preview, QDir(out).filePath("go-preview.png")) && ok;
+        }
+        reports->ExportPdf(QDir(out).filePath("cue-sheet.pdf"));
+    }
     window.SetSessionModified(false); // nothing to ask on the way out
     window.close();
     return ok ? 0 : 1;

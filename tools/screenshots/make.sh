@@ -18,3 +18,10 @@ export K7_LINK_ADDRESS=127.0.0.2
 export K7_LINK_BROADCAST=127.255.255.255
 export QT_QPA_PLATFORM=xcb
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/screenshots/k7_screenshots" docs/screenshots
+# The printed cue sheet: its first page as a picture (pdftoppm is in poppler-utils).
+if command -v pdftoppm >/dev/null; then
+  pdftoppm -png -r 60 -f 1 -l 1 -singlefile docs/screenshots/cue-sheet.pdf docs/screenshots/cue-sheet
+else
+  echo "pdftoppm not found (Debian package poppler-utils): docs/screenshots/cue-sheet.png not redrawn" >&2
+fi
+rm -f docs/screenshots/cue-sheet.pdf

@@ -1,0 +1,78 @@
+// Seeing and sharing a show from the editor: the GO preview window (View),
+// the show comparison (File > "Compare With..."), and the printed cue sheet
+// (File > "Print Cue Sheet...", "Export Cue Sheet as PDF...").
+#pragma once
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+#include "report/GoPreview.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTreeWidget;
+
+namespace k7 {
+
+class TMainForm;
+
+// What the next GO would change: the selected cue of the cue list (or, with
+// "follow", the cue after the current one), grouped by channel. It looks again
+// a few times a second and redraws only when the preview changed, so it
+// follows the selection, fires, edits and loads without being told.
+class TGoPreviewForm : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    TGoPreviewForm(TMainForm& main, QWidget* parent = nullptr);
+
+    // Works out the preview now and redraws it when it changed.
+    void Refresh();
+    const GoPreview& Shown() const { return shown_; }
+    QTreeWidget* Tree() const { return tree_; }
+    QCheckBox* FollowBox() const { return follow_; }
+
+private:
+    int CueToPreview();
+    void Fill();
+
+    TMainForm& main_;
+    QLabel* title_;
+    QCheckBox* follow_;
+    QTreeWidget* tree_;
+    QTimer timer_;
+    GoPreview shown_;
+    bool filled_ = false;
+};
+
+// The four commands and their windows. Dialogs are replaceable so that tests
+// can answer them.
+class tShowReportCommands : public QObject {
+    Q_OBJECT
+public:
+    tShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu* viewMenu);
+
+    std::function<QString()> ChooseComparePath;
+    std::function<QString()> ChoosePdfPath;
+
+    void TogglePreview();
+    void CompareWith(const QString& path);
+    void PrintCueSheet();
+    // Writes the cue sheet as a PDF file; the file is replaced only once it is complete.
+    void ExportPdf(const QString& path);
+
+    TGoPreviewForm* Preview() const { return preview_; }
+    QMdiSubWindow* CompareWindow() const { return compare_; }
+    QPlainTextEdit* CompareText() const;
+
+private:
+    TMainForm& main_;
+    QAction* previewAction_;
+    QPointer<TGoPreviewForm> preview_;
+    QPointer<QMdiSubWindow> compare_;
+};
+
+} // namespace k7

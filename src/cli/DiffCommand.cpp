@@ -1,0 +1,55 @@
+// diff: what differs between two shows, with the exit statuses of diff(1).
+#include <ostream>
+
+#include "cli/ShowJson.h"
+#include "cli/ShowReports.h"
+#include "report/ShowDiff.h"
+
+namespace k7::cli {
+
+namespace {
+
+// Loads a session and the preset file beside it; false (with the reason on
+// err) when the show could not be read whole.
+bool LoadWhole(Show& show, const std::filesystem::path& file, Streams io)
+{
+    LoadResult result;
+    if (LoadSessionFor(show, file, LoadNeeds::Anything, io, &result) != ExitOk) return false;
+    LoadCompanionPresets(show, file, io, result);
+    if (result.Problems.empty()) return true;
+    io.err << "k7rev: " << file.string() << " could not be read whole; the shows were not compared\n";
+    return false;
+}
+
+}  // namespace
+
+int DiffCommand(const std::filesystem::path& first, const std::filesystem::path& second, bool asJson, Streams io)
+{
+    Show a, b;
+    if (!LoadWhole(a, first, io) || !LoadWhole(b, second, io)) return DiffTrouble;
+    CompareOptions options;
+    options.Presets = !ExistingPresetFile(first).empty() && !ExistingPresetFile(second).empty();
+    if (!options.Presets)
+        io.err << "k7rev: a preset file is missing beside one of the shows; aliases and presets were not compared\n";
+    const ShowDiff diff = CompareShows(a, b, options);
+    if (asJson) {
+        nlohmann::json items = nlohmann::json::array();
+        for (const DiffItem& d : diff.Items) {
+            nlohmann::json item = {{"section", d.Section}, {"subject", d.Subject}, {"change", DiffKindText(d.Kind)}};
+            if (!d.Field.empty()) item["field"] = d.Field;
+            if (d.Kind == DiffKind::Changed || d.Kind == DiffKind::Renumbered) {
+                item["old"] = d.Old;
+                item["new"] = d.New;
+            }
+            if (d.CueA >= 0) item["indexA"] = d.CueA;
+            if (d.CueB >= 0) item["indexB"] = d.CueB;
+            items.push_back(std::move(item));
+        }
+        io.out << JsonDump({{"equal", diff.Equal()}, {"differences", items}}) << "\n";
+    } else {
+        io.out << DiffText(diff);
+    }
+    return diff.Equal() ? DiffEqual : DiffDifferent;
+}
+
+}  // namespace k7::cli

@@ -1,0 +1,152 @@
+#include "report/CueText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "util/Text8.h"
+
+namespace k7 {
+
+std::vector<std::string> ScopeSummary(const CueRecord& cue)
+{
+    bool controllers = false;
+    for (int s = 1; s <= 16; ++s)
+        if (s != 10 && !cue.ScopeSetEmpty(s)) controllers = true;
+    const uint16_t f = cue.Flags;
+    const uint8_t mc = cue.Timing.MachineControl;
+    const std::pair<bool, const char*> dots[] = {
+        {controllers, "ctrlrs"},         {(f & 0xC31E) != 0, "routes"},      {(f & 0x2000) != 0, "FX"},
+        {(f & 0x0020) != 0, "CGs"},      {(f & 0x1000) != 0, "banks"},       {(f & 0x0800) != 0, "relays"},
+        {(f & 0x0400) != 0, "midi"},     {cue.Crossfade != 0, "xfade"},      {cue.Timing.UseStepTime != 0, "step"},
+        {(mc & 3) != 0, "play"},         {(mc & 4) != 0, "locate"},
+    };
+    std::vector<std::string> lit;
+    for (auto [on, name] : dots)
+        if (on) lit.emplace_back(name);
+    return lit;
+}
+
+std::string CueTitle(const CueRecord& cue)
+{
+    std::string title = "Cue " + CueNumberText(cue.Timing.Number, '.');
+    if (!cue.Name.empty()) title += " " + Latin1ToUtf8(cue.Name);
+    return title;
+}
+
+std::string CrossfadeText(const Show& show, const CueRecord& cue)
+{
+    if (cue.Crossfade == 0) return {};
+    return TimecodeToText(static_cast<Timecode>(cue.Crossfade) * 4, show.FramesPerSecond, show.TimecodeDecimal)
+        .substr(6);
+}
+
+std::string StepText(const Show& show, const CueRecord& cue)
+{
+    const bool used = cue.Timing.UseStepTime != 0;
+    if (!used && cue.Timing.StepDuration == 0) return {};
+    std::string text = TimecodeToText(cue.Timing.StepDuration, show.FramesPerSecond, show.TimecodeDecimal);
+    return used ? text : text + " (off)";
+}
+
+std::string MachineControlText(const Show& show, const CueRecord& cue)
+{
+    const auto tc = [&](Timecode t) { return TimecodeToText(t, show.FramesPerSecond, show.TimecodeDecimal); };
+    std::vector<std::string> points;
+    const CueTiming& t = cue.Timing;
+    if (t.MachineControl & McPlayFrom) points.push_back("Play From " + tc(t.PlayFrom));
+    if (t.MachineControl & McPlayTo) points.push_back("Play To " + tc(t.PlayTo));
+    if (t.MachineControl & McLocateTo) points.push_back("Locate To " + tc(t.LocateTo));
+    return Join(points, "; ");
+}
+
+std::string RelaysText(const CueRecord& cue)
+{
+    std::vector<std::string> on;
+    for (int r = 1; r <= 32; ++r) {
+        const uint32_t bit = 1u << (r - 1);
+        if (cue.RelayOn & bit) on.push_back(std::to_string(r) + ((cue.RelayPulse & bit) ? " Pulse" : " ON"));
+    }
+    return Join(on, ", ");
+}
+
+std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue)
+{
+    std::vector<std::string> events;
+    if (!cue.Midi) return events;
+    const Bytes& data = cue.Midi->Data;
+    size_t at = 0;
+    while (at < data.size()) {
+        const std::span<const uint8_t> rest(data.data() + at, data.size() - at);
+        const int length = std::max(1, MidiEventLength(rest));
+        const auto event = rest.first(std::min(rest.size(), static_cast<size_t>(length)));
+        std::string text;
+        size_t k = 0;
+        if (event[0] >= 'A' && event[0] <= 'Z') {
+            text = std::string(1, static_cast<char>(event[0]));
+            k = 1;
+        } else {
+            text = "T";
+        }
+        for (; k < event.size(); ++k) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", event[k]);
+            text += hex;
+        }
+        const size_t status = (event[0] >= 'A' && event[0] <= 'Z') ? 1 : 0;
+        if (status < event.size() && event[status] >= 0x80 && event[status] < 0xF0) {
+            const int index = MidiChannelIndex(event);
+            const std::string name =
+                index >= 1 && index <= MidiChannelNameTable::Count ? show.MidiChannelNames.Name(index) : "";
+            if (!name.empty()) text += " (" + Latin1ToUtf8(name) + ")";
+        }
+        events.push_back(std::move(text));
+        at += event.size();
+    }
+    return events;
+}
+
+std::string ChannelIdText(ChannelId id)
+{
+    const int type = ChannelType(id), number = ChannelNumber(id);
+    if (type == 1) return "Input " + std::to_string(number);
+    if (type == 8) return "CG " + std::to_string(number);
+    return "Type " + std::to_string(type) + " channel " + std::to_string(number);
+}
+
+std::string ChannelLabel(const Show& show, ChannelId id)
+{
+    std::string label = ChannelIdText(id);
+    if (const ChannelEntry* e = FindChannel(show.Console, id)) {
+        const std::string name = e->Record.Name();
+        if (!name.empty() && name != label) label += " " + Latin1ToUtf8(name);
+    }
+    return label;
+}
+
+std::string ParameterText(ParameterKey key)
+{
+    if (IsFaderKey(key)) return "fader";
+    const uint8_t mute = MuteSection(KeyType(key));
+    if (mute != 0 && KeySection(key) == mute && KeyItem(key) == 2) return "mute";
+    return "section " + std::to_string(KeySection(key)) + " item " + std::to_string(KeyItem(key));
+}
+
+std::string ColourText(uint32_t colour)
+{
+    if (colour == DefaultBackColour) return "default";
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    return text;
+}
+
+std::string Join(const std::vector<std::string>& items, const std::string& separator)
+{
+    std::string out;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k) out += separator;
+        out += items[k];
+    }
+    return out;
+}
+
+} // namespace k7

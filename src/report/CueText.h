@@ -1,0 +1,38 @@
+// How one cue and its parts read in reports: the texts the cue sheet, the show
+// comparison and the GO preview share. Texts are UTF-8 (show texts are 8-bit
+// and converted here).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "show/Show.h"
+
+namespace k7 {
+
+// The lit scope dots of a cue, as the cue list's legend names them ("ctrlrs", "routes", ...).
+std::vector<std::string> ScopeSummary(const CueRecord& cue);
+// "Cue 2.50 Overture" (no name: "Cue 2.50").
+std::string CueTitle(const CueRecord& cue);
+// The crossfade as the cue list shows it ("02:15"); empty for none.
+std::string CrossfadeText(const Show& show, const CueRecord& cue);
+// The step duration as a full timecode; empty when the cue neither uses step
+// time nor has a duration; " (off)" follows when it has one but does not use it.
+std::string StepText(const Show& show, const CueRecord& cue);
+// "Play From 00:01:00:00; Play To ...; Locate To ..." for the points the cue sets.
+std::string MachineControlText(const Show& show, const CueRecord& cue);
+// The relays that are not off: "1 ON, 3 Pulse"; empty when all are off.
+std::string RelaysText(const CueRecord& cue);
+// The events of a cue's MIDI entry, one text each: "A 90 3C 7F (Keys 1)", with
+// the MIDI channel's name when the event has a channel. None without an entry.
+std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue);
+// "Input 3", "CG 2", "Type 4 channel 1".
+std::string ChannelIdText(ChannelId id);
+// A channel with its name as the layout has it now: "Input 3 Mrs Pea".
+std::string ChannelLabel(const Show& show, ChannelId id);
+// "fader", "mute", or "section 3 item 1".
+std::string ParameterText(ParameterKey key);
+// A colour as #RRGGBB (or "default" for the window system's background).
+std::string ColourText(uint32_t colour);
+std::string Join(const std::vector<std::string>& items, const std::string& separator);
+
+} // namespace k7

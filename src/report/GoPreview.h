@@ -1,0 +1,58 @@
+// What the GO of a cue would change on the console, worked out by firing the
+// cue on a copy of the show with the same recall simulation the editor and
+// `k7rev recall` use. The show itself is left as it was.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "show/Show.h"
+
+namespace k7 {
+
+struct PreviewValue {
+    ParameterKey Key = 0;
+    int Old = 0;
+    int New = 0;
+    bool operator==(const PreviewValue&) const = default;
+};
+
+// One channel field a recall changes, named as `k7rev recall` names it
+// ("name", "attr16", "attr249", "attr246", "attr251", "attr254", "controlGroups",
+// "list"), with old and new value as text.
+struct PreviewField {
+    std::string Field;
+    std::string Old;
+    std::string New;
+    bool operator==(const PreviewField&) const = default;
+};
+
+// Everything the GO changes on one channel.
+struct PreviewChannel {
+    ChannelId Id = 0;
+    std::string Label;                 // "Input 3 Mrs Pea" (the name before the GO)
+    std::vector<PreviewValue> Values;  // live values that change
+    std::vector<PreviewField> Fields;  // names and attributes
+    bool operator==(const PreviewChannel&) const = default;
+};
+
+struct GoPreview {
+    int Cue = -1;                      // -1: nothing to preview
+    std::string Title;                 // "Cue 2.50 Overture"
+    std::vector<PreviewChannel> Channels;   // by ChannelId
+    std::string Relays;                // the relay states the GO sets; empty when relays are out of scope
+    std::vector<std::string> Midi;     // the MIDI events the GO sends
+    // Timing the recall starts, as label and text: "step follow", "Play From",
+    // "Play To", "Locate To", "shown timecode", "transport".
+    std::vector<std::pair<std::string, std::string>> Timing;
+    bool operator==(const GoPreview&) const = default;
+};
+
+// The preview of firing cue `cue`; an index outside the cue list gives an empty
+// preview (Cue -1).
+GoPreview PreviewGo(const Show& show, int cue);
+// The cue the next GO fires: the one after the current cue (the first when
+// there is none, the last at the end of the list); -1 without cues.
+int NextGoCue(const Show& show);
+
+} // namespace k7

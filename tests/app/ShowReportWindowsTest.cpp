@@ -1,0 +1,205 @@
+// The GO preview, "Compare With..." and the PDF cue sheet in the editor, on the
+// demo show, with K7_HOME pointing at a fresh folder.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "../cli/K7RevRun.h"
+#include "app/Main.h"
+#include "app/ShowReportWindows.h"
+#include "grids/CueGrid.h"
+#include "report/CueText.h"
+#include "session/DemoShow.h"
+#include "support/QtDialogs.h"
+
+namespace k7::test {
+namespace {
+
+using nlohmann::json;
+// One line of the preview: channel, what, before, after.
+using Line = std::tuple<std::string, std::string, std::string, std::string>;
+
+class ShowReportWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("K7_HOME", home.path().toUtf8());
+        demo = QString::fromStdString(WriteDemoShow(home.path().toStdString()).Session.string());
+        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->Start(demo);
+        if (!window->OpenEditor(EditorId::CueGrid)) window->ToggleEditor(EditorId::CueGrid);
+        cues = static_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
+        reports = window->findChild<tShowReportCommands*>();
+        ASSERT_TRUE(cues && reports);
+    }
+    void TearDown() override
+    {
+        window->Settings().sessionFilename.clear();
+        window.reset();
+        qunsetenv("K7_HOME");
+    }
+    void Select(int cue) { cues->CueGrid()->SetCurrentCell(1, cue + 1); }
+
+    QTemporaryDir home;
+    QString demo;
+    std::unique_ptr<TMainForm> window;
+    TCueGridForm* cues = nullptr;
+    tShowReportCommands* reports = nullptr;
+};
+
+std::set<Line> TreeLines(QTreeWidget* tree)
+{
+    std::set<Line> lines;
+    for (int t = 0; t < tree->topLevelItemCount(); ++t) {
+        QTreeWidgetItem* top = tree->topLevelItem(t);
+        for (int c = 0; c < top->childCount(); ++c) {
+            QTreeWidgetItem* it = top->child(c);
+            lines.emplace(top->text(0).toStdString(), it->text(0).toStdString(), it->text(1).toStdString(),
+                          it->text(2).toStdString());
+        }
+    }
+    return lines;
+}
+
+std::string JsonField(const json& v)
+{
+    if (v.is_string()) return v.get<std::string>();
+    if (!v.is_array()) return v.dump();
+    std::string out = "[";
+    for (size_t k = 0; k < v.size(); ++k) out += (k ? "," : "") + v[k].dump();
+    return out + "]";
+}
+
+// What `k7rev recall --json` says, as the lines the preview should show.
+std::set<Line> RecallLines(const Show& show, const json& recall)
+{
+    std::set<Line> lines;
+    for (const json& v : recall["liveValues"]) {
+        unsigned type = 0, number = 0, section = 0, item = 0;
+        std::sscanf(v["key"].get<std::string>().c_str(), "%2x%2x:%2x:%2x", &type, &number, &section, &item);
+        const ParameterKey key = MakeKey(MakeChannelId(static_cast<uint8_t>(type), static_cast<uint8_t>(number)),
+                                         static_cast<uint8_t>(section), static_cast<uint8_t>(item));
+        lines.emplace(ChannelLabel(show, KeyChannel(key)), ParameterText(key), v["old"].dump(), v["new"].dump());
+    }
+    for (const json& ch : recall["channels"]) {
+        const ChannelId id = MakeChannelId(ch["type"].get<uint8_t>(), ch["number"].get<uint8_t>());
+        for (const json& f : ch["changes"])
+            lines.emplace(ChannelLabel(show, id), f["field"].get<std::string>(), JsonField(f["old"]),
+                          JsonField(f["new"]));
+    }
+    const std::pair<const char*, const char*> timing[] = {{"playFrom", "Play From"}, {"playTo", "Play To"},
+                                                          {"locateTo", "Locate To"}, {"shownTimecode", "shown timecode"},
+                                                          {"transport", "transport"}};
+    for (auto [key, label] : timing)
+        if (recall["timing"].contains(key)) lines.emplace("Timing", label, "", recall["timing"][key].get<std::string>());
+    if (recall["timing"].contains("stepFollow"))
+        lines.emplace("Timing", "step follow", "", recall["timing"]["stepFollow"]["after"].get<std::string>());
+    return lines;
+}
+
+TEST_F(ShowReportWindowsTest, GoPreviewShowsWhatK7RevRecallSaysAndChangesNothing)
+{
+    window->ActionNamed("GoPreviewItem")->trigger();
+    TGoPreviewForm* preview = reports->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(window->ActionNamed("GoPreviewItem")->isChecked());
+    Show& show = window->CurrentShowRef();
+    const int current = show.Snapshots.CurrentCue;
+
+    // Cue 20 switches input 1 to its alias; cue 3 starts the transport; cue 1 starts a step.
+    for (int cue : {20, 3, 1}) {
+        SCOPED_TRACE(cue);
+        Select(cue);
+        preview->Refresh();
+        const RunResult recall = K7({"recall", demo.toStdString(), std::to_string(cue), "--index", "--json"});
+        ASSERT_EQ(recall.status, 0) << recall.err;
+        std::set<Line> shown = TreeLines(preview->Tree());
+        std::erase_if(shown, [](const Line& l) { return std::get<0>(l) == "MIDI sent"; });
+        EXPECT_EQ(shown, RecallLines(show, json::parse(recall.out)));
+        EXPECT_EQ(preview->Shown().Cue, cue);
+    }
+    EXPECT_EQ(show.Snapshots.CurrentCue, current);
+    EXPECT_FALSE(window->SessionModified());
+
+    // It follows the selection by itself, and with "follow" the cue after the current one.
+    Select(7);
+    QTest::qWait(600);
+    EXPECT_EQ(preview->Shown().Cue, 7);
+    preview->FollowBox()->setChecked(true);
+    EXPECT_EQ(preview->Shown().Cue, current + 1);
+    window->ActionNamed("FireNextItem")->trigger();
+    QTest::qWait(600);
+    EXPECT_EQ(preview->Shown().Cue, current + 2);
+
+    window->ActionNamed("GoPreviewItem")->trigger();
+    QTest::qWait(50);
+    EXPECT_EQ(reports->Preview(), nullptr);
+    EXPECT_FALSE(window->ActionNamed("GoPreviewItem")->isChecked());
+}
+
+TEST_F(ShowReportWindowsTest, CompareWithShowsTheChangedCues)
+{
+    const QString morning = QDir(home.path()).filePath("MORNING.SES");
+    ASSERT_TRUE(QFile::copy(demo, morning));
+    ASSERT_EQ(K7({"rename", morning.toStdString(), "2.00", "House at half"}).status, 0);
+    reports->ChooseComparePath = [&] { return morning; };
+    window->ActionNamed("CompareWithItem")->trigger();
+    ASSERT_NE(reports->CompareText(), nullptr);
+    EXPECT_EQ(reports->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
+    EXPECT_TRUE(reports->CompareText()->toPlainText().endsWith(
+        "Cue 2.00 House half: name: \"House at half\" -> \"House half\"\n"));
+
+    // Not a show: a message, and the report stays as it was.
+    const QString text = QDir(home.path()).filePath("NOTES.SES");
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("running order");
+    notes.close();
+    reports->ChooseComparePath = [&] { return text; };
+    MessageBoxAnswerer answers;
+    window->ActionNamed("CompareWithItem")->trigger();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_TRUE(answers.texts[0].startsWith("NOTES.SES is not a show file"));
+    EXPECT_EQ(reports->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
+}
+
+TEST_F(ShowReportWindowsTest, ExportCueSheetAsPdfWritesAWholeFile)
+{
+    const QString pdf = QDir(home.path()).filePath("sheet.pdf");
+    reports->ChoosePdfPath = [&] { return pdf; };
+    window->ActionNamed("ExportCueSheetPdfItem")->trigger();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+    EXPECT_TRUE(QDir(home.path()).entryList({"sheet.pdf.*"}, QDir::Files).isEmpty());
+
+    // Never over the show itself.
+    QFile show(demo);
+    ASSERT_TRUE(show.open(QIODevice::ReadOnly));
+    const QByteArray before = show.readAll();
+    show.close();
+    reports->ChoosePdfPath = [&] { return demo; };
+    MessageBoxAnswerer answers;
+    window->ActionNamed("ExportCueSheetPdfItem")->trigger();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_TRUE(answers.texts[0].contains("is the show itself"));
+    ASSERT_TRUE(show.open(QIODevice::ReadOnly));
+    EXPECT_EQ(show.readAll(), before);
+}
+
+} // namespace
+} // namespace k7::test
