@@ -9,3 +9,5 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-test --output-on-failure -j2 --timeout 300
+# Naming rule and layout (docs/DESIGN.md, "Names"): reported, not yet enforced.
+scripts/lint.sh || echo "lint: the problems above are not yet enforced"

@@ -2,12 +2,14 @@
 
 #include <QMessageBox>
 
+#include "show/Layout.h"
+
 namespace k7 {
 
 tApplication::tApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("K7RevIdariv"));
-    setApplicationVersion(QStringLiteral("1.39.393"));
+    setApplicationVersion(QString::fromStdString(VersionText()));
     setDesktopFileName(QStringLiteral("k7revidariv"));
 }
 

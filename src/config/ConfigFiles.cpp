@@ -68,7 +68,7 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
     audioEngine = sharcDma != 0;
     timecode = readInt("TimecodeIRQ", 11) != 0;
     const long long inputChannels = readInt("nInputChannels", 0);
-    SetInputSurfaces(ToInt(readInt("nInputSurfaces", row_ == 3 || row_ == 11 ? 2 : row_ == 10 ? 1 : 3)));
+    SetInputSurfaces(ToInt(readInt("nInputSurfaces", Model().defaultInputSurfaces)));
 
     SetGpiPort(ToInt(readInt("GPIport", 0)));
     SetGpiCards(gpiPort() != 0 ? ToInt(readInt("nGPIs", 16) / 16) : 0);
@@ -91,13 +91,13 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
     heldFx_ = readText("FXenabled", "0");
     SetOnBoardFx(heldFx_ != "0");
     long long matrixSlave = 0, outputSlave = 0;
-    if (row_ == 5 || row_ == 11) {
+    if (Model().slaveOptions) {
         matrixSlave = readInt("MatrixSlave", 0);
         outputSlave = readInt("OutputSlave", 0);
         matrixFlag_ = matrixSlave != 0;
         outputFlag_ = outputSlave != 0;
     } else {
-        matrixFlag_ = row_ == 7 || row_ == 10;
+        matrixFlag_ = Model().builtInMatrix;
         outputFlag_ = false;
     }
 
@@ -138,12 +138,12 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
     systemAccess = readText("SystemAccess", "");
 
     // Slave cards from the input channel count, or from the model and its options.
-    const int defaultChannels = row_ == 2 || row_ == 4 ? 160 : row_ == 6 || row_ == 9 ? 96 : 64;
+    const int defaultChannels = Model().defaultInputChannels;
     const long long d = inputChannels != 0 ? inputChannels : defaultChannels;
     long long n = d / 32;
     if (inputChannels == 0) {
         if (d < 160 && heldFx_ != "0") ++n;
-        if (row_ == 5 || row_ == 11) {
+        if (Model().slaveOptions) {
             if (matrixSlave != 0 && n < 5) ++n;
             if (outputSlave != 0 && n < 5) ++n;
         }
@@ -155,8 +155,8 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
         const int id = bootOpticalId_;
         if (sharcDma != 0) {
             role_ = id == 20 ? 0 : id == 21 ? 1 : id == 22 ? 4 : id == 23 ? 5 : RoleNotSet;
-        } else if (row_ == 10) {
-            role_ = 3;
+        } else if (Model().roleWithoutEngine != RoleNotSet) {
+            role_ = Model().roleWithoutEngine;
         } else if (noHardware != 0) {
             role_ = StandaloneRole;
         } else {
@@ -190,7 +190,7 @@ void tConfigState::WriteConfiguration(IniFile& ini, std::string_view section) co
     writeInt("FaderRelayUp", threshold_ + hysteresis_);
     writeInt("FaderRelayDown", threshold_ - hysteresis_);
     writeInt("TrackArmMax", tracksToArm);
-    writeInt("OverviewScreen", overviewConnected ? inputSurfaces_ + (row_ == 2 || row_ == 4 ? 2 : 1) : 0);
+    writeInt("OverviewScreen", overviewConnected ? inputSurfaces_ + (TwoSocketFiles() ? 2 : 1) : 0);
     writeInt("OverviewWidth", overviewWidth);
     writeInt("OverviewHeight", overviewHeight);
     writeText("FXenabled", heldFx_);
@@ -231,9 +231,9 @@ void tConfigState::WriteConfiguration(IniFile& ini, std::string_view section) co
 
 uint32_t tConfigState::EnabledMask() const
 {
-    if (row_ == 10 || role_ == 3 || role_ == 8 || role_ == 9 || role_ == 10) return 1;
+    if (Model().firstSurfacePortOnly || role_ == 3 || role_ == 8 || role_ == 9 || role_ == 10) return 1;
     uint32_t mask = (1u << (inputSurfaces_ + 1)) - 1;
-    if (row_ == 5 || row_ == 7) mask |= 1u << (inputSurfaces_ + 1);
+    if (Model().surfacePortAfterInputs) mask |= 1u << (inputSurfaces_ + 1);
     auto addPorts = [&](int port, int cards) {
         if (port == 0) return;
         for (int p = port; p < port + cards && p < 16; ++p) mask |= 1u << p;
@@ -245,8 +245,8 @@ uint32_t tConfigState::EnabledMask() const
 void tConfigState::WriteSurfaceKeys(IniFile& ini) const
 {
     static constexpr std::string_view section = "DeruRurodud";
-    ini.writeInteger(section, "TopMasterTouchScreen", row_ == 2 ? 1 : row_ == 4 ? 0 : 255);
-    if (row_ > 4 && row_ != 6) ini.writeString(section, "BaudRate", "38400");
+    ini.writeInteger(section, "TopMasterTouchScreen", Model().topMasterTouchScreen);
+    if (Model().baudRate38400) ini.writeString(section, "BaudRate", "38400");
     ini.writeInteger(section, "EnabledMask", EnabledMask());
 }
 

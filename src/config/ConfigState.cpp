@@ -12,8 +12,8 @@ int InRangeOf(int value, const tSpinRange& range) { return Clamp(value, range.mi
 
 tConfigState::tConfigState(int row) : row_(row)
 {
-    lastSurfacePort_ = inputSurfaces_ + (row_ == 5 || row_ == 7 ? 1 : 0);
-    if (row_ == 7 || row_ == 10) matrixFlag_ = true;
+    lastSurfacePort_ = inputSurfaces_ + (Model().surfacePortAfterInputs ? 1 : 0);
+    if (Model().builtInMatrix) matrixFlag_ = true;
 }
 
 // ---- port rules
@@ -24,7 +24,7 @@ void tConfigState::SetInputSurfaces(int value)
     if (value == inputSurfaces_) return;
     inputSurfaces_ = value;
     surfaceChanged_ = true;
-    lastSurfacePort_ = value + (row_ == 5 || row_ == 7 ? 1 : 0);
+    lastSurfacePort_ = value + (Model().surfacePortAfterInputs ? 1 : 0);
     if (banks_[0].active && lastSurfacePort_ >= banks_[0].port) SetPort(Bank::Gpi, FreePort(Bank::Gpi));
     if (banks_[1].active && FreePort(Bank::Relay) >= banks_[1].port) SetPort(Bank::Relay, FreePort(Bank::Relay));
 }
@@ -177,7 +177,7 @@ void tConfigState::SetOpticalId(int value)
 
 void tConfigState::BalanceSlaveCards()
 {
-    const bool fxOffFirst = row_ == 7 || row_ == 10;
+    const bool fxOffFirst = Model().builtInMatrix;
     auto needed = [&] { return 2 + (onBoardFx_ ? 1 : 0) + (matrixFlag_ ? 1 : 0) + (outputFlag_ ? 1 : 0); };
     while (slaveCards_ < needed()) {
         if (outputFlag_) {
@@ -222,14 +222,14 @@ void tConfigState::ChooseRate(bool r96)
 
 void tConfigState::FinishLoading(bool surfaceChanged)
 {
-    if (row_ == 7 || row_ == 10) enables_.processingChannels = false;
-    if (!(row_ == 5 || row_ == 7 || row_ == 10 || row_ == 11)) {
+    if (Model().builtInMatrix) enables_.processingChannels = false;
+    if (!OneSocketFile()) {
         enables_.processingChannels = false;
-        if (row_ < 4 || row_ == 6) {
+        if (!Model().opticalPorts) {
             enables_.connect = false;
             enables_.opticalPort = {false, false, false, false};
         }
-        enables_.overviewConnected = row_ != 2 && row_ != 4;
+        enables_.overviewConnected = !TwoSocketFiles();
     }
     enables_.rate96 = !OneSocketFile();
     engineChanged_ = false;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/ConsoleModels.h"
+
 namespace k7 {
 
 class IniFile;
@@ -168,8 +170,9 @@ public:
 
 private:
     static size_t Index(int n) { return static_cast<size_t>(n < 1 ? 0 : n > 4 ? 3 : n - 1); }
-    bool TwoSocketFiles() const { return row_ == 2 || row_ == 4; }
-    bool OneSocketFile() const { return row_ == 5 || row_ == 7 || row_ == 10 || row_ == 11; }
+    const tConsoleModel& Model() const { return ModelTraits(row_); }
+    bool TwoSocketFiles() const { return Model().socketFiles == 2; }
+    bool OneSocketFile() const { return Model().socketFiles == 1; }
     enum class Bank { Gpi = 0, Relay = 1 };
     struct tPortBank {
         int cards = 0;

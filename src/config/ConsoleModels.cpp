@@ -9,16 +9,33 @@ namespace fs = std::filesystem;
 const std::array<tConsoleModel, 10>& ConsoleModels()
 {
     static const std::array<tConsoleModel, 10> models{{
-        {2, "MVC-IV", "MVC.EXE", "MVC.INI", "Master Vector Console", "BOOT.MVC"},
-        {3, "RL-6", "RL6.EXE", "RL6.INI", "RL6", "BOOT.RL6"},
-        {4, "K3", "K3.EXE", "K3.INI", "K3", "BOOT.K3"},
-        {5, "K7 Arena", "K7.EXE", "K7.INI", "K7", "BOOT.K7"},
-        {6, "RL-6B", "RL6B.EXE", "RL6B.INI", "RL6B", "BOOT.RL6"},
-        {7, "K7 Stagehouse", "K7S.EXE", "K7S.INI", "K7S", "BOOT.K7"},
-        {8, "RL-88", "RL88.EXE", "RL88.INI", "RL88", "BOOT.RL8"},
-        {9, "RL-88B", "RL88B.EXE", "RL88.INI", "RL88", "BOOT.RL8"},
-        {10, "K7 XR", "K7XR.EXE", "K7XR.INI", "K7XR", "BOOT.K7"},
-        {11, "K2", "K2.EXE", "K2.INI", "K2", "BOOT.K7"},
+        {.row = 2, .name = "MVC-IV", .programFile = "MVC.EXE", .configFile = "MVC.INI",
+         .configSection = "Master Vector Console", .bootFile = "BOOT.MVC", .socketFiles = 2,
+         .defaultInputChannels = 160, .topMasterTouchScreen = 1, .opticalPorts = false},
+        {.row = 3, .name = "RL-6", .programFile = "RL6.EXE", .configFile = "RL6.INI", .configSection = "RL6",
+         .bootFile = "BOOT.RL6", .defaultInputSurfaces = 2, .opticalPorts = false},
+        {.row = 4, .name = "K3", .programFile = "K3.EXE", .configFile = "K3.INI", .configSection = "K3",
+         .bootFile = "BOOT.K3", .socketFiles = 2, .defaultInputChannels = 160, .topMasterTouchScreen = 0,
+         .alternativeAnchor = true},
+        {.row = 5, .name = "K7 Arena", .programFile = "K7.EXE", .configFile = "K7.INI", .configSection = "K7",
+         .bootFile = "BOOT.K7", .socketFiles = 1, .slaveOptions = true, .surfacePortAfterInputs = true,
+         .baudRate38400 = true, .rolesAtStart = true},
+        {.row = 6, .name = "RL-6B", .programFile = "RL6B.EXE", .configFile = "RL6B.INI", .configSection = "RL6B",
+         .bootFile = "BOOT.RL6", .defaultInputChannels = 96, .opticalPorts = false},
+        {.row = 7, .name = "K7 Stagehouse", .programFile = "K7S.EXE", .configFile = "K7S.INI", .configSection = "K7S",
+         .bootFile = "BOOT.K7", .socketFiles = 1, .builtInMatrix = true, .surfacePortAfterInputs = true,
+         .baudRate38400 = true, .rolesAtStart = true, .alternativeAnchor = true},
+        {.row = 8, .name = "RL-88", .programFile = "RL88.EXE", .configFile = "RL88.INI", .configSection = "RL88",
+         .bootFile = "BOOT.RL8", .baudRate38400 = true, .rolesAtStart = true},
+        {.row = 9, .name = "RL-88B", .programFile = "RL88B.EXE", .configFile = "RL88.INI", .configSection = "RL88",
+         .bootFile = "BOOT.RL8", .defaultInputChannels = 96, .baudRate38400 = true},
+        {.row = 10, .name = "K7 XR", .programFile = "K7XR.EXE", .configFile = "K7XR.INI", .configSection = "K7XR",
+         .bootFile = "BOOT.K7", .socketFiles = 1, .defaultInputSurfaces = 1, .builtInMatrix = true,
+         .firstSurfacePortOnly = true, .roleWithoutEngine = 3, .baudRate38400 = true, .rolesAtStart = true,
+         .alternativeAnchor = true},
+        {.row = 11, .name = "K2", .programFile = "K2.EXE", .configFile = "K2.INI", .configSection = "K2",
+         .bootFile = "BOOT.K7", .socketFiles = 1, .defaultInputSurfaces = 2, .slaveOptions = true,
+         .baudRate38400 = true, .rolesAtStart = true},
     }};
     return models;
 }
@@ -27,6 +44,13 @@ const tConsoleModel* ModelByRow(int row)
 {
     if (row < FirstModelRow || row > LastModelRow) return nullptr;
     return &ConsoleModels()[static_cast<size_t>(row - FirstModelRow)];
+}
+
+const tConsoleModel& ModelTraits(int row)
+{
+    static const tConsoleModel none;
+    const tConsoleModel* m = ModelByRow(row);
+    return m ? *m : none;
 }
 
 std::string SavedCopyName(std::string_view bootFile)
@@ -73,7 +97,7 @@ std::optional<tInstallation> FindConsoleModel(const fs::path& folder)
         inst.configPath = ExistingOrNamed(folder, m.configFile);
         inst.bootPath = *boot;
         inst.surfacePath = ExistingOrNamed(folder, "Surface.ini");
-        inst.alternativeAnchor = m.row == 4 || m.row == 7 || m.row == 10;
+        inst.alternativeAnchor = m.alternativeAnchor;
         return inst;
     }
     return std::nullopt;

@@ -9,14 +9,31 @@
 
 namespace k7 {
 
-// One row of the model table; the row number is the model code every model rule uses.
+// One row of the model table: the row number is the model code, and the traits
+// below are what the configuration rules ask of a model.
 struct tConsoleModel {
-    int row;
+    int row = 0;
     std::string_view name;
     std::string_view programFile;
     std::string_view configFile;
     std::string_view configSection;
     std::string_view bootFile;
+    // Surface socket files: 2 (two, the overview screen after both), 1 (one; no 96 kHz
+    // rate), 0 (neither rule applies).
+    int socketFiles = 0;
+    int defaultInputSurfaces = 3;
+    int defaultInputChannels = 64;          // when the configuration file gives none
+    bool slaveOptions = false;              // MatrixSlave and OutputSlave keys
+    bool builtInMatrix = false;             // the matrix card is always there; FX go first
+    bool surfacePortAfterInputs = false;    // one more surface port after the input surfaces
+    bool firstSurfacePortOnly = false;      // the surface file enables port 0 only
+    int roleWithoutEngine = 255;            // role taken without an audio engine (255: none)
+    int topMasterTouchScreen = 255;
+    bool baudRate38400 = false;
+    bool opticalPorts = true;               // connect and optical ports can be set
+    bool rolesAtStart = false;              // the roles panel opens at start
+    // Firmware entries go after a "0 w 2 0x00000708" line.
+    bool alternativeAnchor = false;
 };
 
 inline constexpr int FirstModelRow = 2;
@@ -25,6 +42,8 @@ inline constexpr int LastModelRow = 11;
 // Rows 2 .. 11.
 const std::array<tConsoleModel, 10>& ConsoleModels();
 const tConsoleModel* ModelByRow(int row);
+// The model of a row; a row outside the table gets a model with the default traits.
+const tConsoleModel& ModelTraits(int row);
 
 // The installation found in a program folder: the model row and the paths of its files.
 struct tInstallation {
@@ -35,8 +54,7 @@ struct tInstallation {
     std::filesystem::path configPath;
     std::filesystem::path bootPath;
     std::filesystem::path surfacePath;
-    // Rows 4, 7 and 10 place firmware entries after a "0 w 2 0x00000708" line.
-    bool alternativeAnchor = false;
+    bool alternativeAnchor = false; // the model's trait
 };
 
 // The name a saved copy of a boot file carries: "SAVE" inserted after the first four characters

@@ -23,7 +23,7 @@ bool tConfigState::PresentEnabled(int r) const
 
 bool tConfigState::ShowRolesAtStart() const
 {
-    return row_ == 5 || row_ == 7 || row_ == 8 || row_ == 10 || row_ == 11;
+    return Model().rolesAtStart;
 }
 
 void tConfigState::OpenRolesPanel()

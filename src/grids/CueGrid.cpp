@@ -63,7 +63,7 @@ const CueRecord* tCueRowModel::Cue(int row) const
 
 QString tCueRowModel::CellText(int column, int row) const
 {
-    if (column != 0) return {};
+    if (column != CueNumberColumn) return {};
     const CueRecord* cue = Cue(row);
     return cue ? QString::fromStdString(CueNumberText(cue->Timing.Number)) : QStringLiteral("0");
 }
@@ -85,28 +85,28 @@ bool tCueRowModel::RowIsRelative(int row) const
 QString tCueGridModel::HeadingText(int column) const
 {
     static const char* const headings[] = {"Cue", "Name", "Crossfade", "StepDuration", "Notes", "Scope"};
-    return column >= 0 && column < 6 ? QString::fromLatin1(headings[column]) : QString();
+    return column >= 0 && column < CueGridColumnCount ? QString::fromLatin1(headings[column]) : QString();
 }
 
 QString tCueGridModel::CellText(int column, int row) const
 {
-    if (column == 0) return tCueRowModel::CellText(column, row);
+    if (column == CueNumberColumn) return tCueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
     switch (column) {
-    case 1:
+    case CueNameColumn:
         return ShowText(cue->Name);
-    case 2: {
+    case CrossfadeColumn: {
         if (cue->Crossfade == 0) return {};
         const std::string text = TimecodeToText(cue->Crossfade * 4, show->FramesPerSecond, show->TimecodeDecimal);
         return QString::fromStdString(text.size() >= 11 ? text.substr(6, 5) : text);
     }
-    case 3:
+    case StepDurationColumn:
         if (!cue->Timing.UseStepTime && cue->Timing.StepDuration == 0) return {};
         return QString::fromStdString(
             TimecodeToText(cue->Timing.StepDuration, show->FramesPerSecond, show->TimecodeDecimal));
-    case 4: {
+    case NotesColumn: {
         const size_t cr = cue->Notes.find('\r');
         return ShowText(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
     }
@@ -119,17 +119,19 @@ QColor tCueGridModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     if (!cue) return Qt::black;
-    if (column == 1 || column == 4) return CueColour(cue->Timing.TextColour, Qt::black);
-    if (column == 3 && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
+    if (column == CueNameColumn || column == NotesColumn) return CueColour(cue->Timing.TextColour, Qt::black);
+    if (column == StepDurationColumn && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
     return Qt::black;
 }
 
 QColor tCueGridModel::CellBackColour(int column, int row) const
 {
-    return column == 1 || column == 4 ? CueBackColour(row) : QColor();
+    return column == CueNameColumn || column == NotesColumn ? CueBackColour(row) : QColor();
 }
 
-bool tCueGridModel::CellEditable(int column, int row) const { return column >= 1 && column <= 3 && Cue(row); }
+bool tCueGridModel::CellEditable(int column, int row) const {
+    return column >= CueNameColumn && column <= StepDurationColumn && Cue(row);
+}
 
 // -------------------------------------------------------------- tCueRowGrid
 
@@ -185,7 +187,7 @@ void tCueRowGrid::SendCueValue(int row, int param, int32_t value)
 
 void tCueRowGrid::SetEditText(int column, int row, const QString& text)
 {
-    if (column != 1 || !IsCueRow(row)) return;
+    if (column != CueNameColumn || !IsCueRow(row)) return;
     const std::string name = StoredText(text);
     WithEdit([this, row, &name](EditContext& ctx) {
         CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
@@ -214,7 +216,8 @@ void tCueRowGrid::RenumberCues()
 {
     const auto [top, bottom] = SelectedRows();
     if (bottom <= top) return;
-    WithEdit([top, bottom](EditContext& ctx) { CuesRenumber(ctx, top - 1, bottom - 1, true); });
+    // Init-captures: clang before 16 cannot capture structured bindings.
+    WithEdit([first = top - 1, last = bottom - 1](EditContext& ctx) { CuesRenumber(ctx, first, last, true); });
 }
 
 void tCueRowGrid::ChooseCueColour(bool background)
@@ -270,7 +273,7 @@ void tCueRowGrid::RowHeightsChanged()
 
 tCueGrid::tCueGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCueGridModel(host), host, parent)
 {
-    Model()->SetColumnCount(6);
+    Model()->SetColumnCount(CueGridColumnCount);
     SetColWidth(0, 48);
     const int widths[] = {150, 61, 78, 200, 100};
     for (int c = 1; c <= 5; ++c) SetColWidth(c, widths[c - 1]);
@@ -310,19 +313,19 @@ void tCueGrid::EditorExit(int column, int row, const QString& text)
 {
     CueRecord* cue = Cue(row);
     Show* show = host_.CurrentShow();
-    if (!cue || !show || (column != 2 && column != 3)) return;
+    if (!cue || !show || (column != CrossfadeColumn && column != StepDurationColumn)) return;
     QString typed = text.trimmed();
     // Only the seconds and frames of a crossfade count: it is below a minute.
-    if (column == 2 && typed.size() > 5) typed = typed.right(5);
+    if (column == CrossfadeColumn && typed.size() > 5) typed = typed.right(5);
     Timecode value = ReadTypedTime(typed, *show);
-    if (column == 2 && value >= 0
+    if (column == CrossfadeColumn && value >= 0
         && (value >= 60 * 4 * show->FramesPerSecond
             || !CrossfadeFieldsFit(typed, show->FramesPerSecond, show->TimecodeDecimal)))
         value = -1;
     bool changed = false;
     if (value < 0) {
-        host_.User().ShowUserMessage(column == 2 ? "Invalid crossfade time entered" : "Invalid step duration entered");
-    } else if (column == 2) {
+        host_.User().ShowUserMessage(column == CrossfadeColumn ? "Invalid crossfade time entered" : "Invalid step duration entered");
+    } else if (column == CrossfadeColumn) {
         const auto frames = static_cast<uint16_t>(Clamp(value / 4, 0, 0xFFFF));
         changed = cue->Crossfade != frames;
         cue->Crossfade = frames;
@@ -340,7 +343,7 @@ void tCueGrid::CellSelected(int column, int row)
 {
     // Only a cell the user picks here opens the notes window; following
     // another grid or keeping the place in a rebuild does not.
-    if (column != 4 || !IsCueRow(row) || Following()) return;
+    if (column != NotesColumn || !IsCueRow(row) || Following()) return;
     if (tGridForm* notes = host_.ShowEditor(EditorId::CueNotes)) notes->ShowCue(row - 1);
 }
 
@@ -387,7 +390,7 @@ void tCueGrid::DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rec
 void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected)
 {
     const CueRecord* cue = Cue(row);
-    if (column == 5 && cue) {
+    if (column == ScopeColumn && cue) {
         QColor background, text = Qt::black;
         SetCellColours(column, row, selected, background, text);
         p->fillRect(rect, background);
@@ -397,7 +400,7 @@ void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, boo
     tCueRowGrid::DrawCell(p, column, row, rect, selected);
     // The step bar of the current cue: two red bars that shrink as its step runs out.
     const Show* show = host_.CurrentShow();
-    if (column != 1 || !cue || !show || row != CurrentCueRow() || cue->Timing.StepDuration == 0 ||
+    if (column != CueNameColumn || !cue || !show || row != CurrentCueRow() || cue->Timing.StepDuration == 0 ||
         show->Snapshots.FollowDue == -1)
         return;
     const int64_t span = static_cast<int64_t>(show->Snapshots.FollowDue) - show->TickClock;

@@ -24,13 +24,28 @@ constexpr int kScopeDotCount = 11;
 std::array<bool, kScopeDotCount> ScopeDotsLit(const CueRecord& cue);
 extern const QColor kScopeDotColours[kScopeDotCount];
 
+// Columns every cue-row grid starts with.
+enum CueRowColumn : int {
+    CueNumberColumn = 0, // the cue number text; "0" when the row has no cue
+    CueNameColumn = 1,
+};
+
+// Columns of the cue list.
+enum CueGridColumn : int {
+    CrossfadeColumn = 2,
+    StepDurationColumn = 3,
+    NotesColumn = 4,
+    ScopeColumn = 5,
+    CueGridColumnCount = 6,
+};
+
 // Cue-row models read cue r - 1 for row r through the host's current show.
 class tCueRowModel : public tGridModel {
     Q_OBJECT
 public:
     explicit tCueRowModel(tEditorHost& host, QObject* parent = nullptr) : tGridModel(parent), host_(host) {}
     int DataRowCount() const override;
-    // Column 0: the cue number text; "0" when the row has no cue.
+    // CueNumberColumn: the cue number text; "0" when the row has no cue.
     QString CellText(int column, int row) const override;
     bool RowIsRelative(int row) const override;
     const CueRecord* Cue(int row) const;
@@ -51,9 +66,9 @@ public:
     QColor CellTextColour(int column, int row) const override;
     // The name and notes are drawn in the cue's own colours.
     QColor CellBackColour(int column, int row) const override;
-    bool CellBold(int column, int /*row*/) const override { return column == 1; }
+    bool CellBold(int column, int /*row*/) const override { return column == CueNameColumn; }
     bool CellEditable(int column, int row) const override;
-    bool CellSelectable(int column, int /*row*/) const override { return column != 5; }
+    bool CellSelectable(int column, int /*row*/) const override { return column != ScopeColumn; }
 };
 
 // The shared behaviour of cue-row grids: Insert and Delete keys, row moves,
@@ -76,7 +91,7 @@ public:
     void KeyUp(int key, Qt::KeyboardModifiers mods) override;
     void RowMoved(int fromRow, int toRow) override;
     void RowHeightsChanged() override;
-    // Column 1 of every cue-row grid is the cue's name.
+    // CueNameColumn of every cue-row grid is the cue's name.
     void SetEditText(int column, int row, const QString& text) override;
 
     // Context menu commands shared by the cue-row editors.

@@ -17,9 +17,9 @@ namespace k7 {
 namespace {
 
 constexpr std::array<MachinePoint, 3> kPoints{{
-    {2, McPlayFrom, 174, 173, "Invalid Play From timecode entered"},
-    {3, McPlayTo, 177, 176, "Invalid Play To timecode entered"},
-    {4, McLocateTo, 168, 167, "Invalid Locate To timecode entered"},
+    {PlayFromColumn, McPlayFrom, 174, 173, "Invalid Play From timecode entered"},
+    {PlayToColumn, McPlayTo, 177, 176, "Invalid Play To timecode entered"},
+    {LocateToColumn, McLocateTo, 168, 167, "Invalid Locate To timecode entered"},
 }};
 
 const QColor kSilver(192, 192, 192);
@@ -55,16 +55,16 @@ Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point)
 QString tMachineControlModel::HeadingText(int column) const
 {
     static const char* const headings[] = {"Cue", "Name", "Play From", "Play To", "Locate To"};
-    return column >= 0 && column < 5 ? QString::fromLatin1(headings[column]) : QString();
+    return column >= 0 && column < MachineControlColumnCount ? QString::fromLatin1(headings[column]) : QString();
 }
 
 QString tMachineControlModel::CellText(int column, int row) const
 {
-    if (column == 0) return tCueRowModel::CellText(column, row);
+    if (column == CueNumberColumn) return tCueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
-    if (column == 1) return ShowText(cue->Name);
+    if (column == CueNameColumn) return ShowText(cue->Name);
     const MachinePoint* point = MachinePointOfColumn(column);
     if (!point) return {};
     const Timecode time = MachinePointTime(cue->Timing, *point);
@@ -76,7 +76,7 @@ QColor tMachineControlModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     if (!cue) return Qt::black;
-    if (column == 1) return CueColour(cue->Timing.TextColour, Qt::black);
+    if (column == CueNameColumn) return CueColour(cue->Timing.TextColour, Qt::black);
     if (const MachinePoint* point = MachinePointOfColumn(column); point && !(cue->Timing.MachineControl & point->flag))
         return kSilver;
     return Qt::black;
@@ -84,7 +84,7 @@ QColor tMachineControlModel::CellTextColour(int column, int row) const
 
 bool tMachineControlModel::CellEditable(int column, int row) const
 {
-    return column >= 1 && column <= 4 && Cue(row);
+    return column >= CueNameColumn && column <= LocateToColumn && Cue(row);
 }
 
 // ------------------------------------------------------ tMachineControlGrid
@@ -92,7 +92,7 @@ bool tMachineControlModel::CellEditable(int column, int row) const
 tMachineControlGrid::tMachineControlGrid(tEditorHost& host, QWidget* parent)
     : tCueRowGrid(new tMachineControlModel(host), host, parent)
 {
-    Model()->SetColumnCount(5);
+    Model()->SetColumnCount(MachineControlColumnCount);
     SetColWidth(0, 48);
     const int widths[] = {150, 78, 78, 78};
     for (int c = 1; c <= 4; ++c) SetColWidth(c, widths[c - 1]);

@@ -12,6 +12,14 @@
 
 namespace k7 {
 
+// Columns of the machine control editor after the cue number and name.
+enum MachineControlColumn : int {
+    PlayFromColumn = 2,
+    PlayToColumn = 3,
+    LocateToColumn = 4,
+    MachineControlColumnCount = 5,
+};
+
 // One of the three transport points of a cue: its column, flag bit, the cue
 // parameters that carry it, and the message for a time that cannot be read.
 struct MachinePoint {
@@ -34,8 +42,8 @@ public:
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     QColor CellTextColour(int column, int row) const override;
-    QColor CellBackColour(int column, int row) const override { return column == 1 ? CueBackColour(row) : QColor(); }
-    bool CellBold(int column, int /*row*/) const override { return column == 1; }
+    QColor CellBackColour(int column, int row) const override { return column == CueNameColumn ? CueBackColour(row) : QColor(); }
+    bool CellBold(int column, int /*row*/) const override { return column == CueNameColumn; }
     bool CellEditable(int column, int row) const override;
 };
 

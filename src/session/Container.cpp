@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/Check.h"
+
 namespace k7 {
 
 std::string SectionName(uint8_t tag)
@@ -35,7 +37,7 @@ uint32_t FileHeader::Entry(int i) const
 
 void FileHeader::SetEntry(int i, uint8_t tag, uint32_t offset)
 {
-    if (i < 0 || i >= kDirectoryEntries) return;
+    if (!K7_CHECK(i >= 0 && i < kDirectoryEntries)) return;
     PutU32(Bytes.data() + kDirectoryOffset + 4 * static_cast<size_t>(i),
            static_cast<uint32_t>(tag) << 24 | (offset & kMaxSectionOffset));
 }

@@ -8,7 +8,7 @@
 
 namespace k7 {
 
-std::string VersionText() { return "1.39." + std::to_string(SoftwareBuild); }
+std::string VersionText() { return std::string(VersionString); }
 
 // ---- ChannelRecord ---------------------------------------------------------
 

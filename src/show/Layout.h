@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/Version.h"
+
 namespace k7 {
 
 // High byte channel type, low byte 1-based channel number within the type.
@@ -30,8 +32,9 @@ constexpr uint8_t KeyNumber(ParameterKey key) { return static_cast<uint8_t>(key 
 constexpr uint8_t KeySection(ParameterKey key) { return static_cast<uint8_t>(key >> 8); }
 constexpr uint8_t KeyItem(ParameterKey key) { return static_cast<uint8_t>(key); }
 
-constexpr uint16_t SoftwareBuild = 393;
-// "1.39." followed by the build number.
+// Build number stamped into every file this program writes.
+constexpr uint16_t SoftwareBuild = VersionBuild;
+// The program's version, "1.39.393".
 std::string VersionText();
 
 // Attribute codes under which a console reports channel fields; the same codes

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/Check.h"
+
 namespace k7 {
 
 void ByteReader::need(size_t n) const
@@ -110,8 +112,16 @@ std::vector<std::span<const uint8_t>> ByteWriter::Pieces()
     return spans;
 }
 
-void ByteWriter::patchU32(size_t at, uint32_t v) { PutU32(out_->data() + at, v); }
-void ByteWriter::patchU16(size_t at, uint16_t v) { PutU16(out_->data() + at, v); }
+// Patching only ever goes back to bytes already written.
+void ByteWriter::patchU32(size_t at, uint32_t v)
+{
+    if (K7_CHECK(at <= out_->size() && out_->size() - at >= 4)) PutU32(out_->data() + at, v);
+}
+
+void ByteWriter::patchU16(size_t at, uint16_t v)
+{
+    if (K7_CHECK(at <= out_->size() && out_->size() - at >= 2)) PutU16(out_->data() + at, v);
+}
 
 uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t GetU32(const uint8_t* p)

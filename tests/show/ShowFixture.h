@@ -1,61 +1,42 @@
-// Small hand-built shows for the show layer's tests: a layout, maps, a live
-// snapshot and cues, set up field by field.
+// Small shows for the show layer's tests: a layout, maps, a live snapshot and
+// cues, made with the session's show builder.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "session/ShowBuilder.h"
 #include "show/Show.h"
 
 namespace k7::test {
 
+// The show layer's view of the session's show builder (session/ShowBuilder.h): the
+// same channels, maps and cues, with the values of each snapshot given in place.
 class ShowBuilder {
 public:
     Show show;
 
+    // Entry kind = the channel type unless given.
     ChannelEntry& AddChannel(uint8_t type, uint8_t number, const std::string& name, int kind = -1)
     {
-        tGroup* g = FindGroup(show.Console, type);
-        if (!g) {
-            show.Console.Groups.push_back(tGroup{type, {}});
-            g = &show.Console.Groups.back();
-        }
-        ChannelEntry e;
-        e.Record.SetId(MakeChannelId(type, number));
-        e.Record.SetNumber(static_cast<uint8_t>(g->Entries.size() + 1));
-        e.Record.SetKind(static_cast<uint8_t>(kind < 0 ? type : kind));
-        e.Record.SetName(name);
-        g->Entries.push_back(e);
-        return g->Entries.back();
+        return k7::AddChannel(show, type, number, name, static_cast<uint8_t>(kind < 0 ? type : kind));
     }
 
-    int AddMap(std::vector<ParameterKey> keys)
-    {
-        auto m = std::make_unique<SnapshotMap>();
-        m->Keys = std::move(keys);
-        show.CueMaps.Slots.push_back(std::move(m));
-        return show.CueMaps.Count() - 1;
-    }
+    int AddMap(std::vector<ParameterKey> keys) { return AddCueMap(show, std::move(keys)); }
 
     CueRecord& SetLive(std::vector<uint8_t> values, int mapId = 0, int mapCount = 1)
     {
-        auto c = std::make_unique<CueRecord>();
-        Fill(*c, std::move(values), mapId, mapCount);
-        show.Snapshots.LiveSnapshot = std::move(c);
-        return *show.Snapshots.LiveSnapshot;
+        CueRecord& live = SetLiveSnapshot(show, mapId, mapCount);
+        SetValues(live, std::move(values));
+        return live;
     }
 
     CueRecord& AddCue(int32_t number, std::vector<uint8_t> values, bool relative = false, int mapId = 0,
                       int mapCount = 1)
     {
-        auto c = std::make_unique<CueRecord>();
-        Fill(*c, std::move(values), mapId, mapCount);
-        c->Timing.Number = number;
-        if (relative) {
-            c->Header.Kind = KindRelative;
-            c->SignBits.assign((c->Values.size() + 7) / 8, 0);
-        }
-        show.Snapshots.Cues.push_back(std::move(c));
-        return *show.Snapshots.Cues.back();
+        CueRecord& cue = k7::AddCue(show, number, "", mapId, mapCount, relative);
+        SetValues(cue, std::move(values));
+        if (relative) cue.SignBits.assign((cue.Values.size() + 7) / 8, 0);
+        return cue;
     }
 
     // A cue channel record carrying the channel's name.
@@ -73,12 +54,11 @@ public:
     }
 
 private:
-    static void Fill(CueRecord& c, std::vector<uint8_t> values, int mapId, int mapCount)
+    // Values given in place of the builder's zeros (a test may give fewer or more than the maps hold).
+    static void SetValues(CueRecord& c, std::vector<uint8_t> values)
     {
         c.Values = std::move(values);
         c.Header.ValueCount = static_cast<uint16_t>(c.Values.size());
-        c.Header.MapId = static_cast<uint16_t>(mapId);
-        c.Header.MapCount = static_cast<uint16_t>(mapCount);
     }
 };
 

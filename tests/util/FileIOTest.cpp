@@ -9,39 +9,30 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "support/TempFolder.h"
 #include "util/FileIO.h"
 #include "util/FileLock.h"
 
 using namespace k7;
 namespace fs = std::filesystem;
 
-namespace {
-fs::path TempFolder()
-{
-    fs::path p = fs::temp_directory_path() / ("k7util-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-}
-} // namespace
-
 TEST(FileIO, AtomicWriteReplacesAndLeavesNoTemporary)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder folder;
+    const fs::path& dir = folder.path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     WriteFileAtomic(f, std::string_view("new bytes"));
     const Bytes b = ReadWholeFile(f);
     EXPECT_EQ(std::string(b.begin(), b.end()), "new bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
 }
 
 TEST(FileIO, FailedWriteKeepsOldFile)
 {
     // A file size limit makes the write fail for any user, root included.
-    const fs::path dir = TempFolder();
+    const test::TempFolder folder;
+    const fs::path& dir = folder.path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     rlimit saved{};
@@ -56,12 +47,12 @@ TEST(FileIO, FailedWriteKeepsOldFile)
     const Bytes b = ReadWholeFile(f);
     EXPECT_EQ(std::string(b.begin(), b.end()), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file is left";
-    fs::remove_all(dir);
 }
 
 TEST(FileIO, AtomicWriteThroughALinkReplacesTheFileItPointsTo)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder folder;
+    const fs::path& dir = folder.path();
     fs::create_directories(dir / "shows");
     const fs::path real = dir / "shows" / "ACT1.SES";
     WriteFileAtomic(real, std::string_view("old"));
@@ -71,12 +62,12 @@ TEST(FileIO, AtomicWriteThroughALinkReplacesTheFileItPointsTo)
     const Bytes b = ReadWholeFile(real);
     EXPECT_EQ(std::string(b.begin(), b.end()), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shows"), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
 }
 
 TEST(FileIO, MissingFileAndCaseInsensitiveLookup)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder folder;
+    const fs::path& dir = folder.path();
     try {
         ReadWholeFile(dir / "none.ses");
         FAIL();
@@ -89,7 +80,6 @@ TEST(FileIO, MissingFileAndCaseInsensitiveLookup)
     EXPECT_EQ(found->filename(), "ACT1.PRE");
     EXPECT_FALSE(FindFileIgnoringCase(dir / "act2.pre"));
     EXPECT_TRUE(EndsWithIgnoringCase("ACT1.SES", ".ses"));
-    fs::remove_all(dir);
 }
 
 namespace {
