@@ -71,6 +71,8 @@ void PrintMessages(const RecordingLink& link, std::ostream& out)
         case SentMessage::Kind::MIDIEntry:
             out << "message: MIDIEntryChange " << m.param << " entry " << m.index << "\n";
             break;
+        default: // channel and alias messages: no edit command makes them
+            break;
         }
     }
 }
