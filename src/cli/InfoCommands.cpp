@@ -19,24 +19,6 @@ std::string FirstLine(const std::string& notes)
     return end == std::string::npos ? notes : notes.substr(0, end);
 }
 
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Join(const std::vector<std::string>& items, const char* separator)
-{
-    std::string out;
-    for (const std::string& s : items) out += (out.empty() ? "" : separator) + s;
-    return out;
-}
-
 struct CueLine {
     std::string number, name, kind, crossfade, step, midi, notes;
     std::vector<std::string> scope;
@@ -62,6 +44,24 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
 }
 
 }  // namespace
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator)
+{
+    std::string out;
+    for (const std::string& s : items) out += (out.empty() ? "" : separator) + s;
+    return out;
+}
 
 std::vector<std::string> ScopeSummary(const CueRecord& cue)
 {

@@ -173,16 +173,7 @@ int tCueRowGrid::CurrentCueRow() const
 
 QColor tCueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.CurrentCueColour()); }
 
-void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command)
-{
-    EditContext* ctx = host_.Edit();
-    if (!ctx) return;
-    try {
-        command(*ctx);
-    } catch (const std::exception& e) {
-        host_.ShowError(QString::fromStdString(e.what()));
-    }
-}
+void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
 
 void tCueRowGrid::SendCueValue(int row, int param, int32_t value)
 {
