@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include "QtBenchMain.h"
+
 #include "edit/CueEdits.h"
 #include "support/EditorWindowsHost.h"
 
@@ -105,12 +107,4 @@ BENCHMARK(BM_TickFiringTheNextCue)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrose
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

@@ -27,8 +27,11 @@
 #include "app/UserMessages.h"
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
+#include "grids/CGTitleGrid.h"
 #include "grids/CTGrid.h"
+#include "grids/ChannelGrid.h"
 #include "grids/CueGrid.h"
+#include "grids/SetGrid.h"
 #include "grids/CueNotes.h"
 #include "grids/MIDIChannelsGrid.h"
 #include "grids/MIDIlistGrid.h"
@@ -320,7 +323,8 @@ bool TMainForm::EditorAvailable(EditorId id)
 {
     return id == EditorId::CueGrid || id == EditorId::CueNotes || id == EditorId::MachineControlGrid ||
            id == EditorId::RelayGrid || id == EditorId::MIDIlistGrid || id == EditorId::MIDIprogramGrid ||
-           id == EditorId::MIDIChannelsGrid;
+           id == EditorId::MIDIChannelsGrid || id == EditorId::ChannelGrid || id == EditorId::SetGrid ||
+           id == EditorId::CGTitleGrid;
 }
 
 tGridForm* TMainForm::CreateEditor(EditorId id)
@@ -348,6 +352,15 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
         break;
     case EditorId::MIDIChannelsGrid:
         form = new TMIDIChannelsGridForm(*this, action);
+        break;
+    case EditorId::ChannelGrid:
+        form = new TChannelGridForm(*this, action);
+        break;
+    case EditorId::SetGrid:
+        form = new TSetGridForm(*this, action);
+        break;
+    case EditorId::CGTitleGrid:
+        form = new TCGTitleGridForm(*this, action);
         break;
     default:
         // Editors that are not part of this build open nothing.
@@ -469,6 +482,14 @@ Answer TMainForm::Ask(const std::string& question, bool withCancel)
 }
 
 void TMainForm::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(text); }
+
+void TMainForm::ShowWarning(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), BoxText(QString::fromStdString(text)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("WarningBox"));
+    box.exec();
+}
 
 QWidget* TMainForm::ActiveTextEditor() const
 {

@@ -116,6 +116,7 @@ public:
     // UserInterface
     Answer Ask(const std::string& question, bool withCancel) override;
     void ShowUserMessage(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
 
     // Runs a command; an error that escapes it is shown in a message box.
     void RunCommand(const std::function<void()>& command);

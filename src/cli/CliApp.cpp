@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cli/ChannelCommands.h"
 #include "cli/EditCommands.h"
 #include "cli/Reports.h"
 #include "cli/ShowReports.h"
@@ -104,6 +105,9 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     AddEdit(app, rq, "scope", "switch a recall-scope, flag or relay parameter of a cue",
             {{"CUE", "cue"}, {"PARAM", "cue parameter number (e.g. 244 relays)"}, {"STATE", "on or off"}});
 
+    ChannelCommands channelCommands;
+    channelCommands.Register(app);
+
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
@@ -129,6 +133,7 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return ExportCommand(file, html ? SheetFormat::Html : SheetFormat::Csv, outPath, io);
     }
     if (!rq.command.empty()) return EditCommand(rq, io);
+    if (int status = ExitUsage; channelCommands.Run(io, status)) return status;
     return ExitUsage;
 }
 

@@ -75,6 +75,8 @@ void PrintMessages(const RecordingLink& link, std::ostream& out)
         case SentMessage::Kind::MIDIChannelName:
             out << "message: MIDIChannelName " << m.index << "\n";
             break;
+        default: // channel and alias messages: no edit command makes them
+            break;
         }
     }
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "show/CueChannels.h"
+#include "show/Layout.h"
+
 namespace k7 {
 
 struct Show;
@@ -81,6 +84,9 @@ public:
     virtual Answer Ask(const std::string& question, bool withCancel) = 0;
     // `ShowUserMessage`: a notice that needs no answer.
     virtual void ShowUserMessage(const std::string& text) = 0;
+    // A warning in a modal box that the user closes before work goes on. Where
+    // no box can be shown it becomes a notice.
+    virtual void ShowWarning(const std::string& text) { ShowUserMessage(text); }
 };
 
 // What the edit layer hands to the console link. Every Send goes to the
@@ -99,17 +105,30 @@ public:
     virtual void SendMIDIEntry(int action, int index) = 0;
     // `SendMIDIChannelName` (n): entry n (1..48) of the MIDI channel names.
     virtual void SendMIDIChannelName(int /*n*/) {}
+
+    // Channel and alias changes, and the channel records of cues. A link that
+    // does not carry them leaves them out.
+    // `SendPresetChange` (action, library, index, channel): 200 added, 203 deleted.
+    virtual void SendPresetChange(int /*action*/, int /*library*/, int /*index*/, ChannelId /*channel*/) {}
+    // `SendChannelName` (entry): the channel's current name.
+    virtual void SendChannelName(const ChannelEntry& /*entry*/) {}
+    // `SendCueChannelFlag` (cue, key, value): one value of a cue set by a channel edit.
+    virtual void SendCueChannelFlag(int /*cue*/, ParameterKey /*key*/, int /*value*/) {}
+    // `SendCueChannelEntry` (cue, record): a cue's whole channel record.
+    virtual void SendCueChannelEntry(int /*cue*/, const CueChannelRecord& /*record*/) {}
 };
 
 // One message handed to the link, as recorded by RecordingLink.
 struct SentMessage {
-    enum class Kind { CueValue, CueText, MIDIEntry, MIDIChannelName };
+    enum class Kind {
+        CueValue, CueText, MIDIEntry, MIDIChannelName, PresetChange, ChannelName, CueChannelFlag, CueChannelEntry
+    };
     Kind kind = Kind::CueValue;
-    int code = 0;    // 253 for cue parameters, 3400 for MIDI entry names
-    int param = 0;   // cue parameter number, or the MIDI action
-    int index = 0;   // cue index or MIDI list index
-    std::int32_t value = 0;
-    std::string text;
+    int code = 0;    // 253 for cue parameters, 3400 for MIDI entry names; the preset library
+    int param = 0;   // cue parameter number, the MIDI or preset action; CueChannelFlag: the key
+    int index = 0;   // cue index, MIDI list or preset index
+    std::int32_t value = 0;  // ChannelName, PresetChange, CueChannelEntry: the ChannelId
+    std::string text;   // a record's bytes for CueChannelEntry
 
     bool operator==(const SentMessage&) const = default;
 };
@@ -134,6 +153,19 @@ public:
     }
     void SendMIDIChannelName(int n) override {
         sent.push_back({SentMessage::Kind::MIDIChannelName, 3402, 0, n, 0, {}});
+    }
+    void SendPresetChange(int action, int library, int index, ChannelId channel) override {
+        sent.push_back({SentMessage::Kind::PresetChange, library, action, index, channel, {}});
+    }
+    void SendChannelName(const ChannelEntry& entry) override {
+        sent.push_back({SentMessage::Kind::ChannelName, 0, 0, 0, entry.Id(), entry.Record.Name()});
+    }
+    void SendCueChannelFlag(int cue, ParameterKey key, int value) override {
+        sent.push_back({SentMessage::Kind::CueChannelFlag, 0, static_cast<int>(key), cue, value, {}});
+    }
+    void SendCueChannelEntry(int cue, const CueChannelRecord& record) override {
+        sent.push_back({SentMessage::Kind::CueChannelEntry, 0, 0, cue, record.Id(),
+                        std::string(record.Data.begin(), record.Data.end())});
     }
 };
 

@@ -94,6 +94,17 @@ bool tGridForm::event(QEvent* e)
     return QMdiSubWindow::event(e);
 }
 
+void RunEdit(tEditorHost& host, const std::function<void(EditContext&)>& command)
+{
+    EditContext* ctx = host.Edit();
+    if (!ctx) return;
+    try {
+        command(*ctx);
+    } catch (const std::exception& e) {
+        host.ShowError(QString::fromStdString(e.what()));
+    }
+}
+
 bool ApplyColumnWidths(tCTGrid& grid, const QString& text)
 {
     if (text.trimmed().isEmpty()) return true;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -95,6 +96,10 @@ private:
     QPointer<QAction> action_;
     bool closed_ = false;
 };
+
+// Runs an edit command with the host's edit context (nothing without a show);
+// an error that escapes it is shown.
+void RunEdit(tEditorHost& host, const std::function<void(EditContext&)>& command);
 
 // Applies a stored column-width text to a grid; a list with an item that is
 // not a number is ignored whole and gives false.

@@ -46,6 +46,9 @@ struct Show {
     bool LiveUpdateFadersOption = false;
     std::bitset<65> FaderExclude;    // parameter sections 1..64
     bool AutoScope = false;
+    // Channels that leave their last control group are muted, and unmuted when
+    // they join their first. On at start-up, not saved.
+    bool AutoMuting = true;
 
     // State reported by the console link and the cue clock.
     uint16_t ConsoleFlags = 0;

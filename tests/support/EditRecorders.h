@@ -62,6 +62,7 @@ public:
     std::deque<Answer> answers;
     std::vector<std::string> questions;
     std::vector<std::string> messages;
+    std::vector<std::string> warnings;  // modal boxes
 
     Answer Ask(const std::string& question, bool /*withCancel*/) override {
         questions.push_back(question);
@@ -71,6 +72,7 @@ public:
         return a;
     }
     void ShowUserMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
 };
 
 }  // namespace k7::test

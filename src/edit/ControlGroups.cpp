@@ -1,0 +1,330 @@
+#include "edit/ControlGroups.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "edit/ChannelEdits.h"
+#include "edit/CueEdits.h"
+#include "show/Show.h"
+
+namespace k7 {
+namespace {
+
+constexpr size_t MessageLimit = 255;
+
+bool ValidGroup(int g) { return g >= 1 && g <= MaxControlGroup; }
+uint32_t GroupBit(int g) { return 1u << (g - 1); }
+
+CueChannelRecord* ChannelRecordOf(Show& show, int cue, ChannelId id)
+{
+    CueRecord* c = GetCue(show, cue);
+    return c ? FindCueChannelRecord(c->Channels, ChannelType(id), ChannelNumber(id)) : nullptr;
+}
+
+void SendRecord(EditContext& ctx, int cue, const CueChannelRecord& record)
+{
+    if (ctx.link.Mirroring()) ctx.link.SendCueChannelEntry(cue, record);
+}
+
+void SetFlags(CueChannelRecord& record, uint8_t bits, bool on)
+{
+    record.SetFlags(static_cast<uint8_t>(on ? record.Flags() | bits : record.Flags() & ~bits));
+}
+
+// Runs `step` (cue index, group record) on the cues from `first` on that carry
+// group g under `title`; a step that returns false ends the ripple there.
+// Returns the last cue it ran on, or -1.
+template <class Step>
+int RippleFrom(Show& show, int first, int g, const std::string& title, Step step)
+{
+    int last = -1;
+    for (int i = std::max(first, 0); i < show.Snapshots.Count(); ++i) {
+        CueChannelRecord* record = ControlGroupRecord(show, i, g);
+        if (!record || record->Name() != title) break;
+        last = i;
+        if (!step(i, *record)) break;
+    }
+    return last;
+}
+
+// The ripple of an operation started in `cue`: the cue itself and the following
+// cues that carry the group's title of `cue` as it was before the change.
+template <class Step>
+int Ripple(Show& show, int cue, int g, Step step)
+{
+    if (!ValidGroup(g)) return -1;
+    const CueChannelRecord* start = ControlGroupRecord(show, cue, g);
+    if (!start) return -1;
+    return RippleFrom(show, cue, g, start->Name(), step);
+}
+
+// After a rippling change: the scope flag of the first cue and of the cue
+// after the ripple (its group may now match or no longer match), and the
+// modified flag.
+void Finish(EditContext& ctx, int cue, int last)
+{
+    if (last < 0) return;
+    RefreshCGScope(ctx, cue);
+    if (InCueList(ctx.show, last + 1)) RefreshCGScope(ctx, last + 1);
+    ctx.views.SetSessionModified(true);
+}
+
+std::string AlreadyAssignedWarning(const Show& show, int cue, const CueChannelRecord& record)
+{
+    std::string text = "Warning: Channel " + std::to_string(ChannelNumber(record.Id())) + " - " + record.Name() +
+                       " is already assigned to CG " + GroupList(record.ControlGroups()) + " in cue " +
+                       CueNumberText(GetCue(show, cue)->Timing.Number);
+    if (text.size() > MessageLimit) text.resize(MessageLimit);
+    return text;
+}
+
+std::string RipplingStoppedWarning(const Show& show, int cue, ChannelId id)
+{
+    const ChannelEntry* entry = FindChannel(show.Console, id);
+    return "Warning: Rippling stopped because channel " + std::to_string(ChannelNumber(id)) + " - " +
+           (entry ? entry->Record.Name() : std::string()) +
+           " is already assigned to a Control Group with a different alias in cue " +
+           CueNumberText(GetCue(show, cue)->Timing.Number);
+}
+
+// A toggled assignment marks the cue it was made in. The record is sent, so
+// that mirrored consoles show the same hand-edited group.
+void MarkToggled(EditContext& ctx, int cue, CueChannelRecord& group)
+{
+    SetFlags(group, CGEditedHere | CGToggled, true);
+    SendRecord(ctx, cue, group);
+}
+
+// One cue of a bank or set assignment. With a title (a plain click) the group
+// loses its members and takes the title first; without one (a toggle) each
+// member is added or, when it is one, taken out.
+void AssignMembers(EditContext& ctx, int cue, CueChannelRecord& group, int g, const std::string* title,
+                   const std::vector<ChannelId>& members)
+{
+    if (title) {
+        EmptyControlGroup(ctx, cue, g);
+        group.SetName(*title);
+        SendRecord(ctx, cue, group);
+    }
+    for (ChannelId member : members) AssignChannelToGroup(ctx, cue, member, g, title == nullptr);
+}
+
+}  // namespace
+
+const CueChannelRecord* ControlGroupRecord(const Show& show, int i, int g)
+{
+    const CueRecord* c = GetCue(show, i);
+    if (!c || g < 1 || g > 255) return nullptr;
+    return FindCueChannelRecord(c->Channels, ControlGroupType, static_cast<uint8_t>(g));
+}
+
+CueChannelRecord* ControlGroupRecord(Show& show, int i, int g)
+{
+    return const_cast<CueChannelRecord*>(ControlGroupRecord(std::as_const(show), i, g));
+}
+
+std::string GroupList(uint32_t mask)
+{
+    std::string out;
+    for (int g = 1; g <= MaxControlGroup; ++g) {
+        if (!(mask & GroupBit(g))) continue;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(g);
+    }
+    return out;
+}
+
+int SetControlGroupTitle(EditContext& ctx, int cue, int g, std::string_view title)
+{
+    Show& show = ctx.show;
+    CueChannelRecord* record = ValidGroup(g) ? ControlGroupRecord(show, cue, g) : nullptr;
+    if (!record) return -1;
+    // Compared as it would be stored: a longer text that starts with the title is the same title.
+    const std::string text(title.substr(0, CueChannelRecord::NameField - 1));
+    const std::string before = record->Name();
+    if (before == text) return -1;
+    SetFlags(*record, CGEditedHere, true);
+    int last = RippleFrom(show, cue + 1, g, before, [&](int i, CueChannelRecord& following) {
+        following.SetName(text);
+        SetFlags(following, CGEditedHere, false);
+        SendRecord(ctx, i, following);
+        return true;
+    });
+    record->SetName(text);
+    SendRecord(ctx, cue, *record);
+    last = std::max(last, cue);
+    Finish(ctx, cue, last);
+    return last;
+}
+
+int ClearControlGroup(EditContext& ctx, int cue, int g)
+{
+    Show& show = ctx.show;
+    CueChannelRecord* record = ValidGroup(g) ? ControlGroupRecord(show, cue, g) : nullptr;
+    if (!record) return -1;
+    SetFlags(*record, CGEditedHere | CGToggled, false);
+    int last = RippleFrom(show, cue + 1, g, record->Name(), [&](int i, CueChannelRecord& following) {
+        following.SetName("");
+        EmptyControlGroup(ctx, i, g);
+        SendRecord(ctx, i, following);
+        return true;
+    });
+    record->SetName("");
+    EmptyControlGroup(ctx, cue, g);
+    SendRecord(ctx, cue, *record);
+    last = std::max(last, cue);
+    Finish(ctx, cue, last);
+    return last;
+}
+
+void EmptyControlGroup(EditContext& ctx, int cue, int g)
+{
+    CueRecord* c = GetCue(ctx.show, cue);
+    if (!c || !ValidGroup(g)) return;
+    const uint32_t bit = GroupBit(g);
+    for (CueChannelRecord& record : c->Channels) {
+        const uint32_t mask = record.ControlGroups();
+        if (!(mask & bit)) continue;
+        if (mask == bit && ctx.show.AutoMuting) SetAutoMute(ctx, cue, record.Id(), true);
+        record.SetControlGroups(mask & ~bit);
+        SendRecord(ctx, cue, record);
+    }
+}
+
+void AssignChannelToGroup(EditContext& ctx, int cue, ChannelId id, int g, bool toggle)
+{
+    CueChannelRecord* record = ValidGroup(g) ? ChannelRecordOf(ctx.show, cue, id) : nullptr;
+    if (!record) return;
+    const uint32_t bit = GroupBit(g);
+    const uint32_t mask = record->ControlGroups();
+    if (toggle && (mask & bit)) {
+        record->SetControlGroups(mask & ~bit);
+        if ((mask & ~bit) == 0 && ctx.show.AutoMuting) SetAutoMute(ctx, cue, id, true);
+    } else {
+        if (mask != 0) ctx.user.ShowUserMessage(AlreadyAssignedWarning(ctx.show, cue, *record));
+        record->SetControlGroups(mask | bit);
+        if ((mask | bit) == bit && ctx.show.AutoMuting) SetAutoMute(ctx, cue, id, false);
+    }
+    SendRecord(ctx, cue, *record);
+}
+
+void SetAutoMute(EditContext& ctx, int cue, ChannelId id, bool muted)
+{
+    if (!InCueList(ctx.show, cue) || MuteSection(ChannelType(id)) == 0) return;
+    const ParameterKey key = MuteKey(id);
+    const int value = muted ? 255 : 0;
+    SetCueValue(ctx.show, cue, key, value);
+    if (ctx.link.Mirroring()) ctx.link.SendCueChannelFlag(cue, key, value);
+}
+
+void ApplyAlias(EditContext& ctx, int cue, CueChannelRecord& record, int alias)
+{
+    const tPresets* library = PresetLibrary(ctx.show, AliasLibrary);
+    const Preset* preset = library ? GetPreset(*library, alias) : nullptr;
+    if (!preset) return;
+    for (uint8_t code : {AttrFirst, AttrSecond, AttrThird, AttrFourth})
+        record.SetAttribute(code, preset->Record.Attribute(code));
+    record.SetAttr254(preset->Record.Attr254());
+    record.SetName(preset->Record.Name());
+    const ParameterKey channel = static_cast<ParameterKey>(record.Id()) << 16;
+    for (int k = 0; k < static_cast<int>(preset->Values.size()); ++k) {
+        const PresetValueResult v = PresetValue(ctx.show, *library, alias, k);
+        if (v.Key == 0) continue;
+        const ParameterKey key = channel | (v.Key & 0xFFFFu);
+        SetCueValue(ctx.show, cue, key, v.Value);
+        if (ctx.link.Mirroring()) ctx.link.SendCueChannelFlag(cue, key, v.Value);
+    }
+}
+
+int AssignChannel(EditContext& ctx, int cue, int g, uint8_t type, bool toggle, int alias, uint8_t number)
+{
+    Show& show = ctx.show;
+    const ChannelId id = MakeChannelId(type, number);
+    const tPresets* library = PresetLibrary(show, AliasLibrary);
+    const Preset* preset = library && alias != NoAlias ? GetPreset(*library, alias) : nullptr;
+    if (alias != NoAlias && !preset) return -1; // an alias that no longer exists
+    const std::string aliasName = preset ? preset->Record.Name().substr(0, CueChannelRecord::NameField - 1) : "";
+    // The title the plain click gives: the channel's name in the first cue of
+    // the ripple that has the channel (normally the cue clicked).
+    std::optional<std::string> title;
+    const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
+        if (i == cue && toggle) MarkToggled(ctx, i, group);
+        if (!toggle) EmptyControlGroup(ctx, i, g);
+        CueChannelRecord* record = ChannelRecordOf(show, i, id);
+        if (!record) return true;
+        const uint32_t mask = record->ControlGroups();
+        if (preset && record->Name() != aliasName && mask != 0 && mask != GroupBit(g)) {
+            ctx.user.ShowWarning(RipplingStoppedWarning(show, i, id));
+            return false;
+        }
+        if (preset) ApplyAlias(ctx, i, *record, alias);
+        if (!toggle) {
+            if (!title) title = record->Name();
+            group.SetName(*title);
+            SendRecord(ctx, i, group);
+        }
+        AssignChannelToGroup(ctx, i, id, g, toggle);
+        return true;
+    });
+    Finish(ctx, cue, last);
+    return last;
+}
+
+int AssignBank(EditContext& ctx, int cue, int g, int bank, bool toggle)
+{
+    Show& show = ctx.show;
+    const std::vector<const ChannelEntry*> inputs = InputChannels(std::as_const(show));
+    if (bank < 1 || bank > BankNameTable::Count) return -1;
+    std::vector<ChannelId> members;
+    for (size_t k = static_cast<size_t>(bank - 1) * 8; k < static_cast<size_t>(bank) * 8 && k < inputs.size(); ++k)
+        members.push_back(inputs[k]->Id());
+    const std::string name = show.BankNames.Name(bank - 1);
+    const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
+        if (i == cue && toggle) MarkToggled(ctx, i, group);
+        AssignMembers(ctx, i, group, g, toggle ? nullptr : &name, members);
+        return true;
+    });
+    Finish(ctx, cue, last);
+    return last;
+}
+
+int AssignSet(EditContext& ctx, int cue, int g, uint8_t type, int set)
+{
+    Show& show = ctx.show;
+    const tGroup* channels = FindGroup(show.Console, type);
+    if (!channels || set < 0 || set >= ChannelSetTable::Count) return -1;
+    std::vector<ChannelId> members;
+    for (const ChannelEntry& e : channels->Entries)
+        if (e.Record.Sets() & (1u << set)) members.push_back(e.Id());
+    std::sort(members.begin(), members.end());
+    const std::string title = show.ChannelSets.Name(set + 1);
+    const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
+        AssignMembers(ctx, i, group, g, &title, members);
+        return true;
+    });
+    Finish(ctx, cue, last);
+    return last;
+}
+
+bool NeedsControlGroupScope(const Show& show, int cue)
+{
+    for (int g = 1; g <= ControlGroupColumns; ++g) {
+        // A group the cue does not carry is not one of its control groups.
+        if (!ControlGroupRecord(show, cue, g)) continue;
+        // 0: no previous cue, another title or none there; 2: edited here.
+        if (ControlGroupState(show, cue, g) != 1) return true;
+    }
+    return false;
+}
+
+void RefreshCGScope(EditContext& ctx, int cue)
+{
+    if (!ctx.show.AutoScope || !InCueList(ctx.show, cue)) return;
+    const bool needed = NeedsControlGroupScope(ctx.show, cue);
+    const bool has = (GetCue(ctx.show, cue)->Flags & CueFlagControlGroups) != 0;
+    if (needed != has) CueSetFlag(ctx, cue, ParamControlGroupScope, needed ? 255 : 0);
+}
+
+}  // namespace k7

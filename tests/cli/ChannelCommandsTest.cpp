@@ -1,0 +1,101 @@
+// k7rev channels and cg on the demo show, and on a copy of it after an
+// assignment made through the edit layer and saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+
+#include "cli/CliApp.h"
+#include "edit/ControlGroups.h"
+#include "session/DemoShow.h"
+#include "session/SessionFile.h"
+#include "support/EditRecorders.h"
+
+using namespace k7;
+using namespace k7::test;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ChannelCommandsTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("k7-channels-" + std::to_string(::getpid()));
+    DemoFiles files;
+    void SetUp() override { files = WriteDemoShow(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Run(std::vector<std::string> args, int expected = 0)
+    {
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::RunK7Rev(args, out, err), expected) << err.str();
+        return out.str();
+    }
+    json Groups(int cue)
+    {
+        return json::parse(Run({"cg", files.Session.string(), "--json"}))[static_cast<size_t>(cue)]["groups"];
+    }
+};
+
+TEST_F(ChannelCommandsTest, ChannelsListNamesAliasesSetsAndBanks)
+{
+    const json channels = json::parse(Run({"channels", files.Session.string(), "--json"}));
+    ASSERT_EQ(channels.size(), 48u);
+    const json& eliza = channels[0];
+    EXPECT_EQ(eliza["name"], "Eliza");
+    EXPECT_EQ(eliza["aliases"], json::array({"Eliza gown"}));
+    EXPECT_TRUE(eliza["currentNameAlias"]);
+    EXPECT_EQ(eliza["sets"], json::parse(R"([{"set":1,"title":"Leads"}])"));
+    EXPECT_EQ(eliza["bankName"], "Leads");
+    EXPECT_EQ(channels[9]["bank"], 2);
+    EXPECT_FALSE(channels[1]["currentNameAlias"]);
+
+    const std::string text = Run({"channels", files.Session.string()});
+    EXPECT_NE(text.find("  1  Eliza"), std::string::npos) << text;
+    EXPECT_NE(text.find("Eliza gown"), std::string::npos);
+}
+
+TEST_F(ChannelCommandsTest, ControlGroupsShowTheSavedAssignment)
+{
+    json first = Groups(4);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0]["title"], "Leads");
+    EXPECT_EQ(first[0]["state"], "carried");
+    EXPECT_EQ(first[0]["channels"].size(), 2u);
+    EXPECT_EQ(first[0]["sets"], json::array({"1 Leads"}));
+
+    // Bank 1 into CG3 of cue 4 (4.50), the way the editor does it, then saved.
+    Show show;
+    ViewRecorder views;
+    ScriptedUser user;
+    RecordingLink link;
+    ASSERT_TRUE(LoadSession(show, files.Session).Clean());
+    EditContext ctx{show, views, user, link};
+    EXPECT_EQ(AssignBank(ctx, 4, 3, 1, false), 39);
+    ASSERT_TRUE(SaveSession(show, files.Session));
+
+    const json groups = Groups(4);
+    EXPECT_EQ(groups[2]["title"], "Leads");
+    EXPECT_EQ(groups[2]["state"], "new");
+    EXPECT_EQ(groups[2]["channels"].size(), 6u);  // the demo's cues hold records of channels 1 to 6
+    EXPECT_EQ(Groups(5)[2]["state"], "carried");
+    EXPECT_EQ(Groups(3)[2]["title"], "Band");
+
+    const std::string csv = Run({"cg", files.Session.string(), "--csv"});
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "index,number,cue,group,title,state,channels,banks,sets");
+    EXPECT_NE(csv.find("4,4.50,Act 1 top,3,Leads,new,1 Eliza; 2 Henry; 3 Mrs Pea; 4 Freddy; 5 Pickrng; 6 Doolitl,,1 Leads"),
+              std::string::npos)
+        << csv;
+    const std::string text = Run({"cg", files.Session.string()});
+    EXPECT_NE(text.find("    4.50  CG3   Leads            new      1 Eliza, 2 Henry"), std::string::npos) << text;
+}
+
+TEST_F(ChannelCommandsTest, MissingFileAndBadOptions)
+{
+    Run({"cg", (dir / "NONE.SES").string()}, 1);
+    Run({"cg", files.Session.string(), "--csv", "--json"}, 2);
+    Run({"channels"}, 2);
+}
+
+}  // namespace
