@@ -20,8 +20,9 @@ tEthernet::tEthernet(LinkTransport& transport, LinkHost& host, uint32_t ownAddre
 {
 }
 
-void tEthernet::SetDevice(uint8_t kind, std::string name)
+void tEthernet::SetDevice(uint8_t kind, std::string name, uint16_t version)
 {
+    version_ = version;
     deviceKind_ = kind;
     deviceName_ = std::move(name);
 }
@@ -54,7 +55,9 @@ void tEthernet::SendMessage(NetMessage m)
             SendChecked(std::move(copy));
         }
     }
-    if (closing_ && QueuesEmpty()) host_.CloseMainWindow();
+    // (Bytes the stream has taken but not sent count as queued, so that they
+    // are not lost when the program ends.)
+    if (closing_ && AllSent()) host_.CloseMainWindow();
 }
 
 void tEthernet::CloseIfDone()
@@ -172,7 +175,7 @@ void tEthernet::SendIdentity(int connection, int state)
 {
     NetMessage m = MakeMessage(TypeLink, IdentityFields + static_cast<int>(deviceName_.size()) + 1);
     m.SetSub(SubIdentity);
-    m.SetCode(ProtocolVersion);
+    m.SetCode(version_);
     m.Bytes()[8] = static_cast<uint8_t>(state);
     m.Bytes()[9] = deviceKind_;
     PutMessageText(m, 10, deviceName_);
@@ -197,7 +200,7 @@ void tEthernet::Identity(int c, const NetMessage& m)
     const bool known = !connections_.ConnectionAt(c)->Name.empty();
     std::string announcement;
     if ((state != IdentityLeaving) != known) {
-        if (state != IdentityLeaving && version != ProtocolVersion) {
+        if (state != IdentityLeaving && version != version_) {
             if (!versionWarned_) host_.ShowUserMessage(name + " not connected - software versions do not match");
             versionWarned_ = true;
             return;
@@ -351,7 +354,7 @@ void tEthernet::SendMirrorList()
         if (connections_.ConnectionAt(i)->Mirrored) mirrored.push_back(connections_.ConnectionAt(i)->Address);
     NetMessage m = MakeMessage(TypeLink, ListCountSize + 4 * static_cast<int>(mirrored.size()));
     m.SetSub(SubMirrorList);
-    m.SetCode(ProtocolVersion);
+    m.SetCode(version_);
     PutMessageU16(m, 8, static_cast<uint16_t>(mirrored.size()));
     for (size_t i = 0; i < mirrored.size(); ++i) PutMessageAddress(m, 10 + 4 * static_cast<int>(i), mirrored[i]);
     SendMessage(std::move(m));

@@ -98,8 +98,9 @@ public:
     // The idle pass: `Mirroring` follows a confirmed mirror check.
     void SetMirroringOn() { mirroring_ = true; }
     void SetMirroringFlag(bool on) { mirroring_ = on; }
-    // A device's `Identity` that this side sends: kind and name.
-    void SetDevice(uint8_t kind, std::string name);
+    // The `Identity` this side sends: device kind, name and protocol version
+    // (the version other devices must speak, too).
+    void SetDevice(uint8_t kind, std::string name, uint16_t version = ProtocolVersion);
 
     // `SendMessage`: routes the message (it belongs to the link from now on).
     void SendMessage(NetMessage m);
@@ -184,6 +185,7 @@ private:
     uint32_t ownAddress_ = 0;
     uint8_t deviceKind_ = 4;
     std::string deviceName_ = "RevIdariv";
+    uint16_t version_ = ProtocolVersion;
     bool linkConnected_ = false;
     bool versionWarned_ = false;
     bool closing_ = false;

@@ -125,7 +125,16 @@ SocketHandle QtLinkTransport::Connect(uint32_t address)
         if (link_ && s->bytesToWrite() < StreamBufferLimit) link_->WriteReady(h);
     });
     connect(s, &QTcpSocket::errorOccurred, this, [this, h, s](QAbstractSocket::SocketError error) {
-        if (link_) link_->ClientError(h, static_cast<int>(error), ErrorEvent(error, s->state()));
+        const int code = static_cast<int>(error);
+        if (error != QAbstractSocket::RemoteHostClosedError) {
+            if (link_) link_->ClientError(h, code, ErrorEvent(error, s->state()));
+            return;
+        }
+        // A device that leaves closes its end right after its goodbye, which
+        // comes on the other stream: only a close without one is an error.
+        QTimer::singleShot(LeaveGrace, this, [this, h, code] {
+            if (link_ && outgoing_.count(h)) link_->ClientError(h, code, EventDisconnect);
+        });
     });
     if (!endpoint_.Address.isEmpty()) s->bind(own_, 0);
     s->connectToHost(QHostAddress(address), static_cast<quint16>(endpoint_.TcpPort));
@@ -209,6 +218,7 @@ void QtLinkTransport::ReadStream(SocketHandle stream)
                                  std::min<qint64>(static_cast<qint64>(chunk.size()), budget));
         if (n <= 0) break;
         budget -= n;
+        if (deaf_) continue;
         link_->StreamBytes(stream, remote, {chunk.data(), static_cast<size_t>(n)});
     }
     // The rest after other events have had their turn.
@@ -233,7 +243,7 @@ void QtLinkTransport::ReadDatagrams()
     while (udp_ && udp_->hasPendingDatagrams()) {
         const QNetworkDatagram d = udp_->receiveDatagram();
         const QByteArray data = d.data();
-        if (link_)
+        if (link_ && !deaf_)
             link_->DatagramReceived({reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())});
     }
 }

@@ -43,6 +43,9 @@ public:
     // Bytes of one accepted stream handed to the link in one go; the rest
     // follows from the event loop, so that the window stays responsive.
     static constexpr qint64 ReadBudget = 256 * 1024;
+    // How long a closed outgoing stream waits for the peer's goodbye before it
+    // is reported as an error (ms).
+    static constexpr int LeaveGrace = 500;
 
     explicit QtLinkTransport(LinkEndpoint endpoint, QObject* parent = nullptr);
     ~QtLinkTransport() override;
@@ -57,6 +60,10 @@ public:
     // Presence every PresenceInterval ms (the first one now), unless the own
     // address is 0 or 127.0.0.1.
     void StartPresence();
+    void StopPresence() { presence_.stop(); }
+    // A deaf transport drops every byte and datagram that arrives (a device
+    // that hangs without closing its sockets).
+    void SetDeaf(bool deaf) { deaf_ = deaf; }
     const LinkEndpoint& Endpoint() const { return endpoint_; }
 
     // LinkTransport
@@ -85,6 +92,7 @@ private:
     QUdpSocket* udp_ = nullptr;
     QTimer presence_;
     SocketHandle next_ = 1;
+    bool deaf_ = false;
     std::unordered_map<SocketHandle, QPointer<QTcpSocket>> outgoing_;
     std::unordered_map<SocketHandle, QPointer<QTcpSocket>> incoming_;
 };
