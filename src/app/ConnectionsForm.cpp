@@ -22,11 +22,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyleOptionViewItem plain(option);
-        initStyleOption(&plain, index);
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
-        const QString code = index.data().toString();
+        QStyledItemDelegate::paint(painter, option, index); // background and selection only: the cell has no text
+        const QString code = index.data(Qt::UserRole).toString();
         if (code.isEmpty() || code[0].unicode() <= 64) return;
         static const QColor colours[] = {Qt::red, Qt::blue, Qt::white, Qt::yellow};
         const QRect r = option.rect;
@@ -111,7 +108,9 @@ void TConnectionsForm::Fill(const std::vector<ConnectionRow>& rows, std::optiona
         address->setData(Qt::UserRole, row.Index);
         grid_->setItem(r, 0, address);
         grid_->setItem(r, 1, new QTableWidgetItem(QString::fromLatin1(row.Name.c_str())));
-        grid_->setItem(r, 2, new QTableWidgetItem(QString(QChar(row.Mirror))));
+        auto* mirror = new QTableWidgetItem;
+        mirror->setData(Qt::UserRole, QString(QChar(row.Mirror)));
+        grid_->setItem(r, 2, mirror);
         grid_->setItem(r, 3, new QTableWidgetItem(QString::fromLatin1(row.Session.c_str())));
         if (keep && row.Index == *keep) selected = r;
     }

@@ -69,25 +69,26 @@ std::optional<int> tConsoleLink::OpenSelected() const
     return index;
 }
 
-void tConsoleLink::SyncFromConsole()
+void tConsoleLink::Sync(const QString& purpose, bool ask, const std::string& notice,
+                        const std::function<void(int)>& start)
 {
-    const tNetConnections& list = ethernet_->Connections();
-    if (!PickConnection(QStringLiteral("sync from"), list.OpenConnectionCount() != 1)) return;
+    if (!PickConnection(purpose, ask)) return;
     const std::optional<int> index = OpenSelected();
     if (!index) return;
-    ShowUserMessage("Synchronising files from " + list.ConnectionAt(*index)->Name);
-    if (RequestSession) RequestSession(*index);
+    ShowUserMessage(notice + ethernet_->Connections().ConnectionAt(*index)->Name);
+    if (start) start(*index);
+}
+
+void tConsoleLink::SyncFromConsole()
+{
+    Sync(QStringLiteral("sync from"), ethernet_->Connections().OpenConnectionCount() != 1,
+         "Synchronising files from ", RequestSession);
 }
 
 void tConsoleLink::SyncToConsole()
 {
-    const tNetConnections& list = ethernet_->Connections();
     // Here the dialog is skipped when exactly one record exists, open or not.
-    if (!PickConnection(QStringLiteral("send files to"), list.Count() != 1)) return;
-    const std::optional<int> index = OpenSelected();
-    if (!index) return;
-    ShowUserMessage("Sending files to " + list.ConnectionAt(*index)->Name);
-    if (SendSession) SendSession(*index);
+    Sync(QStringLiteral("send files to"), ethernet_->Connections().Count() != 1, "Sending files to ", SendSession);
 }
 
 void tConsoleLink::ConsoleOnline(bool wanted)

@@ -67,6 +67,8 @@ private:
     // Lists the connections for `purpose` and asks the user unless `ask` is false.
     bool PickConnection(const QString& purpose, bool ask);
     std::optional<int> OpenSelected() const;
+    // The sync commands: pick an open connection, tell the user, start the work.
+    void Sync(const QString& purpose, bool ask, const std::string& notice, const std::function<void(int)>& start);
 
     TMainForm& window_;
     std::unique_ptr<QtLinkTransport> transport_;
