@@ -186,7 +186,11 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
     tConsoleSimulator& a = AddConsole(3, "A");
     tConsoleSimulator& b = AddConsole(4, "B");
     tConsoleSimulator& c = AddConsole(5, "C");
-    ASSERT_TRUE(WaitFor([&] { return editor.Named("A") >= 0 && editor.Named("B") >= 0 && editor.Named("C") >= 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return editor.Named("A") >= 0 && editor.Named("B") >= 0 && editor.Named("C") >= 0 &&
+               Heard(a, "RevIdariv has connected") && Heard(b, "RevIdariv has connected") &&
+               Heard(c, "RevIdariv has connected");
+    }));
     editor.link->SetMirroring(editor.Named("A"), true);
     editor.link->SetMirroring(editor.Named("B"), true);
     editor.link->SendCueText(253, 86, 0, "Scene");
@@ -209,7 +213,10 @@ TEST_F(LoopbackTest, MalformedStreamFromOneConsoleLeavesTheOthersConnected)
     Editor editor(endpoint);
     tConsoleSimulator& bad = AddConsole(3, "Bad");
     tConsoleSimulator& good = AddConsole(4, "Good");
-    ASSERT_TRUE(WaitFor([&] { return editor.Named("Bad") >= 0 && editor.Named("Good") >= 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return editor.Named("Bad") >= 0 && editor.Named("Good") >= 0 && Heard(bad, "RevIdariv has connected") &&
+               Heard(good, "RevIdariv has connected");
+    }));
     Do(bad, "garbage");
     Do(bad, "rename 1 Lost");
     Do(good, "rename 2 Kept");
