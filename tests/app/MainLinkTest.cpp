@@ -17,20 +17,10 @@
 #include "app/ConsoleLink.h"
 #include "app/Main.h"
 #include "session/DemoShow.h"
+#include "support/Loopback.h"
 
 namespace k7::test {
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class MainLinkTest : public ::testing::Test {
 protected:
@@ -43,14 +33,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         qputenv("K7_HOME", home.path().toUtf8());
-        QTcpServer tcp;
-        tcp.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
-        QUdpSocket udp;
-        udp.bind(QHostAddress(QHostAddress::AnyIPv4), 0);
-        endpoint.TcpPort = tcp.serverPort();
-        endpoint.UdpPort = udp.localPort();
-        endpoint.Broadcast = QStringLiteral("127.255.255.255");
-        endpoint.PresenceInterval = 100;
+        endpoint = FreeLoopbackEndpoint();
         qputenv("K7_LINK_ADDRESS", "127.0.0.2");
         qputenv("K7_LINK_BROADCAST", "127.255.255.255");
         qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint.TcpPort));

@@ -14,32 +14,13 @@
 #include "ConsoleSimulator.h"
 #include "link/net/QtTransport.h"
 #include "support/FakeLink.h"
+#include "support/Loopback.h"
 
 namespace k7 {
 namespace {
 
 constexpr uint32_t EditorAddress = 0x7F000002;
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// A TCP port free on 127.0.0.2 and a UDP port free on all addresses.
-std::pair<int, int> FreePorts()
-{
-    QTcpServer tcp;
-    tcp.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
-    QUdpSocket udp;
-    udp.bind(QHostAddress(QHostAddress::AnyIPv4), 0);
-    return {tcp.serverPort(), udp.localPort()};
-}
+using test::WaitFor;
 
 class CountingHandlers : public LinkHandlers {
 public:
@@ -84,11 +65,7 @@ protected:
 
     void SetUp() override
     {
-        const auto [tcp, udp] = FreePorts();
-        endpoint.TcpPort = tcp;
-        endpoint.UdpPort = udp;
-        endpoint.Broadcast = QStringLiteral("127.255.255.255");
-        endpoint.PresenceInterval = 100;
+        endpoint = test::FreeLoopbackEndpoint();
     }
     tConsoleSimulator& AddConsole(int lastByte, const QString& name, int version = ProtocolVersion)
     {
