@@ -90,6 +90,9 @@ public:
     QAction* ActionNamed(const QString& name) const;
     tLinkPort& Link() { return *link_; }
     void SetLink(std::unique_ptr<tLinkPort> link);
+    // Starts the console link with the [Link] settings (K7_LINK_* over them);
+    // returns why it cannot run, or an empty text.
+    QString StartLink();
 
     // Dialogs, replaceable so that tests can answer them.
     std::function<QString()> ChooseOpenPath;

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     k7::tApplication app(argc, argv);
     const k7::AppPaths paths = k7::AppPaths::FromEnvironment();
     k7::TMainForm window(paths);
+    window.StartLink();
     const QString demo = k7::PlaceDemoShow(window.ShowsFolder(), window.Settings());
     const QString given = k7::CommandLineShowPath(app.arguments());
     window.show();

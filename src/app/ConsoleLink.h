@@ -1,0 +1,81 @@
+// The console link of the editor: the protocol (tEthernet) on Qt sockets,
+// tied to the main window: its messages, the Connections dialog, the link
+// commands and closing while connected.
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "app/LinkPort.h"
+#include "link/Ethernet.h"
+#include "link/net/QtTransport.h"
+
+class QLabel;
+
+namespace k7 {
+
+class TMainForm;
+class TConnectionsForm;
+
+class tConsoleLink : public QObject, public tLinkPort, public LinkHost {
+    Q_OBJECT
+public:
+    tConsoleLink(TMainForm& window, LinkEndpoint endpoint);
+    ~tConsoleLink() override;
+
+    // Opens the sockets and starts the presence broadcast. Returns an empty text,
+    // or why the link cannot run (also shown in the status bar and the dialog).
+    QString Start();
+    const QString& Problem() const { return problem_; }
+    tEthernet& Ethernet() { return *ethernet_; }
+    QtLinkTransport& Transport() { return *transport_; }
+    TConnectionsForm* Dialog() const { return dialog_; }
+    // Shows the dialog; replaceable so that tests can answer it. True: OK.
+    std::function<bool()> RunDialog;
+    // Session transfer plugs in here: start loading from / sending to a connection.
+    std::function<void(int)> RequestSession;
+    std::function<void(int)> SendSession;
+
+    // LinkSender
+    bool Mirroring() const override { return ethernet_->Mirroring(); }
+    void SendCueValue(int code, int param, int cue, std::int32_t value) override;
+    void SendCueText(int code, int param, int index, const std::string& text) override;
+    void SendMIDIEntry(int action, int index) override;
+    // tLinkPort
+    bool LinkConnected() const override { return ethernet_->LinkConnected(); }
+    bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }
+    void SetMirroringOn() override { ethernet_->SetMirroringOn(); }
+    void MirroringOff() override { ethernet_->SetMirroring(AllConnections, false); }
+    bool Closing() const override { return ethernet_->Closing(); }
+    void Leave() override { ethernet_->Leave(); }
+    bool QueuesEmpty() const override { return ethernet_->AllSent(); }
+    void CheckConnections() override { ethernet_->CheckConnections(); }
+    void SendSessionName(const std::string&) override { ethernet_->SendSessionName(AllConnections); }
+    void SendFileNotice(int, int, const std::string&) override {}
+    void SyncFromConsole() override;
+    void SyncToConsole() override;
+    void ConsoleOnline(bool wanted) override;
+    // LinkHost
+    void ShowUserMessage(const std::string& text) override;
+    void ClientErrorBox(const std::string& text) override;
+    void ConnectionsChanged() override;
+    void CloseMainWindow() override;
+    std::string SessionName() const override;
+    void MirroredSessionName(const std::string& name) override;
+
+private:
+    // Lists the connections for `purpose` and asks the user unless `ask` is false.
+    bool PickConnection(const QString& purpose, bool ask);
+    std::optional<int> OpenSelected() const;
+    // The sync commands: pick an open connection, tell the user, start the work.
+    void Sync(const QString& purpose, bool ask, const std::string& notice, const std::function<void(int)>& start);
+
+    TMainForm& window_;
+    std::unique_ptr<QtLinkTransport> transport_;
+    std::unique_ptr<tEthernet> ethernet_;
+    TConnectionsForm* dialog_ = nullptr;
+    QLabel* status_ = nullptr;
+    QString problem_;
+};
+
+} // namespace k7

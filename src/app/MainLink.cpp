@@ -1,0 +1,25 @@
+// The main window's console link: made from the settings when the program starts.
+#include "app/ConsoleLink.h"
+#include "app/Main.h"
+
+namespace k7 {
+
+QString TMainForm::StartLink()
+{
+    const LinkSettings& s = settings_.link;
+    LinkEndpoint endpoint;
+    endpoint.Address = s.address;
+    endpoint.Broadcast = s.broadcast;
+    endpoint.TcpPort = s.tcpPort;
+    endpoint.UdpPort = s.udpPort;
+    auto link = std::make_unique<tConsoleLink>(*this, endpoint);
+    // The hidden diagnostic log, for support: [Link] DiagnosticLog or K7_LINK_LOG names its file.
+    QString logPath = QString::fromStdString(settings_.ini().readString(kLinkSection, "DiagnosticLog"));
+    if (qEnvironmentVariableIsSet("K7_LINK_LOG")) logPath = qEnvironmentVariable("K7_LINK_LOG");
+    if (!logPath.isEmpty()) link->Ethernet().Log().OpenFile(logPath.toStdString());
+    tConsoleLink* started = link.get();
+    SetLink(std::move(link));
+    return started->Start();
+}
+
+} // namespace k7

@@ -1,0 +1,101 @@
+// `tNetConnections`: one record per remote IPv4 address heard from since
+// start. Records are never removed, so a record's list index is the
+// connection index everywhere in the link; a closed record is reopened when
+// its address is heard again. Each open record owns its outgoing stream, the
+// queue of messages that could not leave yet and the one message that left
+// in part.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "link/DiagnosticLog.h"
+#include "link/NetMessage.h"
+#include "link/Transport.h"
+
+namespace k7 {
+
+struct tNetConnection {
+    uint32_t Address = 0;
+    std::string Name;    // from `Identity`; empty until identified, cleared on close
+    std::string Session; // last `SessionNameMessage` from this device
+    SocketHandle Socket = NoSocket;
+    std::deque<NetMessage> Queue;
+    size_t QueuedBytes = 0;
+    std::optional<NetMessage> Partial;
+    int32_t PartialSent = 0;
+    uint8_t Silence = 0;
+    uint8_t SilenceLimit = 5;
+    bool Open = false;
+    bool Mirrored = false;
+    bool Blocked = false;
+    bool InMirrorGroup = false;
+    std::vector<uint32_t> MirrorList;
+};
+
+// Watchdog limits, in watchdog ticks.
+constexpr uint8_t NormalSilenceLimit = 5;
+constexpr uint8_t BusySilenceLimit = 100;
+constexpr size_t MaxNameLength = 30;
+constexpr size_t MaxSessionLength = 80;
+// Connection indexes are 0 .. 254 (255 stands for all connections).
+constexpr int MaxConnections = 255;
+// A connection whose unsent messages pass this many bytes is closed.
+constexpr size_t DefaultQueueLimit = size_t{64} << 20;
+// FlushQueue sends at most this much of a partly sent message at once.
+constexpr int FlushChunk = 32760;
+
+class tNetConnections {
+public:
+    tNetConnections(LinkTransport& transport, DiagnosticLog& log) : transport_(transport), log_(log) {}
+
+    int Count() const { return static_cast<int>(records_.size()); }
+    int OpenConnectionCount() const { return openCount_; }
+    tNetConnection* ConnectionAt(int index);
+    const tNetConnection* ConnectionAt(int index) const;
+    int FindConnection(uint32_t address) const;
+    // Index of the record with this outgoing stream, or -1.
+    int FindSocket(SocketHandle socket) const;
+
+    // Finds or appends the record and opens it when it is closed. Returns -1
+    // when the list is full (255 records) and the address is new.
+    int OpenConnection(uint32_t address);
+    // Closes an open record: its stream, queue, partial message and mirror
+    // list go; open, mirrored, blocked and the name are cleared.
+    void CloseConnection(int index);
+
+    enum class SendResult { Sent, Queued, Overflow, NoConnection };
+    // `SendOnConnection`: the message's `link` names the connection. Sets the
+    // checksum, logs it, sends what the stream takes now and keeps the rest
+    // (partial or queued). Overflow: the queue passed its limit; the message was
+    // dropped and the caller closes the connection.
+    SendResult SendOnConnection(NetMessage m);
+    // `FlushQueue`: the record's stream can take bytes again.
+    void FlushQueue(int index);
+
+    // Messages waiting in the queues of open records.
+    size_t QueuedMessages() const;
+    // No open record holds a queued or partly sent message, or bytes the
+    // stream took but has not sent.
+    bool AllSent() const;
+
+    void SetQueueLimit(size_t bytes) { queueLimit_ = bytes; }
+
+private:
+    // Sends what the stream takes of `m` from `offset` (at most `most` bytes).
+    long SendBytes(tNetConnection& c, const NetMessage& m, size_t offset, size_t most);
+
+    LinkTransport& transport_;
+    DiagnosticLog& log_;
+    std::deque<tNetConnection> records_;
+    std::unordered_map<uint32_t, int> byAddress_;
+    std::unordered_map<SocketHandle, int> bySocket_;
+    int openCount_ = 0;
+    size_t queueLimit_ = DefaultQueueLimit;
+};
+
+} // namespace k7

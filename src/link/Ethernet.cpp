@@ -1,0 +1,457 @@
+#include "link/Ethernet.h"
+
+#include <algorithm>
+
+namespace k7 {
+
+namespace {
+
+// Smallest payloads of the messages this unit reads.
+constexpr int PresencePayload = 4;
+constexpr int IdentityFields = 2;  // state, device kind
+constexpr int StatusPayload = 1;
+constexpr int SwitchPayload = 2;
+constexpr int ListCountSize = 2;
+
+} // namespace
+
+tEthernet::tEthernet(LinkTransport& transport, LinkHost& host, uint32_t ownAddress)
+    : transport_(transport), host_(host), connections_(transport, log_), ownAddress_(ownAddress)
+{
+}
+
+void tEthernet::SetDevice(uint8_t kind, std::string name, uint16_t version)
+{
+    version_ = version;
+    deviceKind_ = kind;
+    deviceName_ = std::move(name);
+}
+
+// ------------------------------------------------------------------ routing
+
+void tEthernet::SendChecked(NetMessage m)
+{
+    const int index = m.Link();
+    if (connections_.SendOnConnection(std::move(m)) != tNetConnections::SendResult::Overflow) return;
+    // A peer that stopped reading: its queue is dropped with the connection.
+    const tNetConnection* c = connections_.ConnectionAt(index);
+    const std::string name = c && !c->Name.empty() ? c->Name : "Console";
+    if (log_.Shown()) log_.Add("queue limit reached on connection " + std::to_string(index) + ", closed");
+    CloseConnection(index);
+    ReportLost(index, name);
+}
+
+void tEthernet::SendMessage(NetMessage m)
+{
+    if (m.Link() != AllConnections) {
+        SendChecked(std::move(m));
+    } else {
+        const bool toAll = m.Type() == TypeLink || (m.Type() == TypeFile && m.Sub() == SubSessionName);
+        for (int i = 0; i < connections_.Count(); ++i) {
+            const tNetConnection* c = connections_.ConnectionAt(i);
+            if (!c->Open || !(toAll || c->Mirrored)) continue;
+            NetMessage copy = m;
+            copy.SetLink(static_cast<uint8_t>(i));
+            SendChecked(std::move(copy));
+        }
+    }
+    // (Bytes the stream has taken but not sent count as queued, so that they
+    // are not lost when the program ends.)
+    if (closing_ && AllSent()) host_.CloseMainWindow();
+}
+
+void tEthernet::CloseIfDone()
+{
+    if (closing_ && AllSent()) host_.CloseMainWindow();
+}
+
+// ------------------------------------------------------------------ receiving
+
+void tEthernet::StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes)
+{
+    IncomingStream& s = streams_[stream];
+    s.Remote = remote;
+    const bool inStep = s.Framer.Feed(bytes, [this, &s](NetMessage& m) {
+        s.StalledTicks = 0;
+        DispatchMessage(s.Remote, m);
+    });
+    if (!inStep) DropStream(stream, "message length below 10");
+}
+
+void tEthernet::StreamClosed(SocketHandle stream) { streams_.erase(stream); }
+
+void tEthernet::DropStream(SocketHandle stream, const std::string& why)
+{
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return;
+    if (log_.Shown()) log_.Add("stream from " + AddressText(it->second.Remote) + " closed: " + why);
+    streams_.erase(it);
+    transport_.CloseIncoming(stream);
+}
+
+void tEthernet::DatagramReceived(std::span<const uint8_t> bytes)
+{
+    // A datagram is one message; its sender is the address in its payload.
+    if (bytes.size() < static_cast<size_t>(MinMessageLength + PresencePayload)) return;
+    const size_t length = static_cast<size_t>(bytes[0] | bytes[1] << 8);
+    if (length < static_cast<size_t>(MinMessageLength + PresencePayload) || length > bytes.size()) return;
+    NetMessage m(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+    const uint32_t sender = m.Address(MessageHeaderSize);
+    // Only a device address can open a connection.
+    if (sender == 0 || sender == 0xFFFFFFFF || (sender >> 28) >= 14) return;
+    DispatchMessage(sender, m);
+}
+
+void tEthernet::DispatchMessage(uint32_t sender, NetMessage& m)
+{
+    // 1. Our own broadcasts come back.
+    if (sender == ownAddress_) return;
+    // 2. The sender's connection, opened when needed.
+    const int c = connections_.OpenConnection(sender);
+    if (c < 0) return;
+    m.SetLink(static_cast<uint8_t>(c));
+    // 3. The log.
+    if (log_.Shown() && m.Type() != TypeTimecode) log_.Add(MessageLogLine('R', m));
+    // 4. Until a console is identified only link messages count.
+    if (!linkConnected_ && m.Type() != TypeLink) return;
+    // 5. By type.
+    switch (m.Type()) {
+    case TypeLink:
+        switch (m.Sub()) {
+        case SubPresence: Presence(c); break;
+        case SubIdentity: Identity(c, m); break;
+        case SubLinkStatus: LinkStatus(c, m); break;
+        case SubMirrorSwitch: MirrorSwitch(c, m); break;
+        case SubMirrorList: MirrorList(c, m); break;
+        case SubConsoleFlag: handlers_->ConsoleFlag(c, m); break;
+        default: break;
+        }
+        break;
+    case TypeChannelMove:
+        if (m.Code() == 2260) handlers_->ChannelMove(c, m);
+        break;
+    case TypeCueParameter:
+        if (m.Code() == 253)
+            handlers_->CueParameter(c, m);
+        else if (m.Code() >= 3000 && m.Code() <= 3006)
+            handlers_->PresetChange(c, m, m.Code() - 3000);
+        else if (m.Code() == 3400)
+            handlers_->MIDIEntryChange(c, m);
+        break;
+    case TypeFile:
+        switch (m.Sub()) {
+        case SubFileRequest:
+        case SubFileBlock:
+        case SubBlockAck:
+        case SubFileNotice:
+        case SubNoticeQuery:
+        case SubNoticeDone: handlers_->FileMessage(c, m); break;
+        case SubSessionName: SessionNameReceived(c, m); break;
+        case SubMirrorRequest: handlers_->MirrorRequest(c, m); break;
+        case SubMirrorAnswer: handlers_->MirrorAnswer(c, m); break;
+        default: break;
+        }
+        break;
+    case TypeLiveValue: handlers_->LiveValue(c, m); break;
+    case TypeChannelAttribute: handlers_->ChannelAttribute(c, m); break;
+    case TypeCueChannelData: handlers_->CueChannelData(c, m); break;
+    case TypeLiveValueBlock: handlers_->LiveValueBlock(c, m); break;
+    case TypeTimecode: handlers_->TimecodeMessage(c, m); break;
+    default: break;
+    }
+}
+
+// ------------------------------------------------------------ link messages
+
+void tEthernet::BroadcastPresence()
+{
+    NetMessage m = MakeMessage(TypeLink, PresencePayload);
+    PutMessageAddress(m, MessageHeaderSize, ownAddress_);
+    m.SetChecksum();
+    transport_.Broadcast(m.Bytes());
+}
+
+void tEthernet::SendIdentity(int connection, int state)
+{
+    NetMessage m = MakeMessage(TypeLink, IdentityFields + static_cast<int>(deviceName_.size()) + 1);
+    m.SetSub(SubIdentity);
+    m.SetCode(version_);
+    m.Bytes()[8] = static_cast<uint8_t>(state);
+    m.Bytes()[9] = deviceKind_;
+    PutMessageText(m, 10, deviceName_);
+    m.SetLink(static_cast<uint8_t>(connection));
+    SendMessage(std::move(m));
+}
+
+void tEthernet::Presence(int c)
+{
+    tNetConnection* rec = connections_.ConnectionAt(c);
+    if (rec->Name.empty()) SendIdentity(c, IdentityHello);
+    rec->Silence = 0;
+}
+
+void tEthernet::Identity(int c, const NetMessage& m)
+{
+    if (m.PayloadLength() < IdentityFields) return;
+    const int state = m.U8(8);
+    const int version = m.Code();
+    std::string name = m.Length() > MinMessageLength ? m.Text(10) : std::string();
+    if (name.empty()) name = "Console";
+    const bool known = !connections_.ConnectionAt(c)->Name.empty();
+    std::string announcement;
+    if ((state != IdentityLeaving) != known) {
+        if (state != IdentityLeaving && version != version_) {
+            if (!versionWarned_) host_.ShowUserMessage(name + " not connected - software versions do not match");
+            versionWarned_ = true;
+            return;
+        }
+        announcement = name + (state != IdentityLeaving ? " has connected" : " has disconnected");
+    }
+    if (!known && state == IdentityHello) SendIdentity(c, IdentityAnswer);
+    if (state == IdentityLeaving)
+        CloseConnection(c);
+    else
+        connections_.ConnectionAt(c)->Name = name.substr(0, MaxNameLength);
+    linkConnected_ = connections_.OpenConnectionCount() > 0;
+    RecomputeMirroring();
+    if (state != IdentityLeaving) {
+        SendSessionName(c);
+        SendMirrorList();
+    }
+    if (!announcement.empty()) host_.ShowUserMessage(announcement);
+    host_.ConnectionsChanged();
+}
+
+void tEthernet::LinkStatus(int c, const NetMessage& m)
+{
+    handlers_->LinkStatusReceived(c);
+    if (m.PayloadLength() < StatusPayload) return;
+    tNetConnection* rec = connections_.ConnectionAt(c);
+    if (!rec->Open) return;
+    if (m.U8(8) == StatusBusy) {
+        rec->SilenceLimit = BusySilenceLimit;
+    } else if (m.U8(8) == StatusReady) {
+        rec->Silence = 0;
+        rec->SilenceLimit = NormalSilenceLimit;
+    }
+}
+
+// ---------------------------------------------------------------- watchdog
+
+void tEthernet::CheckConnections()
+{
+    for (int i = 0; i < connections_.Count(); ++i) {
+        tNetConnection* rec = connections_.ConnectionAt(i);
+        if (!rec->Open) continue;
+        if (rec->Silence < 255) ++rec->Silence;
+        if (rec->Silence <= rec->SilenceLimit) continue;
+        const std::string name = rec->Name.empty() ? "Console" : rec->Name;
+        CloseConnection(i);
+        ReportLost(i, name);
+    }
+    // Accepted streams whose message never completes.
+    std::vector<SocketHandle> stalled;
+    for (auto& [stream, s] : streams_) {
+        if (!s.Framer.InProgress()) {
+            s.StalledTicks = 0;
+            continue;
+        }
+        if (++s.StalledTicks > StreamStallLimit) stalled.push_back(stream);
+    }
+    for (SocketHandle stream : stalled) DropStream(stream, "message did not complete");
+}
+
+void tEthernet::ReportLost(int c, const std::string& name)
+{
+    RecomputeMirroring();
+    handlers_->ConnectionLost(c);
+    // With the last connection gone no console is connected any more.
+    linkConnected_ = connections_.OpenConnectionCount() > 0;
+    host_.ShowUserMessage(name + " connection lost");
+    host_.ConnectionsChanged();
+}
+
+void tEthernet::CloseConnection(int index)
+{
+    const tNetConnection* rec = connections_.ConnectionAt(index);
+    if (!rec || !rec->Open) return;
+    connections_.CloseConnection(index);
+    handlers_->ConnectionReleased(index);
+}
+
+bool tEthernet::Leave()
+{
+    if (!linkConnected_ || closing_) return false;
+    closing_ = true;
+    SendIdentity(AllConnections, IdentityLeaving);
+    return true;
+}
+
+void tEthernet::WriteReady(SocketHandle socket)
+{
+    const int index = connections_.FindSocket(socket);
+    if (index >= 0) connections_.FlushQueue(index);
+    CloseIfDone();
+}
+
+void tEthernet::ClientError(SocketHandle socket, int error, int event)
+{
+    const std::string text = "client error " + std::to_string(error) + " " + std::to_string(event);
+    if (log_.Shown()) {
+        const int index = connections_.FindSocket(socket);
+        log_.Add(text + (index >= 0 ? " (connection " + std::to_string(index) + ")" : std::string()));
+    }
+    host_.ClientErrorBox(text);
+}
+
+void tEthernet::ServerClientError(SocketHandle, int error, int event)
+{
+    const std::string text = "server client error " + std::to_string(error) + " " + std::to_string(event);
+    if (log_.Shown()) log_.Add(text);
+    host_.ShowUserMessage(text);
+}
+
+std::vector<ConnectionRow> tEthernet::ListConnections() const
+{
+    std::vector<ConnectionRow> rows;
+    for (int i = 0; i < connections_.Count(); ++i) {
+        const tNetConnection* rec = connections_.ConnectionAt(i);
+        if (!rec->Open) continue;
+        rows.push_back({i, AddressText(rec->Address), rec->Name, rec->InMirrorGroup ? 'A' : '@', rec->Session});
+    }
+    return rows;
+}
+
+// ------------------------------------------------------- mirror bookkeeping
+
+void tEthernet::RecomputeMirroring()
+{
+    int mirrored = 0;
+    for (int i = 0; i < connections_.Count(); ++i) {
+        if (connections_.ConnectionAt(i)->Mirrored)
+            ++mirrored;
+        else
+            handlers_->ConnectionReleased(i);
+    }
+    mirroring_ = mirrored > 0;
+    if (mirrored == 0) mirrorMatched_ = false;
+}
+
+void tEthernet::SendSessionName(int connection)
+{
+    const std::string name = host_.SessionName();
+    NetMessage m = MakeMessage(TypeFile, static_cast<int>(name.size()) + 1);
+    m.SetSub(SubSessionName);
+    PutMessageText(m, 8, name);
+    m.SetLink(static_cast<uint8_t>(connection));
+    SendMessage(std::move(m));
+}
+
+void tEthernet::SendMirrorList()
+{
+    std::vector<uint32_t> mirrored;
+    for (int i = 0; i < connections_.Count(); ++i)
+        if (connections_.ConnectionAt(i)->Mirrored) mirrored.push_back(connections_.ConnectionAt(i)->Address);
+    NetMessage m = MakeMessage(TypeLink, ListCountSize + 4 * static_cast<int>(mirrored.size()));
+    m.SetSub(SubMirrorList);
+    m.SetCode(version_);
+    PutMessageU16(m, 8, static_cast<uint16_t>(mirrored.size()));
+    for (size_t i = 0; i < mirrored.size(); ++i) PutMessageAddress(m, 10 + 4 * static_cast<int>(i), mirrored[i]);
+    SendMessage(std::move(m));
+}
+
+void tEthernet::SetMirroring(int connection, bool on)
+{
+    NetMessage m = MakeMessage(TypeLink, SwitchPayload);
+    m.SetSub(SubMirrorSwitch);
+    PutMessageU16(m, 8, on ? 1 : 0);
+    m.SetLink(static_cast<uint8_t>(connection));
+    SendMessage(std::move(m));
+    if (on) {
+        if (tNetConnection* rec = connections_.ConnectionAt(connection)) rec->Mirrored = true;
+        return;
+    }
+    for (int i = 0; i < connections_.Count(); ++i)
+        if (connection == AllConnections || i == connection) connections_.ConnectionAt(i)->Mirrored = false;
+    RecomputeMirroring();
+    SendMirrorList();
+}
+
+void tEthernet::RequestMirror(int connection, int flag, std::span<const uint8_t> signature,
+                              const std::string& lowerPath, const std::string& sessionName)
+{
+    NetMessage m = MakeMessage(TypeFile, 1 + static_cast<int>(signature.size()) + static_cast<int>(lowerPath.size()) +
+                                             1 + static_cast<int>(sessionName.size()) + 1);
+    m.SetSub(SubMirrorRequest);
+    auto& b = m.Bytes();
+    b[8] = static_cast<uint8_t>(flag);
+    std::copy(signature.begin(), signature.end(), b.begin() + 9);
+    const int pathAt = 9 + static_cast<int>(signature.size());
+    PutMessageText(m, pathAt, lowerPath);
+    PutMessageText(m, pathAt + static_cast<int>(lowerPath.size()) + 1, sessionName);
+    m.SetLink(static_cast<uint8_t>(connection));
+    SendMessage(std::move(m));
+}
+
+void tEthernet::MirrorSwitch(int c, const NetMessage& m)
+{
+    if (m.PayloadLength() < SwitchPayload) return;
+    const bool on = m.U16(8) != 0;
+    connections_.ConnectionAt(c)->Mirrored = on;
+    if (on)
+        mirrorMatched_ = true;
+    else
+        RecomputeMirroring();
+    SendMirrorList();
+}
+
+void tEthernet::MirrorList(int c, const NetMessage& m)
+{
+    if (m.PayloadLength() < ListCountSize) return;
+    tNetConnection* sender = connections_.ConnectionAt(c);
+    sender->MirrorList.clear();
+    sender->InMirrorGroup = false;
+    const int n = std::min<int>(m.U16(8), (m.PayloadLength() - ListCountSize) / 4);
+    for (int i = 0; i < n; ++i) {
+        const uint32_t address = m.Address(10 + 4 * i);
+        for (int j = 0; j < connections_.Count(); ++j) {
+            tNetConnection* rec = connections_.ConnectionAt(j);
+            if (rec->Open && rec->Address == address) rec->InMirrorGroup = true;
+        }
+        sender->InMirrorGroup = true;
+        sender->MirrorList.push_back(address);
+    }
+    host_.ConnectionsChanged();
+}
+
+void tEthernet::SessionNameReceived(int c, const NetMessage& m)
+{
+    tNetConnection* rec = connections_.ConnectionAt(c);
+    rec->Session = m.Text(8).substr(0, MaxSessionLength);
+    if (rec->Mirrored) host_.MirroredSessionName(rec->Session);
+    host_.ConnectionsChanged();
+}
+
+// ---------------------------------------------------------------- senders
+
+void tEthernet::SendCueValue(int code, int param, int cue, int32_t value)
+{
+    NetMessage m = MakeMessage(TypeCueParameter, 6);
+    m.SetParam(static_cast<int16_t>(param));
+    m.SetCode(static_cast<uint16_t>(code));
+    PutMessageU16(m, 8, static_cast<uint16_t>(cue));
+    PutMessageU32(m, 10, static_cast<uint32_t>(value));
+    SendMessage(std::move(m));
+}
+
+void tEthernet::SendCueText(int code, int param, int index, const std::string& text)
+{
+    NetMessage m = MakeMessage(TypeCueParameter, 2 + static_cast<int>(text.size()) + 2);
+    m.SetParam(static_cast<int16_t>(param));
+    m.SetCode(static_cast<uint16_t>(code));
+    PutMessageU16(m, 8, static_cast<uint16_t>(index));
+    PutMessageText(m, 10, text);
+    SendMessage(std::move(m));
+}
+
+} // namespace k7

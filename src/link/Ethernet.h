@@ -1,0 +1,196 @@
+// The console link without sockets: routing of outgoing messages
+// (`SendMessage`), framing of the accepted streams, `DispatchMessage`, the
+// identity handshake and version check, `LinkStatus`, presence, the watchdog,
+// the leave procedure at exit and the mirror bookkeeping every device
+// exchanges (`MirrorSwitch`, `MirrorList`, `SessionNameMessage`).
+//
+// The show-data messages (transfer, mirroring, cue parameters, timecode) go to
+// a LinkHandlers object; until one is plugged in they are ignored as unknown.
+// Everything runs on one thread; the transport delivers its events by calling
+// the event methods below.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "link/Connections.h"
+#include "link/DiagnosticLog.h"
+#include "link/Framing.h"
+#include "link/NetMessage.h"
+#include "link/Transport.h"
+
+namespace k7 {
+
+// What the link tells the program around it.
+class LinkHost {
+public:
+    virtual ~LinkHost() = default;
+    // `ShowUserMessage`: the message strip.
+    virtual void ShowUserMessage(const std::string& text) = 0;
+    // An outgoing stream failed: "client error ..." in a message box.
+    virtual void ClientErrorBox(const std::string& text) = 0;
+    // The Connections dialog, when visible, lists the connections again.
+    virtual void ConnectionsChanged() {}
+    // While `Closing`: everything was sent, the main window may close now.
+    virtual void CloseMainWindow() {}
+    // `SessionName` of the open show.
+    virtual std::string SessionName() const { return {}; }
+    // A mirrored device sent its session name: it becomes `SessionName`.
+    virtual void MirroredSessionName(const std::string&) {}
+};
+
+// Receivers of the show-data messages and the link events that transfer,
+// mirroring and timecode follow. Each is called only after the dispatcher
+// checked that a console is connected; `connection` is the sender's index
+// (also in the message's `link` byte). The message is valid during the call.
+class LinkHandlers {
+public:
+    virtual ~LinkHandlers() = default;
+    virtual void ConsoleFlag(int, const NetMessage&) {}       // type 0 sub 6
+    virtual void ChannelMove(int, const NetMessage&) {}       // type 1 code 2260
+    virtual void CueParameter(int, const NetMessage&) {}      // type 2 code 253
+    virtual void PresetChange(int, const NetMessage&, int /*library*/) {} // type 2 codes 3000..3006
+    virtual void MIDIEntryChange(int, const NetMessage&) {}   // type 2 code 3400
+    virtual void FileMessage(int, const NetMessage&) {}       // type 3 subs 1-4, 8, 9
+    virtual void MirrorRequest(int, const NetMessage&) {}     // type 3 sub 6
+    virtual void MirrorAnswer(int, const NetMessage&) {}      // type 3 sub 7
+    virtual void LiveValue(int, const NetMessage&) {}         // type 4
+    virtual void ChannelAttribute(int, const NetMessage&) {}  // type 5
+    virtual void CueChannelData(int, const NetMessage&) {}    // type 8
+    virtual void LiveValueBlock(int, const NetMessage&) {}    // type 9
+    virtual void TimecodeMessage(int, const NetMessage&) {}   // type 11
+    // A `LinkStatus` arrived from the connection (before it is applied).
+    virtual void LinkStatusReceived(int) {}
+    // The watchdog closed the connection (a running transfer fails).
+    virtual void ConnectionLost(int) {}
+    // The connection was closed, or stopped being mirrored.
+    virtual void ConnectionReleased(int) {}
+};
+
+// One row of the Connections dialog.
+struct ConnectionRow {
+    int Index = 0;
+    std::string Address;
+    std::string Name;
+    char Mirror = '@'; // '@' (code 64): not in a mirror group; 'A': in one
+    std::string Session;
+};
+
+class tEthernet {
+public:
+    tEthernet(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
+
+    void SetHandlers(LinkHandlers* handlers) { handlers_ = handlers ? handlers : &noHandlers_; }
+    DiagnosticLog& Log() { return log_; }
+    tNetConnections& Connections() { return connections_; }
+    const tNetConnections& Connections() const { return connections_; }
+
+    // Link state.
+    uint32_t OwnAddress() const { return ownAddress_; }
+    bool LinkConnected() const { return linkConnected_; }
+    bool VersionWarned() const { return versionWarned_; }
+    bool Closing() const { return closing_; }
+    bool Mirroring() const { return mirroring_; }
+    bool MirrorMatched() const { return mirrorMatched_; }
+    void SetMirrorMatched(bool on) { mirrorMatched_ = on; }
+    // The idle pass: `Mirroring` follows a confirmed mirror check.
+    void SetMirroringOn() { mirroring_ = true; }
+    void SetMirroringFlag(bool on) { mirroring_ = on; }
+    // The `Identity` this side sends: device kind, name and protocol version
+    // (the version other devices must speak, too).
+    void SetDevice(uint8_t kind, std::string name, uint16_t version = ProtocolVersion);
+
+    // `SendMessage`: routes the message (it belongs to the link from now on).
+    void SendMessage(NetMessage m);
+    // `DispatchMessage`: one complete received message from `sender`.
+    void DispatchMessage(uint32_t sender, NetMessage& m);
+
+    // Transport events.
+    // Bytes arrived on an accepted stream whose peer is `remote`.
+    void StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes);
+    // An accepted stream ended.
+    void StreamClosed(SocketHandle stream);
+    // A whole UDP datagram.
+    void DatagramReceived(std::span<const uint8_t> bytes);
+    // An outgoing stream can take bytes again (`FlushQueue`).
+    void WriteReady(SocketHandle socket);
+    // Error on an outgoing stream: "client error <error> <event>".
+    void ClientError(SocketHandle socket, int error, int event);
+    // Error on an accepted stream: "server client error <error> <event>".
+    void ServerClientError(SocketHandle stream, int error, int event);
+
+    // Discovery and connections.
+    void BroadcastPresence();
+    // `SendIdentity` (connection or 255, state).
+    void SendIdentity(int connection, int state);
+    // `CheckConnections`: the watchdog tick (every 2 s, not while closing).
+    void CheckConnections();
+    // Leaving at exit: when connected and not yet closing, sets `Closing`,
+    // sends the leaving `Identity` to all and returns true (the window waits).
+    bool Leave();
+    // No open connection has a queued message (the timer's closing test).
+    bool QueuesEmpty() const { return connections_.QueuedMessages() == 0; }
+    // Nothing at all is left to send (queued, partly sent or in the stream).
+    bool AllSent() const { return connections_.AllSent(); }
+    std::vector<ConnectionRow> ListConnections() const;
+    // Closes a connection; a record that stops being mirrored is released.
+    void CloseConnection(int index);
+
+    // Mirror bookkeeping shared by every device.
+    void SendSessionName(int connection);
+    void SendMirrorList();
+    // `SetMirroring` (connection or 255, on).
+    void SetMirroring(int connection, bool on);
+    // `RequestMirror` (connection, flag) with the show's signature, path and name.
+    void RequestMirror(int connection, int flag, std::span<const uint8_t> signature, const std::string& lowerPath,
+                       const std::string& sessionName);
+    // n = mirrored records; `Mirroring` = n > 0; none: `MirrorMatched` false.
+    void RecomputeMirroring();
+
+    // Senders of the edit layer (type 2, to the mirrored connections).
+    void SendCueValue(int code, int param, int cue, int32_t value);
+    void SendCueText(int code, int param, int index, const std::string& text);
+
+    // Accepted streams with a message in progress that do not complete within
+    // this many watchdog ticks are closed.
+    static constexpr int StreamStallLimit = NormalSilenceLimit;
+
+private:
+    struct IncomingStream {
+        uint32_t Remote = 0;
+        StreamFramer Framer;
+        int StalledTicks = 0;
+    };
+    void Presence(int c);
+    void Identity(int c, const NetMessage& m);
+    void LinkStatus(int c, const NetMessage& m);
+    void MirrorSwitch(int c, const NetMessage& m);
+    void MirrorList(int c, const NetMessage& m);
+    void SessionNameReceived(int c, const NetMessage& m);
+    void ReportLost(int c, const std::string& name);
+    void SendChecked(NetMessage m);
+    void CloseIfDone();
+    void DropStream(SocketHandle stream, const std::string& why);
+
+    LinkTransport& transport_;
+    LinkHost& host_;
+    LinkHandlers noHandlers_;
+    LinkHandlers* handlers_ = &noHandlers_;
+    DiagnosticLog log_;
+    tNetConnections connections_;
+    std::unordered_map<SocketHandle, IncomingStream> streams_;
+
+    uint32_t ownAddress_ = 0;
+    uint8_t deviceKind_ = 4;
+    std::string deviceName_ = "RevIdariv";
+    uint16_t version_ = ProtocolVersion;
+    bool linkConnected_ = false;
+    bool versionWarned_ = false;
+    bool closing_ = false;
+    bool mirroring_ = false;
+    bool mirrorMatched_ = false;
+};
+
+} // namespace k7

@@ -1,0 +1,258 @@
+#include "link/net/QtTransport.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <vector>
+
+namespace k7 {
+
+namespace {
+
+int PortFrom(const QString& text, int def)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v > 0 && v < 65536 ? v : def;
+}
+
+// Which kind of socket operation an error belongs to.
+int ErrorEvent(QAbstractSocket::SocketError error, QAbstractSocket::SocketState state)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::NetworkError:
+        return state == QAbstractSocket::ConnectedState ? EventSend : EventConnect;
+    case QAbstractSocket::HostNotFoundError: return EventLookup;
+    case QAbstractSocket::RemoteHostClosedError: return EventDisconnect;
+    case QAbstractSocket::SocketTimeoutError: return EventConnect;
+    default: return EventGeneral;
+    }
+}
+
+} // namespace
+
+void LinkEndpoint::ApplyEnvironment()
+{
+    if (qEnvironmentVariableIsSet("K7_LINK_ADDRESS")) Address = qEnvironmentVariable("K7_LINK_ADDRESS").trimmed();
+    if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST")) Broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();
+    if (qEnvironmentVariableIsSet("K7_LINK_TCP_PORT")) TcpPort = PortFrom(qEnvironmentVariable("K7_LINK_TCP_PORT"), TcpPort);
+    if (qEnvironmentVariableIsSet("K7_LINK_UDP_PORT")) UdpPort = PortFrom(qEnvironmentVariable("K7_LINK_UDP_PORT"), UdpPort);
+}
+
+QtLinkTransport::QtLinkTransport(LinkEndpoint endpoint, QObject* parent) : QObject(parent), endpoint_(std::move(endpoint))
+{
+    if (!endpoint_.Address.isEmpty()) own_.setAddress(endpoint_.Address);
+    broadcast_.setAddress(endpoint_.Broadcast);
+    presence_.setInterval(endpoint_.PresenceInterval);
+    connect(&presence_, &QTimer::timeout, this, [this] {
+        if (link_) link_->BroadcastPresence();
+    });
+}
+
+QtLinkTransport::~QtLinkTransport()
+{
+    link_ = nullptr;
+    for (auto& [h, s] : outgoing_)
+        if (s) s->disconnect(this);
+    for (auto& [h, s] : incoming_)
+        if (s) s->disconnect(this);
+}
+
+uint32_t QtLinkTransport::FindOwnAddress() const
+{
+    if (!endpoint_.Address.isEmpty()) return own_.protocol() == QAbstractSocket::IPv4Protocol ? own_.toIPv4Address() : 0;
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName().left(127));
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) return a.toIPv4Address();
+    return 0;
+}
+
+QString QtLinkTransport::Start(tEthernet& link)
+{
+    link_ = &link;
+    if (!endpoint_.Address.isEmpty() && own_.protocol() != QAbstractSocket::IPv4Protocol)
+        return QStringLiteral("the link address %1 is not an IPv4 address").arg(endpoint_.Address);
+    if (broadcast_.protocol() != QAbstractSocket::IPv4Protocol)
+        return QStringLiteral("the broadcast address %1 is not an IPv4 address").arg(endpoint_.Broadcast);
+
+    server_ = new QTcpServer(this);
+    connect(server_, &QTcpServer::newConnection, this, &QtLinkTransport::Accept);
+    const QHostAddress listenOn = endpoint_.Address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : own_;
+    if (!server_->listen(listenOn, static_cast<quint16>(endpoint_.TcpPort))) {
+        const QString why = server_->serverError() == QAbstractSocket::AddressInUseError
+                                ? QStringLiteral("port %1 is in use by another program").arg(endpoint_.TcpPort)
+                                : server_->errorString();
+        delete server_;
+        server_ = nullptr;
+        return QStringLiteral("cannot listen on %1: %2").arg(listenOn.toString(), why);
+    }
+
+    udp_ = new QUdpSocket(this);
+    if (!udp_->bind(QHostAddress(QHostAddress::AnyIPv4), static_cast<quint16>(endpoint_.UdpPort),
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const QString why = udp_->errorString();
+        delete udp_;
+        udp_ = nullptr;
+        server_->close();
+        return QStringLiteral("cannot open the presence port %1: %2").arg(endpoint_.UdpPort).arg(why);
+    }
+    connect(udp_, &QUdpSocket::readyRead, this, &QtLinkTransport::ReadDatagrams);
+    return {};
+}
+
+bool QtLinkTransport::Listening() const { return server_ && server_->isListening(); }
+
+void QtLinkTransport::StartPresence()
+{
+    const uint32_t own = link_ ? link_->OwnAddress() : 0;
+    if (own == 0 || own == 0x7F000001 || !udp_) return;
+    if (link_) link_->BroadcastPresence();
+    presence_.start();
+}
+
+SocketHandle QtLinkTransport::Connect(uint32_t address)
+{
+    const SocketHandle h = next_++;
+    auto* s = new QTcpSocket(this);
+    outgoing_[h] = s;
+    connect(s, &QTcpSocket::connected, this, [this, h] {
+        if (link_) link_->WriteReady(h);
+    });
+    connect(s, &QTcpSocket::bytesWritten, this, [this, h, s] {
+        if (link_ && s->bytesToWrite() < StreamBufferLimit) link_->WriteReady(h);
+    });
+    connect(s, &QTcpSocket::errorOccurred, this, [this, h, s](QAbstractSocket::SocketError error) {
+        const int code = static_cast<int>(error);
+        if (error != QAbstractSocket::RemoteHostClosedError) {
+            if (link_) link_->ClientError(h, code, ErrorEvent(error, s->state()));
+            return;
+        }
+        // A device that leaves closes its end right after its goodbye, which
+        // comes on the other stream: only a close without one is an error.
+        QTimer::singleShot(LeaveGrace, this, [this, h, code] {
+            if (link_ && outgoing_.count(h)) link_->ClientError(h, code, EventDisconnect);
+        });
+    });
+    if (!endpoint_.Address.isEmpty()) s->bind(own_, 0);
+    s->connectToHost(QHostAddress(address), static_cast<quint16>(endpoint_.TcpPort));
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return h;
+}
+
+bool QtLinkTransport::Active(SocketHandle socket) const
+{
+    auto it = outgoing_.find(socket);
+    return it != outgoing_.end() && it->second && it->second->state() == QAbstractSocket::ConnectedState;
+}
+
+long QtLinkTransport::Send(SocketHandle socket, std::span<const uint8_t> bytes)
+{
+    auto it = outgoing_.find(socket);
+    if (it == outgoing_.end() || !it->second) return -1;
+    QTcpSocket* s = it->second;
+    if (s->state() != QAbstractSocket::ConnectedState) return 0;
+    const qint64 room = StreamBufferLimit - s->bytesToWrite();
+    if (room <= 0) return 0;
+    const qint64 n = std::min<qint64>(room, static_cast<qint64>(bytes.size()));
+    const qint64 written = s->write(reinterpret_cast<const char*>(bytes.data()), n);
+    s->flush();
+    return static_cast<long>(written);
+}
+
+size_t QtLinkTransport::Unsent(SocketHandle socket) const
+{
+    auto it = outgoing_.find(socket);
+    return it != outgoing_.end() && it->second ? static_cast<size_t>(it->second->bytesToWrite()) : 0;
+}
+
+void QtLinkTransport::Close(SocketHandle socket)
+{
+    auto it = outgoing_.find(socket);
+    if (it == outgoing_.end()) return;
+    QPointer<QTcpSocket> s = it->second;
+    outgoing_.erase(it);
+    if (!s) return;
+    s->disconnect(this);
+    // What was taken still leaves; the socket goes once it is closed.
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    s->disconnectFromHost();
+    if (s && s->state() == QAbstractSocket::UnconnectedState) s->deleteLater();
+}
+
+void QtLinkTransport::Accept()
+{
+    while (QTcpSocket* s = server_->nextPendingConnection()) {
+        const SocketHandle h = next_++;
+        incoming_[h] = s;
+        connect(s, &QTcpSocket::readyRead, this, [this, h] { ReadStream(h); });
+        connect(s, &QTcpSocket::disconnected, this, [this, h] {
+            auto it = incoming_.find(h);
+            if (it == incoming_.end()) return;
+            // Bytes that came with the close are still read.
+            ReadStream(h);
+            if (link_) link_->StreamClosed(h);
+            if (it->second) it->second->deleteLater();
+            incoming_.erase(h);
+        });
+        connect(s, &QTcpSocket::errorOccurred, this, [this, h](QAbstractSocket::SocketError error) {
+            // A peer that closes its stream is leaving, not failing.
+            if (error == QAbstractSocket::RemoteHostClosedError || !link_) return;
+            link_->ServerClientError(h, static_cast<int>(error), EventReceive);
+        });
+    }
+}
+
+void QtLinkTransport::ReadStream(SocketHandle stream)
+{
+    auto it = incoming_.find(stream);
+    if (it == incoming_.end() || !it->second || !link_) return;
+    QPointer<QTcpSocket> s = it->second;
+    const uint32_t remote = s->peerAddress().toIPv4Address();
+    qint64 budget = ReadBudget;
+    std::vector<uint8_t> chunk(64 * 1024);
+    while (s && budget > 0 && s->bytesAvailable() > 0 && incoming_.count(stream)) {
+        const qint64 n = s->read(reinterpret_cast<char*>(chunk.data()),
+                                 std::min<qint64>(static_cast<qint64>(chunk.size()), budget));
+        if (n <= 0) break;
+        budget -= n;
+        if (deaf_) continue;
+        link_->StreamBytes(stream, remote, {chunk.data(), static_cast<size_t>(n)});
+    }
+    // The rest after other events have had their turn.
+    if (s && s->bytesAvailable() > 0 && incoming_.count(stream))
+        QMetaObject::invokeMethod(this, [this, stream] { ReadStream(stream); }, Qt::QueuedConnection);
+}
+
+void QtLinkTransport::CloseIncoming(SocketHandle stream)
+{
+    auto it = incoming_.find(stream);
+    if (it == incoming_.end()) return;
+    QPointer<QTcpSocket> s = it->second;
+    incoming_.erase(it);
+    if (!s) return;
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+}
+
+void QtLinkTransport::ReadDatagrams()
+{
+    while (udp_ && udp_->hasPendingDatagrams()) {
+        const QNetworkDatagram d = udp_->receiveDatagram();
+        const QByteArray data = d.data();
+        if (link_ && !deaf_)
+            link_->DatagramReceived({reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())});
+    }
+}
+
+void QtLinkTransport::Broadcast(std::span<const uint8_t> bytes)
+{
+    if (!udp_) return;
+    udp_->writeDatagram(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()), broadcast_,
+                        static_cast<quint16>(endpoint_.UdpPort));
+}
+
+} // namespace k7

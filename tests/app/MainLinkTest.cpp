@@ -1,0 +1,155 @@
+// The main window with its console link against k7console peers on loopback:
+// link-driven enable rules, the Connections dialog flow, a link that cannot
+// start, and closing while connected.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include "ConsoleSimulator.h"
+#include "app/ConnectionsForm.h"
+#include "app/ConsoleLink.h"
+#include "app/Main.h"
+#include "session/DemoShow.h"
+#include "support/Loopback.h"
+
+namespace k7::test {
+namespace {
+
+class MainLinkTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    std::unique_ptr<TMainForm> window;
+    std::vector<std::unique_ptr<tConsoleSimulator>> consoles;
+    LinkEndpoint endpoint;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("K7_HOME", home.path().toUtf8());
+        endpoint = FreeLoopbackEndpoint();
+        qputenv("K7_LINK_ADDRESS", "127.0.0.2");
+        qputenv("K7_LINK_BROADCAST", "127.255.255.255");
+        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint.TcpPort));
+        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint.UdpPort));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        consoles.clear();
+        for (const char* v : {"K7_HOME", "K7_LINK_TCP_PORT", "K7_LINK_UDP_PORT"}) qunsetenv(v);
+    }
+    QString StartWindow(bool withShow)
+    {
+        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        const QString problem = window->StartLink();
+        window->show();
+        const QString show =
+            withShow ? QString::fromStdString(WriteDemoShow(home.path().toStdString()).Session.string()) : QString();
+        window->Start(show);
+        return problem;
+    }
+    tConsoleLink& Link() { return dynamic_cast<tConsoleLink&>(window->Link()); }
+    tConsoleSimulator& AddConsole(int lastByte, const QString& name)
+    {
+        ConsoleOptions o;
+        o.Endpoint = endpoint;
+        o.Endpoint.Address = QStringLiteral("127.0.0.%1").arg(lastByte);
+        o.Name = name;
+        o.Verbose = false;
+        consoles.push_back(std::make_unique<tConsoleSimulator>(o));
+        consoles.back()->Finished = [] {};
+        EXPECT_EQ(consoles.back()->Start(), QString());
+        return *consoles.back();
+    }
+    bool Enabled(const char* action) { return window->ActionNamed(action)->isEnabled(); }
+};
+
+TEST_F(MainLinkTest, ConsoleHelloMakesSyncFromUsableEvenWithoutSession)
+{
+    ASSERT_EQ(StartWindow(false), QString());
+    AddConsole(3, "Desk");
+    ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
+    window->Idle();
+    EXPECT_TRUE(Enabled("FileSyncFromItem"));
+    EXPECT_FALSE(Enabled("FileSyncToItem"));
+    EXPECT_FALSE(Enabled("ConsoleOnlineItem"));
+    EXPECT_FALSE(Enabled("LiveUpdateItem"));
+}
+
+TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
+{
+    ASSERT_EQ(StartWindow(true), QString());
+    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
+    window->Idle();
+    ASSERT_TRUE(Enabled("ConsoleOnlineItem"));
+    int asked = 0;
+    Link().RunDialog = [&] {
+        ++asked;
+        return false;
+    };
+    window->ActionNamed("ConsoleOnlineItem")->trigger();
+    EXPECT_EQ(asked, 0);
+    // The console checks the request (it holds another show, so it does not match).
+    ASSERT_TRUE(WaitFor([&] {
+        return desk.Events.contains("Console is connected but not mirrored because sessions do not match");
+    }));
+
+    AddConsole(4, "Stage");
+    ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected() && Link().Ethernet().ListConnections().size() == 2 &&
+                                     !Link().Ethernet().ListConnections()[1].Name.empty(); }));
+    QStringList rows;
+    Link().RunDialog = [&] {
+        ++asked;
+        QTableWidget* grid = Link().Dialog()->Grid();
+        for (int r = 0; r < grid->rowCount(); ++r) rows << grid->item(r, 0)->text() + " " + grid->item(r, 1)->text();
+        EXPECT_EQ(Link().Dialog()->Purpose(), "connect to");
+        return false;
+    };
+    window->Idle(); // no match: the item is unchecked again
+    EXPECT_FALSE(window->ActionNamed("ConsoleOnlineItem")->isChecked());
+    window->ActionNamed("ConsoleOnlineItem")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rows, (QStringList{"127.0.0.3 Desk", "127.0.0.4 Stage"}));
+}
+
+TEST_F(MainLinkTest, LinkThatCannotStartSaysWhy)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(endpoint.TcpPort)));
+    const QString problem = StartWindow(true);
+    EXPECT_EQ(problem, QStringLiteral("cannot listen on 127.0.0.2: port %1 is in use by another program")
+                           .arg(endpoint.TcpPort));
+    auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("LinkStatusLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Console link off: " + problem);
+    EXPECT_FALSE(Link().Dialog()->findChild<QLabel*>(QStringLiteral("ProblemLabel"))->text().isEmpty());
+}
+
+TEST_F(MainLinkTest, ClosingWhileConnectedSaysGoodbyeAndClosesWhenTheQueuesAreEmpty)
+{
+    ASSERT_EQ(StartWindow(true), QString());
+    tConsoleSimulator& a = AddConsole(3, "A");
+    tConsoleSimulator& b = AddConsole(4, "B");
+    ASSERT_TRUE(WaitFor([&] {
+        return a.Events.contains("RevIdariv has connected") && b.Events.contains("RevIdariv has connected") &&
+               Link().Ethernet().ListConnections().size() == 2 && !Link().Ethernet().ListConnections()[0].Name.empty() &&
+               !Link().Ethernet().ListConnections()[1].Name.empty();
+    }));
+    EXPECT_FALSE(window->close()); // the first close only says goodbye
+    EXPECT_TRUE(window->Link().Closing());
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return a.Events.contains("RevIdariv has disconnected") && b.Events.contains("RevIdariv has disconnected");
+    }));
+}
+
+} // namespace
+} // namespace k7::test

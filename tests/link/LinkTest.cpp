@@ -1,0 +1,543 @@
+// Routing, dispatch, the handshake, the watchdog, sending with back-pressure
+// and leaving, on a fake transport.
+#include <gtest/gtest.h>
+
+#include "support/FakeLink.h"
+
+namespace k7 {
+namespace {
+
+using test::FakeTransport;
+using test::IdentityMessage;
+using test::PeerMessage;
+using test::PresenceFrom;
+using test::RecordingHost;
+
+constexpr uint32_t Own = 0x7F000002;   // 127.0.0.2
+constexpr uint32_t PeerA = 0x7F000003; // 127.0.0.3
+constexpr uint32_t PeerB = 0x7F000004;
+constexpr uint32_t PeerC = 0x7F000005;
+
+// Records which handler each message reached.
+class HandlerRecorder : public LinkHandlers {
+public:
+    std::vector<std::string> Calls;
+    void ConsoleFlag(int, const NetMessage&) override { Calls.push_back("ConsoleFlag"); }
+    void ChannelMove(int, const NetMessage&) override { Calls.push_back("ChannelMove"); }
+    void CueParameter(int c, const NetMessage& m) override
+    {
+        Calls.push_back("CueParameter " + std::to_string(c) + " link " + std::to_string(m.Link()));
+    }
+    void PresetChange(int, const NetMessage&, int library) override
+    {
+        Calls.push_back("PresetChange " + std::to_string(library));
+    }
+    void MIDIEntryChange(int, const NetMessage&) override { Calls.push_back("MIDIEntryChange"); }
+    void FileMessage(int, const NetMessage& m) override { Calls.push_back("File " + std::to_string(m.Sub())); }
+    void MirrorRequest(int, const NetMessage&) override { Calls.push_back("MirrorRequest"); }
+    void MirrorAnswer(int, const NetMessage&) override { Calls.push_back("MirrorAnswer"); }
+    void LiveValue(int, const NetMessage&) override { Calls.push_back("LiveValue"); }
+    void ChannelAttribute(int, const NetMessage&) override { Calls.push_back("ChannelAttribute"); }
+    void CueChannelData(int, const NetMessage&) override { Calls.push_back("CueChannelData"); }
+    void LiveValueBlock(int, const NetMessage&) override { Calls.push_back("LiveValueBlock"); }
+    void TimecodeMessage(int, const NetMessage&) override { Calls.push_back("Timecode"); }
+    void ConnectionLost(int c) override { Calls.push_back("Lost " + std::to_string(c)); }
+};
+
+class LinkTest : public ::testing::Test {
+protected:
+    FakeTransport transport;
+    RecordingHost host;
+    HandlerRecorder handlers;
+    tEthernet link{transport, host, Own};
+
+    void SetUp() override { link.SetHandlers(&handlers); }
+
+    void Receive(uint32_t from, NetMessage m)
+    {
+        m.SetChecksum();
+        link.DispatchMessage(from, m);
+    }
+    // A peer says hello and is identified (it answers our hello in turn).
+    int Identify(uint32_t peer, const std::string& name)
+    {
+        Receive(peer, IdentityMessage(IdentityHello, ProtocolVersion, name));
+        return link.Connections().FindConnection(peer);
+    }
+    std::vector<std::string> Sent(uint32_t peer)
+    {
+        std::vector<std::string> lines;
+        for (const NetMessage& m : transport.SentTo(peer)) lines.push_back(MessageLogLine('S', m));
+        return lines;
+    }
+};
+
+TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
+{
+    NetMessage own = PresenceFrom(Own);
+    link.DatagramReceived(own.Bytes());
+    EXPECT_EQ(link.Connections().Count(), 0); // own broadcasts are dropped before anything opens
+
+    link.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    ASSERT_EQ(link.Connections().Count(), 1);
+    EXPECT_EQ(link.Connections().OpenConnectionCount(), 1);
+    EXPECT_EQ(transport.Out.size(), 1u);
+    const auto hello = transport.SentTo(PeerA);
+    ASSERT_EQ(hello.size(), 1u);
+    EXPECT_EQ(hello[0].Bytes(),
+              (std::vector<uint8_t>{22, 0, 0, 0, 1, 0, 0x89, 1, 1, 4, 'R', 'e', 'v', 'I', 'd', 'a', 'r', 'i', 'v', 0,
+                                    hello[0].Bytes()[20], hello[0].Bytes()[21]}));
+    EXPECT_EQ(hello[0].Checksum(), MessageChecksum({hello[0].Bytes().data(), 20}));
+
+    // The peer answers; a later presence only resets its silence.
+    Receive(PeerA, IdentityMessage(IdentityAnswer, ProtocolVersion, "Desk"));
+    EXPECT_TRUE(link.LinkConnected());
+    const size_t sentBefore = transport.SentTo(PeerA).size();
+    link.CheckConnections();
+    link.CheckConnections();
+    link.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    EXPECT_EQ(transport.SentTo(PeerA).size(), sentBefore);
+    EXPECT_EQ(link.Connections().ConnectionAt(0)->Silence, 0);
+}
+
+TEST_F(LinkTest, ShortOrForeignDatagramsOpenNothing)
+{
+    NetMessage shortOne = MakeMessage(TypeLink, 2);
+    link.DatagramReceived(shortOne.Bytes());
+    NetMessage lying = PresenceFrom(PeerA);
+    lying.Bytes()[0] = 40; // claims more bytes than the datagram holds
+    link.DatagramReceived(lying.Bytes());
+    link.DatagramReceived(PresenceFrom(0xFFFFFFFF).Bytes());
+    link.DatagramReceived(PresenceFrom(0).Bytes());
+    link.DatagramReceived(PresenceFrom(0xE0000001).Bytes()); // multicast
+    EXPECT_EQ(link.Connections().Count(), 0);
+}
+
+TEST_F(LinkTest, HelloIsAnsweredAnnouncedAndFollowedBySessionNameAndMirrorList)
+{
+    const int c = Identify(PeerA, "Desk");
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(link.Connections().ConnectionAt(0)->Name, "Desk");
+    EXPECT_EQ(host.Messages, (std::vector<std::string>{"Desk has connected"}));
+    const auto sent = transport.SentTo(PeerA);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].Type(), TypeLink);
+    EXPECT_EQ(sent[0].Sub(), SubIdentity);
+    EXPECT_EQ(sent[0].U8(8), IdentityAnswer);
+    EXPECT_EQ(sent[1].Type(), TypeFile);
+    EXPECT_EQ(sent[1].Sub(), SubSessionName);
+    EXPECT_EQ(sent[1].Text(8), "Act One");
+    EXPECT_EQ(sent[2].Sub(), SubMirrorList);
+    EXPECT_EQ(sent[2].Code(), ProtocolVersion);
+    EXPECT_EQ(sent[2].U16(8), 0);
+
+    // An identified device saying hello again is not announced nor answered.
+    Identify(PeerA, "Desk");
+    EXPECT_EQ(host.Messages.size(), 1u);
+    EXPECT_EQ(transport.SentTo(PeerA).size(), 5u); // session name and mirror list again
+
+    // Leaving closes it.
+    Receive(PeerA, IdentityMessage(IdentityLeaving, ProtocolVersion, "Desk"));
+    EXPECT_EQ(host.Messages.back(), "Desk has disconnected");
+    EXPECT_FALSE(link.Connections().ConnectionAt(0)->Open);
+    EXPECT_TRUE(transport.To(PeerA).Closed);
+    EXPECT_FALSE(link.LinkConnected());
+}
+
+TEST_F(LinkTest, IdentityWithoutNameIsConsole)
+{
+    NetMessage m = MakeMessage(TypeLink, 2);
+    m.SetSub(SubIdentity);
+    m.SetCode(ProtocolVersion);
+    m.Bytes()[8] = IdentityHello;
+    Receive(PeerA, m);
+    EXPECT_EQ(host.Messages, (std::vector<std::string>{"Console has connected"}));
+    // Too short to hold a state: ignored.
+    NetMessage bare = MakeMessage(TypeLink, 0);
+    bare.SetSub(SubIdentity);
+    Receive(PeerB, bare);
+    EXPECT_TRUE(link.Connections().ConnectionAt(1)->Name.empty());
+}
+
+TEST_F(LinkTest, VersionMismatchIsShownOnceAndLeavesTheDeviceUnidentified)
+{
+    Receive(PeerA, IdentityMessage(IdentityHello, 392, "Old Desk"));
+    Receive(PeerB, IdentityMessage(IdentityHello, 394, "New Desk"));
+    Receive(PeerA, IdentityMessage(IdentityHello, 392, "Old Desk"));
+    EXPECT_EQ(host.Messages, (std::vector<std::string>{"Old Desk not connected - software versions do not match"}));
+    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Name.empty());
+    EXPECT_FALSE(link.LinkConnected());
+    EXPECT_TRUE(transport.SentTo(PeerA).empty());
+}
+
+TEST_F(LinkTest, OnlyLinkMessagesCountBeforeAnyIdentity)
+{
+    NetMessage cue = PeerMessage(TypeCueParameter, 6, 253u << 16 | 86);
+    Receive(PeerA, cue);
+    EXPECT_TRUE(handlers.Calls.empty());
+    EXPECT_EQ(link.Connections().Count(), 1); // the connection is opened all the same
+    Receive(PeerA, PresenceFrom(PeerA));
+    EXPECT_EQ(transport.SentTo(PeerA).size(), 1u); // hello
+
+    Identify(PeerA, "Desk");
+    Receive(PeerA, cue);
+    EXPECT_EQ(handlers.Calls, (std::vector<std::string>{"CueParameter 0 link 0"}));
+}
+
+TEST_F(LinkTest, EveryBranchReachesItsHandlerAndUnknownOnesAreIgnored)
+{
+    Identify(PeerA, "Desk");
+    struct Case {
+        int type;
+        uint32_t selector;
+        const char* handler; // nullptr: ignored
+    };
+    const Case cases[] = {
+        {0, 6, "ConsoleFlag"},
+        {0, 3, nullptr},
+        {0, 7, nullptr},
+        {1, 2260u << 16 | 240, "ChannelMove"},
+        {1, 2261u << 16 | 240, nullptr},
+        {2, 253u << 16 | 86, "CueParameter 0 link 0"},
+        {2, 3000u << 16 | 200, "PresetChange 0"},
+        {2, 3006u << 16 | 200, "PresetChange 6"},
+        {2, 3007u << 16, nullptr},
+        {2, 3400u << 16 | 201, "MIDIEntryChange"},
+        {2, 3402u << 16, nullptr},
+        {3, 1, "File 1"},
+        {3, 2, "File 2"},
+        {3, 3, "File 3"},
+        {3, 4, "File 4"},
+        {3, 6, "MirrorRequest"},
+        {3, 7, "MirrorAnswer"},
+        {3, 8, "File 8"},
+        {3, 9, "File 9"},
+        {3, 10, nullptr},
+        {4, 0x01020304, "LiveValue"},
+        {5, 0x010101F5, "ChannelAttribute"},
+        {6, 0, nullptr},
+        {7, 0, nullptr},
+        {8, 0, "CueChannelData"},
+        {9, 0, "LiveValueBlock"},
+        {10, 0, nullptr},
+        {11, 128, "Timecode"},
+        {12, 0, nullptr},
+        {255, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        handlers.Calls.clear();
+        Receive(PeerA, PeerMessage(c.type, 8, c.selector));
+        if (c.handler)
+            EXPECT_EQ(handlers.Calls, (std::vector<std::string>{c.handler})) << c.type << " " << c.selector;
+        else
+            EXPECT_TRUE(handlers.Calls.empty()) << c.type << " " << c.selector;
+    }
+    // Nothing of that was answered.
+    EXPECT_EQ(transport.SentTo(PeerA).size(), 3u);
+}
+
+TEST_F(LinkTest, MessageForAllReachesMirroredConnectionsWithTheirOwnLinkAndChecksum)
+{
+    Identify(PeerA, "A");
+    Identify(PeerB, "B");
+    Identify(PeerC, "C");
+    link.SetMirroring(0, true);
+    link.SetMirroring(1, true);
+    for (uint32_t p : {PeerA, PeerB, PeerC}) transport.To(p).Sent.clear();
+
+    link.SendCueText(253, 86, 4, "Scene 2");
+    link.SendSessionName(AllConnections);
+    link.SendIdentity(AllConnections, IdentityHello);
+    const auto a = transport.SentTo(PeerA);
+    const auto b = transport.SentTo(PeerB);
+    const auto c = transport.SentTo(PeerC);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 3u);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(a[0].Link(), 0);
+    EXPECT_EQ(b[0].Link(), 1);
+    EXPECT_NE(a[0].Checksum(), b[0].Checksum());
+    EXPECT_EQ(b[0].Checksum(), a[0].Checksum() + 1);
+    EXPECT_EQ(a[0].Text(10), "Scene 2");
+    EXPECT_EQ(a[0].Length(), 8 + 2 + 8 + 1 + 2);
+    EXPECT_EQ(c[0].Sub(), SubSessionName);
+    EXPECT_EQ(c[0].Link(), 2);
+    EXPECT_EQ(c[1].Sub(), SubIdentity);
+}
+
+TEST_F(LinkTest, MessageToOneConnectionGoesThereOnly)
+{
+    Identify(PeerA, "A");
+    Identify(PeerB, "B");
+    transport.To(PeerA).Sent.clear();
+    transport.To(PeerB).Sent.clear();
+    NetMessage m = MakeMessage(TypeCueParameter, 6);
+    m.SetLink(1);
+    link.SendMessage(std::move(m));
+    EXPECT_TRUE(transport.SentTo(PeerA).empty());
+    EXPECT_EQ(transport.SentTo(PeerB).size(), 1u);
+}
+
+TEST_F(LinkTest, BusyDeviceMayStaySilentLongerBeforeItIsLost)
+{
+    Identify(PeerA, "Desk");
+    NetMessage busy = MakeMessage(TypeLink, 1);
+    busy.SetSub(SubLinkStatus);
+    busy.Bytes()[8] = StatusBusy;
+    Receive(PeerA, busy);
+    for (int i = 0; i < 100; ++i) link.CheckConnections();
+    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
+    link.CheckConnections();
+    EXPECT_FALSE(link.Connections().ConnectionAt(0)->Open);
+    EXPECT_EQ(host.Messages.back(), "Desk connection lost");
+    EXPECT_EQ(handlers.Calls.back(), "Lost 0");
+    EXPECT_FALSE(link.LinkConnected());
+}
+
+TEST_F(LinkTest, ReadyStatusResetsTheWatchdogAndSilentDeviceIsLostAfterFiveTicks)
+{
+    Identify(PeerA, "Desk");
+    Receive(PeerB, PresenceFrom(PeerB)); // heard, never identified
+    for (int i = 0; i < 4; ++i) link.CheckConnections();
+    NetMessage ready = MakeMessage(TypeLink, 1);
+    ready.SetSub(SubLinkStatus);
+    ready.Bytes()[8] = StatusReady;
+    Receive(PeerA, ready);
+    link.CheckConnections();
+    link.CheckConnections();
+    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
+    EXPECT_FALSE(link.Connections().ConnectionAt(1)->Open);
+    EXPECT_EQ(host.Messages.back(), "Console connection lost");
+    // Heard again: the same record opens again with a new stream.
+    Receive(PeerB, PresenceFrom(PeerB));
+    EXPECT_EQ(link.Connections().FindConnection(PeerB), 1);
+    EXPECT_TRUE(link.Connections().ConnectionAt(1)->Open);
+    EXPECT_FALSE(transport.To(PeerB).Closed);
+}
+
+TEST_F(LinkTest, PartlySentMessageHoldsBackTheNextUntilWriteReady)
+{
+    Identify(PeerA, "Desk");
+    auto& stream = transport.To(PeerA);
+    stream.Sent.clear();
+    stream.Room = 8000;
+    NetMessage block = MakeMessage(TypeFile, 15990);
+    block.SetSub(SubFileBlock);
+    block.SetLink(0);
+    link.SendMessage(std::move(block));
+    const tNetConnection* c = link.Connections().ConnectionAt(0);
+    EXPECT_TRUE(c->Blocked);
+    ASSERT_TRUE(c->Partial);
+    EXPECT_EQ(c->PartialSent, 8000);
+
+    stream.Room = 1 << 20; // the stream could take the next one now, but it must wait
+    NetMessage next = MakeMessage(TypeFile, 10);
+    next.SetSub(SubBlockAck);
+    next.SetLink(0);
+    link.SendMessage(std::move(next));
+    EXPECT_EQ(stream.Sent.size(), 8000u);
+    EXPECT_EQ(c->Queue.size(), 1u);
+
+    const SocketHandle h = transport.HandleTo(PeerA);
+    link.WriteReady(h); // the rest of the block
+    EXPECT_EQ(stream.Sent.size(), 16000u + 20u);
+    EXPECT_FALSE(c->Blocked);
+    const auto sent = transport.SentTo(PeerA);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].Sub(), SubFileBlock);
+    EXPECT_EQ(sent[1].Sub(), SubBlockAck);
+}
+
+TEST_F(LinkTest, FlushSendsAtMostOneChunkOfAPartialAndStopsWhenTheStreamIsFull)
+{
+    Identify(PeerA, "Desk");
+    auto& stream = transport.To(PeerA);
+    stream.Room = 10;
+    NetMessage big = MakeMessage(TypeFile, 65000);
+    big.SetLink(0);
+    link.SendMessage(std::move(big));
+    for (int i = 0; i < 3; ++i) {
+        NetMessage m = MakeMessage(TypeFile, 100);
+        m.SetLink(0);
+        link.SendMessage(std::move(m));
+    }
+    const size_t before = stream.Sent.size();
+    stream.Room = 1 << 20;
+    link.WriteReady(transport.HandleTo(PeerA));
+    EXPECT_EQ(stream.Sent.size() - before, static_cast<size_t>(FlushChunk));
+    stream.Room = 65010 - 10 - FlushChunk + 50; // the rest, and part of the first queued message
+    link.WriteReady(transport.HandleTo(PeerA));
+    const tNetConnection* c = link.Connections().ConnectionAt(0);
+    EXPECT_TRUE(c->Partial);
+    EXPECT_EQ(c->Queue.size(), 2u);
+    stream.Room = 1 << 20;
+    link.WriteReady(transport.HandleTo(PeerA));
+    EXPECT_FALSE(c->Blocked);
+    EXPECT_EQ(transport.SentTo(PeerA).size(), 3u + 4u);
+}
+
+TEST_F(LinkTest, StreamThatNeverConnectsQueuesAndReportsClientError)
+{
+    transport.ConnectNewStreams = false;
+    Receive(PeerA, PresenceFrom(PeerA));
+    const tNetConnection* c = link.Connections().ConnectionAt(0);
+    EXPECT_EQ(c->Queue.size(), 1u); // the hello waits
+    link.ClientError(transport.HandleTo(PeerA), 0, EventConnect);
+    EXPECT_EQ(host.Boxes, (std::vector<std::string>{"client error 0 3"}));
+    EXPECT_TRUE(c->Open);
+    link.ServerClientError(7, 1, EventReceive);
+    EXPECT_EQ(host.Messages.back(), "server client error 1 2");
+}
+
+TEST_F(LinkTest, PeerThatStopsReadingIsClosedAtTheQueueLimit)
+{
+    link.Connections().SetQueueLimit(1000);
+    Identify(PeerA, "Desk");
+    Identify(PeerB, "Other");
+    link.SetMirroring(0, true);
+    link.SetMirroring(1, true);
+    transport.To(PeerA).Room = 0;
+    for (int i = 0; i < 100; ++i) link.SendCueValue(253, 1, 0, i);
+    EXPECT_FALSE(link.Connections().ConnectionAt(0)->Open);
+    EXPECT_TRUE(link.Connections().ConnectionAt(1)->Open);
+    EXPECT_EQ(host.Messages.back(), "Desk connection lost");
+    // The other connection got every message.
+    EXPECT_EQ(transport.SentTo(PeerB).size(), 4u + 100u);
+}
+
+TEST_F(LinkTest, LeavingSendsGoodbyeToAllAndClosesOnlyWhenEverythingLeft)
+{
+    EXPECT_FALSE(link.Leave()); // not connected: close at once
+    Identify(PeerA, "A");
+    Identify(PeerB, "B");
+    transport.To(PeerA).Room = 0;
+    transport.To(PeerB).Room = 0;
+    EXPECT_TRUE(link.Leave());
+    EXPECT_TRUE(link.Closing());
+    EXPECT_FALSE(link.Leave());
+    EXPECT_EQ(host.CloseRequests, 0);
+    EXPECT_FALSE(link.QueuesEmpty());
+
+    transport.To(PeerA).Room = 1000;
+    link.WriteReady(transport.HandleTo(PeerA));
+    EXPECT_EQ(host.CloseRequests, 0);
+    transport.To(PeerB).Room = 1000;
+    link.WriteReady(transport.HandleTo(PeerB));
+    EXPECT_EQ(host.CloseRequests, 1);
+    EXPECT_TRUE(link.QueuesEmpty());
+    for (uint32_t p : {PeerA, PeerB}) {
+        const auto sent = transport.SentTo(p);
+        EXPECT_EQ(sent.back().Sub(), SubIdentity);
+        EXPECT_EQ(sent.back().U8(8), IdentityLeaving);
+    }
+}
+
+TEST_F(LinkTest, MalformedStreamIsClosedAndOthersCarryOn)
+{
+    Identify(PeerA, "A");
+    Identify(PeerB, "B");
+    std::vector<uint8_t> bad{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+    link.StreamBytes(1, PeerA, bad);
+    EXPECT_EQ(transport.ClosedIncoming, (std::vector<SocketHandle>{1}));
+    NetMessage cue = PeerMessage(TypeCueParameter, 6, 253u << 16);
+    cue.SetChecksum();
+    link.StreamBytes(2, PeerB, cue.Bytes());
+    EXPECT_EQ(handlers.Calls, (std::vector<std::string>{"CueParameter 1 link 1"}));
+    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
+}
+
+TEST_F(LinkTest, StreamWhoseMessageNeverCompletesIsClosedByTheWatchdog)
+{
+    Identify(PeerA, "A");
+    NetMessage m = PeerMessage(TypeCueParameter, 100, 253u << 16);
+    link.StreamBytes(1, PeerA, {m.Bytes().data(), 50});
+    link.StreamBytes(2, PeerA, {m.Bytes().data(), 5}); // not even a header yet
+    for (int i = 0; i < tEthernet::StreamStallLimit; ++i) {
+        link.DatagramReceived(PresenceFrom(PeerA).Bytes());
+        link.CheckConnections();
+    }
+    EXPECT_TRUE(transport.ClosedIncoming.empty());
+    link.CheckConnections();
+    EXPECT_EQ(transport.ClosedIncoming.size(), 2u);
+    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
+}
+
+TEST_F(LinkTest, MirrorListMarksGroupAndDialogRowsShowOpenRecordsOnly)
+{
+    Identify(PeerA, "A");
+    Identify(PeerB, "B");
+    Identify(PeerC, "C");
+    NetMessage session = MakeMessage(TypeFile, 6);
+    session.SetSub(SubSessionName);
+    PutMessageText(session, 8, "Act 2");
+    Receive(PeerC, session);
+    NetMessage list = MakeMessage(TypeLink, 2 + 8);
+    list.SetSub(SubMirrorList);
+    list.SetCode(ProtocolVersion);
+    PutMessageU16(list, 8, 2);
+    PutMessageAddress(list, 10, PeerC);
+    PutMessageAddress(list, 14, 0x0A000001); // not a connection: only stored
+    Receive(PeerA, list);
+    Receive(PeerB, IdentityMessage(IdentityLeaving, ProtocolVersion, "B"));
+
+    const auto rows = link.ListConnections();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Index, 0);
+    EXPECT_EQ(rows[0].Address, "127.0.0.3");
+    EXPECT_EQ(rows[0].Mirror, 'A');
+    EXPECT_EQ(rows[1].Index, 2);
+    EXPECT_EQ(rows[1].Name, "C");
+    EXPECT_EQ(rows[1].Mirror, 'A');
+    EXPECT_EQ(rows[1].Session, "Act 2");
+    EXPECT_EQ(link.Connections().ConnectionAt(0)->MirrorList, (std::vector<uint32_t>{PeerC, 0x0A000001}));
+}
+
+TEST_F(LinkTest, MirrorSwitchFromPeerMarksItAndOffRecomputes)
+{
+    Identify(PeerA, "A");
+    NetMessage on = MakeMessage(TypeLink, 2);
+    on.SetSub(SubMirrorSwitch);
+    PutMessageU16(on, 8, 1);
+    Receive(PeerA, on);
+    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Mirrored);
+    EXPECT_TRUE(link.MirrorMatched());
+    link.SetMirroringOn();
+    // A mirrored device's session name becomes the editor's.
+    NetMessage session = MakeMessage(TypeFile, 4);
+    session.SetSub(SubSessionName);
+    PutMessageText(session, 8, "Act");
+    Receive(PeerA, session);
+    EXPECT_EQ(host.MirroredName, "Act");
+
+    NetMessage off = MakeMessage(TypeLink, 2);
+    off.SetSub(SubMirrorSwitch);
+    Receive(PeerA, off);
+    EXPECT_FALSE(link.Mirroring());
+    EXPECT_FALSE(link.MirrorMatched());
+    const auto sent = transport.SentTo(PeerA);
+    EXPECT_EQ(sent.back().Sub(), SubMirrorList);
+    EXPECT_EQ(sent[sent.size() - 2].Sub(), SubMirrorList);
+    EXPECT_EQ(sent[sent.size() - 2].U16(8), 1);
+}
+
+TEST_F(LinkTest, DiagnosticLogHasOneLinePerCopyAndPerReceivedMessageButTimecode)
+{
+    std::vector<std::string> lines;
+    link.Log().SetSink([&](const std::string& l) { lines.push_back(l); });
+    Identify(PeerA, "A");
+    Receive(PeerA, PeerMessage(TypeTimecode, 5, 128));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "R 14 0 01890001 0101");
+    EXPECT_EQ(lines[1].substr(0, 7), "S 22 0 ");
+}
+
+TEST_F(LinkTest, PresenceDatagram)
+{
+    link.BroadcastPresence();
+    ASSERT_EQ(transport.Broadcasts.size(), 1u);
+    EXPECT_EQ(transport.Broadcasts[0],
+              (std::vector<uint8_t>{14, 0, 255, 0, 0, 0, 0, 0, 127, 0, 0, 2, 0x8E, 0x01}));
+}
+
+} // namespace
+} // namespace k7

@@ -1,0 +1,243 @@
+// The editor's link against k7console peers over real sockets on loopback:
+// the editor at 127.0.0.2, consoles at 127.0.0.3 and up, ports picked free
+// for each test so that tests can run side by side.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUdpSocket>
+#include <functional>
+#include <memory>
+
+#include "ConsoleSimulator.h"
+#include "link/net/QtTransport.h"
+#include "support/FakeLink.h"
+#include "support/Loopback.h"
+
+namespace k7 {
+namespace {
+
+constexpr uint32_t EditorAddress = 0x7F000002;
+using test::WaitFor;
+
+class CountingHandlers : public LinkHandlers {
+public:
+    long LiveValues = 0;
+    std::vector<std::string> Cues;
+    void LiveValue(int, const NetMessage&) override { ++LiveValues; }
+    void CueParameter(int c, const NetMessage& m) override
+    {
+        Cues.push_back(std::to_string(c) + ":" + std::to_string(m.Param()) + ":" + m.Text(10));
+    }
+};
+
+// The editor's side: the protocol on Qt sockets with a recording host.
+struct Editor {
+    test::RecordingHost host;
+    CountingHandlers handlers;
+    std::unique_ptr<QtLinkTransport> transport;
+    std::unique_ptr<tEthernet> link;
+
+    explicit Editor(LinkEndpoint endpoint)
+    {
+        endpoint.Address = QStringLiteral("127.0.0.2");
+        transport = std::make_unique<QtLinkTransport>(endpoint);
+        link = std::make_unique<tEthernet>(*transport, host, transport->FindOwnAddress());
+        link->SetHandlers(&handlers);
+        EXPECT_EQ(transport->Start(*link), QString());
+        transport->StartPresence();
+    }
+    ~Editor() { transport.reset(); }
+    int Named(const std::string& name) const
+    {
+        for (const ConnectionRow& r : link->ListConnections())
+            if (r.Name == name) return r.Index;
+        return -1;
+    }
+};
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    LinkEndpoint endpoint;
+    std::vector<std::unique_ptr<tConsoleSimulator>> consoles;
+
+    void SetUp() override
+    {
+        endpoint = test::FreeLoopbackEndpoint();
+    }
+    tConsoleSimulator& AddConsole(int lastByte, const QString& name, int version = ProtocolVersion)
+    {
+        ConsoleOptions o;
+        o.Endpoint = endpoint;
+        o.Endpoint.Address = QStringLiteral("127.0.0.%1").arg(lastByte);
+        o.Name = name;
+        o.Version = version;
+        o.SessionName = QStringLiteral("Act 1");
+        o.WatchdogInterval = 100000; // the tests step the editor's watchdog themselves
+        o.Verbose = false;
+        consoles.push_back(std::make_unique<tConsoleSimulator>(o));
+        tConsoleSimulator& c = *consoles.back();
+        c.Finished = [] {};
+        EXPECT_EQ(c.Start(), QString());
+        return c;
+    }
+    static bool Heard(const tConsoleSimulator& c, const QString& event) { return c.Events.contains(event); }
+    static bool HeardStart(const tConsoleSimulator& c, const QString& start)
+    {
+        for (const QString& e : c.Events)
+            if (e.startsWith(start)) return true;
+        return false;
+    }
+    // The console's record of the editor.
+    static const tNetConnection* EditorRecord(tConsoleSimulator& c)
+    {
+        return c.Ethernet().Connections().ConnectionAt(c.Ethernet().Connections().FindConnection(EditorAddress));
+    }
+    static void Do(tConsoleSimulator& c, const QString& line)
+    {
+        QString error;
+        const auto actions = ParseConsoleScript(QStringLiteral("0 ") + line, &error);
+        ASSERT_EQ(actions.size(), 1u) << error.toStdString();
+        c.Perform(actions[0]);
+    }
+};
+
+TEST_F(LoopbackTest, EditorAndConsoleFindEachOtherAndExchangeNames)
+{
+    Editor editor(endpoint);
+    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0 && Heard(desk, "RevIdariv has connected"); }));
+    EXPECT_TRUE(editor.link->LinkConnected());
+    ASSERT_TRUE(WaitFor([&] { return !editor.link->ListConnections()[0].Session.empty(); }));
+    const ConnectionRow row = editor.link->ListConnections()[0];
+    EXPECT_EQ(row.Address, "127.0.0.3");
+    EXPECT_EQ(row.Session, "Act 1");
+    EXPECT_EQ(editor.host.Messages[0], "Desk has connected");
+    // Exactly one record each side: the presence of the own address is dropped.
+    EXPECT_EQ(editor.link->Connections().Count(), 1);
+    EXPECT_EQ(desk.Ethernet().Connections().Count(), 1);
+    EXPECT_NE(EditorRecord(desk), nullptr);
+
+    // A console that stops is reported lost by the watchdog.
+    Do(desk, "silent");
+    for (int i = 0; i < 6; ++i) editor.link->CheckConnections();
+    EXPECT_EQ(editor.host.Messages.back(), "Desk connection lost");
+    EXPECT_EQ(editor.link->Connections().OpenConnectionCount(), 0);
+}
+
+TEST_F(LoopbackTest, VersionMismatchIsShownOnce)
+{
+    Editor editor(endpoint);
+    AddConsole(3, "Old One", 392);
+    AddConsole(4, "Old Two", 392);
+    ASSERT_TRUE(WaitFor([&] { return editor.link->Connections().Count() == 2 && editor.link->VersionWarned(); }));
+    // Give both a few more rounds of presence and hello.
+    WaitFor([] { return false; }, 600);
+    ASSERT_EQ(editor.host.Messages.size(), 1u);
+    EXPECT_TRUE(editor.host.Messages[0] == "Old One not connected - software versions do not match" ||
+                editor.host.Messages[0] == "Old Two not connected - software versions do not match");
+    EXPECT_FALSE(editor.link->LinkConnected());
+}
+
+TEST_F(LoopbackTest, BusyConsoleOutlastsTheNormalWatchdog)
+{
+    Editor editor(endpoint);
+    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0; }));
+    Do(desk, "busy");
+    const int c = editor.Named("Desk");
+    ASSERT_TRUE(WaitFor([&] { return editor.link->Connections().ConnectionAt(c)->SilenceLimit == BusySilenceLimit; }));
+    Do(desk, "silent");
+    for (int i = 0; i < 100; ++i) editor.link->CheckConnections();
+    EXPECT_TRUE(editor.link->Connections().ConnectionAt(c)->Open);
+    editor.link->CheckConnections();
+    EXPECT_FALSE(editor.link->Connections().ConnectionAt(c)->Open);
+    EXPECT_EQ(editor.host.Messages.back(), "Desk connection lost");
+}
+
+TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReachesAll)
+{
+    Editor editor(endpoint);
+    tConsoleSimulator& a = AddConsole(3, "A");
+    tConsoleSimulator& b = AddConsole(4, "B");
+    tConsoleSimulator& c = AddConsole(5, "C");
+    ASSERT_TRUE(WaitFor([&] {
+        return editor.Named("A") >= 0 && editor.Named("B") >= 0 && editor.Named("C") >= 0 &&
+               Heard(a, "RevIdariv has connected") && Heard(b, "RevIdariv has connected") &&
+               Heard(c, "RevIdariv has connected");
+    }));
+    editor.link->SetMirroring(editor.Named("A"), true);
+    editor.link->SetMirroring(editor.Named("B"), true);
+    editor.link->SendCueText(253, 86, 0, "Scene");
+    editor.host.Session = "Act 2";
+    editor.link->SendSessionName(AllConnections);
+    ASSERT_TRUE(WaitFor([&] {
+        return HeardStart(a, "cue parameter 86 for cue 0") && HeardStart(b, "cue parameter 86 for cue 0");
+    }));
+    auto session = [](tConsoleSimulator& s) { return EditorRecord(s)->Session; };
+    ASSERT_TRUE(WaitFor([&] { return session(a) == "Act 2" && session(b) == "Act 2" && session(c) == "Act 2"; }));
+    EXPECT_FALSE(HeardStart(c, "cue parameter 86"));
+    // A switched console answers with its mirror list, which names the editor.
+    ASSERT_TRUE(WaitFor([&] { return editor.link->ListConnections()[static_cast<size_t>(editor.Named("A"))].Mirror == 'A'; }));
+    EXPECT_EQ(editor.link->Connections().ConnectionAt(editor.Named("A"))->MirrorList,
+              (std::vector<uint32_t>{EditorAddress}));
+}
+
+TEST_F(LoopbackTest, MalformedStreamFromOneConsoleLeavesTheOthersConnected)
+{
+    Editor editor(endpoint);
+    tConsoleSimulator& bad = AddConsole(3, "Bad");
+    tConsoleSimulator& good = AddConsole(4, "Good");
+    ASSERT_TRUE(WaitFor([&] {
+        return editor.Named("Bad") >= 0 && editor.Named("Good") >= 0 && Heard(bad, "RevIdariv has connected") &&
+               Heard(good, "RevIdariv has connected");
+    }));
+    Do(bad, "garbage");
+    Do(bad, "rename 1 Lost");
+    Do(good, "rename 2 Kept");
+    ASSERT_TRUE(WaitFor([&] { return !editor.handlers.Cues.empty(); }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(editor.handlers.Cues, (std::vector<std::string>{std::to_string(editor.Named("Good")) + ":86:Kept"}));
+    EXPECT_EQ(editor.link->Connections().OpenConnectionCount(), 2);
+}
+
+TEST_F(LoopbackTest, ClosingWithTwoConsolesSaysGoodbyeToBothAndClosesWhenSent)
+{
+    Editor editor(endpoint);
+    tConsoleSimulator& a = AddConsole(3, "A");
+    tConsoleSimulator& b = AddConsole(4, "B");
+    ASSERT_TRUE(WaitFor([&] { return editor.Named("A") >= 0 && editor.Named("B") >= 0; }));
+    ASSERT_TRUE(editor.link->Leave());
+    ASSERT_TRUE(WaitFor([&] { return editor.host.CloseRequests > 0; }));
+    EXPECT_TRUE(editor.link->AllSent());
+    ASSERT_TRUE(WaitFor([&] {
+        return Heard(a, "RevIdariv has disconnected") && Heard(b, "RevIdariv has disconnected");
+    }));
+}
+
+TEST_F(LoopbackTest, LiveValueFloodIsAbsorbedWholeWhileTimersKeepRunning)
+{
+    Editor editor(endpoint);
+    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0 && Heard(desk, "RevIdariv has connected"); }));
+    int ticks = 0;
+    QTimer idle;
+    idle.setInterval(0);
+    QObject::connect(&idle, &QTimer::timeout, [&] { ++ticks; });
+    idle.start();
+    Do(desk, "flood 100000");
+    ASSERT_TRUE(WaitFor([&] { return editor.handlers.LiveValues == 100000; }, 30000)) << editor.handlers.LiveValues;
+    EXPECT_GT(ticks, 2); // the event loop went round while the flood came in
+}
+
+} // namespace
+} // namespace k7
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
