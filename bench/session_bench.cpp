@@ -132,7 +132,8 @@ void Summary(const char* self)
     const double flushed = MegabytesPerSecond(PlainCopyFlushed, 5);
     const double ours = MegabytesPerSecond(LoadAndSave, 5);
     const double mb = static_cast<double>(FileSize()) / 1e6;
-    std::printf("\nfile: %.1f MB (%d cues x %d values, %d channel records per cue)\n", mb, kCues, kValues, kRecords);
+    std::printf("\nfile: %.1f MB (%d cues x %d values, %d channel records per cue)\n", mb, CueCount, ValueCountPerCue,
+                RecordCount);
     std::printf("plain read+write:           %8.1f MB/s\n", plain);
     std::printf("plain read+write, flushed:  %8.1f MB/s\n", flushed);
     std::printf("load+save:                  %8.1f MB/s\n", ours);

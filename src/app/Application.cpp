@@ -6,14 +6,14 @@
 
 namespace k7 {
 
-tApplication::tApplication(int& argc, char** argv) : QApplication(argc, argv)
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("K7RevIdariv"));
     setApplicationVersion(QString::fromStdString(VersionText()));
     setDesktopFileName(QStringLiteral("k7revidariv"));
 }
 
-bool tApplication::notify(QObject* receiver, QEvent* event)
+bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);

@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -31,12 +31,12 @@
 #include "grids/CTGrid.h"
 #include "grids/ChannelGrid.h"
 #include "grids/CueGrid.h"
-#include "grids/SetGrid.h"
 #include "grids/CueNotes.h"
 #include "grids/MIDIChannelsGrid.h"
 #include "grids/MIDIlistGrid.h"
 #include "grids/MIDIprogramGrid.h"
 #include "grids/RelayGrid.h"
+#include "grids/SetGrid.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -67,7 +67,7 @@ bool OnSomeScreen(const QRect& frame)
 
 TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     : QMainWindow(parent), paths_(std::move(paths)), show_(std::make_unique<Show>()),
-      link_(std::make_unique<tOfflineLink>()), views_(*this)
+      link_(std::make_unique<OfflineLink>()), views_(*this)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("K7 Rev Idariv"));
@@ -173,7 +173,7 @@ void TMainForm::CreateActions()
     paste_ = MakeAction("EditPasteItem", "&Paste", "Paste contents of clipboard", "Paste");
     paste_->setIcon(EditIcon(3));
 
-    for (const EditorInfo& info : kEditors) {
+    for (const EditorInfo& info : Editors) {
         QAction* a = MakeAction(Q(info.windowName) + "Item", Q(info.viewItem), {}, Q(info.toolHint));
         a->setCheckable(true);
         a->setIcon(EditorIcon(info.id));
@@ -205,9 +205,7 @@ void TMainForm::CreateActions()
     cascade_ = MakeAction("WindowCascadeItem", "&Cascade", "Cascade all windows");
     arrange_ = MakeAction("WindowArrangeItem", "&Arrange All", "Arrange minimized windows");
 
-    auto cmd = [this](QAction* a, auto fn) {
-        connect(a, &QAction::triggered, this, [this, fn] { RunCommand(fn); });
-    };
+    auto cmd = [this](QAction* a, auto fn) { connect(a, &QAction::triggered, this, [this, fn] { RunCommand(fn); }); };
     cmd(open_, [this] { FileOpen(); });
     cmd(save_, [this] { FileSave(true); });
     cmd(saveAs_, [this] { FileSaveAs(); });
@@ -263,7 +261,7 @@ void TMainForm::CreateMenus()
     controlMenu_->addSeparator();
     controlMenu_->addAction(autoScope_);
 
-    new tShowReportCommands(*this, fileMenu_, viewMenu_);
+    new ShowReportCommands(*this, fileMenu_, viewMenu_);
 
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("WindowMenu");
@@ -296,9 +294,9 @@ void TMainForm::CreateToolBar()
 
 QAction* TMainForm::ActionNamed(const QString& name) const { return findChild<QAction*>(name); }
 
-void TMainForm::SetLink(std::unique_ptr<tLinkPort> link)
+void TMainForm::SetLink(std::unique_ptr<LinkPort> link)
 {
-    if (!link) link = std::make_unique<tOfflineLink>();
+    if (!link) link = std::make_unique<OfflineLink>();
     link_ = std::move(link);
     edit_.emplace(EditContext{*show_, views_, *this, *link_});
 }
@@ -332,36 +330,16 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     QAction* action = EditorAction(id);
     tGridForm* form = nullptr;
     switch (id) {
-    case EditorId::CueGrid:
-        form = new TCueGridForm(*this, action);
-        break;
-    case EditorId::CueNotes:
-        form = new TCueNotesForm(*this, action);
-        break;
-    case EditorId::MachineControlGrid:
-        form = new TMachineControlGridForm(*this, action);
-        break;
-    case EditorId::RelayGrid:
-        form = new TRelayGridForm(*this, action);
-        break;
-    case EditorId::MIDIlistGrid:
-        form = new TMIDIlistGridForm(*this, action);
-        break;
-    case EditorId::MIDIprogramGrid:
-        form = new TMIDIprogramGridForm(*this, action);
-        break;
-    case EditorId::MIDIChannelsGrid:
-        form = new TMIDIChannelsGridForm(*this, action);
-        break;
-    case EditorId::ChannelGrid:
-        form = new TChannelGridForm(*this, action);
-        break;
-    case EditorId::SetGrid:
-        form = new TSetGridForm(*this, action);
-        break;
-    case EditorId::CGTitleGrid:
-        form = new TCGTitleGridForm(*this, action);
-        break;
+    case EditorId::CueGrid: form = new TCueGridForm(*this, action); break;
+    case EditorId::CueNotes: form = new TCueNotesForm(*this, action); break;
+    case EditorId::MachineControlGrid: form = new TMachineControlGridForm(*this, action); break;
+    case EditorId::RelayGrid: form = new TRelayGridForm(*this, action); break;
+    case EditorId::MIDIlistGrid: form = new TMIDIlistGridForm(*this, action); break;
+    case EditorId::MIDIprogramGrid: form = new TMIDIprogramGridForm(*this, action); break;
+    case EditorId::MIDIChannelsGrid: form = new TMIDIChannelsGridForm(*this, action); break;
+    case EditorId::ChannelGrid: form = new TChannelGridForm(*this, action); break;
+    case EditorId::SetGrid: form = new TSetGridForm(*this, action); break;
+    case EditorId::CGTitleGrid: form = new TCGTitleGridForm(*this, action); break;
     default:
         // Editors that are not part of this build open nothing.
         ShowUserMessage(std::string(Editor(id).title) + " is not available in this version");
@@ -472,12 +450,9 @@ Answer TMainForm::Ask(const std::string& question, bool withCancel)
     box.setObjectName(QStringLiteral("QuestionBox"));
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return withCancel ? Answer::Cancel : Answer::No;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return withCancel ? Answer::Cancel : Answer::No;
     }
 }
 

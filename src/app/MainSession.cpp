@@ -5,17 +5,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QMdiArea>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTreeView>
 
-#include "grids/ShowText.h"
 #include "app/Main.h"
 #include "app/UserMessages.h"
 #include "edit/CueEdits.h"
 #include "grids/CTGrid.h"
+#include "grids/ShowText.h"
 #include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "show/Show.h"
@@ -145,8 +145,7 @@ void TMainForm::ChangeCaption()
     if (!sessionFilename_.isEmpty()) {
         title += QStringLiteral("[") + sessionFilename_ + QStringLiteral("]");
         if (!show_->SessionName.empty()) title += QStringLiteral(" - ") + ShowText(show_->SessionName);
-    }
-    else
+    } else
         title += QStringLiteral("[no file]");
     if (sessionModified_) title += QStringLiteral(" (modified)");
     setWindowTitle(title);
@@ -169,7 +168,7 @@ bool TMainForm::LoadFile(const QString& path)
         }
     }
 
-    for (EditorId id : kCloseOrder)
+    for (EditorId id : CloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->CloseForReload();
     ReplaceShow(std::move(show));
     // A readable session with damaged sections opens with what could be read.
@@ -205,7 +204,7 @@ bool TMainForm::LoadFile(const QString& path)
     RememberFileIdentities();
     if (sessionFilename_.isEmpty()) return true;
 
-    for (EditorId id : kReopenOrder) {
+    for (EditorId id : ReopenOrder) {
         const auto placement = settings_.placement(Editor(id).windowName);
         if (placement && placement->open != 0 && !OpenEditor(id) && EditorAvailable(id)) OpenAtCurrentCue(id);
     }
@@ -224,19 +223,17 @@ bool TMainForm::FileSaved()
         // A save that fails (it throws, or reports a missing file) keeps the session.
         FileSave(false);
         return !sessionModified_;
-    case Answer::No:
-        return true;
-    default:
-        return false;
+    case Answer::No: return true;
+    default: return false;
     }
 }
 
 void TMainForm::FileOpen()
 {
     if (!FileSaved()) return;
-    const QString path = ChooseOpenPath ? ChooseOpenPath()
-                                        : RunFileDialog(this, QFileDialog::AcceptOpen, QStringLiteral("Open"),
-                                                        ShowsFolder(), {});
+    const QString path = ChooseOpenPath
+                             ? ChooseOpenPath()
+                             : RunFileDialog(this, QFileDialog::AcceptOpen, QStringLiteral("Open"), ShowsFolder(), {});
     if (path.isEmpty()) return;
     if (link_->Mirroring()) link_->MirroringOff();
     LoadFile(path);
@@ -263,8 +260,10 @@ Answer TMainForm::ReplaceChangedFiles()
         return !file.isEmpty() && known && ReadFileIdentity(ResolveShowFile(FsPath(file))) != known;
     };
     QString file;
-    if (changed(sessionFilename_, sessionIdentity_)) file = sessionFilename_;
-    else if (changed(presetFilename_, presetIdentity_)) file = presetFilename_;
+    if (changed(sessionFilename_, sessionIdentity_))
+        file = sessionFilename_;
+    else if (changed(presetFilename_, presetIdentity_))
+        file = presetFilename_;
     if (file.isEmpty()) return Answer::Yes;
     return Ask(file.toStdString() + " was changed by another program since it was opened. Replace it with this show?",
                true);
@@ -345,7 +344,8 @@ void TMainForm::FileSaveAs()
         } else {
             presetTarget = QFileInfo::exists(presetFilename_) ? presetFilename_ : QString();
         }
-        if (!SaveShowFiles(*show_, FsPath(target), presetTarget.isEmpty() ? std::filesystem::path() : FsPath(presetTarget)))
+        if (!SaveShowFiles(*show_, FsPath(target),
+                           presetTarget.isEmpty() ? std::filesystem::path() : FsPath(presetTarget)))
             return;
     }
     // Inside the shows folder the session moves to the new files; elsewhere
@@ -375,7 +375,7 @@ void TMainForm::SaveSettingsAtExit()
     const QPoint at = normal ? pos() : normalGeometry().topLeft();
     const QSize size = normal ? this->size() : normalGeometry().size();
     settings_.setPlacement("MainForm", WindowPlacement{at.x(), at.y(), size.width(), size.height(), 0});
-    for (EditorId id : kCloseOrder)
+    for (EditorId id : CloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->SaveWindowLayout(true, form->Grid());
     settings_.saveAll();
 }

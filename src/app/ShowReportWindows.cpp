@@ -38,7 +38,7 @@ constexpr int PreviewPollMs = 250;
 
 // ------------------------------------------------------------------ preview
 
-TGoPreviewForm::TGoPreviewForm(TMainForm& main, QWidget* parent) : QMdiSubWindow(parent), main_(main)
+GoPreviewForm::GoPreviewForm(TMainForm& main, QWidget* parent) : QMdiSubWindow(parent), main_(main)
 {
     setObjectName(QStringLiteral("GoPreviewForm"));
     setWindowTitle(QStringLiteral("GO Preview"));
@@ -68,7 +68,7 @@ TGoPreviewForm::TGoPreviewForm(TMainForm& main, QWidget* parent) : QMdiSubWindow
     setWidget(body);
     resize(460, 520);
 
-    connect(follow_, &QCheckBox::toggled, this, &TGoPreviewForm::Refresh);
+    connect(follow_, &QCheckBox::toggled, this, &GoPreviewForm::Refresh);
     timer_.setInterval(PreviewPollMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (isVisible()) Refresh();
@@ -77,7 +77,7 @@ TGoPreviewForm::TGoPreviewForm(TMainForm& main, QWidget* parent) : QMdiSubWindow
     Refresh();
 }
 
-int TGoPreviewForm::CueToPreview()
+int GoPreviewForm::CueToPreview()
 {
     Show* show = main_.CurrentShow();
     if (!show) return -1;
@@ -86,7 +86,7 @@ int TGoPreviewForm::CueToPreview()
     return grid ? grid->CueIndexOfRow(grid->Row()) : -1;
 }
 
-void TGoPreviewForm::Refresh()
+void GoPreviewForm::Refresh()
 {
     Show* show = main_.CurrentShow();
     GoPreview preview = show ? PreviewGo(*show, CueToPreview()) : GoPreview{};
@@ -96,7 +96,7 @@ void TGoPreviewForm::Refresh()
     Fill();
 }
 
-void TGoPreviewForm::Fill()
+void GoPreviewForm::Fill()
 {
     tree_->clear();
     if (shown_.Cue < 0) {
@@ -123,8 +123,7 @@ void TGoPreviewForm::Fill()
         auto* timing = new QTreeWidgetItem(tree_, {QStringLiteral("Timing")});
         for (const auto& [label, value] : shown_.Timing) item(timing, label, {}, value);
     }
-    if (tree_->topLevelItemCount() == 0)
-        new QTreeWidgetItem(tree_, {QStringLiteral("This GO changes nothing")});
+    if (tree_->topLevelItemCount() == 0) new QTreeWidgetItem(tree_, {QStringLiteral("This GO changes nothing")});
     tree_->expandAll();
     tree_->resizeColumnToContents(1);
     tree_->resizeColumnToContents(2);
@@ -132,8 +131,7 @@ void TGoPreviewForm::Fill()
 
 // ------------------------------------------------------------------ commands
 
-tShowReportCommands::tShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu* viewMenu)
-    : QObject(&main), main_(main)
+ShowReportCommands::ShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu* viewMenu) : QObject(&main), main_(main)
 {
     setObjectName(QStringLiteral("ShowReportCommands"));
     const auto action = [this](const char* name, const QString& text) {
@@ -183,13 +181,13 @@ tShowReportCommands::tShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu
     });
 }
 
-void tShowReportCommands::TogglePreview()
+void ShowReportCommands::TogglePreview()
 {
     if (preview_) {
         preview_->close();
         return;
     }
-    preview_ = new TGoPreviewForm(main_);
+    preview_ = new GoPreviewForm(main_);
     preview_->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview_, &QObject::destroyed, this, [this] { previewAction_->setChecked(false); });
     main_.MdiArea()->addSubWindow(preview_);
@@ -197,12 +195,12 @@ void tShowReportCommands::TogglePreview()
     previewAction_->setChecked(true);
 }
 
-QPlainTextEdit* tShowReportCommands::CompareText() const
+QPlainTextEdit* ShowReportCommands::CompareText() const
 {
     return compare_ ? qobject_cast<QPlainTextEdit*>(compare_->widget()) : nullptr;
 }
 
-void tShowReportCommands::CompareWith(const QString& path)
+void ShowReportCommands::CompareWith(const QString& path)
 {
     const Show* current = main_.CurrentShow();
     if (!current) return;
@@ -268,7 +266,7 @@ void PrintSheet(const Show& show, QPrinter& printer)
 
 } // namespace
 
-void tShowReportCommands::PrintCueSheet()
+void ShowReportCommands::PrintCueSheet()
 {
     const Show* show = main_.CurrentShow();
     if (!show) return;
@@ -280,7 +278,7 @@ void tShowReportCommands::PrintCueSheet()
     PrintSheet(*show, printer);
 }
 
-void tShowReportCommands::ExportPdf(const QString& path)
+void ShowReportCommands::ExportPdf(const QString& path)
 {
     const Show* show = main_.CurrentShow();
     if (!show) return;

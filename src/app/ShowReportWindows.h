@@ -24,10 +24,10 @@ class TMainForm;
 // "follow", the cue after the current one), grouped by channel. It looks again
 // a few times a second and redraws only when the preview changed, so it
 // follows the selection, fires, edits and loads without being told.
-class TGoPreviewForm : public QMdiSubWindow {
+class GoPreviewForm : public QMdiSubWindow {
     Q_OBJECT
 public:
-    TGoPreviewForm(TMainForm& main, QWidget* parent = nullptr);
+    GoPreviewForm(TMainForm& main, QWidget* parent = nullptr);
 
     // Works out the preview now and redraws it when it changed.
     void Refresh();
@@ -50,10 +50,10 @@ private:
 
 // The four commands and their windows. Dialogs are replaceable so that tests
 // can answer them.
-class tShowReportCommands : public QObject {
+class ShowReportCommands : public QObject {
     Q_OBJECT
 public:
-    tShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu* viewMenu);
+    ShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu* viewMenu);
 
     std::function<QString()> ChooseComparePath;
     std::function<QString()> ChoosePdfPath;
@@ -64,14 +64,14 @@ public:
     // Writes the cue sheet as a PDF file; the file is replaced only once it is complete.
     void ExportPdf(const QString& path);
 
-    TGoPreviewForm* Preview() const { return preview_; }
+    GoPreviewForm* Preview() const { return preview_; }
     QMdiSubWindow* CompareWindow() const { return compare_; }
     QPlainTextEdit* CompareText() const;
 
 private:
     TMainForm& main_;
     QAction* previewAction_;
-    QPointer<TGoPreviewForm> preview_;
+    QPointer<GoPreviewForm> preview_;
     QPointer<QMdiSubWindow> compare_;
 };
 

@@ -33,7 +33,7 @@ std::vector<int> SetsOf(uint32_t mask)
 // One member of a control group in a cue.
 struct Member {
     ChannelId id;
-    std::string name;  // its name in the cue
+    std::string name; // its name in the cue
     std::string Label() const
     {
         const std::string number = ChannelType(id) == InputChannelType
@@ -97,7 +97,7 @@ std::vector<GroupLine> DescribeGroups(const Show& show)
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 int ChannelsCommand(const std::filesystem::path& file, bool asJson, Streams io)
 {
@@ -123,16 +123,18 @@ int ChannelsCommand(const std::filesystem::path& file, bool asJson, Streams io)
                 aliasList.push_back(JsonText(alias));
         }
         json sets = json::array();
-        for (int s : SetsOf(e.Record.Sets())) sets.push_back({{"set", s}, {"title", JsonText(show.ChannelSets.Name(s))}});
+        for (int s : SetsOf(e.Record.Sets()))
+            sets.push_back({{"set", s}, {"title", JsonText(show.ChannelSets.Name(s))}});
         const bool inBank = k < inputs.size() / 8 * 8;
-        out.push_back({{"number", number},
-                       {"channelId", e.Id()},
-                       {"name", JsonText(name)},
-                       {"aliases", aliasList},
-                       {"currentNameAlias", currentNameAlias},
-                       {"sets", sets},
-                       {"bank", inBank ? json(k / 8 + 1) : json(nullptr)},
-                       {"bankName", inBank ? json(JsonText(show.BankNames.Name(static_cast<int>(k / 8)))) : json(nullptr)}});
+        out.push_back(
+            {{"number", number},
+             {"channelId", e.Id()},
+             {"name", JsonText(name)},
+             {"aliases", aliasList},
+             {"currentNameAlias", currentNameAlias},
+             {"sets", sets},
+             {"bank", inBank ? json(k / 8 + 1) : json(nullptr)},
+             {"bankName", inBank ? json(JsonText(show.BankNames.Name(static_cast<int>(k / 8)))) : json(nullptr)}});
     }
     if (asJson) {
         io.out << JsonDump(out) << "\n";
@@ -180,7 +182,8 @@ int ControlGroupsCommand(const std::filesystem::path& file, TableFormat format, 
             }
             json members = json::array();
             for (const Member& m : l.members)
-                members.push_back({{"type", ChannelType(m.id)}, {"number", ChannelNumber(m.id)}, {"name", JsonText(m.name)}});
+                members.push_back(
+                    {{"type", ChannelType(m.id)}, {"number", ChannelNumber(m.id)}, {"name", JsonText(m.name)}});
             out.back()["groups"].push_back({{"group", l.group},
                                             {"title", JsonText(l.title)},
                                             {"state", l.state},
@@ -233,10 +236,14 @@ bool ChannelCommands::Run(Streams io, int& status) const
         return true;
     }
     if (cg_ && cg_->parsed()) {
-        status = ControlGroupsCommand(file_, json_ ? TableFormat::Json : csv_ ? TableFormat::Csv : TableFormat::Text, io);
+        status = ControlGroupsCommand(file_,
+                                      json_  ? TableFormat::Json
+                                      : csv_ ? TableFormat::Csv
+                                             : TableFormat::Text,
+                                      io);
         return true;
     }
     return false;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

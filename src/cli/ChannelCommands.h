@@ -33,4 +33,4 @@ private:
     bool csv_ = false;
 };
 
-}  // namespace k7::cli
+} // namespace k7::cli

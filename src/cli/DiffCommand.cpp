@@ -21,7 +21,7 @@ bool LoadWhole(Show& show, const std::filesystem::path& file, Streams io)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int DiffCommand(const std::filesystem::path& first, const std::filesystem::path& second, bool asJson, Streams io)
 {
@@ -52,4 +52,4 @@ int DiffCommand(const std::filesystem::path& first, const std::filesystem::path&
     return diff.Equal() ? DiffEqual : DiffDifferent;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

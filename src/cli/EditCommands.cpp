@@ -54,8 +54,7 @@ std::optional<int> ParseInt(const std::string& text)
     try {
         const int v = std::stoi(text, &used);
         if (used == text.size()) return v;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 
@@ -72,9 +71,7 @@ void PrintMessages(const RecordingLink& link, std::ostream& out)
         case SentMessage::Kind::MIDIEntry:
             out << "message: MIDIEntryChange " << m.param << " entry " << m.index << "\n";
             break;
-        case SentMessage::Kind::MIDIChannelName:
-            out << "message: MIDIChannelName " << m.index << "\n";
-            break;
+        case SentMessage::Kind::MIDIChannelName: out << "message: MIDIChannelName " << m.index << "\n"; break;
         default: // channel and alias messages: no edit command makes them
             break;
         }
@@ -132,8 +129,8 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         CueInsert(ctx, *i);
-        io.out << "inserted cue " << CueNumberText(GetCue(show, *i + 1)->Timing.Number, '.') << " at index "
-               << *i + 1 << "\n";
+        io.out << "inserted cue " << CueNumberText(GetCue(show, *i + 1)->Timing.Number, '.') << " at index " << *i + 1
+               << "\n";
         return {ExitOk, true};
     }
     if (c == "delete") {
@@ -193,7 +190,7 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
     return Refused(io.err, "unknown edit " + c);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<uint32_t> ParseColour(const std::string& text)
 {
@@ -234,7 +231,7 @@ bool LockForSaving(const fs::path& file, std::optional<FileLock>& lock, Streams 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int EditCommand(const EditRequest& rq, Streams io)
 {
@@ -311,4 +308,4 @@ int DemoCommand(const fs::path& folder, Streams io)
     return ExitOk;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

@@ -7,14 +7,14 @@
 
 namespace k7::cli {
 
-int ExportCommand(const std::filesystem::path& file, SheetFormat format, const std::filesystem::path& out,
-                  Streams io)
+int ExportCommand(const std::filesystem::path& file, SheetFormat format, const std::filesystem::path& out, Streams io)
 {
     std::error_code ec;
     const auto isShowFile = [&](const std::filesystem::path& p) {
         return !p.empty() && std::filesystem::equivalent(out, p, ec);
     };
-    if (!out.empty() && std::filesystem::exists(out, ec) && (isShowFile(file) || isShowFile(ExistingPresetFile(file)))) {
+    if (!out.empty() && std::filesystem::exists(out, ec) &&
+        (isShowFile(file) || isShowFile(ExistingPresetFile(file)))) {
         io.err << "k7rev: " << out.string() << " is the show itself; the cue sheet was not written\n";
         return ExitUsage;
     }
@@ -36,4 +36,4 @@ int ExportCommand(const std::filesystem::path& file, SheetFormat format, const s
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

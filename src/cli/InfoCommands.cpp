@@ -95,7 +95,7 @@ json MidiEventsJson(const Show& show, int i)
     return events;
 }
 
-}  // namespace
+} // namespace
 
 int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
 {
@@ -138,7 +138,8 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
                << "Frames per second: " << int{show.FramesPerSecond} << "\n"
                << "Layout:            " << channels << " channels in " << show.Console.Groups.size() << " groups\n";
         for (const tGroup& g : show.Console.Groups)
-            io.out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size() << (g.Entries.size() == 1 ? " channel\n" : " channels\n");
+            io.out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size()
+                   << (g.Entries.size() == 1 ? " channel\n" : " channels\n");
         io.out << "Cues:              " << s.Count() << " (" << relative << " relative)\n"
                << "Current cue:       " << (current ? CueNumberText(current->Timing.Number, '.') : "none") << "\n"
                << "Cue map slots:     " << show.CueMaps.Count() << "\n"
@@ -191,9 +192,9 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
         size_t nameWidth = 4;
         for (const CueLine& l : lines) nameWidth = std::max(nameWidth, CharacterCount(EscapeControls(l.name)));
         nameWidth = std::min<size_t>(nameWidth, 32);
-        auto row = [&](const std::string& n, const std::string& kind, const std::string& name,
-                       const std::string& xf, const std::string& step, const std::string& midi,
-                       const std::string& notes, const std::string& scope) {
+        auto row = [&](const std::string& n, const std::string& kind, const std::string& name, const std::string& xf,
+                       const std::string& step, const std::string& midi, const std::string& notes,
+                       const std::string& scope) {
             std::ostringstream s;
             // The step column holds a full time and the "-" of a step that is not used.
             s << std::right << std::setw(8) << n << " " << kind << " " << PadRight(name, nameWidth) << "  "
@@ -223,4 +224,4 @@ int DumpCommand(const std::filesystem::path& file, Streams io)
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

@@ -9,7 +9,11 @@
 
 namespace k7::cli {
 
-enum class TableFormat { Text, Csv, Json };
+enum class TableFormat {
+    Text,
+    Csv,
+    Json
+};
 
 int InfoCommand(const std::filesystem::path& file, bool json, Streams io);
 int CuesCommand(const std::filesystem::path& file, TableFormat format, bool decimal, Streams io);
@@ -17,4 +21,4 @@ int DumpCommand(const std::filesystem::path& file, Streams io);
 int CheckCommand(const std::filesystem::path& file, Streams io);
 int RecallCommand(const std::filesystem::path& file, const std::string& cue, bool byIndex, bool json, Streams io);
 
-}  // namespace k7::cli
+} // namespace k7::cli

@@ -8,13 +8,19 @@
 namespace k7::cli {
 
 // Exit statuses of diff, as diff(1) has them.
-enum DiffStatus : int { DiffEqual = 0, DiffDifferent = 1, DiffTrouble = 2 };
+enum DiffStatus : int {
+    DiffEqual = 0,
+    DiffDifferent = 1,
+    DiffTrouble = 2
+};
 
 int DiffCommand(const std::filesystem::path& first, const std::filesystem::path& second, bool json, Streams io);
 
-enum class SheetFormat { Html, Csv };
+enum class SheetFormat {
+    Html,
+    Csv
+};
 // Writes the cue sheet to `out`, or to the output stream when `out` is empty.
-int ExportCommand(const std::filesystem::path& file, SheetFormat format, const std::filesystem::path& out,
-                  Streams io);
+int ExportCommand(const std::filesystem::path& file, SheetFormat format, const std::filesystem::path& out, Streams io);
 
-}  // namespace k7::cli
+} // namespace k7::cli

@@ -11,7 +11,7 @@ namespace k7 {
 
 // One row of the model table: the row number is the model code, and the traits
 // below are what the configuration rules ask of a model.
-struct tConsoleModel {
+struct ConsoleModel {
     int row = 0;
     std::string_view name;
     std::string_view programFile;
@@ -22,16 +22,16 @@ struct tConsoleModel {
     // rate), 0 (neither rule applies).
     int socketFiles = 0;
     int defaultInputSurfaces = 3;
-    int defaultInputChannels = 64;          // when the configuration file gives none
-    bool slaveOptions = false;              // MatrixSlave and OutputSlave keys
-    bool builtInMatrix = false;             // the matrix card is always there; FX go first
-    bool surfacePortAfterInputs = false;    // one more surface port after the input surfaces
-    bool firstSurfacePortOnly = false;      // the surface file enables port 0 only
-    int roleWithoutEngine = 255;            // role taken without an audio engine (255: none)
+    int defaultInputChannels = 64;       // when the configuration file gives none
+    bool slaveOptions = false;           // MatrixSlave and OutputSlave keys
+    bool builtInMatrix = false;          // the matrix card is always there; FX go first
+    bool surfacePortAfterInputs = false; // one more surface port after the input surfaces
+    bool firstSurfacePortOnly = false;   // the surface file enables port 0 only
+    int roleWithoutEngine = 255;         // role taken without an audio engine (255: none)
     int topMasterTouchScreen = 255;
     bool baudRate38400 = false;
-    bool opticalPorts = true;               // connect and optical ports can be set
-    bool rolesAtStart = false;              // the roles panel opens at start
+    bool opticalPorts = true;  // connect and optical ports can be set
+    bool rolesAtStart = false; // the roles panel opens at start
     // Firmware entries go after a "0 w 2 0x00000708" line.
     bool alternativeAnchor = false;
 };
@@ -40,13 +40,13 @@ inline constexpr int FirstModelRow = 2;
 inline constexpr int LastModelRow = 11;
 
 // Rows 2 .. 11.
-const std::array<tConsoleModel, 10>& ConsoleModels();
-const tConsoleModel* ModelByRow(int row);
+const std::array<ConsoleModel, 10>& ConsoleModels();
+const ConsoleModel* ModelByRow(int row);
 // The model of a row; a row outside the table gets a model with the default traits.
-const tConsoleModel& ModelTraits(int row);
+const ConsoleModel& ModelTraits(int row);
 
 // The installation found in a program folder: the model row and the paths of its files.
-struct tInstallation {
+struct ConsoleInstallation {
     int row = 0;
     std::filesystem::path folder;
     std::string modelName;
@@ -64,10 +64,10 @@ std::string SavedCopyName(std::string_view bootFile);
 // For rows 2 .. 11 in order, the first whose program file and boot file are in the folder. When
 // only the saved copy of the boot file is there, it is renamed to the boot file's name and the
 // row is taken. File names match without regard to letter case. None: no installation.
-std::optional<tInstallation> FindConsoleModel(const std::filesystem::path& folder);
+std::optional<ConsoleInstallation> FindConsoleModel(const std::filesystem::path& folder);
 
 // The error shown when the folder holds no known console.
-inline constexpr std::string_view NoConsoleMessage =
-    "Cannot find Tarvenholt or Orvanto console.\r\n\r\nPlease ensure this program is run from\r\nthe console's program folder.";
+inline constexpr std::string_view NoConsoleMessage = "Cannot find Tarvenholt or Orvanto console.\r\n\r\nPlease ensure "
+                                                     "this program is run from\r\nthe console's program folder.";
 
 } // namespace k7

@@ -44,7 +44,7 @@ int AddAlias(Show& show, tPresets& library, const ChannelEntry& entry, int numbe
     return IndexOf(library, added);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ChannelEntry*> InputChannels(Show& show)
 {
@@ -190,4 +190,4 @@ void SetChannelSetColour(EditContext& ctx, int set, uint32_t colour)
     ChannelSetsChanged(ctx);
 }
 
-}  // namespace k7
+} // namespace k7

@@ -57,4 +57,4 @@ void SetChannelSetColour(EditContext& ctx, int set, uint32_t colour);
 // Windows that show set titles and colours redraw; the session counts as changed.
 void ChannelSetsChanged(EditContext& ctx);
 
-}  // namespace k7
+} // namespace k7

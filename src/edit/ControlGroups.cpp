@@ -111,7 +111,7 @@ void AssignMembers(EditContext& ctx, int cue, CueChannelRecord& group, int g, co
     for (ChannelId member : members) AssignChannelToGroup(ctx, cue, member, g, title == nullptr);
 }
 
-}  // namespace
+} // namespace
 
 const CueChannelRecord* ControlGroupRecord(const Show& show, int i, int g)
 {
@@ -327,4 +327,4 @@ void RefreshCGScope(EditContext& ctx, int cue)
     if (needed != has) CueSetFlag(ctx, cue, ParamControlGroupScope, needed ? 255 : 0);
 }
 
-}  // namespace k7
+} // namespace k7

@@ -24,8 +24,8 @@ constexpr uint8_t ControlGroupType = 8;
 constexpr int ControlGroupColumns = 24; // groups shown by the editor
 constexpr int MaxControlGroup = 32;     // groups a membership mask can hold
 // Control-group record flags.
-constexpr uint8_t CGEditedHere = 0x01;  // changed by hand in this cue (shown blue)
-constexpr uint8_t CGToggled = 0x02;     // set with CGEditedHere by a toggled assignment
+constexpr uint8_t CGEditedHere = 0x01; // changed by hand in this cue (shown blue)
+constexpr uint8_t CGToggled = 0x02;    // set with CGEditedHere by a toggled assignment
 // The cue parameter of the control-group scope.
 constexpr int ParamControlGroupScope = 241;
 constexpr int NoAlias = -1;
@@ -88,4 +88,4 @@ bool NeedsControlGroupScope(const Show& show, int cue);
 // after the ripple.
 void RefreshCGScope(EditContext& ctx, int cue);
 
-}  // namespace k7
+} // namespace k7

@@ -23,7 +23,10 @@ struct Show;
 using GridHandle = const void*;
 
 // Editor windows that the edit layer may address one row of.
-enum class EditorKind { CueList, MachineControl };
+enum class EditorKind {
+    CueList,
+    MachineControl
+};
 
 // Stands for the shared grid lists `CueGrids` and `MIDIGrids`, `RepaintList`,
 // and the few single windows that follow cue edits. Rows are grid rows: row r
@@ -73,7 +76,11 @@ public:
 };
 
 // Answers to a modal question.
-enum class Answer { Yes, No, Cancel };
+enum class Answer {
+    Yes,
+    No,
+    Cancel
+};
 
 // Questions and notices to the user.
 class UserInterface {
@@ -121,14 +128,21 @@ public:
 // One message handed to the link, as recorded by RecordingLink.
 struct SentMessage {
     enum class Kind {
-        CueValue, CueText, MIDIEntry, MIDIChannelName, PresetChange, ChannelName, CueChannelFlag, CueChannelEntry
+        CueValue,
+        CueText,
+        MIDIEntry,
+        MIDIChannelName,
+        PresetChange,
+        ChannelName,
+        CueChannelFlag,
+        CueChannelEntry
     };
     Kind kind = Kind::CueValue;
-    int code = 0;    // 253 for cue parameters, 3400 for MIDI entry names; the preset library
-    int param = 0;   // cue parameter number, the MIDI or preset action; CueChannelFlag: the key
-    int index = 0;   // cue index, MIDI list or preset index
-    std::int32_t value = 0;  // ChannelName, PresetChange, CueChannelEntry: the ChannelId
-    std::string text;   // a record's bytes for CueChannelEntry
+    int code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library
+    int param = 0;          // cue parameter number, the MIDI or preset action; CueChannelFlag: the key
+    int index = 0;          // cue index, MIDI list or preset index
+    std::int32_t value = 0; // ChannelName, PresetChange, CueChannelEntry: the ChannelId
+    std::string text;       // a record's bytes for CueChannelEntry
 
     bool operator==(const SentMessage&) const = default;
 };
@@ -142,28 +156,36 @@ public:
     std::vector<SentMessage> sent;
 
     bool Mirroring() const override { return mirroring; }
-    void SendCueValue(int code, int param, int cue, std::int32_t value) override {
+    void SendCueValue(int code, int param, int cue, std::int32_t value) override
+    {
         sent.push_back({SentMessage::Kind::CueValue, code, param, cue, value, {}});
     }
-    void SendCueText(int code, int param, int index, const std::string& text) override {
+    void SendCueText(int code, int param, int index, const std::string& text) override
+    {
         sent.push_back({SentMessage::Kind::CueText, code, param, index, 0, text});
     }
-    void SendMIDIEntry(int action, int index) override {
+    void SendMIDIEntry(int action, int index) override
+    {
         sent.push_back({SentMessage::Kind::MIDIEntry, 0, action, index, 0, {}});
     }
-    void SendMIDIChannelName(int n) override {
+    void SendMIDIChannelName(int n) override
+    {
         sent.push_back({SentMessage::Kind::MIDIChannelName, 3402, 0, n, 0, {}});
     }
-    void SendPresetChange(int action, int library, int index, ChannelId channel) override {
+    void SendPresetChange(int action, int library, int index, ChannelId channel) override
+    {
         sent.push_back({SentMessage::Kind::PresetChange, library, action, index, channel, {}});
     }
-    void SendChannelName(const ChannelEntry& entry) override {
+    void SendChannelName(const ChannelEntry& entry) override
+    {
         sent.push_back({SentMessage::Kind::ChannelName, 0, 0, 0, entry.Id(), entry.Record.Name()});
     }
-    void SendCueChannelFlag(int cue, ParameterKey key, int value) override {
+    void SendCueChannelFlag(int cue, ParameterKey key, int value) override
+    {
         sent.push_back({SentMessage::Kind::CueChannelFlag, 0, static_cast<int>(key), cue, value, {}});
     }
-    void SendCueChannelEntry(int cue, const CueChannelRecord& record) override {
+    void SendCueChannelEntry(int cue, const CueChannelRecord& record) override
+    {
         sent.push_back({SentMessage::Kind::CueChannelEntry, 0, 0, cue, record.Id(),
                         std::string(record.Data.begin(), record.Data.end())});
     }
@@ -177,4 +199,4 @@ struct EditContext {
     LinkSender& link;
 };
 
-}  // namespace k7
+} // namespace k7

@@ -43,7 +43,7 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int MidiEvent::Port() const
 {
@@ -117,7 +117,8 @@ std::string MidiEventProblem(std::span<const uint8_t> event)
     const size_t needed = static_cast<size_t>(DataCount(status));
     if (event.size() - s - 1 < needed)
         return MidiCommandText(status) + " needs " + (needed == 1 ? "one data byte" : "two data bytes");
-    if (event.size() - s - 1 > needed) return "The MIDI event has more bytes than " + MidiCommandText(status) + " takes";
+    if (event.size() - s - 1 > needed)
+        return "The MIDI event has more bytes than " + MidiCommandText(status) + " takes";
     for (size_t k = s + 1; k < event.size(); ++k)
         if (event[k] >= 0x80)
             return std::to_string(event[k]) + " is not a valid MIDI data value: MIDI data runs from 0 to 127";
@@ -163,10 +164,10 @@ int MidiSteppedValue(const MidiEvent& event, MidiField field, bool up)
 std::string MidiFieldProblem(MidiField field, int value)
 {
     switch (field) {
-    case MidiField::Port:
-        return value >= 0 && value < MidiPortCount ? "" : "A MIDI port is A, B or T";
+    case MidiField::Port: return value >= 0 && value < MidiPortCount ? "" : "A MIDI port is A, B or T";
     case MidiField::Channel:
-        return value >= 1 && value <= 16 ? "" : std::to_string(value) + " is not a MIDI channel: channels run from 1 to 16";
+        return value >= 1 && value <= 16 ? ""
+                                         : std::to_string(value) + " is not a MIDI channel: channels run from 1 to 16";
     case MidiField::Command:
         return IsShownKind(static_cast<uint8_t>(value)) && (value & 0x0F) == 0 && value <= 0xFF
                    ? ""
@@ -237,9 +238,7 @@ bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MidiFi
         }
         break;
     }
-    case MidiField::Channel:
-        data[statusAt] = static_cast<uint8_t>(e.Kind() | (value - 1));
-        break;
+    case MidiField::Channel: data[statusAt] = static_cast<uint8_t>(e.Kind() | (value - 1)); break;
     case MidiField::Command: {
         const auto status = static_cast<uint8_t>(value | (e.Status & 0x0F));
         if ((value == MidiProgramChange) == e.IsProgramChange()) {
@@ -252,9 +251,7 @@ bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MidiFi
         DeleteEvent(show, index, e.Offset + length);
         break;
     }
-    case MidiField::Data1:
-        data[statusAt + 1] = static_cast<uint8_t>(value);
-        break;
+    case MidiField::Data1: data[statusAt + 1] = static_cast<uint8_t>(value); break;
     case MidiField::Data2:
         if (e.IsProgramChange()) return false;
         data[statusAt + 2] = static_cast<uint8_t>(value);
@@ -330,4 +327,4 @@ void MIDIChannelSetBase(EditContext& ctx, int entry, int base)
     if (ctx.link.Mirroring()) ctx.link.SendMIDIChannelName(entry);
 }
 
-}  // namespace k7
+} // namespace k7

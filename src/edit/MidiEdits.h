@@ -36,11 +36,11 @@ constexpr uint8_t MidiPortLetters[MidiPortCount] = {'A', 'B', 'T'};
 
 // One shown event of an entry.
 struct MidiEvent {
-    int Offset = 0;        // its first byte: the port letter, or the status when it has none
-    uint8_t Letter = 0;    // 0 when the event has no letter (port T)
+    int Offset = 0;     // its first byte: the port letter, or the status when it has none
+    uint8_t Letter = 0; // 0 when the event has no letter (port T)
     uint8_t Status = 0;
     uint8_t Data1 = 0;
-    uint8_t Data2 = 0;     // 0 for a program change
+    uint8_t Data2 = 0; // 0 for a program change
 
     uint8_t Kind() const { return Status & 0xF0; }
     int Channel() const { return (Status & 0x0F) + 1; } // 1..16
@@ -77,7 +77,13 @@ int MidiChannelEntry(int port, int channel);
 int ProgramBase(const Show& show, int port, int channel);
 
 // Fields of an event that the editors set one at a time.
-enum class MidiField { Port, Channel, Command, Data1, Data2 };
+enum class MidiField {
+    Port,
+    Channel,
+    Command,
+    Data1,
+    Data2
+};
 
 // The value a field has (port 0..2, channel 1..16, kind, data byte).
 int MidiFieldValue(const MidiEvent& event, MidiField field);
@@ -118,4 +124,4 @@ void MIDIChannelRename(EditContext& ctx, int entry, std::string_view name);
 // Sets the program-number base of MIDI channel `entry`: 1 when `base` is 1, else 0.
 void MIDIChannelSetBase(EditContext& ctx, int entry, int base);
 
-}  // namespace k7
+} // namespace k7

@@ -18,10 +18,7 @@ int RelayStateNumber(const CueRecord& cue, int relay)
     return ((cue.RelayOn & bit) ? 1 : 0) + ((cue.RelayPulse & bit) ? 1 : 0);
 }
 
-const char* RelayStateText(RelayState state)
-{
-    return state == RelayPulse ? "Pulse" : state == RelayOn ? "ON" : "off";
-}
+const char* RelayStateText(RelayState state) { return state == RelayPulse ? "Pulse" : state == RelayOn ? "ON" : "off"; }
 
 void RelayStep(EditContext& ctx, int cue, int relay, bool up)
 {
@@ -54,4 +51,4 @@ void RelayScopeRefresh(EditContext& ctx, int cue)
     if (needed != flagged) CueSetFlag(ctx, cue, RelayScopeParameter, needed ? 1 : 0);
 }
 
-}  // namespace k7
+} // namespace k7

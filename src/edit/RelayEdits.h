@@ -14,7 +14,11 @@ constexpr int RelayParameter = 120;
 // Cue parameter of the relay scope flag.
 constexpr int RelayScopeParameter = 244;
 
-enum RelayState : int { RelayOff = 0, RelayOn = 1, RelayPulse = 2 };
+enum RelayState : int {
+    RelayOff = 0,
+    RelayOn = 1,
+    RelayPulse = 2
+};
 
 // The state relay r (1..32) shows: a set Pulse bit shows a pulse whatever the
 // ON bit; otherwise the ON bit decides.
@@ -34,4 +38,4 @@ void RelayStep(EditContext& ctx, int cue, int relay, bool up);
 // anything (not `RelaysUnchanged`).
 void RelayScopeRefresh(EditContext& ctx, int cue);
 
-}  // namespace k7
+} // namespace k7

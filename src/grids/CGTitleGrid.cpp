@@ -17,18 +17,18 @@ const QColor CarriedOver(0, 128, 0); // green
 const QColor EditedHere(0, 0, 255);  // blue
 } // namespace
 
-// ------------------------------------------------------------ tCGTitleModel
+// ------------------------------------------------------------ CGTitleModel
 
-QString tCGTitleModel::HeadingText(int column) const
+QString CGTitleModel::HeadingText(int column) const
 {
     if (column == 0) return QStringLiteral("Cue");
     if (column == 1) return QStringLiteral("Name");
     return QStringLiteral("CG") + QString::number(column - 1);
 }
 
-QString tCGTitleModel::CellText(int column, int row) const
+QString CGTitleModel::CellText(int column, int row) const
 {
-    if (column == 0) return tCueRowModel::CellText(column, row);
+    if (column == 0) return CueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
@@ -38,7 +38,7 @@ QString tCGTitleModel::CellText(int column, int row) const
     return record ? ShowText(record->Name()) : QString();
 }
 
-QColor tCGTitleModel::CellTextColour(int column, int row) const
+QColor CGTitleModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
@@ -53,7 +53,7 @@ QColor tCGTitleModel::CellTextColour(int column, int row) const
     }
 }
 
-void tCGTitleModel::RowsChanged(int first, int last)
+void CGTitleModel::RowsChanged(int first, int last)
 {
     first = std::max(first, 1);
     last = std::min(last, GridRowCount() - 1);
@@ -64,7 +64,7 @@ void tCGTitleModel::RowsChanged(int first, int last)
 
 // ------------------------------------------------------------- tCGTitleGrid
 
-tCGTitleGrid::tCGTitleGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCGTitleModel(host), host, parent)
+tCGTitleGrid::tCGTitleGrid(EditorHost& host, QWidget* parent) : CueRowGrid(new CGTitleModel(host), host, parent)
 {
     setObjectName(QStringLiteral("CGTitleGrid"));
     Model()->SetColumnCount(LastCGColumn + 1);
@@ -79,7 +79,7 @@ tCGTitleGrid::tCGTitleGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new
 void tCGTitleGrid::RefreshCues(int first, int last)
 {
     if (last < first) return;
-    static_cast<tCGTitleModel*>(Model())->RowsChanged(first + 1, last + 2);
+    static_cast<CGTitleModel*>(Model())->RowsChanged(first + 1, last + 2);
     viewport()->update();
 }
 
@@ -90,7 +90,8 @@ void tCGTitleGrid::EditorExit(int column, int row, const QString& text)
     const int cue = row - 1;
     if (column == 1) {
         if (Cue(row)->Name == typed) return;
-        WithEdit([this, cue, &typed](EditContext& ctx) { CueRename(ctx, static_cast<const tCTGrid*>(this), cue, typed); });
+        WithEdit(
+            [this, cue, &typed](EditContext& ctx) { CueRename(ctx, static_cast<const tCTGrid*>(this), cue, typed); });
     } else {
         int last = -1;
         WithEdit([&](EditContext& ctx) { last = SetControlGroupTitle(ctx, cue, GroupOfColumn(column), typed); });
@@ -122,7 +123,7 @@ void tCGTitleGrid::KeyUp(int key, Qt::KeyboardModifiers mods)
     if (key == Qt::Key_Insert)
         InsertCueHere();
     else
-        tCueRowGrid::KeyUp(key, mods);
+        CueRowGrid::KeyUp(key, mods);
 }
 
 void tCGTitleGrid::mousePressEvent(QMouseEvent* e)
@@ -133,15 +134,15 @@ void tCGTitleGrid::mousePressEvent(QMouseEvent* e)
         const QModelIndex idx = indexAt(e->position().toPoint());
         SetPopupMenu(idx.isValid() && GroupOfColumn(idx.column() + 1) ? titlesMenu_ : cueMenu_);
     }
-    tCueRowGrid::mousePressEvent(e);
+    CueRowGrid::mousePressEvent(e);
     SetPopupMenu(cueMenu_); // a right click on a cue number uses the cue menu
 }
 
 // --------------------------------------------------------- TCGTitleGridForm
 
-TCGTitleGridForm::TCGTitleGridForm(tEditorHost& host, QAction* action, QWidget* parent)
-    : tGridForm(host, EditorId::CGTitleGrid, action, parent), grid_(new tCGTitleGrid(host)),
-      cueMenu_(new QMenu(grid_)), titlesMenu_(new QMenu(grid_))
+TCGTitleGridForm::TCGTitleGridForm(EditorHost& host, QAction* action, QWidget* parent)
+    : tGridForm(host, EditorId::CGTitleGrid, action, parent), grid_(new tCGTitleGrid(host)), cueMenu_(new QMenu(grid_)),
+      titlesMenu_(new QMenu(grid_))
 {
     cueMenu_->setObjectName(QStringLiteral("CueMenu"));
     cueMenu_->addAction(QStringLiteral("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCueHere(); });
@@ -245,7 +246,7 @@ void TCGTitleGridForm::SelectChannelClick(Qt::KeyboardModifiers mods)
     Show* show = Host().CurrentShow();
     if (!selector_ || !show || !CurrentGroup(cue, group)) return;
     const bool toggle = (mods & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
-    const tSelectGrid* grid = selector_->ChanSelGrid();
+    const SelectGrid* grid = selector_->ChanSelGrid();
     const int row = grid->Row(), column = grid->Col();
     const auto& rows = selector_->Rows();
     if (row < 0 || row >= static_cast<int>(rows.size())) return;
@@ -285,7 +286,7 @@ void TCGTitleGridForm::SelectSetClick()
 {
     int cue = 0, group = 0;
     if (!selector_ || !CurrentGroup(cue, group)) return;
-    const tSelectGrid* grid = selector_->SetSelGrid();
+    const SelectGrid* grid = selector_->SetSelGrid();
     const int set = grid->Row() * 8 + grid->Col();
     int last = -1;
     RunEdit(Host(), [&](EditContext& ctx) { last = AssignSet(ctx, cue, group, InputChannelType, set); });

@@ -15,10 +15,10 @@ namespace k7 {
 constexpr int FirstCGColumn = 2;
 constexpr int LastCGColumn = 25;
 
-class tCGTitleModel : public tCueRowModel {
+class CGTitleModel : public CueRowModel {
     Q_OBJECT
 public:
-    using tCueRowModel::tCueRowModel;
+    using CueRowModel::CueRowModel;
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     // Titles: blue where edited in that cue, green where carried over from the cue before.
@@ -32,10 +32,10 @@ public:
 
 class TCGTitleGridForm;
 
-class tCGTitleGrid : public tCueRowGrid {
+class tCGTitleGrid : public CueRowGrid {
     Q_OBJECT
 public:
-    tCGTitleGrid(tEditorHost& host, QWidget* parent = nullptr);
+    tCGTitleGrid(EditorHost& host, QWidget* parent = nullptr);
 
     void EditorExit(int column, int row, const QString& text) override;
     void CellSelected(int column, int row) override;
@@ -55,10 +55,7 @@ public:
         SetPopupMenu(cueMenu);
     }
     // Control group of a grid column, 0 for other columns.
-    static int GroupOfColumn(int column)
-    {
-        return column >= FirstCGColumn && column <= LastCGColumn ? column - 1 : 0;
-    }
+    static int GroupOfColumn(int column) { return column >= FirstCGColumn && column <= LastCGColumn ? column - 1 : 0; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -72,7 +69,7 @@ private:
 class TCGTitleGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TCGTitleGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TCGTitleGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
     ~TCGTitleGridForm() override;
 
     tCTGrid* Grid() const override { return grid_; }

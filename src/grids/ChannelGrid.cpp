@@ -18,28 +18,28 @@ constexpr int SetCount = ChannelSetTable::Count;
 const QColor Silver(192, 192, 192);
 } // namespace
 
-// ------------------------------------------------------------ tChannelModel
+// ------------------------------------------------------------ ChannelGridModel
 
-int tChannelModel::DataRowCount() const
+int ChannelGridModel::DataRowCount() const
 {
     const Show* show = host_.CurrentShow();
     return std::max<int>(1, show ? static_cast<int>(InputChannels(*show).size()) : 0);
 }
 
-const ChannelEntry* tChannelModel::Channel(int row) const
+const ChannelEntry* ChannelGridModel::Channel(int row) const
 {
     const Show* show = host_.CurrentShow();
     return show ? InputChannel(*show, row) : nullptr;
 }
 
-int tChannelModel::AliasAt(int column, int row) const
+int ChannelGridModel::AliasAt(int column, int row) const
 {
     if (row < 1 || row > static_cast<int>(aliases_.size()) || column < 2 || column >= SetsColumn()) return -1;
     const std::vector<int>& list = aliases_[static_cast<size_t>(row - 1)];
     return column - 2 < static_cast<int>(list.size()) ? list[static_cast<size_t>(column - 2)] : -1;
 }
 
-int tChannelModel::CollectAliases()
+int ChannelGridModel::CollectAliases()
 {
     aliases_.clear();
     const Show* show = host_.CurrentShow();
@@ -60,7 +60,7 @@ int tChannelModel::CollectAliases()
     return static_cast<int>(most);
 }
 
-QString tChannelModel::HeadingText(int column) const
+QString ChannelGridModel::HeadingText(int column) const
 {
     if (column == 0) return QStringLiteral("Channel");
     if (column == 1) return QStringLiteral("Current Name");
@@ -68,7 +68,7 @@ QString tChannelModel::HeadingText(int column) const
     return QStringLiteral("Alias ") + QString::number(column - 1);
 }
 
-QString tChannelModel::CellText(int column, int row) const
+QString ChannelGridModel::CellText(int column, int row) const
 {
     if (column == 0) return QString::number(row);
     const ChannelEntry* channel = Channel(row);
@@ -83,8 +83,8 @@ QString tChannelModel::CellText(int column, int row) const
 
 // ------------------------------------------------------------- tChannelGrid
 
-tChannelGrid::tChannelGrid(tEditorHost& host, QWidget* parent)
-    : tCTGrid(new tChannelModel(host), &host.Views(), parent), host_(host)
+tChannelGrid::tChannelGrid(EditorHost& host, QWidget* parent)
+    : tCTGrid(new ChannelGridModel(host), &host.Views(), parent), host_(host)
 {
     setObjectName(QStringLiteral("ChannelGrid"));
     Model()->SetColumnCount(3);
@@ -237,7 +237,7 @@ void tChannelGrid::mouseMoveEvent(QMouseEvent* e)
 
 // --------------------------------------------------------- TChannelGridForm
 
-TChannelGridForm::TChannelGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TChannelGridForm::TChannelGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::ChannelGrid, action, parent), grid_(new tChannelGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));

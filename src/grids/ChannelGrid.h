@@ -14,10 +14,10 @@ namespace k7 {
 
 struct ChannelEntry;
 
-class tChannelModel : public tGridModel {
+class ChannelGridModel : public GridModel {
     Q_OBJECT
 public:
-    explicit tChannelModel(tEditorHost& host, QObject* parent = nullptr) : tGridModel(parent), host_(host) {}
+    explicit ChannelGridModel(EditorHost& host, QObject* parent = nullptr) : GridModel(parent), host_(host) {}
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     // One row per input channel; one empty row without any.
@@ -36,16 +36,16 @@ public:
     int CollectAliases();
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
     std::vector<std::vector<int>> aliases_; // per data row, the alias of each alias column
 };
 
 class tChannelGrid : public tCTGrid {
     Q_OBJECT
 public:
-    tChannelGrid(tEditorHost& host, QWidget* parent = nullptr);
+    tChannelGrid(EditorHost& host, QWidget* parent = nullptr);
 
-    tChannelModel* ChannelModel() const { return static_cast<tChannelModel*>(Model()); }
+    ChannelGridModel* ChannelModel() const { return static_cast<ChannelGridModel*>(Model()); }
     void FillData() override;
     // Aliases are kept by their index in the alias library, which every alias
     // change renumbers: any row refresh refreshes the aliases of all rows.
@@ -73,14 +73,14 @@ protected:
 private:
     // Makes room for `n` alias columns.
     void EnsureAliasColumns(int n);
-    tEditorHost& host_;
+    EditorHost& host_;
     int tipRow_ = 0, tipSet_ = -1;
 };
 
 class TChannelGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TChannelGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TChannelGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
     tChannelGrid* ChannelGrid() const { return grid_; }

@@ -41,9 +41,9 @@ bool MemberOf(const CueChannelRecord* record, int group)
 
 } // namespace
 
-// ---------------------------------------------------------------- tSelectGrid
+// ---------------------------------------------------------------- SelectGrid
 
-tSelectGrid::tSelectGrid(TChannelSelectForm* form, int columns, int cellWidth, int cellHeight, bool channels)
+SelectGrid::SelectGrid(TChannelSelectForm* form, int columns, int cellWidth, int cellHeight, bool channels)
     : form_(form), columns_(columns), cellWidth_(cellWidth), cellHeight_(cellHeight), channels_(channels)
 {
     QFont f = font();
@@ -51,19 +51,19 @@ tSelectGrid::tSelectGrid(TChannelSelectForm* form, int columns, int cellWidth, i
     setFont(f);
 }
 
-void tSelectGrid::SetRowCount(int rows)
+void SelectGrid::SetRowCount(int rows)
 {
     rows_ = rows;
     setFixedSize(columns_ * (cellWidth_ + 1) + 1, rows * (cellHeight_ + 1) + 1);
     update();
 }
 
-QRect tSelectGrid::CellRect(int column, int row) const
+QRect SelectGrid::CellRect(int column, int row) const
 {
     return QRect(1 + column * (cellWidth_ + 1), 1 + row * (cellHeight_ + 1), cellWidth_, cellHeight_);
 }
 
-void tSelectGrid::Click(int column, int row, Qt::KeyboardModifiers mods)
+void SelectGrid::Click(int column, int row, Qt::KeyboardModifiers mods)
 {
     if (column < 0 || column >= columns_ || row < 0 || row >= rows_) return;
     col_ = column;
@@ -71,7 +71,7 @@ void tSelectGrid::Click(int column, int row, Qt::KeyboardModifiers mods)
     if (OnClick) OnClick(mods);
 }
 
-void tSelectGrid::paintEvent(QPaintEvent*)
+void SelectGrid::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Silver);
@@ -88,7 +88,7 @@ void tSelectGrid::paintEvent(QPaintEvent*)
         }
 }
 
-void tSelectGrid::mousePressEvent(QMouseEvent* e)
+void SelectGrid::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) return;
     const QPoint pos = e->position().toPoint();
@@ -97,7 +97,7 @@ void tSelectGrid::mousePressEvent(QMouseEvent* e)
 
 // --------------------------------------------------------- TChannelSelectForm
 
-TChannelSelectForm::TChannelSelectForm(tEditorHost& host, QWidget* parent)
+TChannelSelectForm::TChannelSelectForm(EditorHost& host, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), host_(host)
 {
     setObjectName(QStringLiteral("ChannelSelectForm"));
@@ -107,10 +107,10 @@ TChannelSelectForm::TChannelSelectForm(tEditorHost& host, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    setGrid_ = new tSelectGrid(this, 8, SetCellWidth, CellHeight, false);
+    setGrid_ = new SelectGrid(this, 8, SetCellWidth, CellHeight, false);
     setGrid_->setObjectName(QStringLiteral("SetSelGrid"));
     setGrid_->SetRowCount(4);
-    chanGrid_ = new tSelectGrid(this, 9, ChanCellWidth, CellHeight, true);
+    chanGrid_ = new SelectGrid(this, 9, ChanCellWidth, CellHeight, true);
     chanGrid_->setObjectName(QStringLiteral("ChanSelGrid"));
 
     auto* legend = new QHBoxLayout;
@@ -266,7 +266,7 @@ QString TChannelSelectForm::ChanCellText(int column, int row, bool& highlighted,
     const std::vector<const ChannelEntry*> inputs = InputChannels(*show);
     auto channelAt = [&](int number) -> const ChannelEntry* {
         return number >= 1 && number <= static_cast<int>(inputs.size()) ? inputs[static_cast<size_t>(number - 1)]
-                                                                         : nullptr;
+                                                                        : nullptr;
     };
     if (column == 0) {
         colour = BankColour;

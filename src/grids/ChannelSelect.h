@@ -15,15 +15,15 @@
 namespace k7 {
 
 struct Show;
-class tEditorHost;
+class EditorHost;
 class TChannelSelectForm;
 
 // A grid of fixed-size cells drawn by its owner; a press makes a cell current
 // and reports it with the keyboard modifiers held.
-class tSelectGrid : public QWidget {
+class SelectGrid : public QWidget {
     Q_OBJECT
 public:
-    tSelectGrid(TChannelSelectForm* form, int columns, int cellWidth, int cellHeight, bool channels);
+    SelectGrid(TChannelSelectForm* form, int columns, int cellWidth, int cellHeight, bool channels);
     void SetRowCount(int rows);
     int RowCount() const { return rows_; }
     int Col() const { return col_; }
@@ -52,15 +52,15 @@ public:
     // row below one (the alias index under each channel, -1 for none).
     struct ChanRow {
         bool Alias = false;
-        int Bank = 0;                      // 0-based bank of the block
-        std::array<int, 8> Cells{};        // bank row: channel numbers; alias row: alias indexes
+        int Bank = 0;               // 0-based bank of the block
+        std::array<int, 8> Cells{}; // bank row: channel numbers; alias row: alias indexes
     };
 
-    TChannelSelectForm(tEditorHost& host, QWidget* parent = nullptr);
+    TChannelSelectForm(EditorHost& host, QWidget* parent = nullptr);
     ~TChannelSelectForm() override;
 
-    tSelectGrid* SetSelGrid() const { return setGrid_; }
-    tSelectGrid* ChanSelGrid() const { return chanGrid_; }
+    SelectGrid* SetSelGrid() const { return setGrid_; }
+    SelectGrid* ChanSelGrid() const { return chanGrid_; }
     QCheckBox* AutoMuteBox() const { return autoMute_; }
     QPushButton* ClearButton() const { return clear_; }
     const std::vector<ChanRow>& Rows() const { return rows_; }
@@ -90,9 +90,9 @@ protected:
 private:
     const Show* CurrentShow() const;
     void FitToContents();
-    tEditorHost& host_;
-    tSelectGrid* setGrid_;
-    tSelectGrid* chanGrid_;
+    EditorHost& host_;
+    SelectGrid* setGrid_;
+    SelectGrid* chanGrid_;
     QCheckBox* autoMute_;
     QPushButton* clear_;
     QScrollArea* scroll_;

@@ -17,12 +17,12 @@
 
 namespace k7 {
 
-const QColor kScopeDotColours[kScopeDotCount] = {
-    {255, 255, 255}, {128, 0, 0},   {0, 255, 255}, {0, 0, 255}, {0, 128, 0},   {255, 0, 0},
+const QColor ScopeDotColours[ScopeDotCount] = {
+    {255, 255, 255}, {128, 0, 0},     {0, 255, 255}, {0, 0, 255}, {0, 128, 0},   {255, 0, 0},
     {255, 255, 0},   {192, 192, 192}, {128, 0, 128}, {0, 255, 0}, {128, 128, 0},
 };
 
-std::array<bool, kScopeDotCount> ScopeDotsLit(const CueRecord& cue)
+std::array<bool, ScopeDotCount> ScopeDotsLit(const CueRecord& cue)
 {
     bool controllers = false; // parameter sections of every channel type but 10
     for (int s = 1; s <= ScopeSetCount && !controllers; ++s)
@@ -47,56 +47,55 @@ QColor CueColour(uint32_t stored, const QColor& fallback)
     return (stored & 0xFF000000u) != 0 ? fallback : ColourFromBgr(stored);
 }
 
-// ------------------------------------------------------------- tCueRowModel
+// ------------------------------------------------------------- CueRowModel
 
-int tCueRowModel::DataRowCount() const
+int CueRowModel::DataRowCount() const
 {
     const Show* show = host_.CurrentShow();
     return show ? show->Snapshots.Count() : 0;
 }
 
-const CueRecord* tCueRowModel::Cue(int row) const
+const CueRecord* CueRowModel::Cue(int row) const
 {
     const Show* show = host_.CurrentShow();
     return show && row >= 1 ? GetCue(*show, row - 1) : nullptr;
 }
 
-QString tCueRowModel::CellText(int column, int row) const
+QString CueRowModel::CellText(int column, int row) const
 {
     if (column != CueNumberColumn) return {};
     const CueRecord* cue = Cue(row);
     return cue ? QString::fromStdString(CueNumberText(cue->Timing.Number)) : QStringLiteral("0");
 }
 
-QColor tCueRowModel::CueBackColour(int row) const
+QColor CueRowModel::CueBackColour(int row) const
 {
     const CueRecord* cue = Cue(row);
     return cue ? CueColour(cue->Timing.BackColour, QColor()) : QColor();
 }
 
-bool tCueRowModel::RowIsRelative(int row) const
+bool CueRowModel::RowIsRelative(int row) const
 {
     const CueRecord* cue = Cue(row);
     return cue && cue->Relative();
 }
 
-// ------------------------------------------------------------ tCueGridModel
+// ------------------------------------------------------------ CueGridModel
 
-QString tCueGridModel::HeadingText(int column) const
+QString CueGridModel::HeadingText(int column) const
 {
     static const char* const headings[] = {"Cue", "Name", "Crossfade", "StepDuration", "Notes", "Scope"};
     return column >= 0 && column < CueGridColumnCount ? QString::fromLatin1(headings[column]) : QString();
 }
 
-QString tCueGridModel::CellText(int column, int row) const
+QString CueGridModel::CellText(int column, int row) const
 {
-    if (column == CueNumberColumn) return tCueRowModel::CellText(column, row);
+    if (column == CueNumberColumn) return CueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
     switch (column) {
-    case CueNameColumn:
-        return ShowText(cue->Name);
+    case CueNameColumn: return ShowText(cue->Name);
     case CrossfadeColumn: {
         if (cue->Crossfade == 0) return {};
         const std::string text = TimecodeToText(cue->Crossfade * 4, show->FramesPerSecond, show->TimecodeDecimal);
@@ -110,12 +109,11 @@ QString tCueGridModel::CellText(int column, int row) const
         const size_t cr = cue->Notes.find('\r');
         return ShowText(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
-QColor tCueGridModel::CellTextColour(int column, int row) const
+QColor CueGridModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     if (!cue) return Qt::black;
@@ -124,50 +122,51 @@ QColor tCueGridModel::CellTextColour(int column, int row) const
     return Qt::black;
 }
 
-QColor tCueGridModel::CellBackColour(int column, int row) const
+QColor CueGridModel::CellBackColour(int column, int row) const
 {
     return column == CueNameColumn || column == NotesColumn ? CueBackColour(row) : QColor();
 }
 
-bool tCueGridModel::CellEditable(int column, int row) const {
+bool CueGridModel::CellEditable(int column, int row) const
+{
     return column >= CueNameColumn && column <= StepDurationColumn && Cue(row);
 }
 
-// -------------------------------------------------------------- tCueRowGrid
+// -------------------------------------------------------------- CueRowGrid
 
-tCueRowGrid::tCueRowGrid(tCueRowModel* model, tEditorHost& host, QWidget* parent)
+CueRowGrid::CueRowGrid(CueRowModel* model, EditorHost& host, QWidget* parent)
     : tCTGrid(model, &host.Views(), parent), host_(host)
 {
     SetRowMoving(true);
 }
 
-CueRecord* tCueRowGrid::Cue(int row) const
+CueRecord* CueRowGrid::Cue(int row) const
 {
     Show* show = host_.CurrentShow();
     return show && row >= 1 ? GetCue(*show, row - 1) : nullptr;
 }
 
-bool tCueRowGrid::IsCueRow(int row) const { return Cue(row) != nullptr; }
+bool CueRowGrid::IsCueRow(int row) const { return Cue(row) != nullptr; }
 
-void tCueRowGrid::ApplyStoredHeight(int row)
+void CueRowGrid::ApplyStoredHeight(int row)
 {
     if (const CueRecord* cue = Cue(row))
         if (RowHeight(row) != cue->Timing.RowHeight) SetRowHeight(row, cue->Timing.RowHeight);
 }
 
-void tCueRowGrid::FillRow(int row)
+void CueRowGrid::FillRow(int row)
 {
     tCTGrid::FillRow(row);
     ApplyStoredHeight(row);
 }
 
-void tCueRowGrid::FillData()
+void CueRowGrid::FillData()
 {
     tCTGrid::FillData();
     for (int row = 1; row < RowCount(); ++row) ApplyStoredHeight(row);
 }
 
-int tCueRowGrid::CurrentCueRow() const
+int CueRowGrid::CurrentCueRow() const
 {
     const Show* show = host_.CurrentShow();
     if (!show) return 0;
@@ -175,26 +174,25 @@ int tCueRowGrid::CurrentCueRow() const
     return current >= 0 && current < show->Snapshots.Count() ? current + 1 : 0;
 }
 
-QColor tCueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.CurrentCueColour()); }
+QColor CueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.CurrentCueColour()); }
 
-void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
+void CueRowGrid::WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
 
-void tCueRowGrid::SendCueValue(int row, int param, int32_t value)
+void CueRowGrid::SendCueValue(int row, int param, int32_t value)
 {
     if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
         ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
 }
 
-void tCueRowGrid::SetEditText(int column, int row, const QString& text)
+void CueRowGrid::SetEditText(int column, int row, const QString& text)
 {
     if (column != CueNameColumn || !IsCueRow(row)) return;
     const std::string name = StoredText(text);
-    WithEdit([this, row, &name](EditContext& ctx) {
-        CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
-    });
+    WithEdit(
+        [this, row, &name](EditContext& ctx) { CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name); });
 }
 
-void tCueRowGrid::InsertCue()
+void CueRowGrid::InsertCue()
 {
     const int row = Row();
     if (!IsCueRow(row)) return;
@@ -204,7 +202,7 @@ void tCueRowGrid::InsertCue()
     OpenEditor();
 }
 
-void tCueRowGrid::DeleteCue()
+void CueRowGrid::DeleteCue()
 {
     const int row = Row();
     if (!IsCueRow(row)) return;
@@ -212,7 +210,7 @@ void tCueRowGrid::DeleteCue()
     WithEdit([row](EditContext& ctx) { CueDelete(ctx, row - 1); });
 }
 
-void tCueRowGrid::RenumberCues()
+void CueRowGrid::RenumberCues()
 {
     const auto [top, bottom] = SelectedRows();
     if (bottom <= top) return;
@@ -220,7 +218,7 @@ void tCueRowGrid::RenumberCues()
     WithEdit([first = top - 1, last = bottom - 1](EditContext& ctx) { CuesRenumber(ctx, first, last, true); });
 }
 
-void tCueRowGrid::ChooseCueColour(bool background)
+void CueRowGrid::ChooseCueColour(bool background)
 {
     const int row = PointerRow() > 0 ? PointerRow() : Row();
     CueRecord* cue = Cue(row);
@@ -236,13 +234,13 @@ void tCueRowGrid::ChooseCueColour(bool background)
     WithEdit([row, text, back](EditContext& ctx) { CueSetColours(ctx, row - 1, text, back); });
 }
 
-void tCueRowGrid::DefaultHeights()
+void CueRowGrid::DefaultHeights()
 {
     for (int row = 1; row < RowCount(); ++row) SetRowHeight(row, 18);
     RowHeightsChanged();
 }
 
-void tCueRowGrid::KeyUp(int key, Qt::KeyboardModifiers)
+void CueRowGrid::KeyUp(int key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_Insert)
         InsertCue();
@@ -250,7 +248,7 @@ void tCueRowGrid::KeyUp(int key, Qt::KeyboardModifiers)
         DeleteCue();
 }
 
-void tCueRowGrid::RowMoved(int fromRow, int toRow)
+void CueRowGrid::RowMoved(int fromRow, int toRow)
 {
     if (!IsCueRow(fromRow) || !IsCueRow(toRow)) return;
     WithEdit([this, fromRow, toRow](EditContext& ctx) {
@@ -263,7 +261,7 @@ void tCueRowGrid::RowMoved(int fromRow, int toRow)
     SetCurrentCell(Col(), toRow);
 }
 
-void tCueRowGrid::RowHeightsChanged()
+void CueRowGrid::RowHeightsChanged()
 {
     for (int row = 1; row < RowCount(); ++row)
         if (CueRecord* cue = Cue(row)) cue->Timing.RowHeight = static_cast<uint8_t>(Clamp(RowHeight(row), 8, 255));
@@ -271,7 +269,7 @@ void tCueRowGrid::RowHeightsChanged()
 
 // ----------------------------------------------------------------- tCueGrid
 
-tCueGrid::tCueGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCueGridModel(host), host, parent)
+tCueGrid::tCueGrid(EditorHost& host, QWidget* parent) : CueRowGrid(new CueGridModel(host), host, parent)
 {
     Model()->SetColumnCount(CueGridColumnCount);
     SetColWidth(0, 48);
@@ -318,13 +316,14 @@ void tCueGrid::EditorExit(int column, int row, const QString& text)
     // Only the seconds and frames of a crossfade count: it is below a minute.
     if (column == CrossfadeColumn && typed.size() > 5) typed = typed.right(5);
     Timecode value = ReadTypedTime(typed, *show);
-    if (column == CrossfadeColumn && value >= 0
-        && (value >= 60 * 4 * show->FramesPerSecond
-            || !CrossfadeFieldsFit(typed, show->FramesPerSecond, show->TimecodeDecimal)))
+    if (column == CrossfadeColumn && value >= 0 &&
+        (value >= 60 * 4 * show->FramesPerSecond ||
+         !CrossfadeFieldsFit(typed, show->FramesPerSecond, show->TimecodeDecimal)))
         value = -1;
     bool changed = false;
     if (value < 0) {
-        host_.User().ShowUserMessage(column == CrossfadeColumn ? "Invalid crossfade time entered" : "Invalid step duration entered");
+        host_.User().ShowUserMessage(column == CrossfadeColumn ? "Invalid crossfade time entered"
+                                                               : "Invalid step duration entered");
     } else if (column == CrossfadeColumn) {
         const auto frames = static_cast<uint16_t>(Clamp(value / 4, 0, 0xFFFF));
         changed = cue->Crossfade != frames;
@@ -377,12 +376,12 @@ void tCueGrid::ToggleRelative()
 
 void tCueGrid::DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background)
 {
-    const std::array<bool, kScopeDotCount> lit = ScopeDotsLit(cue);
+    const std::array<bool, ScopeDotCount> lit = ScopeDotsLit(cue);
     p->setRenderHint(QPainter::Antialiasing);
     const int top = rect.top() + std::max(0, (rect.height() - 12) / 2);
-    for (int d = 0; d < kScopeDotCount; ++d) {
+    for (int d = 0; d < ScopeDotCount; ++d) {
         p->setPen(lit[d] ? QColor(Qt::black) : QColor(192, 192, 192));
-        p->setBrush(lit[d] ? kScopeDotColours[d] : background);
+        p->setBrush(lit[d] ? ScopeDotColours[d] : background);
         p->drawEllipse(QRect(rect.left() + 9 * d, top, 7, 7));
     }
 }
@@ -397,7 +396,7 @@ void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, boo
         DrawScopeDots(p, *cue, rect, background);
         return;
     }
-    tCueRowGrid::DrawCell(p, column, row, rect, selected);
+    CueRowGrid::DrawCell(p, column, row, rect, selected);
     // The step bar of the current cue: two red bars that shrink as its step runs out.
     const Show* show = host_.CurrentShow();
     if (column != CueNameColumn || !cue || !show || row != CurrentCueRow() || cue->Timing.StepDuration == 0 ||
@@ -417,7 +416,7 @@ void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, boo
 
 // ------------------------------------------------------------- TCueGridForm
 
-TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TCueGridForm::TCueGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::CueGrid, action, parent), grid_(new tCueGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("CueMenu"));
@@ -471,14 +470,14 @@ QWidget* TCueGridForm::MakeBottomBar()
     legendRow->setSpacing(2);
     static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
                                          " midi",   " xfade",  " step", " play", " locate"};
-    for (int d = 0; d < kScopeDotCount; ++d) {
+    for (int d = 0; d < ScopeDotCount; ++d) {
         auto* dot = new QLabel;
         QPixmap pm(9, 9);
         pm.fill(Qt::transparent);
         QPainter pp(&pm);
         pp.setRenderHint(QPainter::Antialiasing);
         pp.setPen(Qt::black);
-        pp.setBrush(kScopeDotColours[d]);
+        pp.setBrush(ScopeDotColours[d]);
         pp.drawEllipse(QRect(1, 1, 7, 7));
         pp.end();
         dot->setPixmap(pm);
@@ -489,8 +488,8 @@ QWidget* TCueGridForm::MakeBottomBar()
     legendWidget->adjustSize(); // in the bar's small type
     legendBox->setMinimumHeight(legendWidget->height());
     const Show* show = Host().CurrentShow();
-    form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
-    connect(form_, &tTimecodeFormBar::FormChosen, this,
+    form_ = new TimecodeFormBar(show && show->TimecodeDecimal);
+    connect(form_, &TimecodeFormBar::FormChosen, this,
             [this](bool decimal) { SetTimecodeForm(Host(), decimal, EditorId::CueGrid); });
     form_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); // never cut short
     bar->addWidget(form_);

@@ -19,7 +19,7 @@ struct Show;
 class TCueNotesForm : public tGridForm {
     Q_OBJECT
 public:
-    TCueNotesForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TCueNotesForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
     ~TCueNotesForm() override;
 
     // `ShowCue`: stores the notes being edited, then shows cue `cue` (an index
@@ -48,7 +48,7 @@ private:
     void Display(const CueRecord& record, bool loadText);
 
     QPlainTextEdit* notes_;
-    int shownIndex_ = -1; // where the shown cue stood when last seen
+    int shownIndex_ = -1;              // where the shown cue stood when last seen
     const CueRecord* shown_ = nullptr; // compared with the cue list, never read unless found there
     const Show* shownShow_ = nullptr;
     QMetaObject::Connection activation_;

@@ -4,15 +4,15 @@
 
 namespace k7 {
 
-void tFixedNameCueGrid::KeyUp(int key, Qt::KeyboardModifiers mods)
+void FixedNameCueGrid::KeyUp(int key, Qt::KeyboardModifiers mods)
 {
     if (key == Qt::Key_Insert)
         InsertCueRow();
     else
-        tCueRowGrid::KeyUp(key, mods);
+        CueRowGrid::KeyUp(key, mods);
 }
 
-void tFixedNameCueGrid::InsertCueRow()
+void FixedNameCueGrid::InsertCueRow()
 {
     const int row = Row();
     if (!IsCueRow(row)) return;
@@ -22,7 +22,7 @@ void tFixedNameCueGrid::InsertCueRow()
     OpenEditor();
 }
 
-void AddFixedNameCueMenu(QMenu* menu, tFixedNameCueGrid* grid)
+void AddFixedNameCueMenu(QMenu* menu, FixedNameCueGrid* grid)
 {
     menu->addAction(QStringLiteral("&Insert Cue\tIns"), grid, [grid] { grid->InsertCueRow(); });
     menu->addAction(QStringLiteral("&Delete Cue\tDel"), grid, [grid] { grid->DeleteCue(); });

@@ -8,10 +8,10 @@
 
 namespace k7 {
 
-class tFixedNameCueGrid : public tCueRowGrid {
+class FixedNameCueGrid : public CueRowGrid {
     Q_OBJECT
 public:
-    using tCueRowGrid::tCueRowGrid;
+    using CueRowGrid::CueRowGrid;
     // Insert key and "&Insert Cue".
     void KeyUp(int key, Qt::KeyboardModifiers mods) override;
     void InsertCueRow();
@@ -19,6 +19,6 @@ public:
 
 // The shared cue-row context menu: "&Insert Cue" .. "&Fixed Name Column". The
 // renumber item is enabled and the fixed-name item checked when it opens.
-void AddFixedNameCueMenu(QMenu* menu, tFixedNameCueGrid* grid);
+void AddFixedNameCueMenu(QMenu* menu, FixedNameCueGrid* grid);
 
 } // namespace k7

@@ -2,7 +2,7 @@
 
 namespace k7 {
 
-void RunEdit(tEditorHost& host, const std::function<void(EditContext&)>& command)
+void RunEdit(EditorHost& host, const std::function<void(EditContext&)>& command)
 {
     EditContext* ctx = host.Edit();
     if (!ctx) return;
@@ -13,30 +13,35 @@ void RunEdit(tEditorHost& host, const std::function<void(EditContext&)>& command
     }
 }
 
-tStepRepeat::tStepRepeat(QObject* parent, std::function<void(bool)> step)
+StepRepeat::StepRepeat(QObject* parent, std::function<void(bool)> step)
     : QObject(parent), timer_(new QTimer(this)), step_(std::move(step))
 {
     timer_->setObjectName(QStringLiteral("RepeatTimer"));
     timer_->setInterval(50);
-    connect(timer_, &QTimer::timeout, this, &tStepRepeat::Tick);
+    connect(timer_, &QTimer::timeout, this, &StepRepeat::Tick);
 }
 
-void tStepRepeat::Start(bool up)
+void StepRepeat::Start(bool up)
 {
     up_ = up;
     countdown_ = 30;
     timer_->start();
 }
 
-void tStepRepeat::Tick()
+void StepRepeat::Tick()
 {
     if (countdown_ > 0) --countdown_;
     switch (countdown_) {
-    case 22: case 18: case 14: case 10: case 8: case 6: case 4: case 2: case 0:
-        step_(up_);
-        break;
-    default:
-        break;
+    case 22:
+    case 18:
+    case 14:
+    case 10:
+    case 8:
+    case 6:
+    case 4:
+    case 2:
+    case 0: step_(up_); break;
+    default: break;
     }
 }
 

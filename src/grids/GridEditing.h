@@ -12,16 +12,16 @@ namespace k7 {
 
 // Runs an edit command with the host's edit context (nothing without a show);
 // an error that escapes it is shown.
-void RunEdit(tEditorHost& host, const std::function<void(EditContext&)>& command);
+void RunEdit(EditorHost& host, const std::function<void(EditContext&)>& command);
 
 // Auto-repeat of a stepping click: the first repeat 400 ms after the press,
 // then after 200, 200, 200, 100, 100, 100, 100 and 100 ms, then every 50 ms,
 // until the button is released.
-class tStepRepeat : public QObject {
+class StepRepeat : public QObject {
     Q_OBJECT
 public:
     // `step` (up) runs the step on the grid's current cell.
-    tStepRepeat(QObject* parent, std::function<void(bool up)> step);
+    StepRepeat(QObject* parent, std::function<void(bool up)> step);
     void Start(bool up);
     void Stop() { timer_->stop(); }
     QTimer* Timer() const { return timer_; }

@@ -1,4 +1,4 @@
-// `tGridForm`: the child window every editor lives in, and `tEditorHost`, what
+// `tGridForm`: the child window every editor lives in, and `EditorHost`, what
 // the editor windows need of the main window.
 #pragma once
 #include <QAction>
@@ -21,16 +21,16 @@ namespace k7 {
 struct Show;
 class tCTGrid;
 class tGridForm;
-class tGridViews;
+class GridViews;
 
-class tEditorHost {
+class EditorHost {
 public:
-    virtual ~tEditorHost() = default;
+    virtual ~EditorHost() = default;
     // The loaded show, or none.
     virtual Show* CurrentShow() = 0;
     // Edit operations' context; none without a show.
     virtual EditContext* Edit() = 0;
-    virtual tGridViews& Views() = 0;
+    virtual GridViews& Views() = 0;
     // Questions and `ShowUserMessage`.
     virtual UserInterface& User() = 0;
     virtual uint32_t CurrentCueColour() const = 0;
@@ -53,12 +53,12 @@ public:
 class tGridForm : public QMdiSubWindow {
     Q_OBJECT
 public:
-    tGridForm(tEditorHost& host, EditorId id, QAction* action, QWidget* parent = nullptr);
+    tGridForm(EditorHost& host, EditorId id, QAction* action, QWidget* parent = nullptr);
     ~tGridForm() override;
 
     EditorId Id() const { return id_; }
     QAction* Action() const { return action_; }
-    tEditorHost& Host() const { return host_; }
+    EditorHost& Host() const { return host_; }
     bool ReopenOnLoad = false;
 
     // The window's name up to its first "_".
@@ -91,7 +91,7 @@ protected:
     void InstallGrid(tCTGrid* grid, bool cueRow, bool midi);
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
     EditorId id_;
     QPointer<QAction> action_;
     bool closed_ = false;
@@ -99,7 +99,7 @@ private:
 
 // Runs an edit command with the host's edit context (nothing without a show);
 // an error that escapes it is shown.
-void RunEdit(tEditorHost& host, const std::function<void(EditContext&)>& command);
+void RunEdit(EditorHost& host, const std::function<void(EditContext&)>& command);
 
 // Applies a stored column-width text to a grid; a list with an item that is
 // not a number is ignored whole and gives false.

@@ -20,17 +20,17 @@ QFont SmallFont(const QFont& from, bool bold, int size)
 }
 } // namespace
 
-// ------------------------------------------------------- tMIDIChannelsModel
+// ------------------------------------------------------- MIDIChannelsModel
 
-int tMIDIChannelsModel::DataRowCount() const { return host_.CurrentShow() ? MidiChannelNameTable::Count : 0; }
+int MIDIChannelsModel::DataRowCount() const { return host_.CurrentShow() ? MidiChannelNameTable::Count : 0; }
 
-QString tMIDIChannelsModel::HeadingText(int column) const
+QString MIDIChannelsModel::HeadingText(int column) const
 {
     static const char* const headings[] = {"Ch", "Name", "PC"};
     return column >= 0 && column < 3 ? QString::fromLatin1(headings[column]) : QString();
 }
 
-QString tMIDIChannelsModel::CellText(int column, int row) const
+QString MIDIChannelsModel::CellText(int column, int row) const
 {
     const Show* show = host_.CurrentShow();
     if (!show || row < 1 || row > MidiChannelNameTable::Count) return {};
@@ -44,8 +44,8 @@ QString tMIDIChannelsModel::CellText(int column, int row) const
 
 // -------------------------------------------------------- tMIDIChannelsGrid
 
-tMIDIChannelsGrid::tMIDIChannelsGrid(tEditorHost& host, QWidget* parent)
-    : tCTGrid(new tMIDIChannelsModel(host), nullptr, parent), host_(host)
+tMIDIChannelsGrid::tMIDIChannelsGrid(EditorHost& host, QWidget* parent)
+    : tCTGrid(new MIDIChannelsModel(host), nullptr, parent), host_(host)
 {
     Model()->SetColumnCount(3);
     SetColWidth(0, 26);
@@ -138,7 +138,7 @@ void tMIDIChannelsGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
 
 // ---------------------------------------------------- TMIDIChannelsGridForm
 
-TMIDIChannelsGridForm::TMIDIChannelsGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TMIDIChannelsGridForm::TMIDIChannelsGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::MIDIChannelsGrid, action, parent), grid_(new tMIDIChannelsGrid(host))
 {
     resize(190, 450); // until a placement is stored

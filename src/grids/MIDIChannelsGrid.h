@@ -9,23 +9,23 @@
 
 namespace k7 {
 
-class tMIDIChannelsModel : public tGridModel {
+class MIDIChannelsModel : public GridModel {
     Q_OBJECT
 public:
-    explicit tMIDIChannelsModel(tEditorHost& host, QObject* parent = nullptr) : tGridModel(parent), host_(host) {}
+    explicit MIDIChannelsModel(EditorHost& host, QObject* parent = nullptr) : GridModel(parent), host_(host) {}
     int DataRowCount() const override;
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     bool CellEditable(int column, int /*row*/) const override { return column == 1 || column == 2; }
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
 class tMIDIChannelsGrid : public tCTGrid {
     Q_OBJECT
 public:
-    explicit tMIDIChannelsGrid(tEditorHost& host, QWidget* parent = nullptr);
+    explicit tMIDIChannelsGrid(EditorHost& host, QWidget* parent = nullptr);
 
     void EditorExit(int column, int row, const QString& text) override;
     void DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected) override;
@@ -43,13 +43,13 @@ private:
     void WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
     // The heading row and column 0: bold, small, left-aligned.
     void DrawFixedText(QPainter* p, const QString& text, const QRect& rect);
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
 class TMIDIChannelsGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TMIDIChannelsGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TMIDIChannelsGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
     tMIDIChannelsGrid* ChannelsGrid() const { return grid_; }

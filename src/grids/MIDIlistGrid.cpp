@@ -38,9 +38,9 @@ std::span<const uint8_t> EventBytes(const CueRecord& cue, const MidiEvent& e)
 
 } // namespace
 
-// ----------------------------------------------------------- tMIDIlistModel
+// ----------------------------------------------------------- MIDIlistModel
 
-void tMIDIlistModel::BuildRows()
+void MIDIlistModel::BuildRows()
 {
     rows_.clear();
     const Show* show = host_.CurrentShow();
@@ -53,19 +53,19 @@ void tMIDIlistModel::BuildRows()
     }
 }
 
-const MidiRow* tMIDIlistModel::RowAt(int row) const
+const MidiRow* MIDIlistModel::RowAt(int row) const
 {
     return row >= 1 && row <= static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row - 1)] : nullptr;
 }
 
-const CueRecord* tMIDIlistModel::CueOf(int row) const
+const CueRecord* MIDIlistModel::CueOf(int row) const
 {
     const MidiRow* r = RowAt(row);
     const Show* show = host_.CurrentShow();
     return r && show ? GetCue(*show, r->Cue) : nullptr;
 }
 
-std::optional<MidiEvent> tMIDIlistModel::EventOf(int row) const
+std::optional<MidiEvent> MIDIlistModel::EventOf(int row) const
 {
     const MidiRow* r = RowAt(row);
     const CueRecord* cue = CueOf(row);
@@ -75,19 +75,20 @@ std::optional<MidiEvent> tMIDIlistModel::EventOf(int row) const
     return events[static_cast<size_t>(r->Event)];
 }
 
-int tMIDIlistModel::FirstRowOf(int cue) const
+int MIDIlistModel::FirstRowOf(int cue) const
 {
     for (size_t k = 0; k < rows_.size(); ++k)
         if (rows_[k].Cue == cue) return static_cast<int>(k) + 1;
     return 0;
 }
 
-int tMIDIlistModel::RowsOf(int cue) const
+int MIDIlistModel::RowsOf(int cue) const
 {
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [cue](const MidiRow& r) { return r.Cue == cue; }));
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [cue](const MidiRow& r) { return r.Cue == cue; }));
 }
 
-int tMIDIlistModel::ShownBase(int row) const
+int MIDIlistModel::ShownBase(int row) const
 {
     const std::optional<MidiEvent> e = EventOf(row);
     const Show* show = host_.CurrentShow();
@@ -96,14 +97,14 @@ int tMIDIlistModel::ShownBase(int row) const
     return entry > 0 && show->MidiChannelNames.ProgramBase(entry) != 0 ? 1 : 0;
 }
 
-QString tMIDIlistModel::HeadingText(int column) const
+QString MIDIlistModel::HeadingText(int column) const
 {
-    static const char* const headings[ColumnCount] = {"Cue",  "Name",    "MIDI device",    "Port",
+    static const char* const headings[ColumnCount] = {"Cue",     "Name",    "MIDI device",    "Port",
                                                       "Channel", "Command", "Note/Ctrl/Prog", "Vel/Val"};
     return column >= 0 && column < ColumnCount ? QString::fromLatin1(headings[column]) : QString();
 }
 
-QString tMIDIlistModel::CellText(int column, int row) const
+QString MIDIlistModel::CellText(int column, int row) const
 {
     const MidiRow* r = RowAt(row);
     const CueRecord* cue = CueOf(row);
@@ -127,20 +128,20 @@ QString tMIDIlistModel::CellText(int column, int row) const
     }
 }
 
-QColor tMIDIlistModel::CellTextColour(int column, int row) const
+QColor MIDIlistModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = CueOf(row);
     return column == 1 && cue ? CueColour(cue->Timing.TextColour, Qt::black) : QColor(Qt::black);
 }
 
-bool tMIDIlistModel::RowIsRelative(int row) const
+bool MIDIlistModel::RowIsRelative(int row) const
 {
     const MidiRow* r = RowAt(row);
     const CueRecord* cue = CueOf(row);
     return r && r->First && cue && cue->Relative();
 }
 
-bool tMIDIlistModel::CellEditable(int column, int row) const
+bool MIDIlistModel::CellEditable(int column, int row) const
 {
     if (column == 1) return CueOf(row) != nullptr;
     const std::optional<MidiEvent> e = EventOf(row);
@@ -149,10 +150,10 @@ bool tMIDIlistModel::CellEditable(int column, int row) const
 
 // ------------------------------------------------------------ tMIDIlistGrid
 
-tMIDIlistGrid::tMIDIlistGrid(tEditorHost& host, QWidget* parent)
-    : tCTGrid(new tMIDIlistModel(host), &host.Views(), parent), host_(host),
-      model_(static_cast<tMIDIlistModel*>(Model())),
-      repeat_(new tStepRepeat(this, [this](bool up) { Step(Col(), Row(), up); }))
+tMIDIlistGrid::tMIDIlistGrid(EditorHost& host, QWidget* parent)
+    : tCTGrid(new MIDIlistModel(host), &host.Views(), parent), host_(host),
+      model_(static_cast<MIDIlistModel*>(Model())),
+      repeat_(new StepRepeat(this, [this](bool up) { Step(Col(), Row(), up); }))
 {
     model_->SetColumnCount(ColumnCount);
     const int widths[ColumnCount] = {48, 150, 77, 30, 53, 61, 55, 50};
@@ -344,9 +345,8 @@ void tMIDIlistGrid::Step(int column, int row, bool up)
     }
     const int value = MidiSteppedValue(*e, *field, up);
     const int offset = e->Offset;
-    WithEdit([this, cue, offset, field, value](EditContext& ctx) {
-        MIDIEventSet(ctx, this, cue, offset, *field, value);
-    });
+    WithEdit(
+        [this, cue, offset, field, value](EditContext& ctx) { MIDIEventSet(ctx, this, cue, offset, *field, value); });
     RefreshRow(cue + 1);
 }
 
@@ -453,7 +453,7 @@ void tMIDIlistGrid::mouseReleaseEvent(QMouseEvent* e)
 
 // -------------------------------------------------------- TMIDIlistGridForm
 
-TMIDIlistGridForm::TMIDIlistGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TMIDIlistGridForm::TMIDIlistGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::MIDIlistGrid, action, parent), grid_(new tMIDIlistGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));

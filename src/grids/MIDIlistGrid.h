@@ -27,10 +27,10 @@ struct MidiRow {
     bool First = false;
 };
 
-class tMIDIlistModel : public tGridModel {
+class MIDIlistModel : public GridModel {
     Q_OBJECT
 public:
-    explicit tMIDIlistModel(tEditorHost& host, QObject* parent = nullptr) : tGridModel(parent), host_(host) {}
+    explicit MIDIlistModel(EditorHost& host, QObject* parent = nullptr) : GridModel(parent), host_(host) {}
 
     // Lays out the rows from the show (before a rebuild).
     void BuildRows();
@@ -52,16 +52,16 @@ public:
     bool CellEditable(int column, int row) const override;
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
     std::vector<MidiRow> rows_;
 };
 
 class tMIDIlistGrid : public tCTGrid {
     Q_OBJECT
 public:
-    explicit tMIDIlistGrid(tEditorHost& host, QWidget* parent = nullptr);
+    explicit tMIDIlistGrid(EditorHost& host, QWidget* parent = nullptr);
 
-    tMIDIlistModel* MidiModel() const { return model_; }
+    MIDIlistModel* MidiModel() const { return model_; }
     int CueIndexOfRow(int row) const override;
     int CurrentCueRow() const override { return 0; } // drawn by cue, below
     QColor CurrentCueColour() const override;
@@ -97,15 +97,15 @@ private:
     bool IsCurrentCueRow(int row) const;
     bool SameCueAsNext(int row) const;
     void WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
-    tEditorHost& host_;
-    tMIDIlistModel* model_;
-    tStepRepeat* repeat_;
+    EditorHost& host_;
+    MIDIlistModel* model_;
+    StepRepeat* repeat_;
 };
 
 class TMIDIlistGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TMIDIlistGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TMIDIlistGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
     tMIDIlistGrid* MidiGrid() const { return grid_; }

@@ -12,15 +12,18 @@ namespace k7 {
 namespace {
 constexpr int FirstChannelColumn = 2;
 constexpr int ChannelColumns = MidiChannelNameTable::Count;
-bool IsChannelColumn(int column) { return column >= FirstChannelColumn && column < FirstChannelColumn + ChannelColumns; }
+bool IsChannelColumn(int column)
+{
+    return column >= FirstChannelColumn && column < FirstChannelColumn + ChannelColumns;
+}
 } // namespace
 
 int ProgramColumnPort(int column) { return (column - FirstChannelColumn) / 16; }
 int ProgramColumnChannel(int column) { return (column - FirstChannelColumn) % 16 + 1; }
 
-// -------------------------------------------------------- tMIDIprogramModel
+// -------------------------------------------------------- MIDIprogramModel
 
-QString tMIDIprogramModel::HeadingText(int column) const
+QString MIDIprogramModel::HeadingText(int column) const
 {
     if (column == 0) return QStringLiteral("Cue");
     if (column == 1) return QStringLiteral("Name");
@@ -29,9 +32,9 @@ QString tMIDIprogramModel::HeadingText(int column) const
     return ShowText(show->MidiChannelNames.Name(column - 1));
 }
 
-QString tMIDIprogramModel::CellText(int column, int row) const
+QString MIDIprogramModel::CellText(int column, int row) const
 {
-    if (column == 0) return tCueRowModel::CellText(column, row);
+    if (column == 0) return CueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
@@ -44,7 +47,7 @@ QString tMIDIprogramModel::CellText(int column, int row) const
     return e ? QString::number(e->Data1 + ProgramBase(*show, port, channel)) : QString();
 }
 
-QColor tMIDIprogramModel::CellTextColour(int column, int row) const
+QColor MIDIprogramModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     return column == 1 && cue ? CueColour(cue->Timing.TextColour, Qt::black) : QColor(Qt::black);
@@ -52,9 +55,9 @@ QColor tMIDIprogramModel::CellTextColour(int column, int row) const
 
 // --------------------------------------------------------- tMIDIprogramGrid
 
-tMIDIprogramGrid::tMIDIprogramGrid(tEditorHost& host, QWidget* parent)
-    : tFixedNameCueGrid(new tMIDIprogramModel(host), host, parent),
-      repeat_(new tStepRepeat(this, [this](bool up) { Step(Col(), Row(), up); }))
+tMIDIprogramGrid::tMIDIprogramGrid(EditorHost& host, QWidget* parent)
+    : FixedNameCueGrid(new MIDIprogramModel(host), host, parent),
+      repeat_(new StepRepeat(this, [this](bool up) { Step(Col(), Row(), up); }))
 {
     Model()->SetColumnCount(FirstChannelColumn + ChannelColumns);
     SetColWidth(0, 48);
@@ -72,7 +75,8 @@ void tMIDIprogramGrid::EditorExit(int column, int row, const QString& text)
     const int cue = row - 1;
     if (column == 1) {
         const std::string name = StoredText(text);
-        WithEdit([this, cue, &name](EditContext& ctx) { CueRename(ctx, static_cast<const tCTGrid*>(this), cue, name); });
+        WithEdit(
+            [this, cue, &name](EditContext& ctx) { CueRename(ctx, static_cast<const tCTGrid*>(this), cue, name); });
         FillRow(row);
         return;
     }
@@ -87,7 +91,8 @@ void tMIDIprogramGrid::EditorExit(int column, int row, const QString& text)
         program = number - base;
     } else if (!typed.isEmpty()) {
         // Not a program number: said, and nothing is stored or deleted.
-        host_.User().ShowUserMessage("'" + StoredText(typed) + "' is not a valid program number: program numbers run from " +
+        host_.User().ShowUserMessage("'" + StoredText(typed) +
+                                     "' is not a valid program number: program numbers run from " +
                                      std::to_string(base) + " to " + std::to_string(base + 127));
         FillRow(row);
         return;
@@ -143,7 +148,7 @@ void tMIDIprogramGrid::mousePressEvent(QMouseEvent* e)
         repeat_->Start(up);
         return;
     }
-    tFixedNameCueGrid::mousePressEvent(e);
+    FixedNameCueGrid::mousePressEvent(e);
 }
 
 void tMIDIprogramGrid::mouseDoubleClickEvent(QMouseEvent* e)
@@ -154,18 +159,18 @@ void tMIDIprogramGrid::mouseDoubleClickEvent(QMouseEvent* e)
         if (e->timestamp() != lastStepPress_) mousePressEvent(e);
         return;
     }
-    tFixedNameCueGrid::mouseDoubleClickEvent(e);
+    FixedNameCueGrid::mouseDoubleClickEvent(e);
 }
 
 void tMIDIprogramGrid::mouseReleaseEvent(QMouseEvent* e)
 {
     repeat_->Stop();
-    tFixedNameCueGrid::mouseReleaseEvent(e);
+    FixedNameCueGrid::mouseReleaseEvent(e);
 }
 
 // ----------------------------------------------------- TMIDIprogramGridForm
 
-TMIDIprogramGridForm::TMIDIprogramGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TMIDIprogramGridForm::TMIDIprogramGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::MIDIprogramGrid, action, parent), grid_(new tMIDIprogramGrid(host)),
       menu_(new QMenu(grid_))
 {

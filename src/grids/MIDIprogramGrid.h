@@ -11,10 +11,10 @@
 
 namespace k7 {
 
-class tMIDIprogramModel : public tCueRowModel {
+class MIDIprogramModel : public CueRowModel {
     Q_OBJECT
 public:
-    using tCueRowModel::tCueRowModel;
+    using CueRowModel::CueRowModel;
     QString CellText(int column, int row) const override;
     // Columns 2..49: the channel names.
     QString HeadingText(int column) const override;
@@ -28,10 +28,10 @@ public:
 int ProgramColumnPort(int column);
 int ProgramColumnChannel(int column);
 
-class tMIDIprogramGrid : public tFixedNameCueGrid {
+class tMIDIprogramGrid : public FixedNameCueGrid {
     Q_OBJECT
 public:
-    explicit tMIDIprogramGrid(tEditorHost& host, QWidget* parent = nullptr);
+    explicit tMIDIprogramGrid(EditorHost& host, QWidget* parent = nullptr);
 
     void EditorExit(int column, int row, const QString& text) override;
     // The name is committed when the cell is left, not on every keystroke.
@@ -49,13 +49,13 @@ protected:
 
 private:
     ulong lastStepPress_ = 0; // time of the last press that stepped
-    tStepRepeat* repeat_;
+    StepRepeat* repeat_;
 };
 
 class TMIDIprogramGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TMIDIprogramGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TMIDIprogramGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
     tMIDIprogramGrid* ProgramGrid() const { return grid_; }

@@ -16,9 +16,9 @@ int RelayOfColumn(int column)
 }
 } // namespace
 
-// -------------------------------------------------------------- tRelayModel
+// -------------------------------------------------------------- RelayModel
 
-QString tRelayModel::HeadingText(int column) const
+QString RelayModel::HeadingText(int column) const
 {
     if (column == 0) return QStringLiteral("Cue");
     if (column == 1) return QStringLiteral("Name");
@@ -26,9 +26,9 @@ QString tRelayModel::HeadingText(int column) const
     return relay ? QString::number(relay) : QString();
 }
 
-QString tRelayModel::CellText(int column, int row) const
+QString RelayModel::CellText(int column, int row) const
 {
-    if (column == 0) return tCueRowModel::CellText(column, row);
+    if (column == 0) return CueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     if (!cue) return {};
     if (column == 1) return ShowText(cue->Name);
@@ -36,7 +36,7 @@ QString tRelayModel::CellText(int column, int row) const
     return relay ? QString::fromLatin1(RelayStateText(ShownRelayState(*cue, relay))) : QString();
 }
 
-QColor tRelayModel::CellTextColour(int column, int row) const
+QColor RelayModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
@@ -50,8 +50,7 @@ QColor tRelayModel::CellTextColour(int column, int row) const
 
 // --------------------------------------------------------------- tRelayGrid
 
-tRelayGrid::tRelayGrid(tEditorHost& host, QWidget* parent)
-    : tFixedNameCueGrid(new tRelayModel(host), host, parent)
+tRelayGrid::tRelayGrid(EditorHost& host, QWidget* parent) : FixedNameCueGrid(new RelayModel(host), host, parent)
 {
     Model()->SetColumnCount(FirstRelayColumn + RelayCount);
     SetColWidth(0, 48);
@@ -74,7 +73,7 @@ void tRelayGrid::mousePressEvent(QMouseEvent* e)
     const QModelIndex idx = indexAt(e->position().toPoint());
     const int relay = idx.isValid() ? RelayOfColumn(idx.column() + 1) : 0;
     if (!relay) {
-        tFixedNameCueGrid::mousePressEvent(e);
+        FixedNameCueGrid::mousePressEvent(e);
         return;
     }
     // Presses on relay cells end here: no popup menu, no selection of the cell.
@@ -94,12 +93,12 @@ void tRelayGrid::mouseDoubleClickEvent(QMouseEvent* e)
         if (e->timestamp() != lastStepPress_) mousePressEvent(e);
         return;
     }
-    tFixedNameCueGrid::mouseDoubleClickEvent(e);
+    FixedNameCueGrid::mouseDoubleClickEvent(e);
 }
 
 // ----------------------------------------------------------- TRelayGridForm
 
-TRelayGridForm::TRelayGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TRelayGridForm::TRelayGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::RelayGrid, action, parent), grid_(new tRelayGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));

@@ -9,10 +9,10 @@
 
 namespace k7 {
 
-class tRelayModel : public tCueRowModel {
+class RelayModel : public CueRowModel {
     Q_OBJECT
 public:
-    using tCueRowModel::tCueRowModel;
+    using CueRowModel::CueRowModel;
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     // Silver where the cue leaves the relays as they were; maroon for ON and Pulse.
@@ -24,10 +24,10 @@ public:
     bool CellSelectable(int column, int /*row*/) const override { return column == 1; }
 };
 
-class tRelayGrid : public tFixedNameCueGrid {
+class tRelayGrid : public FixedNameCueGrid {
     Q_OBJECT
 public:
-    explicit tRelayGrid(tEditorHost& host, QWidget* parent = nullptr);
+    explicit tRelayGrid(EditorHost& host, QWidget* parent = nullptr);
 
     // A click on relay `relay` (1..32) of `row`: steps it up (left) or down.
     void ClickRelay(int row, int relay, bool up);
@@ -43,7 +43,7 @@ private:
 class TRelayGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TRelayGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TRelayGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
     tRelayGrid* RelayGrid() const { return grid_; }

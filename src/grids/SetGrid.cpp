@@ -11,17 +11,17 @@
 
 namespace k7 {
 
-// ----------------------------------------------------------------- tSetModel
+// ----------------------------------------------------------------- SetModel
 
-int tSetModel::DataRowCount() const { return ChannelSetTable::Count; }
+int SetModel::DataRowCount() const { return ChannelSetTable::Count; }
 
-QString tSetModel::HeadingText(int column) const
+QString SetModel::HeadingText(int column) const
 {
     if (column == 0) return QStringLiteral("Set");
     return column == 1 ? QStringLiteral("Title") : QString();
 }
 
-QString tSetModel::CellText(int column, int row) const
+QString SetModel::CellText(int column, int row) const
 {
     if (column == 0) return QString::number(row);
     const Show* show = host_.CurrentShow();
@@ -30,7 +30,7 @@ QString tSetModel::CellText(int column, int row) const
 
 // ------------------------------------------------------------------ tSetGrid
 
-tSetGrid::tSetGrid(tEditorHost& host, QWidget* parent) : tCTGrid(new tSetModel(host), &host.Views(), parent), host_(host)
+tSetGrid::tSetGrid(EditorHost& host, QWidget* parent) : tCTGrid(new SetModel(host), &host.Views(), parent), host_(host)
 {
     setObjectName(QStringLiteral("SetGrid"));
     Model()->SetColumnCount(3);
@@ -94,7 +94,7 @@ void tSetGrid::mousePressEvent(QMouseEvent* e)
 
 // -------------------------------------------------------------- TSetGridForm
 
-TSetGridForm::TSetGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TSetGridForm::TSetGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::SetGrid, action, parent), grid_(new tSetGrid(host))
 {
     InstallGrid(grid_, false, false);

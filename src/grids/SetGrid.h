@@ -9,10 +9,10 @@
 
 namespace k7 {
 
-class tSetModel : public tGridModel {
+class SetModel : public GridModel {
     Q_OBJECT
 public:
-    explicit tSetModel(tEditorHost& host, QObject* parent = nullptr) : tGridModel(parent), host_(host) {}
+    explicit SetModel(EditorHost& host, QObject* parent = nullptr) : GridModel(parent), host_(host) {}
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     int DataRowCount() const override;
@@ -20,13 +20,13 @@ public:
     bool CellSelectable(int column, int /*row*/) const override { return column == 1; }
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
 class tSetGrid : public tCTGrid {
     Q_OBJECT
 public:
-    tSetGrid(tEditorHost& host, QWidget* parent = nullptr);
+    tSetGrid(EditorHost& host, QWidget* parent = nullptr);
     void EditorExit(int column, int row, const QString& text) override;
     void DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected) override;
     // Opens the colour chooser for set `row`; `choose` stands in for the dialog in tests
@@ -38,13 +38,13 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
 class TSetGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TSetGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TSetGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
     tCTGrid* Grid() const override { return grid_; }
     tSetGrid* SetGrid() const { return grid_; }
 

@@ -172,11 +172,10 @@ std::string CueSheetHtml(const CueSheet& sheet)
          "<th width=\"15%\">Scope</th></tr></thead>\n<tbody>\n";
     for (const CueSheetRow& r : sheet.Cues) {
         h += "<tr><td class=\"number\">" + HtmlEscape(r.Number) +
-             (r.Relative ? " <span class=\"relative\">R</span>" : "") + "</td><td>" + HtmlEscape(r.Name) +
-             "</td><td>" + HtmlLines(r.Notes) + "</td><td class=\"time\">" + HtmlEscape(r.Crossfade) +
-             "</td><td class=\"time\">" + HtmlEscape(r.StepTime) + "</td><td>" + HtmlEscape(r.MachineControl) +
-             "</td><td>" + HtmlEscape(r.Midi) + "</td><td>" + HtmlEscape(r.Relays) + "</td><td>" +
-             HtmlEscape(r.Scope) + "</td></tr>\n";
+             (r.Relative ? " <span class=\"relative\">R</span>" : "") + "</td><td>" + HtmlEscape(r.Name) + "</td><td>" +
+             HtmlLines(r.Notes) + "</td><td class=\"time\">" + HtmlEscape(r.Crossfade) + "</td><td class=\"time\">" +
+             HtmlEscape(r.StepTime) + "</td><td>" + HtmlEscape(r.MachineControl) + "</td><td>" + HtmlEscape(r.Midi) +
+             "</td><td>" + HtmlEscape(r.Relays) + "</td><td>" + HtmlEscape(r.Scope) + "</td></tr>\n";
     }
     h += "</tbody>\n</table>\n<h2>Control groups</h2>\n";
     h += "<table class=\"groups\">\n<thead><tr><th width=\"6%\">Cue</th><th width=\"16%\">Name</th>"
@@ -215,16 +214,15 @@ std::string CueSheetCsv(const CueSheet& sheet)
 {
     std::string c = "cue,relative,name,notes,crossfade,step time,machine control,midi,relays,scope\n";
     for (const CueSheetRow& r : sheet.Cues) {
-        c += CsvField(r.Number) + "," + (r.Relative ? "yes" : "no") + "," + CsvText(r.Name) + "," +
-             CsvText(r.Notes) + "," + CsvField(r.Crossfade) + "," + CsvField(r.StepTime) + "," +
-             CsvField(r.MachineControl) + "," + CsvField(r.Midi) + "," + CsvField(r.Relays) + "," +
-             CsvField(r.Scope) + "\n";
+        c += CsvField(r.Number) + "," + (r.Relative ? "yes" : "no") + "," + CsvText(r.Name) + "," + CsvText(r.Notes) +
+             "," + CsvField(r.Crossfade) + "," + CsvField(r.StepTime) + "," + CsvField(r.MachineControl) + "," +
+             CsvField(r.Midi) + "," + CsvField(r.Relays) + "," + CsvField(r.Scope) + "\n";
     }
     c += "\ncue,name,control group,title,members\n";
     for (const ControlGroupRow& r : sheet.ControlGroups)
         for (const ControlGroupCell& g : r.Groups)
-            c += CsvField(r.Number) + "," + CsvText(r.Name) + "," + std::to_string(g.Group) + "," +
-                 CsvText(g.Title) + "," + CsvText(g.Members) + "\n";
+            c += CsvField(r.Number) + "," + CsvText(r.Name) + "," + std::to_string(g.Group) + "," + CsvText(g.Title) +
+                 "," + CsvText(g.Members) + "\n";
     return c;
 }
 

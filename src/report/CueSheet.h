@@ -13,20 +13,20 @@ struct CueSheetRow {
     std::string Number;
     bool Relative = false;
     std::string Name;
-    std::string Notes;           // all lines
+    std::string Notes; // all lines
     std::string Crossfade;
     std::string StepTime;
     std::string MachineControl;
-    std::string Midi;            // events joined with "; "
+    std::string Midi; // events joined with "; "
     std::string Relays;
-    std::string Scope;           // lit scope dots joined with " "
+    std::string Scope; // lit scope dots joined with " "
 };
 
 // One control group of one cue: its title and who is in it, with whole banks
 // and whole channel sets named as such ("bank Leads", "set Strings") and the
 // other channels by number and the name they have in the cue.
 struct ControlGroupCell {
-    int Group = 0;               // 1-based
+    int Group = 0; // 1-based
     std::string Title;
     std::string Members;
 };

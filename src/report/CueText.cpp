@@ -15,10 +15,10 @@ std::vector<std::string> ScopeSummary(const CueRecord& cue)
     const uint16_t f = cue.Flags;
     const uint8_t mc = cue.Timing.MachineControl;
     const std::pair<bool, const char*> dots[] = {
-        {controllers, "ctrlrs"},         {(f & 0xC31E) != 0, "routes"},      {(f & 0x2000) != 0, "FX"},
-        {(f & 0x0020) != 0, "CGs"},      {(f & 0x1000) != 0, "banks"},       {(f & 0x0800) != 0, "relays"},
-        {(f & 0x0400) != 0, "midi"},     {cue.Crossfade != 0, "xfade"},      {cue.Timing.UseStepTime != 0, "step"},
-        {(mc & 3) != 0, "play"},         {(mc & 4) != 0, "locate"},
+        {controllers, "ctrlrs"},     {(f & 0xC31E) != 0, "routes"}, {(f & 0x2000) != 0, "FX"},
+        {(f & 0x0020) != 0, "CGs"},  {(f & 0x1000) != 0, "banks"},  {(f & 0x0800) != 0, "relays"},
+        {(f & 0x0400) != 0, "midi"}, {cue.Crossfade != 0, "xfade"}, {cue.Timing.UseStepTime != 0, "step"},
+        {(mc & 3) != 0, "play"},     {(mc & 4) != 0, "locate"},
     };
     std::vector<std::string> lit;
     for (auto [on, name] : dots)

@@ -30,18 +30,18 @@ struct PreviewField {
 // Everything the GO changes on one channel.
 struct PreviewChannel {
     ChannelId Id = 0;
-    std::string Label;                 // "Input 3 Mrs Pea" (the name before the GO)
-    std::vector<PreviewValue> Values;  // live values that change
-    std::vector<PreviewField> Fields;  // names and attributes
+    std::string Label;                // "Input 3 Mrs Pea" (the name before the GO)
+    std::vector<PreviewValue> Values; // live values that change
+    std::vector<PreviewField> Fields; // names and attributes
     bool operator==(const PreviewChannel&) const = default;
 };
 
 struct GoPreview {
-    int Cue = -1;                      // -1: nothing to preview
-    std::string Title;                 // "Cue 2.50 Overture"
-    std::vector<PreviewChannel> Channels;   // by ChannelId
-    std::string Relays;                // the relay states the GO sets; empty when relays are out of scope
-    std::vector<std::string> Midi;     // the MIDI events the GO sends
+    int Cue = -1;                         // -1: nothing to preview
+    std::string Title;                    // "Cue 2.50 Overture"
+    std::vector<PreviewChannel> Channels; // by ChannelId
+    std::string Relays;                   // the relay states the GO sets; empty when relays are out of scope
+    std::vector<std::string> Midi;        // the MIDI events the GO sends
     // Timing the recall starts, as label and text: "step follow", "Play From",
     // "Play To", "Locate To", "shown timecode", "transport".
     std::vector<std::pair<std::string, std::string>> Timing;

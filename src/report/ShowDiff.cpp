@@ -79,8 +79,7 @@ class Differ {
 public:
     Differ(const Show& a, const Show& b, CompareOptions options, ShowDiff& out)
         : a_(a), b_(b), options_(options), out_(out)
-    {
-    }
+    {}
 
     void Run()
     {
@@ -112,8 +111,7 @@ private:
     void Field(const std::string& section, const std::string& subject, const std::string& field, std::string old,
                std::string now, int cueA = -1, int cueB = -1)
     {
-        if (old != now)
-            Add({section, subject, DiffKind::Changed, field, std::move(old), std::move(now), cueA, cueB});
+        if (old != now) Add({section, subject, DiffKind::Changed, field, std::move(old), std::move(now), cueA, cueB});
     }
 
     static std::map<ChannelId, const ChannelEntry*> Entries(const Show& show)
@@ -160,8 +158,7 @@ private:
                 if (la.Kind == 0)
                     Field(section, prefix + Quoted(pa->Name), "channel record", HexOf(pa->Record), HexOf(pb.Record));
                 else
-                    Field(section, prefix + Quoted(pa->Name), "values", ValuesText(pa->Values),
-                          ValuesText(pb.Values));
+                    Field(section, prefix + Quoted(pa->Name), "values", ValuesText(pa->Values), ValuesText(pb.Values));
             }
             if (!found) Add({section, prefix + Quoted(pa->Name), DiffKind::Deleted, {}, {}, {}});
         }
@@ -255,8 +252,14 @@ private:
         const CueRecord& cb = *GetCue(b_, j);
         const std::string subject = CueTitle(cb);
         if (ca.Timing.Number != cb.Timing.Number)
-            Add({"cue", subject, DiffKind::Renumbered, {}, CueNumberText(ca.Timing.Number, '.'),
-                 CueNumberText(cb.Timing.Number, '.'), i, j});
+            Add({"cue",
+                 subject,
+                 DiffKind::Renumbered,
+                 {},
+                 CueNumberText(ca.Timing.Number, '.'),
+                 CueNumberText(cb.Timing.Number, '.'),
+                 i,
+                 j});
         const auto field = [&](const std::string& name, std::string old, std::string now) {
             Field("cue", subject, name, std::move(old), std::move(now), i, j);
         };

@@ -10,20 +10,20 @@
 namespace k7 {
 
 enum class DiffKind {
-    Changed,     // a field of something both shows hold
-    Inserted,    // only the second show holds it
-    Deleted,     // only the first show holds it
-    Renumbered,  // a cue matched by name whose number changed
+    Changed,    // a field of something both shows hold
+    Inserted,   // only the second show holds it
+    Deleted,    // only the first show holds it
+    Renumbered, // a cue matched by name whose number changed
 };
 
 struct DiffItem {
-    std::string Section;  // "session", "channel", "alias", "set", "bank", "preset", "midi channel", "cue"
-    std::string Subject;  // what it is about: "Cue 2.50 Overture", "Set 3", ...
+    std::string Section; // "session", "channel", "alias", "set", "bank", "preset", "midi channel", "cue"
+    std::string Subject; // what it is about: "Cue 2.50 Overture", "Set 3", ...
     DiffKind Kind = DiffKind::Changed;
-    std::string Field;    // the field that differs (Changed); empty otherwise
-    std::string Old;      // the first show's text (Changed, Renumbered)
-    std::string New;      // the second show's text
-    int CueA = -1;        // cue indexes in the two shows (cue items), -1 for none
+    std::string Field; // the field that differs (Changed); empty otherwise
+    std::string Old;   // the first show's text (Changed, Renumbered)
+    std::string New;   // the second show's text
+    int CueA = -1;     // cue indexes in the two shows (cue items), -1 for none
     int CueB = -1;
 };
 

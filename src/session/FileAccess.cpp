@@ -61,8 +61,9 @@ std::optional<FileHeader> StartLoad(std::span<const uint8_t> file, const std::st
         const int used = h.UsedEntries();
         bool fits = false;
         for (int k = 0; k < used; ++k)
-            if (h.Offset(k) >= kFileHeaderSize && h.Offset(k) <= file.size()) fits = true;
-        if (!fits && used > 0) throw FileDamaged("its section directory does not fit the file, so it is not a show file");
+            if (h.Offset(k) >= FileHeaderSize && h.Offset(k) <= file.size()) fits = true;
+        if (!fits && used > 0)
+            throw FileDamaged("its section directory does not fit the file, so it is not a show file");
         return h;
     } catch (const FileDamaged& e) {
         result.Problems.push_back(name + ": " + e.what());

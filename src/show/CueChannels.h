@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "show/Layout.h"
@@ -23,8 +23,8 @@ public:
     static constexpr size_t FixedSize = 35; // up to the attribute-248 list
     Bytes Data;
 
-    CueChannelRecord();                        // a zeroed 35-byte record
-    explicit CueChannelRecord(Bytes stored);   // bytes as stored, T first
+    CueChannelRecord();                      // a zeroed 35-byte record
+    explicit CueChannelRecord(Bytes stored); // bytes as stored, T first
     static CueChannelRecord ForChannel(ChannelId id);
 
     size_t Length() const { return Data.size(); }
@@ -99,7 +99,8 @@ public:
     void clear() { Changed(), records_.clear(); }
     void push_back(const CueChannelRecord& r) { Changed(), records_.push_back(r); }
     void push_back(CueChannelRecord&& r) { Changed(), records_.push_back(std::move(r)); }
-    template <class... Args> CueChannelRecord& emplace_back(Args&&... args)
+    template <class... Args>
+    CueChannelRecord& emplace_back(Args&&... args)
     {
         Changed();
         return records_.emplace_back(std::forward<Args>(args)...);

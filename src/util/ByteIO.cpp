@@ -107,8 +107,7 @@ std::vector<std::span<const uint8_t>> ByteWriter::Pieces()
     closePiece();
     std::vector<std::span<const uint8_t>> spans;
     spans.reserve(pieces_.size());
-    for (const Piece& p : pieces_)
-        spans.emplace_back(p.Data ? p.Data : out_->data() + p.Offset, p.Size);
+    for (const Piece& p : pieces_) spans.emplace_back(p.Data ? p.Data : out_->data() + p.Offset, p.Size);
     return spans;
 }
 

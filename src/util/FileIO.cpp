@@ -29,7 +29,10 @@ fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.p
 // Temporary names: ".~" + six random characters + "~" + the file's name, cut so
 // that a name of 16 bytes or more is never outgrown.
 constexpr size_t TempMarkLength = 9;
-size_t TempNameLength(size_t nameLength) { return std::min(nameLength + TempMarkLength, std::max<size_t>(nameLength, 16)); }
+size_t TempNameLength(size_t nameLength)
+{
+    return std::min(nameLength + TempMarkLength, std::max<size_t>(nameLength, 16));
+}
 
 std::string RandomMark()
 {
@@ -46,7 +49,10 @@ std::string RandomMark()
     return mark + "~";
 }
 
-std::string TempNameFor(const std::string& name) { return (RandomMark() + name).substr(0, TempNameLength(name.size())); }
+std::string TempNameFor(const std::string& name)
+{
+    return (RandomMark() + name).substr(0, TempNameLength(name.size()));
+}
 
 bool IsTempNameOf(const std::string& candidate, const std::string& name)
 {

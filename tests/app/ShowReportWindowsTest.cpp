@@ -41,7 +41,7 @@ protected:
         window->Start(demo);
         if (!window->OpenEditor(EditorId::CueGrid)) window->ToggleEditor(EditorId::CueGrid);
         cues = static_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
-        reports = window->findChild<tShowReportCommands*>();
+        reports = window->findChild<ShowReportCommands*>();
         ASSERT_TRUE(cues && reports);
     }
     void TearDown() override
@@ -56,7 +56,7 @@ protected:
     QString demo;
     std::unique_ptr<TMainForm> window;
     TCueGridForm* cues = nullptr;
-    tShowReportCommands* reports = nullptr;
+    ShowReportCommands* reports = nullptr;
 };
 
 std::set<Line> TreeLines(QTreeWidget* tree)
@@ -99,11 +99,14 @@ std::set<Line> RecallLines(const Show& show, const json& recall)
             lines.emplace(ChannelLabel(show, id), f["field"].get<std::string>(), JsonField(f["old"]),
                           JsonField(f["new"]));
     }
-    const std::pair<const char*, const char*> timing[] = {{"playFrom", "Play From"}, {"playTo", "Play To"},
-                                                          {"locateTo", "Locate To"}, {"shownTimecode", "shown timecode"},
+    const std::pair<const char*, const char*> timing[] = {{"playFrom", "Play From"},
+                                                          {"playTo", "Play To"},
+                                                          {"locateTo", "Locate To"},
+                                                          {"shownTimecode", "shown timecode"},
                                                           {"transport", "transport"}};
     for (auto [key, label] : timing)
-        if (recall["timing"].contains(key)) lines.emplace("Timing", label, "", recall["timing"][key].get<std::string>());
+        if (recall["timing"].contains(key))
+            lines.emplace("Timing", label, "", recall["timing"][key].get<std::string>());
     if (recall["timing"].contains("stepFollow"))
         lines.emplace("Timing", "step follow", "", recall["timing"]["stepFollow"]["after"].get<std::string>());
     return lines;
@@ -112,7 +115,7 @@ std::set<Line> RecallLines(const Show& show, const json& recall)
 TEST_F(ShowReportWindowsTest, GoPreviewShowsWhatK7RevRecallSaysAndChangesNothing)
 {
     window->ActionNamed("GoPreviewItem")->trigger();
-    TGoPreviewForm* preview = reports->Preview();
+    GoPreviewForm* preview = reports->Preview();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(window->ActionNamed("GoPreviewItem")->isChecked());
     Show& show = window->CurrentShowRef();

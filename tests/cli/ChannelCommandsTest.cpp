@@ -78,14 +78,15 @@ TEST_F(ChannelCommandsTest, ControlGroupsShowTheSavedAssignment)
     const json groups = Groups(4);
     EXPECT_EQ(groups[2]["title"], "Leads");
     EXPECT_EQ(groups[2]["state"], "new");
-    EXPECT_EQ(groups[2]["channels"].size(), 6u);  // the demo's cues hold records of channels 1 to 6
+    EXPECT_EQ(groups[2]["channels"].size(), 6u); // the demo's cues hold records of channels 1 to 6
     EXPECT_EQ(Groups(5)[2]["state"], "carried");
     EXPECT_EQ(Groups(3)[2]["title"], "Band");
 
     const std::string csv = Run({"cg", files.Session.string(), "--csv"});
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "index,number,cue,group,title,state,channels,banks,sets");
-    EXPECT_NE(csv.find("4,4.50,Act 1 top,3,Leads,new,1 Eliza; 2 Henry; 3 Mrs Pea; 4 Freddy; 5 Pickrng; 6 Doolitl,,1 Leads"),
-              std::string::npos)
+    EXPECT_NE(
+        csv.find("4,4.50,Act 1 top,3,Leads,new,1 Eliza; 2 Henry; 3 Mrs Pea; 4 Freddy; 5 Pickrng; 6 Doolitl,,1 Leads"),
+        std::string::npos)
         << csv;
     const std::string text = Run({"cg", files.Session.string()});
     EXPECT_NE(text.find("    4.50  CG3   Leads            new      1 Eliza, 2 Henry"), std::string::npos) << text;
@@ -98,4 +99,4 @@ TEST_F(ChannelCommandsTest, MissingFileAndBadOptions)
     Run({"channels"}, 2);
 }
 
-}  // namespace
+} // namespace

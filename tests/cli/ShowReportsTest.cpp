@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        dir = fs::temp_directory_path() / ("k7rev-reports-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(counter++));
+        dir = fs::temp_directory_path() /
+              ("k7rev-reports-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir);
         fs::create_directories(dir / "b");
         a = WriteDemoShow(dir).Session.string();

@@ -3,20 +3,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <functional>
 #include <QTimer>
-#include <QMessageBox>
 #include <QToolButton>
+#include <functional>
 
+#include "ConfigFixtures.h"
 #include "config/ConfigUtility.h"
 #include "config/window/ConfigWindow.h"
 #include "config/window/QtPlatform.h"
 #include "config/window/RolesPanel.h"
-#include "ConfigFixtures.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -48,12 +48,13 @@ protected:
         WriteText(dir / "Surface.ini", "[DeruRurodud]\r\nEnabledMask=15\r\n");
         auto inst = FindConsoleModel(dir.path());
         ASSERT_TRUE(inst);
-        utility = std::make_unique<tConfigUtility>(*inst, "K7.EXE", platform, server, user);
+        utility = std::make_unique<ConfigUtility>(*inst, "K7.EXE", platform, server, user);
         ASSERT_TRUE(utility->Start());
-        form = std::make_unique<TConfigForm>(*utility);
+        form = std::make_unique<ConfigForm>(*utility);
         form->show();
     }
-    template <class T> T* Find(const char* name)
+    template <class T>
+    T* Find(const char* name)
     {
         T* w = form->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -69,8 +70,8 @@ protected:
     FakePlatform platform;
     FakeSurfaceServer server;
     RecordingUser user;
-    std::unique_ptr<tConfigUtility> utility;
-    std::unique_ptr<TConfigForm> form;
+    std::unique_ptr<ConfigUtility> utility;
+    std::unique_ptr<ConfigForm> form;
 };
 
 } // namespace
@@ -91,7 +92,7 @@ TEST_F(ConfigWindowTest, OkWritesTheFilesAndStartsTheExitProgram)
     Click("copyToMadi2");
     Find<QSpinBox>("gpiCards")->setValue(1);
     EXPECT_EQ(Find<QSpinBox>("gpiPort")->value(), 4); // the port after the surfaces and their extra port
-    QSignalSpy finished(form.get(), &TConfigForm::finished);
+    QSignalSpy finished(form.get(), &ConfigForm::finished);
     Click("okButton");
 
     EXPECT_EQ(finished.count(), 1);
@@ -172,13 +173,13 @@ TEST(ConfigMessageBoxes, EachKindOfNoticeHasItsIcon)
 {
     App();
     struct Case {
-        std::function<void(tMessageBoxUser&)> show;
+        std::function<void(MessageBoxUser&)> show;
         QMessageBox::Icon icon;
     };
     const Case cases[] = {
-        {[](tMessageBoxUser& u) { u.ShowWarning(ShortNameWarning); }, QMessageBox::Warning},
-        {[](tMessageBoxUser& u) { u.ShowError("broken"); }, QMessageBox::Critical},
-        {[](tMessageBoxUser& u) { u.ShowMessage("note"); }, QMessageBox::Information},
+        {[](MessageBoxUser& u) { u.ShowWarning(ShortNameWarning); }, QMessageBox::Warning},
+        {[](MessageBoxUser& u) { u.ShowError("broken"); }, QMessageBox::Critical},
+        {[](MessageBoxUser& u) { u.ShowMessage("note"); }, QMessageBox::Information},
     };
     for (const Case& c : cases) {
         QMessageBox::Icon seen = QMessageBox::NoIcon;
@@ -191,7 +192,7 @@ TEST(ConfigMessageBoxes, EachKindOfNoticeHasItsIcon)
             }
         });
         poll.start();
-        tMessageBoxUser user;
+        MessageBoxUser user;
         c.show(user);
         EXPECT_EQ(seen, c.icon);
     }
@@ -200,7 +201,7 @@ TEST(ConfigMessageBoxes, EachKindOfNoticeHasItsIcon)
 namespace {
 
 // The machine's own platform, without the pause before Surface.ini is written.
-class NoPausePlatform : public tQtConfigPlatform {
+class NoPausePlatform : public QtConfigPlatform {
 public:
     void Pause(int) override {}
 };
@@ -223,11 +224,11 @@ TEST(DemoConsole, OkOnTheDemoFolder)
     auto inst = FindConsoleModel(dir.path());
     ASSERT_TRUE(inst);
     NoPausePlatform platform;
-    tProcessSurfaceServer server(inst->folder);
+    ProcessSurfaceServer server(inst->folder);
     RecordingUser user;
-    tConfigUtility utility(*inst, "K7.EXE", platform, server, user);
+    ConfigUtility utility(*inst, "K7.EXE", platform, server, user);
     ASSERT_TRUE(utility.Start());
-    TConfigForm form(utility);
+    ConfigForm form(utility);
     form.setFileChooser([](const QString&, const QString&, const QString&) -> std::optional<std::string> {
         return std::string("/media/stick/MONMIX.skt");
     });

@@ -78,12 +78,12 @@ TEST(RenameAndDeleteAlias, KeepTheChannelNumberAndTellTheConsoles)
     ChannelFixture f;
     f.link.mirroring = true;
     RenameAlias(f.ctx, f.AliasIndex("02 - Vox"), "Alto");
-    EXPECT_EQ(f.AliasNames(), (Texts{"02 - Alto", "02 - In2"}));  // sorted again
+    EXPECT_EQ(f.AliasNames(), (Texts{"02 - Alto", "02 - In2"})); // sorted again
     EXPECT_EQ(GetPreset(f.Aliases(), 0)->Record.Name(), "Alto");
     DeleteAlias(f.ctx, 0, Input(2));
     EXPECT_EQ(f.AliasNames(), (Texts{"02 - In2"}));
     EXPECT_EQ(f.Sent(), (Texts{"Text(3000,208,1,Alto)", "Preset(203,0,0,T1.2)"}));
-    DeleteAlias(f.ctx, 5, Input(2));  // no such alias
+    DeleteAlias(f.ctx, 5, Input(2)); // no such alias
     EXPECT_EQ(f.Sent().size(), 2u);
 }
 
@@ -95,7 +95,7 @@ TEST(ChannelSets, MembershipTitlesAndColoursAreSessionDataOnly)
     ToggleChannelSet(f.ctx, 3, 31);
     EXPECT_EQ(f.InputEntry(3).Record.Sets(), 0x80000080u);
     ToggleChannelSet(f.ctx, 3, 7);
-    ToggleChannelSet(f.ctx, 3, 32);  // no such set
+    ToggleChannelSet(f.ctx, 3, 32); // no such set
     EXPECT_EQ(f.InputEntry(3).Record.Sets(), 0x80000000u);
     ClearChannelSets(f.ctx, 3);
     EXPECT_EQ(f.InputEntry(3).Record.Sets(), 0u);
@@ -110,4 +110,4 @@ TEST(ChannelSets, MembershipTitlesAndColoursAreSessionDataOnly)
     EXPECT_TRUE(f.views.modified);
 }
 
-}  // namespace
+} // namespace

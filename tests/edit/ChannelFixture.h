@@ -49,9 +49,8 @@ struct ChannelFixture {
             keys.push_back(MakeKey(Input(n), 4, 3));
         }
         for (ChannelId id : OutputChannels) keys.push_back(MuteKey(id));
-        std::sort(keys.begin(), keys.end(), [](ParameterKey a, ParameterKey b) {
-            return static_cast<int32_t>(a) < static_cast<int32_t>(b);
-        });
+        std::sort(keys.begin(), keys.end(),
+                  [](ParameterKey a, ParameterKey b) { return static_cast<int32_t>(a) < static_cast<int32_t>(b); });
         const int map = AddCueMap(show, keys);
         SetLiveSnapshot(show, map, 1);
         for (size_t i = 0; i < cg1.size(); ++i) {
@@ -132,8 +131,8 @@ struct ChannelFixture {
                 out.push_back("Entry(" + std::to_string(m.index) + "," + Id(static_cast<ChannelId>(m.value)) + ")");
                 break;
             case SentMessage::Kind::CueChannelFlag:
-                out.push_back("Flag(" + std::to_string(m.index) + "," + Key(static_cast<ParameterKey>(m.param)) +
-                              "=" + std::to_string(m.value) + ")");
+                out.push_back("Flag(" + std::to_string(m.index) + "," + Key(static_cast<ParameterKey>(m.param)) + "=" +
+                              std::to_string(m.value) + ")");
                 break;
             case SentMessage::Kind::CueValue:
                 out.push_back("Value(" + std::to_string(m.param) + "," + std::to_string(m.index) + "," +
@@ -150,8 +149,7 @@ struct ChannelFixture {
             case SentMessage::Kind::ChannelName:
                 out.push_back("Name(" + Id(static_cast<ChannelId>(m.value)) + "," + m.text + ")");
                 break;
-            default:
-                out.push_back("?");
+            default: out.push_back("?");
             }
         }
         return out;
@@ -167,4 +165,4 @@ struct ChannelFixture {
     }
 };
 
-}  // namespace k7::test
+} // namespace k7::test

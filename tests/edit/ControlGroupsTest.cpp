@@ -45,7 +45,7 @@ TEST(SetControlGroupTitle, MarksTheTypedCueBlueAndTheRippleGreen)
     OptTitles titles(11, std::string("Band"));
     titles[10] = "Other";
     ChannelFixture f(titles);
-    f.Group(6, 1).SetFlags(CGEditedHere);  // an edit inside the ripple is carried over
+    f.Group(6, 1).SetFlags(CGEditedHere); // an edit inside the ripple is carried over
     f.link.mirroring = true;
     EXPECT_EQ(SetControlGroupTitle(f.ctx, 5, 1, "Brass"), 9);
 
@@ -64,7 +64,7 @@ TEST(SetControlGroupTitle, SameTitleChangesNothingAndLongTitlesAreCut)
     ChannelFixture f({"A", "A"});
     f.link.mirroring = true;
     EXPECT_EQ(SetControlGroupTitle(f.ctx, 0, 1, "A"), -1);
-    EXPECT_EQ(SetControlGroupTitle(f.ctx, 0, 9, "X"), -1);  // no such group in the cue
+    EXPECT_EQ(SetControlGroupTitle(f.ctx, 0, 9, "X"), -1); // no such group in the cue
     EXPECT_EQ(f.Group(0, 1).Flags(), 0);
     EXPECT_TRUE(f.link.sent.empty());
     EXPECT_FALSE(f.views.modified);
@@ -80,8 +80,8 @@ TEST(SetControlGroupTitle, SameTitleChangesNothingAndLongTitlesAreCut)
 TEST(ClearControlGroup, EmptiesTitlesAndMembersThroughTheRippleAndMutesLeavers)
 {
     ChannelFixture f({"A", "A", "B"});
-    f.SetMasks(Input(3), 0b001);   // only in CG1: muted when it leaves
-    f.SetMasks(Input(5), 0b011);   // also in CG2: stays unmuted
+    f.SetMasks(Input(3), 0b001); // only in CG1: muted when it leaves
+    f.SetMasks(Input(5), 0b011); // also in CG2: stays unmuted
     f.Group(0, 1).SetFlags(CGEditedHere | CGToggled);
     EXPECT_EQ(ClearControlGroup(f.ctx, 0, 1), 1);
     EXPECT_EQ(f.Titles(1), (Titles{"", "", "B"}));
@@ -100,16 +100,19 @@ TEST(AutoMute, UsesTheMuteSwitchOfEachChannelTypeAndOnlyWhileAutoMutingIsOn)
         ChannelId id;
         uint8_t section;
     };
-    const Case cases[] = {{Input(1), 3}, {MakeChannelId(2, 1), 3}, {MakeChannelId(3, 1), 11},
-                          {MakeChannelId(4, 1), 12}, {MakeChannelId(5, 1), 13}};
+    const Case cases[] = {{Input(1), 3},
+                          {MakeChannelId(2, 1), 3},
+                          {MakeChannelId(3, 1), 11},
+                          {MakeChannelId(4, 1), 12},
+                          {MakeChannelId(5, 1), 13}};
     for (const Case& c : cases) {
         SCOPED_TRACE(ChannelFixture::Id(c.id));
         ChannelFixture f({"A"});
         f.link.mirroring = true;
         const ParameterKey key = MakeKey(c.id, c.section, 2);
-        AssignChannelToGroup(f.ctx, 0, c.id, 2, false);  // joins its first group: unmuted
+        AssignChannelToGroup(f.ctx, 0, c.id, 2, false); // joins its first group: unmuted
         SetCueValue(f.show, 0, key, 77);
-        AssignChannelToGroup(f.ctx, 0, c.id, 2, true);   // leaves its last group: muted
+        AssignChannelToGroup(f.ctx, 0, c.id, 2, true); // leaves its last group: muted
         EXPECT_EQ(StoredValue(f.show, 0, key), 255);
         const std::string flag = "Flag(0," + ChannelFixture::Key(key);
         EXPECT_EQ(f.Sent(), (Titles{flag + "=0)", "Entry(0," + ChannelFixture::Id(c.id) + ")", flag + "=255)",
@@ -120,7 +123,7 @@ TEST(AutoMute, UsesTheMuteSwitchOfEachChannelTypeAndOnlyWhileAutoMutingIsOn)
         AssignChannelToGroup(f.ctx, 0, c.id, 2, false);
         AssignChannelToGroup(f.ctx, 0, c.id, 2, true);
         EXPECT_EQ(StoredValue(f.show, 0, key), 255);
-        EXPECT_EQ(f.Sent().size(), 2u);  // the records only
+        EXPECT_EQ(f.Sent().size(), 2u); // the records only
     }
 }
 
@@ -134,9 +137,8 @@ TEST(AssignChannelToGroup, WarnsAboutEveryGroupTheChannelIsInAndAssignsAllTheSam
     // Assigning it to a group it is in warns too, listing that group.
     AssignChannelToGroup(f.ctx, 0, Input(6), 2, false);
     AssignChannelToGroup(f.ctx, 0, Input(6), 2, false);
-    EXPECT_THAT(f.user.messages,
-                ElementsAre("Warning: Channel 4 - Vox 4 is already assigned to CG 1, 3 in cue 2.00",
-                            "Warning: Channel 6 - In6 is already assigned to CG 2 in cue 1.00"));
+    EXPECT_THAT(f.user.messages, ElementsAre("Warning: Channel 4 - Vox 4 is already assigned to CG 1, 3 in cue 2.00",
+                                             "Warning: Channel 6 - In6 is already assigned to CG 2 in cue 1.00"));
     // A cue without the channel's record: nothing happens.
     f.link.mirroring = true;
     AssignChannelToGroup(f.ctx, 0, Input(11), 2, false);
@@ -156,7 +158,7 @@ TEST(AssignChannel, PlainClickReplacesMembersAndTitlesTheRippleWithTheChannelsNa
     EXPECT_EQ(f.Masks(Input(3)), (Masks{0, 0, 0, 1}));
     EXPECT_EQ(f.Muted(1, Input(3)), 255);
     EXPECT_EQ(f.Muted(1, Input(5)), 0);
-    EXPECT_EQ(f.Group(0, 1).Flags(), 0);  // a plain click is not a hand edit
+    EXPECT_EQ(f.Group(0, 1).Flags(), 0); // a plain click is not a hand edit
     EXPECT_TRUE(f.user.messages.empty());
 }
 
@@ -195,9 +197,8 @@ TEST(AssignChannel, AliasIsAppliedThroughTheRipple)
     EXPECT_EQ(f.Titles(1), (Titles{"Vox", "Vox"}));
     const Titles sent = f.Sent();
     // Cue 0: the alias's values, the group's title, then the member (unmuted).
-    EXPECT_EQ(Titles(sent.begin(), sent.begin() + 5),
-              (Titles{"Flag(0,T1.2:3.1=77)", "Flag(0,T1.2:4.3=88)", "Entry(0,CG1)", "Flag(0,T1.2:3.2=0)",
-                      "Entry(0,T1.2)"}));
+    EXPECT_EQ(Titles(sent.begin(), sent.begin() + 5), (Titles{"Flag(0,T1.2:3.1=77)", "Flag(0,T1.2:4.3=88)",
+                                                              "Entry(0,CG1)", "Flag(0,T1.2:3.2=0)", "Entry(0,T1.2)"}));
 }
 
 TEST(AssignChannel, AliasConflictStopsTheRippleWithAWarningBox)
@@ -223,9 +224,9 @@ TEST(AssignChannel, NoConflictWhenTheChannelIsOnlyInThisGroupOrHasTheAliasName)
 {
     ChannelFixture f({"A", "A", "A"});
     f.Channel(1, Input(2)).SetName("Other");
-    f.Channel(1, Input(2)).SetControlGroups(0b001);  // only in this group
+    f.Channel(1, Input(2)).SetControlGroups(0b001); // only in this group
     f.Channel(2, Input(2)).SetName("Vox");
-    f.Channel(2, Input(2)).SetControlGroups(0b100);  // already the alias
+    f.Channel(2, Input(2)).SetControlGroups(0b100); // already the alias
     EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, true, f.AliasIndex("02 - Vox"), 2), 2);
     EXPECT_TRUE(f.user.warnings.empty());
 }
@@ -258,7 +259,7 @@ TEST(AssignBank, MakesTheBanksEightChannelsMembersInBankOrder)
         if (m.rfind("Entry(0,T1", 0) == 0) entries.push_back(m);
     EXPECT_EQ(entries[1], "Entry(0,T1.4)");
 
-    AssignBank(f.ctx, 0, 1, 1, true);  // toggled: every member leaves again
+    AssignBank(f.ctx, 0, 1, 1, true); // toggled: every member leaves again
     EXPECT_EQ(f.Masks(Input(4)), (Masks{0, 0, 0}));
     EXPECT_EQ(f.Titles(1), (Titles{"Leads", "Leads", "B"}));
     EXPECT_EQ(AssignBank(f.ctx, 0, 1, 21, false), -1);
@@ -286,7 +287,7 @@ TEST(RefreshCGScope, FollowsWhetherAnyGroupIsMoreThanACarryOver)
     ChannelFixture f({"A", "A", "A"});
     f.show.AutoScope = true;
     f.link.mirroring = true;
-    EXPECT_TRUE(NeedsControlGroupScope(f.show, 0));  // the first cue always
+    EXPECT_TRUE(NeedsControlGroupScope(f.show, 0)); // the first cue always
     EXPECT_FALSE(NeedsControlGroupScope(f.show, 1));
     // A typed title in cue 1: cue 1 needs a scope, cue 2 (green) does not.
     SetControlGroupTitle(f.ctx, 1, 1, "New");
@@ -294,7 +295,7 @@ TEST(RefreshCGScope, FollowsWhetherAnyGroupIsMoreThanACarryOver)
     EXPECT_EQ(GetCue(f.show, 2)->Flags & CueFlagControlGroups, 0);
     EXPECT_EQ(f.Sent().back(), "Value(241,1,255)");
     f.link.sent.clear();
-    RefreshCGScope(f.ctx, 1);  // already in line: nothing sent
+    RefreshCGScope(f.ctx, 1); // already in line: nothing sent
     EXPECT_TRUE(f.link.sent.empty());
 
     // Without the option the flag stays as the user left it.
@@ -308,9 +309,9 @@ TEST(RefreshCGScope, TheCueAfterTheRippleIsBroughtInLineToo)
 {
     ChannelFixture f({"A", "A", "B"});
     f.show.AutoScope = true;
-    GetCue(f.show, 2)->Flags |= CueFlagControlGroups;  // black: differs from cue 1
-    SetControlGroupTitle(f.ctx, 0, 1, "B");            // cue 2 now carries cue 1's title over
+    GetCue(f.show, 2)->Flags |= CueFlagControlGroups; // black: differs from cue 1
+    SetControlGroupTitle(f.ctx, 0, 1, "B");           // cue 2 now carries cue 1's title over
     EXPECT_EQ(GetCue(f.show, 2)->Flags & CueFlagControlGroups, 0);
 }
 
-}  // namespace
+} // namespace

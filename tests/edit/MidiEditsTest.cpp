@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "EditFixture.h"
 #include "edit/CueParameters.h"
 #include "edit/MidiEdits.h"
-#include "EditFixture.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -33,9 +33,11 @@ TEST(MidiEvents, ShowsTheFourKindsAndSkipsEverythingElse)
         std::vector<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t>> events; // offset, letter, status, d1, d2
     };
     const Case cases[] = {
-        {"letters and a letterless event", {'A', 0xC0, 0x05, 'B', 0x91, 0x3C, 0x7F, 0xB2, 0x07, 0x64},
+        {"letters and a letterless event",
+         {'A', 0xC0, 0x05, 'B', 0x91, 0x3C, 0x7F, 0xB2, 0x07, 0x64},
          {{0, 'A', 0xC0, 5, 0}, {3, 'B', 0x91, 0x3C, 0x7F}, {7, 0, 0xB2, 7, 0x64}}},
-        {"system exclusive and pitch bend are skipped", {'T', 0xF0, 0x43, 0x10, 0xF7, 0xE0, 0x00, 0x40, 'A', 0x80, 1, 2},
+        {"system exclusive and pitch bend are skipped",
+         {'T', 0xF0, 0x43, 0x10, 0xF7, 0xE0, 0x00, 0x40, 'A', 0x80, 1, 2},
          {{8, 'A', 0x80, 1, 2}}},
         {"an event cut short by the end is not shown", {'A', 0xC1, 3, 'B', 0x90, 0x3C}, {{0, 'A', 0xC1, 3, 0}}},
         {"a letter at the end", {'A'}, {}},
@@ -61,10 +63,17 @@ TEST(MidiEvents, CommandTextsBothWays)
     EXPECT_EQ(MidiCommandText(0xC0), "Program Change");
     EXPECT_EQ(MidiCommandText(0xE0), "");
     const std::pair<const char*, std::optional<uint8_t>> typed[] = {
-        {"Note On", MidiNoteOn},           {"N OFF", MidiNoteOff},      {"note off", MidiNoteOff},
-        {"cc", MidiController},            {"Controller", MidiController}, {"controllers 7", MidiController},
-        {"PC", MidiProgramChange},         {"Program Change", MidiProgramChange},
-        {"c", std::nullopt},               {"note", std::nullopt},      {"", std::nullopt},
+        {"Note On", MidiNoteOn},
+        {"N OFF", MidiNoteOff},
+        {"note off", MidiNoteOff},
+        {"cc", MidiController},
+        {"Controller", MidiController},
+        {"controllers 7", MidiController},
+        {"PC", MidiProgramChange},
+        {"Program Change", MidiProgramChange},
+        {"c", std::nullopt},
+        {"note", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& [text, kind] : typed) EXPECT_EQ(MidiKindFromText(text), kind) << text;
 }
@@ -93,12 +102,16 @@ TEST(MidiEvents, StepsWrapAround)
         int up, down;
     };
     const Case cases[] = {
-        {cc, MidiField::Port, 1, 2},          {pc, MidiField::Port, 2, 0},         {noteOff, MidiField::Port, 0, 1},
-        {cc, MidiField::Channel, 2, 16},      {pc, MidiField::Channel, 1, 15},
+        {cc, MidiField::Port, 1, 2},
+        {pc, MidiField::Port, 2, 0},
+        {noteOff, MidiField::Port, 0, 1},
+        {cc, MidiField::Channel, 2, 16},
+        {pc, MidiField::Channel, 1, 15},
         {cc, MidiField::Command, MidiProgramChange, MidiNoteOn},
         {pc, MidiField::Command, MidiNoteOff, MidiController},
         {noteOff, MidiField::Command, MidiNoteOn, MidiProgramChange},
-        {cc, MidiField::Data1, 1, 127},       {cc, MidiField::Data2, 0, 126},
+        {cc, MidiField::Data1, 1, 127},
+        {cc, MidiField::Data2, 0, 126},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MidiSteppedValue(c.e, c.field, true), c.up) << static_cast<int>(c.field);
@@ -172,15 +185,24 @@ TEST(MIDIEventSet, ChangesOneFieldInPlace)
     };
     const Case cases[] = {
         {"port", {'A', 0x90, 1, 2}, MidiField::Port, 1, {'B', 0x90, 1, 2}},
-        {"port of an event without letter gets one", {0x90, 1, 2, 'A', 0xC0, 4}, MidiField::Port, 0,
+        {"port of an event without letter gets one",
+         {0x90, 1, 2, 'A', 0xC0, 4},
+         MidiField::Port,
+         0,
          {'A', 0x90, 1, 2, 'A', 0xC0, 4}},
         {"port T of an event without letter", {0x90, 1, 2}, MidiField::Port, 2, {0x90, 1, 2}},
         {"channel", {'A', 0x93, 1, 2}, MidiField::Channel, 16, {'A', 0x9F, 1, 2}},
         {"channel without letter", {0xB0, 1, 2}, MidiField::Channel, 2, {0xB1, 1, 2}},
         {"note on to controller", {'B', 0x95, 1, 2}, MidiField::Command, MidiController, {'B', 0xB5, 1, 2}},
-        {"controller to program change", {'A', 0xB2, 7, 9, 'B', 0x80, 1, 1}, MidiField::Command, MidiProgramChange,
+        {"controller to program change",
+         {'A', 0xB2, 7, 9, 'B', 0x80, 1, 1},
+         MidiField::Command,
+         MidiProgramChange,
          {'A', 0xC2, 0, 'B', 0x80, 1, 1}},
-        {"program change to note on", {'T', 0xC4, 9, 0xF8, 'A', 0xC0, 1}, MidiField::Command, MidiNoteOn,
+        {"program change to note on",
+         {'T', 0xC4, 9, 0xF8, 'A', 0xC0, 1},
+         MidiField::Command,
+         MidiNoteOn,
          {'T', 0x94, 0, 0, 'A', 0xC0, 1}},
         {"program change without letter", {0xC1, 9}, MidiField::Command, MidiNoteOff, {'T', 0x81, 0, 0}},
         {"data 1", {'A', 0x90, 1, 2}, MidiField::Data1, 127, {'A', 0x90, 127, 2}},
@@ -241,7 +263,7 @@ TEST(MIDIProgramSet, AddsChangesAndDeletesTheProgramChangeOfAChannel)
 
     f.link.sent.clear();
     GetEntry(f.show, 0)->Data.insert(GetEntry(f.show, 0)->Data.end(), {'A', 0x90, 1, 2, 0xC2, 9});
-    MIDIProgramSet(f.ctx, nullptr, 1, 2, 3, 0); // an event without letter counts as port T
+    MIDIProgramSet(f.ctx, nullptr, 1, 2, 3, 0);    // an event without letter counts as port T
     MIDIProgramSet(f.ctx, nullptr, 1, 0, 16, 127); // added as the entry's first event
     EXPECT_EQ(DataOf(f, 1), (Bytes{'A', 0xCF, 127, 'B', 0xC2, 7, 'A', 0x90, 1, 2, 0xC2, 0}));
     EXPECT_EQ(ProgramChangeOffset(f.show, 1, 1, 3), 3);
@@ -253,7 +275,8 @@ TEST(MIDIProgramSet, AddsChangesAndDeletesTheProgramChangeOfAChannel)
     MIDIProgramSet(f.ctx, nullptr, 1, 0, 16, 128); // not a program number
     EXPECT_THAT(f.link.sent, IsEmpty());
 
-    for (auto [port, channel] : {std::pair{0, 16}, {1, 3}, {2, 3}}) MIDIProgramSet(f.ctx, nullptr, 1, port, channel, {});
+    for (auto [port, channel] : {std::pair{0, 16}, {1, 3}, {2, 3}})
+        MIDIProgramSet(f.ctx, nullptr, 1, port, channel, {});
     EXPECT_EQ(DataOf(f, 1), (Bytes{'A', 0x90, 1, 2}));
     MIDIProgramSet(f.ctx, nullptr, 1, 0, 1, {}); // none there: nothing happens
     EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(202, 0), MidiEntryMessage(202, 0)));
@@ -316,9 +339,9 @@ TEST(MIDIChannelNames, RenameAndBaseAreStoredAndSent)
     MIDIChannelRename(f.ctx, 49, "x");
     MIDIChannelSetBase(f.ctx, 0, 1);
     EXPECT_THAT(f.link.sent, ElementsAre(ChannelName(48), ChannelName(1), ChannelName(1)));
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshMIDIGrids(none,0)", "RefreshMIDIGrids(none,0)",
-                                           "RefreshMIDIGrids(none,0)"));
+    EXPECT_THAT(f.views.calls,
+                ElementsAre("RefreshMIDIGrids(none,0)", "RefreshMIDIGrids(none,0)", "RefreshMIDIGrids(none,0)"));
     EXPECT_TRUE(f.views.modified);
 }
 
-}  // namespace
+} // namespace

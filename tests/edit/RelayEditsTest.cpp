@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "edit/RelayEdits.h"
 #include "EditFixture.h"
+#include "edit/RelayEdits.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -20,11 +20,15 @@ TEST(RelayStep, LeftAndRightClicksCycleTheStates)
         int sent;
     };
     const Case cases[] = {
-        {"off up", false, false, true, true, false, 1},     {"on up", true, false, true, true, true, 2},
-        {"pulse up", true, true, true, false, false, 0},    {"off down", false, false, false, true, true, 2},
-        {"pulse down", true, true, false, true, false, 1},  {"on down", true, false, false, false, false, 0},
+        {"off up", false, false, true, true, false, 1},
+        {"on up", true, false, true, true, true, 2},
+        {"pulse up", true, true, true, false, false, 0},
+        {"off down", false, false, false, true, true, 2},
+        {"pulse down", true, true, false, true, false, 1},
+        {"on down", true, false, false, false, false, 0},
         // A Pulse bit without the ON bit shows a pulse but counts as state 1.
-        {"pulse alone up", false, true, true, true, true, 2}, {"pulse alone down", false, true, false, false, false, 0},
+        {"pulse alone up", false, true, true, true, true, 2},
+        {"pulse alone down", false, true, false, false, false, 0},
     };
     for (const Case& c : cases) {
         EditFixture f({100, 200});
@@ -74,8 +78,8 @@ TEST(RelayStep, ScopeAutoUpdateFollowsTheCueAndTheNextOne)
     EXPECT_TRUE(f.Cue(3).Flags & CueFlagRelays);
     EXPECT_FALSE(f.Cue(1).Flags & CueFlagRelays);
     EXPECT_THAT(f.link.sent, ElementsAre(Value(120, 2, 0), Value(244, 2, 1), Value(244, 3, 1)));
-    EXPECT_THAT(f.views.calls, ElementsAre("RepaintRowAll(3)", "RepaintScopeCell(3)", "RepaintScopeCell(4)",
-                                           "RepaintRowAll(4)"));
+    EXPECT_THAT(f.views.calls,
+                ElementsAre("RepaintRowAll(3)", "RepaintScopeCell(3)", "RepaintScopeCell(4)", "RepaintRowAll(4)"));
 
     f.link.sent.clear();
     RelayStep(f.ctx, 2, 1, true); // back on: both unchanged again
@@ -99,4 +103,4 @@ TEST(RelayStep, NothingIsSentWithoutMirroring)
     EXPECT_THAT(f.link.sent, IsEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::FakeTransport transport;
     test::RecordingHost host;
     ReadingHandlers handlers;
-    tEthernet link(transport, host, 0x7F000002);
+    EthernetLink link(transport, host, 0x7F000002);
     link.SetHandlers(&handlers);
     link.Connections().SetQueueLimit(4096);
     NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Fuzz");

@@ -207,7 +207,7 @@ TEST_F(ChannelWindowsTest, ChannelEditorEditsNamesAliasesAndSets)
 TEST_F(ChannelWindowsTest, ChannelEditorKeepsSetsWidthLastWhenAliasColumnsChanged)
 {
     // Saved with two alias columns; the grid now has one.
-    host.ini.writeString(kColWidthsSection, "ChannelGridForm", "1,120,90,80,300");
+    host.ini.writeString(ColWidthsSection, "ChannelGridForm", "1,120,90,80,300");
     TChannelGridForm* form = OpenChannels();
     tCTGrid* grid = form->Grid();
     ASSERT_EQ(grid->ColCount(), 4);

@@ -27,7 +27,10 @@ void Click(tCTGrid& grid, int column, int row, Qt::MouseButton button = Qt::Left
 }
 
 SentMessage Entry(int action, int index) { return {SentMessage::Kind::MIDIEntry, 0, action, index, 0, {}}; }
-SentMessage CueValue(int param, int cue, int32_t value) { return {SentMessage::Kind::CueValue, 253, param, cue, value, {}}; }
+SentMessage CueValue(int param, int cue, int32_t value)
+{
+    return {SentMessage::Kind::CueValue, 253, param, cue, value, {}};
+}
 
 class MidiWindowsTest : public ::testing::Test {
 protected:
@@ -36,7 +39,8 @@ protected:
         host.window.resize(1400, 900);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
     }
-    template <class Form> Form* Open(EditorId id)
+    template <class Form>
+    Form* Open(EditorId id)
     {
         auto* form = static_cast<Form*>(host.ShowEditor(id));
         form->resize(1300, 800);
@@ -84,7 +88,7 @@ TEST_F(MidiWindowsTest, RelayClicksStepTheStatesAndNeverOpenTheMenu)
 TEST_F(MidiWindowsTest, RelayTextsOfUnchangedCuesAreSilver)
 {
     auto* form = Open<TRelayGridForm>(EditorId::RelayGrid);
-    const tGridModel& model = *form->Grid()->Model();
+    const GridModel& model = *form->Grid()->Model();
     Cue(0).RelayOn = Cue(1).RelayOn = 0b1;
     Cue(0).RelayPulse = 0b10; // a pulse of the cue before does not carry over
     Cue(1).RelayPulse = 0;
@@ -295,8 +299,7 @@ TEST_F(ProgramChangesTest, TypingAddsChangesAndClearsProgramChanges)
     EXPECT_EQ(controllers->Grid()->Model()->CellText(5, row), "Program Change"); // the cue's first event
 
     TypeInto(*grid, 3, 2, "129");
-    EXPECT_EQ(host.user.messages.back(),
-              "'129' is not a valid program number: program numbers run from 1 to 128");
+    EXPECT_EQ(host.user.messages.back(), "'129' is not a valid program number: program numbers run from 1 to 128");
     EXPECT_EQ(Data(1), (Bytes{'A', 0xC1, 0}));
     TypeInto(*grid, 3, 2, "128");
     EXPECT_EQ(Data(1), (Bytes{'A', 0xC1, 127}));

@@ -22,9 +22,12 @@ std::vector<Table> ParseCsv(const std::string& text)
     for (size_t k = 0; k < text.size(); ++k) {
         const char c = text[k];
         if (quoted) {
-            if (c == '"' && k + 1 < text.size() && text[k + 1] == '"') field += text[++k];
-            else if (c == '"') quoted = false;
-            else field += c;
+            if (c == '"' && k + 1 < text.size() && text[k + 1] == '"')
+                field += text[++k];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
         } else if (c == '"') {
             quoted = any = true;
         } else if (c == ',') {
@@ -85,9 +88,11 @@ protected:
         SetCueName(show, 2, "=1+2, <b>\"Out\" & 'in'</b>");
         GetCue(show, 2)->Notes = "line one\r\nline <two>";
         CueRecord& first = *GetCue(show, 0);
-        for (int ch = 7; ch <= 8; ++ch) first.Channels.push_back(CueChannelRecord::ForChannel(MakeChannelId(1, static_cast<uint8_t>(ch))));
+        for (int ch = 7; ch <= 8; ++ch)
+            first.Channels.push_back(CueChannelRecord::ForChannel(MakeChannelId(1, static_cast<uint8_t>(ch))));
         for (CueChannelRecord& r : first.Channels)
-            if (ChannelType(r.Id()) == 1) r.SetControlGroups(r.ControlGroups() | 4 | (ChannelNumber(r.Id()) <= 6 ? 8 : 0));
+            if (ChannelType(r.Id()) == 1)
+                r.SetControlGroups(r.ControlGroups() | 4 | (ChannelNumber(r.Id()) <= 6 ? 8 : 0));
     }
     Show show;
 };
@@ -117,10 +122,11 @@ TEST_F(CueSheetTest, CsvHasOneRowPerCueAndTheControlGroupsPerCue)
     std::vector<std::vector<std::string>> firstCue;
     for (const auto& row : groups)
         if (row[0] == "1.00") firstCue.push_back({row[2], row[3], row[4]});
-    EXPECT_EQ(firstCue, (std::vector<std::vector<std::string>>{{"1", "Leads", "1 Eliza, 2 Henry"},
-                                                              {"2", "Ensemble", "3 Mrs Pea, 4 Freddy, 5 Pickrng, 6 Doolitl"},
-                                                              {"3", "Band", "bank Leads"},
-                                                              {"4", "FX", "set " + show.ChannelSets.Name(1)}}));
+    EXPECT_EQ(firstCue,
+              (std::vector<std::vector<std::string>>{{"1", "Leads", "1 Eliza, 2 Henry"},
+                                                     {"2", "Ensemble", "3 Mrs Pea, 4 Freddy, 5 Pickrng, 6 Doolitl"},
+                                                     {"3", "Band", "bank Leads"},
+                                                     {"4", "FX", "set " + show.ChannelSets.Name(1)}}));
 }
 
 TEST_F(CueSheetTest, HtmlEscapesShowTextsAndHoldsTheSameRows)
@@ -134,9 +140,9 @@ TEST_F(CueSheetTest, HtmlEscapesShowTextsAndHoldsTheSameRows)
     ASSERT_EQ(cues.size(), 1u + sheet.Cues.size());
     for (size_t k = 0; k < sheet.Cues.size(); ++k) {
         const CueSheetRow& r = sheet.Cues[k];
-        EXPECT_EQ(cues[k + 1], (std::vector<std::string>{r.Number + (r.Relative ? " R" : ""), r.Name, r.Notes,
-                                                         r.Crossfade, r.StepTime, r.MachineControl, r.Midi,
-                                                         r.Relays, r.Scope}));
+        EXPECT_EQ(cues[k + 1],
+                  (std::vector<std::string>{r.Number + (r.Relative ? " R" : ""), r.Name, r.Notes, r.Crossfade,
+                                            r.StepTime, r.MachineControl, r.Midi, r.Relays, r.Scope}));
     }
     EXPECT_EQ(cues[3][1], "=1+2, <b>\"Out\" & 'in'</b>");
 

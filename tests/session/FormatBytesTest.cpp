@@ -54,27 +54,27 @@ Hand CueBytes()
     h.U16(211).Text("Act");
     // SnapshotHeader: time stamp, kind 2 (relative), 2 values, map 1, 1 map.
     h.U16(11).U32(0x12345678).U8({2}).U16(2).U16(1).U16(1);
-    h.U8({5, 10});                                  // values
-    h.U16(368).U8({0x08}).Fill(367, 0);             // scope: set 1 item 3
-    h.U16(213).U16(1).U16(1).U16(8);                // channel list: one record
-    h.U16(37).U16(0x0103).U8({0});                  // T = 35 + one list value, input 3
-    h.U16(0xFFFF).U16(2).U16(3).U16(4);             // attributes 16, 249, 246, 251
-    h.U8({1}).Chars("Vox").Fill(13, 0);             // flags, name field of 16
-    h.U8({7}).U32(0x80000001).U16(0x0248);          // attribute 254, control groups, list
-    h.U8({0});                                      // after the channel list
-    h.U16(32).U8({0x01}).Fill(31, 0);               // InputScope: input 1
-    h.U16(2).U16(0x0102);                           // CueFlags
-    h.U32(3);                                       // MIDI entry number
-    h.U16(8).U32(5).U32(4);                         // relays ON, Pulse
+    h.U8({5, 10});                         // values
+    h.U16(368).U8({0x08}).Fill(367, 0);    // scope: set 1 item 3
+    h.U16(213).U16(1).U16(1).U16(8);       // channel list: one record
+    h.U16(37).U16(0x0103).U8({0});         // T = 35 + one list value, input 3
+    h.U16(0xFFFF).U16(2).U16(3).U16(4);    // attributes 16, 249, 246, 251
+    h.U8({1}).Chars("Vox").Fill(13, 0);    // flags, name field of 16
+    h.U8({7}).U32(0x80000001).U16(0x0248); // attribute 254, control groups, list
+    h.U8({0});                             // after the channel list
+    h.U16(32).U8({0x01}).Fill(31, 0);      // InputScope: input 1
+    h.U16(2).U16(0x0102);                  // CueFlags
+    h.U32(3);                              // MIDI entry number
+    h.U16(8).U32(5).U32(4);                // relays ON, Pulse
     h.U16(130).Fill(130, 0x11);
-    h.U16(1).U8({1});                               // invert flag
-    h.U16(2).U16(50);                               // crossfade
+    h.U16(1).U8({1}); // invert flag
+    h.U16(2).U16(50); // crossfade
     h.U16(16).Fill(16, 0x22);
     h.U16(300).Fill(300, 0x33);
-    h.U16(32).U8({1, 5, 0, 20});                    // timing: step time, Play From + Locate To, row height 20
-    h.U32(100).U32(200).U32(300).U32(250);          // step, Play From, Play To, number 2.50
-    h.U32(0x0000FF).U32(0x00FF00).U32(400);         // text and background colours, Locate To
-    h.U8({0x02});                                   // SignBits: value 1 is negative
+    h.U16(32).U8({1, 5, 0, 20});            // timing: step time, Play From + Locate To, row height 20
+    h.U32(100).U32(200).U32(300).U32(250);  // step, Play From, Play To, number 2.50
+    h.U32(0x0000FF).U32(0x00FF00).U32(400); // text and background colours, Locate To
+    h.U8({0x02});                           // SignBits: value 1 is negative
     h.Text("Intro");
     return h;
 }
@@ -176,8 +176,8 @@ Hand GroupBytes(std::initializer_list<uint8_t> entryBlock)
     EXPECT_EQ(record.B.size(), ChannelRecord::Size);
 
     Hand h;
-    h.U16(202).U16(1).U8({1});                 // group: element tag, sized channel type
-    h.U16(1).U16(1).U16(2);                    // count, capacity, element code
+    h.U16(202).U16(1).U8({1}); // group: element tag, sized channel type
+    h.U16(1).U16(1).U16(2);    // count, capacity, element code
     h.U16(203).U16(80).Chars(std::string_view(reinterpret_cast<const char*>(record.B.data()), record.B.size()));
     h.Text("ex");
     h.U16(109).U16(1).U16(2).U16(2).U32(0x1234); // value list: capacity rounded up to even

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include "session/Container.h"
+#include "session/PresetFile.h"
 #include "session/SampleShow.h"
 #include "session/SectionCodec.h"
-#include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "util/FileIO.h"
 
@@ -67,12 +67,15 @@ TEST(SessionRoundTrip, ConsoleFilesSaveToTheEditorsForm)
              s.Fields.GroupCode = 3;
          }},
         {"stray element tags", [](ConsoleStyle& s) { s.Fields.StrayEvery = 2; }},
-        {"filled blocks after channel entries", [](ConsoleStyle& s) { s.Fields.EntryBlock = {1, 2, 3}; }},
+        {"filled blocks after channel entries",
+         [](ConsoleStyle& s) {
+             s.Fields.EntryBlock = {1, 2, 3};
+         }},
         {"unknown sections",
          [](ConsoleStyle& s) {
              s.Unknown = {{230, Bytes{1, 2, 3}}, {231, Bytes(40, 0x31)}, {232, Bytes{}}};
-             s.Order = {230, TagConsole, TagBankNames, TagChannelSets, 231, TagCueList, TagLiveSnapshot, TagMidiList,
-                        TagMidiChannelNames, 232};
+             s.Order = {230,        TagConsole,      TagBankNames, TagChannelSets,      231,
+                        TagCueList, TagLiveSnapshot, TagMidiList,  TagMidiChannelNames, 232};
          }},
         {"kept blocks and reserved header bytes",
          [](ConsoleStyle& s) {
@@ -219,7 +222,7 @@ TEST(SessionLoad, ConvertsMidiDataOfFilesBuiltBefore321)
         {321, {0x90, 0x3C, 0x64, 0xC1, 0x05}, {0x90, 0x3C, 0x64, 0xC1, 0x05}},
         {320, {0, 0, 0x90, 0x3C, 0x64}, {'T', 0x90, 0x3C, 0x64}},
         {320, {'A', 0x90, 0x3C, 0x64, 0xB2, 0x07}, {'A', 0x90, 0x3C, 0x64, 'T', 0xB2, 0x07}}, // cut short at the end
-        {320, {'B', 0xC0, 0x05}, {'B', 0xC0, 0x05}},                                         // nothing to convert
+        {320, {'B', 0xC0, 0x05}, {'B', 0xC0, 0x05}},                                          // nothing to convert
     };
     for (const auto& c : cases) {
         Show original;
@@ -395,7 +398,8 @@ TEST(SessionFiles, MissingFilesAreReportedAndNothingIsWritten)
     const auto path = folder / "NONE.SES";
     EXPECT_FALSE(SaveSession(show, path));
     EXPECT_FALSE(LoadSession(show, path).Found);
-    EXPECT_EQ(messages.Texts, (std::vector<std::string>{"Cannot find " + path.string(), "Cannot find " + path.string()}));
+    EXPECT_EQ(messages.Texts,
+              (std::vector<std::string>{"Cannot find " + path.string(), "Cannot find " + path.string()}));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     EXPECT_EQ(show.SessionName, "Sample");
 }
@@ -436,7 +440,7 @@ TEST(SessionFiles, ADamagedFileIsNotChangedBySaving)
     Bytes file = BuildSessionFile(show);
     const FileHeader h = ReadHeader(file);
     // The MIDI list's offset now lies before the live values: the directory is out of order.
-    PutU32(file.data() + kDirectoryOffset + 4 * *FindSection(h, TagMidiList),
+    PutU32(file.data() + DirectoryOffset + 4 * *FindSection(h, TagMidiList),
            static_cast<uint32_t>(TagMidiList) << 24 | h.Offset(0));
     const auto path = folder / "BAD.SES";
     test::WriteBytes(path, file);
@@ -459,7 +463,8 @@ namespace {
 
 size_t FolderEntries(const std::filesystem::path& folder)
 {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 // A save writes the unchanged parts of the old file and the show's values from
@@ -498,7 +503,8 @@ TEST(SessionFiles, ALargeShowLoadsFromItsFileAsFromMemory)
     const auto folder = test::FreshFolder("large");
     Show built;
     MakeSampleShow(built);
-    for (int i = 0; i < 40; ++i) AddCue(built, 1000 + i, "Long " + std::to_string(i)).Notes = std::string(60000, char('a' + i % 26));
+    for (int i = 0; i < 40; ++i)
+        AddCue(built, 1000 + i, "Long " + std::to_string(i)).Notes = std::string(60000, char('a' + i % 26));
     const Bytes file = BuildSessionFile(built);
     ASSERT_GT(file.size(), 2u << 20);
     test::WriteBytes(folder / "L.SES", file);
@@ -563,7 +569,7 @@ TEST(SessionFiles, PathsThatAreNoFilesOrNoShowsAreSaidSoWithoutReadingThem)
     }
     // A header whose directory points past the end of the file.
     Bytes file(300, 0);
-    PutU32(file.data() + kDirectoryOffset, static_cast<uint32_t>(TagCueList) << 24 | 0x100000);
+    PutU32(file.data() + DirectoryOffset, static_cast<uint32_t>(TagCueList) << 24 | 0x100000);
     Show show;
     const LoadResult result = Load(show, file);
     ASSERT_EQ(result.Problems.size(), 1u);

@@ -7,10 +7,10 @@
 
 #include "grids/CueNotes.h"
 #include "grids/GridTestHost.h"
-#include "grids/MachineControlGrid.h"
 #include "grids/MIDIChannelsGrid.h"
 #include "grids/MIDIlistGrid.h"
 #include "grids/MIDIprogramGrid.h"
+#include "grids/MachineControlGrid.h"
 #include "grids/RelayGrid.h"
 #include "link/CueClock.h"
 
@@ -21,8 +21,8 @@ namespace k7::test {
 
 class EditorWindowsHost : public GridTestHost {
 public:
-    tClockWindows clockViews{*this};
-    tCueClock clock;
+    ClockWindows clockViews{*this};
+    CueClock clock;
 
     tGridForm* ShowEditor(EditorId id) override
     {

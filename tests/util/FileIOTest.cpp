@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "support/TempFolder.h"
@@ -100,7 +100,10 @@ std::string Text(const fs::path& p)
     return std::string(b.begin(), b.end());
 }
 
-size_t Entries(const fs::path& dir) { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+size_t Entries(const fs::path& dir)
+{
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
 
 // Runs fn in a child process as the user nobody (when this is root) and returns
 // what it wrote to the pipe.
@@ -152,7 +155,9 @@ TEST(FileIO, AFileOverTheSizeLimitIsRefusedWithoutReadingIt)
 {
     const fs::path dir = TempFolder();
     const fs::path big = dir / "BIG.SES";
-    { std::ofstream(big) << "x"; }
+    {
+        std::ofstream(big) << "x";
+    }
     fs::resize_file(big, MaxFileSize + 1); // sparse: nothing is stored
     const std::string error = ErrorOf([&] { ReadWholeFile(big); });
     EXPECT_NE(error.find(big.string() + " is too large"), std::string::npos) << error;
@@ -183,9 +188,11 @@ TEST(FileIO, AFolderThatCannotBeWrittenIsNamed)
     fs::permissions(shows, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(shows, fs::perms::owner_write, fs::perm_options::remove);
-    const std::string error = AsNobody([&] { return ErrorOf([&] { WriteFileAtomic(shows / "A.SES", std::string_view("new")); }); });
+    const std::string error =
+        AsNobody([&] { return ErrorOf([&] { WriteFileAtomic(shows / "A.SES", std::string_view("new")); }); });
     EXPECT_EQ(error.rfind("Cannot write in the folder " + shows.string() + ": ", 0), 0u) << error;
-    const std::string lockError = AsNobody([&] { return ErrorOf([&] { FileLock lock(shows / "A.SES", std::chrono::milliseconds(0)); }); });
+    const std::string lockError =
+        AsNobody([&] { return ErrorOf([&] { FileLock lock(shows / "A.SES", std::chrono::milliseconds(0)); }); });
     EXPECT_EQ(lockError, "Cannot write in the folder " + shows.string() + ": Permission denied");
     EXPECT_EQ(Text(shows / "A.SES"), "old");
     fs::permissions(shows, fs::perms::owner_all, fs::perm_options::add);
@@ -268,7 +275,9 @@ TEST(FileIO, PiecesAreWrittenInOrder)
 {
     const fs::path dir = TempFolder();
     const std::string a = "head-", b(100000, 'b'), c = "-tail";
-    auto span = [](const std::string& s) { return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
+    auto span = [](const std::string& s) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    };
     PendingFile pending(dir / "A.SES", ByteSpans{span(a), span(b), {}, span(c)});
     EXPECT_FALSE(fs::exists(dir / "A.SES")) << "nothing is in place before Commit";
     pending.Commit();

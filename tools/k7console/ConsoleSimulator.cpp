@@ -8,11 +8,11 @@
 
 namespace k7 {
 
-tConsoleSimulator::tConsoleSimulator(ConsoleOptions options, QObject* parent)
+ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options))
 {
     transport_ = std::make_unique<QtLinkTransport>(options_.Endpoint);
-    ethernet_ = std::make_unique<tEthernet>(*transport_, *this, transport_->FindOwnAddress());
+    ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     ethernet_->SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
                          static_cast<uint16_t>(options_.Version));
     ethernet_->SetHandlers(this);
@@ -24,9 +24,9 @@ tConsoleSimulator::tConsoleSimulator(ConsoleOptions options, QObject* parent)
     Finished = [] { QCoreApplication::quit(); };
 }
 
-tConsoleSimulator::~tConsoleSimulator() { transport_.reset(); }
+ConsoleSimulator::~ConsoleSimulator() { transport_.reset(); }
 
-QString tConsoleSimulator::Start()
+QString ConsoleSimulator::Start()
 {
     if (!options_.ShowFile.isEmpty()) {
         QString problem;
@@ -48,23 +48,23 @@ QString tConsoleSimulator::Start()
     return {};
 }
 
-void tConsoleSimulator::Play(std::vector<ScriptAction> actions)
+void ConsoleSimulator::Play(std::vector<ScriptAction> actions)
 {
     for (const ScriptAction& a : actions) QTimer::singleShot(a.At, this, [this, a] { Perform(a); });
 }
 
-void tConsoleSimulator::Note(const QString& text)
+void ConsoleSimulator::Note(const QString& text)
 {
     Events << text;
     if (options_.Verbose) std::printf("k7console %s: %s\n", qPrintable(options_.Name), qPrintable(text));
     std::fflush(stdout);
 }
 
-void tConsoleSimulator::SendToConnected(const NetMessage& m)
+void ConsoleSimulator::SendToConnected(const NetMessage& m)
 {
     tNetConnections& list = ethernet_->Connections();
     for (int i = 0; i < list.Count(); ++i) {
-        const tNetConnection* c = list.ConnectionAt(i);
+        const NetConnection* c = list.ConnectionAt(i);
         if (!c->Open || c->Name.empty()) continue;
         NetMessage copy = m;
         copy.SetLink(static_cast<uint8_t>(i));
@@ -72,7 +72,7 @@ void tConsoleSimulator::SendToConnected(const NetMessage& m)
     }
 }
 
-void tConsoleSimulator::Perform(const ScriptAction& a)
+void ConsoleSimulator::Perform(const ScriptAction& a)
 {
     if (finished_) return;
     const QString& what = a.Action;
@@ -132,7 +132,7 @@ void tConsoleSimulator::Perform(const ScriptAction& a)
     }
 }
 
-void tConsoleSimulator::Finish()
+void ConsoleSimulator::Finish()
 {
     if (finished_) return;
     finished_ = true;
@@ -142,18 +142,18 @@ void tConsoleSimulator::Finish()
     if (Finished) QTimer::singleShot(0, this, [this] { Finished(); });
 }
 
-void tConsoleSimulator::ShowUserMessage(const std::string& text) { Note(QString::fromStdString(text)); }
+void ConsoleSimulator::ShowUserMessage(const std::string& text) { Note(QString::fromStdString(text)); }
 
-void tConsoleSimulator::ClientErrorBox(const std::string& text) { Note(QString::fromStdString(text)); }
+void ConsoleSimulator::ClientErrorBox(const std::string& text) { Note(QString::fromStdString(text)); }
 
-void tConsoleSimulator::CloseMainWindow() { Finish(); }
+void ConsoleSimulator::CloseMainWindow() { Finish(); }
 
-void tConsoleSimulator::CueParameter(int c, const NetMessage& m)
+void ConsoleSimulator::CueParameter(int c, const NetMessage& m)
 {
     Note(QStringLiteral("cue parameter %1 for cue %2 from connection %3").arg(m.Param()).arg(m.U16(8)).arg(c));
 }
 
-void tConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
+void ConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
 {
     // The mirror check of a console: same structure (when a show is loaded),
     // same session path (in lower case) and the same session name.
@@ -164,14 +164,16 @@ void tConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
     if (showLoaded_) {
         const auto own = show_.Console.StructureSignature();
         const auto payload = m.Payload();
-        matched = matched && payload.size() >= 1 + own.size() &&
-                  std::equal(own.begin(), own.end(), payload.begin() + 1);
+        matched =
+            matched && payload.size() >= 1 + own.size() && std::equal(own.begin(), own.end(), payload.begin() + 1);
     }
     ethernet_->SetMirrorMatched(matched);
-    tNetConnection* rec = ethernet_->Connections().ConnectionAt(c);
+    NetConnection* rec = ethernet_->Connections().ConnectionAt(c);
     rec->Mirrored = matched;
-    if (!matched) ethernet_->SetMirroringFlag(false);
-    else ethernet_->SetMirroringOn();
+    if (!matched)
+        ethernet_->SetMirroringFlag(false);
+    else
+        ethernet_->SetMirroringOn();
     NetMessage answer = MakeMessage(TypeFile, 2);
     answer.SetSub(SubMirrorAnswer);
     PutMessageU16(answer, 8, static_cast<uint16_t>(flag * 256 + (matched ? 1 : 0)));
@@ -182,14 +184,14 @@ void tConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
     ethernet_->SendMirrorList();
 }
 
-void tConsoleSimulator::MirrorAnswer(int c, const NetMessage& m)
+void ConsoleSimulator::MirrorAnswer(int c, const NetMessage& m)
 {
     Note(QStringLiteral("mirror answer %1 from connection %2").arg(m.U16(8)).arg(c));
 }
 
-void tConsoleSimulator::LiveValue(int, const NetMessage&) { ++LiveValues; }
+void ConsoleSimulator::LiveValue(int, const NetMessage&) { ++LiveValues; }
 
-void tConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
+void ConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
 {
     Note(QStringLiteral("timecode %1 from connection %2").arg(static_cast<int32_t>(m.U32(8))).arg(c));
 }

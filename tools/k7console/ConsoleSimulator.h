@@ -25,18 +25,18 @@ struct ConsoleOptions {
     int Kind = 1;
     int Version = ProtocolVersion;
     QString SessionName;
-    QString SessionPath; // the console's own path of the show, for the mirror check
-    QString ShowFile;    // a session file to load (its name and structure)
+    QString SessionPath;         // the console's own path of the show, for the mirror check
+    QString ShowFile;            // a session file to load (its name and structure)
     int WatchdogInterval = 2000; // ms between watchdog ticks
-    QString LogFile;     // the diagnostic log
-    bool Verbose = true; // events on standard output
+    QString LogFile;             // the diagnostic log
+    bool Verbose = true;         // events on standard output
 };
 
-class tConsoleSimulator : public QObject, public LinkHost, public LinkHandlers {
+class ConsoleSimulator : public QObject, public LinkHost, public LinkHandlers {
     Q_OBJECT
 public:
-    explicit tConsoleSimulator(ConsoleOptions options, QObject* parent = nullptr);
-    ~tConsoleSimulator() override;
+    explicit ConsoleSimulator(ConsoleOptions options, QObject* parent = nullptr);
+    ~ConsoleSimulator() override;
 
     // Loads the show (when given) and opens the sockets; returns what went wrong.
     QString Start();
@@ -45,7 +45,7 @@ public:
     // Runs one action now.
     void Perform(const ScriptAction& action);
 
-    tEthernet& Ethernet() { return *ethernet_; }
+    EthernetLink& Ethernet() { return *ethernet_; }
     QtLinkTransport& Transport() { return *transport_; }
     // What arrived, for tests: one line per message handled, and counters.
     QStringList Events;
@@ -74,7 +74,7 @@ private:
 
     ConsoleOptions options_;
     std::unique_ptr<QtLinkTransport> transport_;
-    std::unique_ptr<tEthernet> ethernet_;
+    std::unique_ptr<EthernetLink> ethernet_;
     Show show_;
     bool showLoaded_ = false;
     std::string sessionName_;

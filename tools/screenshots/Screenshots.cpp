@@ -74,10 +74,10 @@ int main(int argc, char** argv)
 
     // The GO preview of the first cue of act 2 (an alias, faders, control groups), and the
     // cue sheet as printed: a PDF that make.sh turns into a picture.
-    if (auto* reports = window.findChild<k7::tShowReportCommands*>()) {
+    if (auto* reports = window.findChild<k7::ShowReportCommands*>()) {
         cues->CueGrid()->SetCurrentCell(1, 21);
         reports->TogglePreview();
-        if (k7::TGoPreviewForm* preview = reports->Preview()) {
+        if (k7::GoPreviewForm* preview = reports->Preview()) {
             preview->setGeometry(704, 0, 470, 570);
             preview->Refresh();
             Settle(300);
