@@ -9,5 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-test --output-on-failure -j2 --timeout 300
-# Naming rule and layout (docs/DESIGN.md, "Names"): reported, not yet enforced.
-scripts/lint.sh || echo "lint: the problems above are not yet enforced"
+# Layout and naming rule (docs/DESIGN.md, "Names"). The layout is enforced; the names are
+# reported until the whole tree follows the rule.
+scripts/lint.sh format
+scripts/lint.sh names || echo "lint: the naming problems above are reported, not yet enforced"
