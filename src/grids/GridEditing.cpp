@@ -2,17 +2,6 @@
 
 namespace k7 {
 
-void RunEdit(EditorHost& host, const std::function<void(EditContext&)>& command)
-{
-    EditContext* ctx = host.Edit();
-    if (!ctx) return;
-    try {
-        command(*ctx);
-    } catch (const std::exception& e) {
-        host.ShowError(QString::fromStdString(e.what()));
-    }
-}
-
 StepRepeat::StepRepeat(QObject* parent, std::function<void(bool)> step)
     : QObject(parent), timer_(new QTimer(this)), step_(std::move(step))
 {

@@ -1,5 +1,4 @@
-// Helpers the editor grids share: running an edit command with the host's
-// edit context, and the auto-repeat of a value stepped by holding a mouse
+// The auto-repeat of a value stepped by holding a mouse
 // button on it.
 #pragma once
 #include <QObject>
@@ -9,10 +8,6 @@
 #include "grids/GridForm.h"
 
 namespace k7 {
-
-// Runs an edit command with the host's edit context (nothing without a show);
-// an error that escapes it is shown.
-void RunEdit(EditorHost& host, const std::function<void(EditContext&)>& command);
 
 // Auto-repeat of a stepping click: the first repeat 400 ms after the press,
 // then after 200, 200, 200, 100, 100, 100, 100 and 100 ms, then every 50 ms,

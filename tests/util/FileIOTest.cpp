@@ -136,7 +136,8 @@ std::string AsNobody(const std::function<std::string()>& fn)
 // never read endlessly or replaced.
 TEST(FileIO, PathsThatAreNotFilesAreRefusedByName)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     fs::create_directories(dir / "FOLDER.SES");
     ASSERT_EQ(::mkfifo((dir / "FIFO.SES").c_str(), 0644), 0);
     for (const fs::path& p : {dir / "FOLDER.SES", dir / "FIFO.SES", fs::path("/dev/zero")}) {
@@ -153,7 +154,8 @@ TEST(FileIO, PathsThatAreNotFilesAreRefusedByName)
 
 TEST(FileIO, AFileOverTheSizeLimitIsRefusedWithoutReadingIt)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const fs::path big = dir / "BIG.SES";
     {
         std::ofstream(big) << "x";
@@ -167,7 +169,8 @@ TEST(FileIO, AFileOverTheSizeLimitIsRefusedWithoutReadingIt)
 
 TEST(FileIO, AReadOnlyFileIsNotReplaced)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -179,7 +182,8 @@ TEST(FileIO, AReadOnlyFileIsNotReplaced)
 
 TEST(FileIO, AFolderThatCannotBeWrittenIsNamed)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const fs::path shows = dir / "shows";
     fs::create_directories(shows);
     std::ofstream(shows / "A.SES") << "old";
@@ -202,7 +206,8 @@ TEST(FileIO, AFolderThatCannotBeWrittenIsNamed)
 TEST(FileIO, AReplacedFileKeepsItsOwnerGroupAndMode)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
@@ -225,7 +230,8 @@ TEST(FileIO, AReplacedFileKeepsItsOwnerGroupAndMode)
 // file nothing is left; with a named one, the next save removes it.
 TEST(FileIO, AKilledSaveLeavesNothingBehindOrTheNextSaveRemovesIt)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     const std::string big(1 << 20, 'x');
@@ -251,7 +257,8 @@ TEST(FileIO, AKilledSaveLeavesNothingBehindOrTheNextSaveRemovesIt)
 
 TEST(FileIO, AFileWithALongNameCanBeReplacedAndTemporaryNamesAreNoLonger)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const std::string name = std::string(251, 'n') + ".SES"; // 255 bytes, the longest a name can be
     const fs::path f = dir / name;
     for (bool unnamed : {true, false}) {
@@ -273,7 +280,8 @@ TEST(FileIO, AFileWithALongNameCanBeReplacedAndTemporaryNamesAreNoLonger)
 
 TEST(FileIO, PiecesAreWrittenInOrder)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const std::string a = "head-", b(100000, 'b'), c = "-tail";
     auto span = [](const std::string& s) {
         return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -292,7 +300,8 @@ TEST(FileIO, PiecesAreWrittenInOrder)
 
 TEST(FileLock, ASecondWriterWaitsAndGivesUpWithAClearError)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("show"));
     std::optional<FileLock> first(std::in_place, f, std::chrono::milliseconds(0));
@@ -305,7 +314,8 @@ TEST(FileLock, ASecondWriterWaitsAndGivesUpWithAClearError)
 
 TEST(FileLock, TheOpenNoteNamesOtherRunningEditorsOnly)
 {
-    const fs::path dir = TempFolder();
+    const test::TempFolder tempFolder;
+    const fs::path dir = tempFolder.path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("show"));
     EXPECT_FALSE(OtherOpener(f));
