@@ -1,11 +1,13 @@
 #include "app/ConsoleLink.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
 
 #include "app/ConnectionsForm.h"
 #include "app/Main.h"
+#include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
 #include "show/Show.h"
 
@@ -15,6 +17,11 @@ tConsoleLink::tConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(w
 {
     transport_ = std::make_unique<QtLinkTransport>(std::move(endpoint));
     ethernet_ = std::make_unique<tEthernet>(*transport_, *this, transport_->FindOwnAddress());
+    clock_.start();
+    transfer_ = std::make_unique<tTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    ethernet_->SetHandlers(transfer_.get());
+    RequestSession = [this](int c) { transfer_->RequestFile(c, KindPresets, CodeSynchronise, {}); };
+    SendSession = [this](int c) { transfer_->SendFile(c, KindPresets, CodeSynchronise, {}); };
     dialog_ = new TConnectionsForm(&window_);
     RunDialog = [this] { return dialog_->exec() == QDialog::Accepted; };
 }
@@ -115,6 +122,34 @@ void tConsoleLink::ConsoleOnline(bool wanted)
 }
 
 void tConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(text); }
+
+void tConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
+{
+    transfer_->SendFileNotice(AllConnections, kind, code, PeerName(path));
+}
+
+PeerFolders tConsoleLink::Folders() const
+{
+    const QString shows = QDir::cleanPath(QDir(window_.ShowsFolder()).absolutePath());
+    return {shows.toStdString(), window_.Paths().workingSessionPath().toStdString(),
+            window_.Paths().workingPresetPath().toStdString()};
+}
+
+std::string tConsoleLink::SessionFilename() const { return window_.SessionFilename().toStdString(); }
+std::string tConsoleLink::PresetFilename() const { return window_.PresetFilename().toStdString(); }
+void tConsoleLink::PrepareWorkingSession() { window_.PrepareWorkingFile(false); }
+void tConsoleLink::PrepareWorkingPresets() { window_.PrepareWorkingFile(true); }
+void tConsoleLink::LoadSession(const std::string& path) { window_.LoadFile(QString::fromStdString(path)); }
+void tConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
+void tConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
+
+void tConsoleLink::ShowProgress(const std::string& text, int maximum)
+{
+    window_.Progress()->showProgress(QString::fromStdString(text), maximum);
+}
+
+void tConsoleLink::SetProgress(int position) { window_.Progress()->setProgress(position); }
+void tConsoleLink::HideProgress() { window_.Progress()->hideProgress(); }
 
 void tConsoleLink::ClientErrorBox(const std::string& text)
 {

@@ -54,6 +54,11 @@ public:
     void FileSaveAs();
     // Loads a file after the save question, as "&Open..." does (dropped files).
     void OpenDroppedFile(const QString& path);
+    // Session transfer: the open show written into a working file before it is
+    // sent; the show kept under the names a console gave it.
+    void PrepareWorkingFile(bool presets);
+    void StoreSessionAs(const QString& path);
+    void StorePresetsAs(const QString& path);
 
     // Commands of the main window.
     void ToggleEditor(EditorId id);

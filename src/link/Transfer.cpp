@@ -85,6 +85,15 @@ void TransferHeader::Write(NetMessage& m) const
     std::copy_n(FileName.begin(), n, b.begin() + NameOffset);
 }
 
+std::string PeerPresetPath(const std::string& sessionPath)
+{
+    const fs::path p(sessionPath);
+    std::string base = p.filename().string();
+    std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (const size_t cut = base.find(".ses"); cut != std::string::npos) base.resize(cut);
+    return (p.parent_path() / (base + ".pre")).string();
+}
+
 std::string TransferHost::PeerName(const std::string& localPath) const
 {
     if (localPath.size() < FileNameField) return localPath;

@@ -54,6 +54,10 @@ struct TransferHeader {
     void Write(NetMessage& m) const;
 };
 
+// The presets file that goes with a session a peer named (notices 421/424):
+// beside it, its base name in lower case cut before ".ses", then ".pre".
+std::string PeerPresetPath(const std::string& sessionPath);
+
 // What the transfer needs of the program around it.
 class TransferHost {
 public:

@@ -20,33 +20,11 @@ constexpr uint32_t EditorAddress = 0x7F000002;
 constexpr uint32_t ConsoleAddress = 0x7F000003;
 constexpr uint32_t OtherAddress = 0x7F000004;
 
-NetMessage Block(int kind, int n, int count, uint16_t id, const std::string& name, const std::string& data,
-                 int code = 0)
+NetMessage Block(int kind, int n, int count, uint16_t id, const std::string& name, const std::string& data)
 {
-    NetMessage m = MakeMessage(TypeFile, TransferHeaderSize + static_cast<int>(data.size()));
-    m.SetSub(SubFileBlock);
-    m.SetKind(static_cast<uint8_t>(kind));
-    m.SetCode(static_cast<uint16_t>(code));
-    TransferHeader h;
-    h.Block = n;
-    h.BlockCount = count;
-    h.BlockBytes = static_cast<int16_t>(data.size());
-    h.TransferId = id;
-    h.FileName = name;
-    h.Write(m);
-    std::copy(data.begin(), data.end(), m.Bytes().begin() + MessageHeaderSize + TransferHeaderSize);
-    return m;
+    return test::FileBlockMessage(kind, n, count, id, name, data);
 }
-
-NetMessage TextMessage(int sub, int kind, int code, const std::string& text)
-{
-    NetMessage m = MakeMessage(TypeFile, static_cast<int>(text.size()) + 2);
-    m.SetSub(static_cast<uint8_t>(sub));
-    m.SetKind(static_cast<uint8_t>(kind));
-    m.SetCode(static_cast<uint16_t>(code));
-    PutMessageText(m, MessageHeaderSize, text);
-    return m;
-}
+using test::FileTextMessage;
 
 struct Sent {
     int Sub, Kind, Code;
@@ -309,7 +287,7 @@ TEST_F(TransferTest, LoadNoticeLoadsAtTheSecondNoticeAndAnswersDone)
     const std::string working = editor->Files.Folders().WorkingSession;
     const std::string named = editor->Files.PeerName(working); // the base name when the path is too long
     WriteBytes(working, 10);
-    auto notice = [&] { editor->Receive(ConsoleAddress, TextMessage(SubFileNotice, 0, 411, "C:\\_SESSION.SES")); };
+    auto notice = [&] { editor->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, 0, 411, "C:\\_SESSION.SES")); };
     auto answers = [&] {
         std::vector<std::pair<int, std::string>> a;
         for (const Sent& s : Decode(editor->TakeSentTo(ConsoleAddress))) a.emplace_back(s.Sub, s.Text);
@@ -347,10 +325,10 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
                                  "\\\\server\\share\\SHOW.SES", "/etc/SHOW.SES", "/"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        editor->Receive(ConsoleAddress, TextMessage(SubFileRequest, 2, 0, name));
+        editor->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, name));
         for (int kind : {2, 5, 7}) editor->Receive(ConsoleAddress, Block(kind, 0, 1, 9, name, "evil"));
         for (int code : {411, 421, 424, 436})
-            for (int kind : {2, 3}) editor->Receive(ConsoleAddress, TextMessage(SubFileNotice, kind, code, name));
+            for (int kind : {2, 3}) editor->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, kind, code, name));
         EXPECT_TRUE(Decode(editor->TakeSentTo(ConsoleAddress)).empty());
         EXPECT_FALSE(editor->Transfer.Running());
         EXPECT_FALSE(editor->Transfer.LoadToggle());
@@ -363,7 +341,7 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "editor"), fs::directory_iterator{}), 3);
 
     // A Windows path names the file of the same base name in the shows folder; kind 5 lands there too.
-    editor->Receive(ConsoleAddress, TextMessage(SubFileRequest, 2, 0, "C:\\SHOWS\\SHOW.SES"));
+    editor->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, "C:\\SHOWS\\SHOW.SES"));
     const std::vector<Sent> sent = Decode(editor->TakeSentTo(ConsoleAddress));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Header.BlockBytes, 100);

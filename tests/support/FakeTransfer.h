@@ -41,6 +41,13 @@ public:
     void SetProgress(int position) override { Positions.push_back(position); }
     void HideProgress() override { ProgressShown = false; }
     void FileReceived(int, int, const std::string& path) override { Received.push_back(path); }
+    // Names files on the link as a console does (C:\SHOWS\ACT1.SES) when set.
+    std::string PeerName(const std::string& localPath) const override
+    {
+        if (!ConsoleNames) return TransferHost::PeerName(localPath);
+        return "C:\\SHOWS\\" + std::filesystem::path(localPath).filename().string();
+    }
+    bool ConsoleNames = false;
 
     std::string Session, Presets;
     int Prepared = 0, Matches = 0, ProgressMaximum = 0;
@@ -108,6 +115,34 @@ inline int Pump(TransferSide& a, TransferSide& b, int limit = 100000)
             }
     }
     return carried;
+}
+
+// File messages as a peer sends them.
+inline NetMessage FileTextMessage(int sub, int kind, int code, const std::string& text)
+{
+    NetMessage m = MakeMessage(TypeFile, static_cast<int>(text.size()) + 2);
+    m.SetSub(static_cast<uint8_t>(sub));
+    m.SetKind(static_cast<uint8_t>(kind));
+    m.SetCode(static_cast<uint16_t>(code));
+    PutMessageText(m, MessageHeaderSize, text);
+    return m;
+}
+inline NetMessage FileBlockMessage(int kind, int n, int count, uint16_t id, const std::string& name,
+                                   const std::string& data, int code = 0)
+{
+    NetMessage m = MakeMessage(TypeFile, TransferHeaderSize + static_cast<int>(data.size()));
+    m.SetSub(SubFileBlock);
+    m.SetKind(static_cast<uint8_t>(kind));
+    m.SetCode(static_cast<uint16_t>(code));
+    TransferHeader h;
+    h.Block = n;
+    h.BlockCount = count;
+    h.BlockBytes = static_cast<int16_t>(data.size());
+    h.TransferId = id;
+    h.FileName = name;
+    h.Write(m);
+    std::copy(data.begin(), data.end(), m.Bytes().begin() + MessageHeaderSize + TransferHeaderSize);
+    return m;
 }
 
 inline void WriteBytes(const std::filesystem::path& path, size_t size, uint8_t seed = 1)
