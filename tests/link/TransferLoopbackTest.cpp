@@ -10,6 +10,7 @@
 #include "ConsoleSimulator.h"
 #include "support/FakeTransfer.h"
 #include "support/Loopback.h"
+#include "support/LoopbackTransfer.h"
 
 namespace k7 {
 namespace {
@@ -18,52 +19,6 @@ namespace fs = std::filesystem;
 using test::ReadText;
 using test::WaitFor;
 using test::WriteBytes;
-
-// A device on loopback with a transfer of its own; it records every file
-// message it receives before its transfer handles it.
-struct Peer : LinkHandlers {
-    test::RecordingHost host;
-    std::unique_ptr<test::RecordingTransferHost> files;
-    std::unique_ptr<QtLinkTransport> transport;
-    std::unique_ptr<tEthernet> link;
-    std::unique_ptr<tTransfer> transfer;
-    QElapsedTimer clock;
-    std::vector<NetMessage> FileMessages;
-
-    Peer(LinkEndpoint endpoint, const QString& address, const fs::path& home)
-    {
-        endpoint.Address = address;
-        files = std::make_unique<test::RecordingTransferHost>(home);
-        files->ConsoleNames = true;
-        transport = std::make_unique<QtLinkTransport>(endpoint);
-        link = std::make_unique<tEthernet>(*transport, host, transport->FindOwnAddress());
-        clock.start();
-        transfer = std::make_unique<tTransfer>(*link, *files, [this] { return clock.elapsed() + 1; });
-        link->SetHandlers(this);
-        EXPECT_EQ(transport->Start(*link), QString());
-        transport->StartPresence();
-    }
-    ~Peer() override { transport.reset(); }
-    void FileMessage(int c, const NetMessage& m) override
-    {
-        FileMessages.push_back(m);
-        transfer->FileMessage(c, m);
-    }
-    void LinkStatusReceived(int c) override { transfer->LinkStatusReceived(c); }
-    void ConnectionLost(int c) override { transfer->ConnectionLost(c); }
-    std::vector<TransferHeader> Acks() const
-    {
-        std::vector<TransferHeader> acks;
-        for (const NetMessage& m : FileMessages)
-            if (m.Sub() == SubBlockAck) acks.push_back(TransferHeader::Read(m).value());
-        return acks;
-    }
-    void Send(int c, NetMessage m)
-    {
-        m.SetLink(static_cast<uint8_t>(c));
-        link->SendMessage(std::move(m));
-    }
-};
 
 NetMessage BlockMessage(int kind, int n, int count, uint16_t id, const std::string& name, size_t bytes)
 {
@@ -76,7 +31,7 @@ protected:
     QTemporaryDir home;
     LinkEndpoint endpoint = test::FreeLoopbackEndpoint();
     std::unique_ptr<tConsoleSimulator> console;
-    std::unique_ptr<Peer> peer;
+    std::unique_ptr<test::LoopbackPeer> peer;
 
     fs::path Home() const { return home.path().toStdString(); }
     fs::path Disk() const { return Home() / "console"; }
@@ -93,7 +48,8 @@ protected:
         console = std::make_unique<tConsoleSimulator>(o);
         console->Finished = [] {};
         ASSERT_EQ(console->Start(), QString());
-        peer = std::make_unique<Peer>(endpoint, QStringLiteral("127.0.0.2"), Home() / "peer");
+        peer = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.2"), Home() / "peer");
+        ASSERT_EQ(peer->Problem, QString());
         ASSERT_TRUE(WaitFor([&] { return Desk(*peer) >= 0 && console->Ethernet().LinkConnected(); }));
     }
     void TearDown() override
@@ -101,7 +57,7 @@ protected:
         peer.reset();
         console.reset();
     }
-    static int Desk(Peer& p)
+    static int Desk(test::LoopbackPeer& p)
     {
         for (const ConnectionRow& r : p.link->ListConnections())
             if (r.Name == "Desk") return r.Index;
@@ -157,7 +113,7 @@ TEST_F(TransferLoopbackTest, DuplicatedBlockIsRejectedAndASecondDeviceMakesTheTr
     EXPECT_EQ(acks, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 2}}));
     EXPECT_TRUE(console->Transfer().Receiving());
 
-    Peer second(endpoint, QStringLiteral("127.0.0.4"), Home() / "second");
+    test::LoopbackPeer second(endpoint, QStringLiteral("127.0.0.4"), Home() / "second");
     ASSERT_TRUE(WaitFor([&] { return Desk(second) >= 0 && console->Ethernet().Connections().Count() == 2; }));
     ASSERT_TRUE(WaitFor([&] {
         const auto rows = console->Ethernet().ListConnections();
