@@ -139,7 +139,11 @@ std::string tConsoleLink::SessionFilename() const { return window_.SessionFilena
 std::string tConsoleLink::PresetFilename() const { return window_.PresetFilename().toStdString(); }
 void tConsoleLink::PrepareWorkingSession() { window_.PrepareWorkingFile(false); }
 void tConsoleLink::PrepareWorkingPresets() { window_.PrepareWorkingFile(true); }
-void tConsoleLink::LoadSession(const std::string& path) { window_.LoadFile(QString::fromStdString(path)); }
+void tConsoleLink::LoadSession(const std::string& path)
+{
+    window_.KeepUnsavedWork();
+    window_.LoadFile(QString::fromStdString(path));
+}
 void tConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
 void tConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
 

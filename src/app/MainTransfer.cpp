@@ -50,6 +50,23 @@ void TMainForm::PrepareWorkingFile(bool presets)
     });
 }
 
+void TMainForm::KeepUnsavedWork()
+{
+    // The working files may already hold the show that replaces this one.
+    if (!sessionModified_ || sessionFilename_.isEmpty() || sessionFilename_ == paths_.workingSessionPath()) return;
+    const QString target = QDir(paths_.dataFolder).filePath(QStringLiteral("_UNSAVED.SES"));
+    Guarded([&] {
+        CopyFile(sessionFilename_, target);
+        SaveSession(*show_, FsPath(target));
+        if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_)) {
+            const QString presets = QDir(paths_.dataFolder).filePath(QStringLiteral("_UNSAVED.PRE"));
+            CopyFile(presetFilename_, presets);
+            SavePresets(*show_, FsPath(presets));
+        }
+        ShowUserMessage("Unsaved changes kept in " + target.toStdString());
+    });
+}
+
 void TMainForm::StoreSessionAs(const QString& path)
 {
     Guarded([&] {

@@ -98,6 +98,27 @@ TEST_F(MainTransferTest, SyncFromLoadsTheConsolesShowAndKeepsItUnderTheConsolesN
     EXPECT_FALSE(window->SessionModified());
 }
 
+TEST_F(MainTransferTest, SyncFromKeepsUnsavedChangesOfTheOpenShow)
+{
+    const DemoFiles mine = WriteDemoShow(home.filePath(QStringLiteral("editor/mine")).toStdString());
+    const DemoFiles theirs = WriteDemoShow((disk + QStringLiteral("/SHOWS")).toStdString());
+    Start(QString::fromStdString(mine.Session.string()), QString::fromStdString(theirs.Session.string()));
+    window->CurrentShowRef().SessionName = "Edited here";
+    window->SetSessionModified(true);
+    window->ActionNamed("FileSyncFromItem")->trigger();
+
+    const QString kept = window->Paths().dataFolder + QStringLiteral("/_UNSAVED.SES");
+    ASSERT_TRUE(WaitFor([&] { return window->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")) &&
+                                     window->SessionFilename() != QString::fromStdString(mine.Session.string()); },
+                        10000));
+    Show unsaved;
+    ASSERT_TRUE(LoadSession(unsaved, kept.toStdString()).Found);
+    EXPECT_EQ(unsaved.SessionName, "Edited here");
+    Show original;
+    ASSERT_TRUE(LoadSession(original, mine.Session).Found);
+    EXPECT_NE(original.SessionName, "Edited here"); // the user's own file is left as it was
+}
+
 TEST_F(MainTransferTest, SyncToSendsTheOpenShowAndTheConsoleLoadsIt)
 {
     const DemoFiles demo = WriteDemoShow(home.filePath(QStringLiteral("editor")).toStdString());
