@@ -16,9 +16,9 @@ void MakeShow(Show& show, int cues)
     std::vector<ParameterKey> keys;
     for (int ch = 1; ch <= 48; ++ch)
         for (int section = 1; section <= 4; ++section)
-            for (int item = 1; item <= 3; ++item) keys.push_back(MakeKey(MakeChannelId(1, static_cast<uint8_t>(ch)),
-                                                                       static_cast<uint8_t>(section),
-                                                                       static_cast<uint8_t>(item)));
+            for (int item = 1; item <= 3; ++item)
+                keys.push_back(MakeKey(MakeChannelId(1, static_cast<uint8_t>(ch)), static_cast<uint8_t>(section),
+                                       static_cast<uint8_t>(item)));
     AddCueMap(show, keys);
     SetLiveSnapshot(show);
     for (int i = 0; i < cues; ++i) {
@@ -83,6 +83,6 @@ void BM_DumpJson(benchmark::State& state)
 }
 BENCHMARK(BM_DumpJson)->Arg(100)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -20,7 +20,7 @@ struct Receiver {
     test::FakeTransport transport;
     test::RecordingHost host;
     Counting handlers;
-    tEthernet link{transport, host, 0x7F000002};
+    EthernetLink link{transport, host, 0x7F000002};
     Receiver()
     {
         link.SetHandlers(&handlers);

@@ -21,32 +21,35 @@ using namespace k7;
 
 namespace {
 
-constexpr int kCues = 1000;
-constexpr int kValues = 10000;
-constexpr int kRecords = 100;
+constexpr int CueCount = 1000;
+constexpr int ValueCountPerCue = 10000;
+constexpr int RecordCount = 100;
 
 void MakeLargeShow(Show& show)
 {
     show.SessionName = "Large";
-    for (int ch = 1; ch <= kRecords; ++ch)
-        AddChannel(show, ch <= 96 ? 1 : 8, static_cast<uint8_t>(ch <= 96 ? ch : ch - 96), "Ch " + std::to_string(ch), 1);
+    for (int ch = 1; ch <= RecordCount; ++ch)
+        AddChannel(show, ch <= 96 ? 1 : 8, static_cast<uint8_t>(ch <= 96 ? ch : ch - 96), "Ch " + std::to_string(ch),
+                   1);
     std::vector<ParameterKey> keys;
-    for (int k = 0; k < kValues; ++k)
-        keys.push_back(MakeKey(MakeChannelId(1, static_cast<uint8_t>(1 + k % 96)), static_cast<uint8_t>(1 + k / 96 % 16),
-                               static_cast<uint8_t>(k / 1536)));
+    for (int k = 0; k < ValueCountPerCue; ++k)
+        keys.push_back(MakeKey(MakeChannelId(1, static_cast<uint8_t>(1 + k % 96)),
+                               static_cast<uint8_t>(1 + k / 96 % 16), static_cast<uint8_t>(k / 1536)));
     const int map = AddCueMap(show, keys);
     SetLiveSnapshot(show, map, 1);
-    for (int c = 0; c < kCues; ++c) {
+    for (int c = 0; c < CueCount; ++c) {
         CueRecord& cue = AddCue(show, 100 * (c + 1), "Cue " + std::to_string(c + 1), map, 1);
-        for (int v = 0; v < kValues; ++v) cue.Values[static_cast<size_t>(v)] = static_cast<uint8_t>(v * 31 + c);
+        for (int v = 0; v < ValueCountPerCue; ++v)
+            cue.Values[static_cast<size_t>(v)] = static_cast<uint8_t>(v * 31 + c);
         cue.Notes = "Notes of cue " + std::to_string(c + 1);
-        for (int r = 1; r <= kRecords; ++r) {
-            auto rec = CueChannelRecord::ForChannel(MakeChannelId(r <= 96 ? 1 : 8, static_cast<uint8_t>(r <= 96 ? r : r - 96)));
+        for (int r = 1; r <= RecordCount; ++r) {
+            auto rec = CueChannelRecord::ForChannel(
+                MakeChannelId(r <= 96 ? 1 : 8, static_cast<uint8_t>(r <= 96 ? r : r - 96)));
             rec.SetName("Name " + std::to_string(r));
             cue.Channels.push_back(std::move(rec));
         }
     }
-    for (int c = 0; c < kCues; c += 10) AddMidiEntry(show, c, {'A', 0xC0, static_cast<uint8_t>(c % 128)});
+    for (int c = 0; c < CueCount; c += 10) AddMidiEntry(show, c, {'A', 0xC0, static_cast<uint8_t>(c % 128)});
 }
 
 fs::path Folder()
@@ -171,7 +174,8 @@ void Summary(const char* self)
     const double flushed = MegabytesPerSecond(PlainCopyFlushed, 5);
     const double ours = MegabytesPerSecond(LoadAndSave, 5);
     const double mb = static_cast<double>(FileSize()) / 1e6;
-    std::printf("\nfile: %.1f MB (%d cues x %d values, %d channel records per cue)\n", mb, kCues, kValues, kRecords);
+    std::printf("\nfile: %.1f MB (%d cues x %d values, %d channel records per cue)\n", mb, CueCount, ValueCountPerCue,
+                RecordCount);
     std::printf("plain read+write:           %8.1f MB/s\n", plain);
     std::printf("plain read+write, flushed:  %8.1f MB/s\n", flushed);
     std::printf("load+save:                  %8.1f MB/s\n", ours);

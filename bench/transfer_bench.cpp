@@ -81,7 +81,7 @@ void BM_Session20MB(benchmark::State& state)
         seconds += static_cast<double>(t.nsecsElapsed()) / 1e9;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    const double limit = TransferBlockSize / roundTrip;   // bytes per second
+    const double limit = TransferBlockSize / roundTrip; // bytes per second
     const double rate = static_cast<double>(size) * static_cast<double>(state.iterations()) / seconds;
     state.counters["MBps"] = rate / 1e6;
     state.counters["limit_MBps"] = limit / 1e6;

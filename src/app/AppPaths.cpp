@@ -23,20 +23,11 @@ AppPaths AppPaths::FromEnvironment()
     return p;
 }
 
-QString AppPaths::settingsPath() const
-{
-    return QDir(configFolder).filePath(QStringLiteral("K7RevIdariv.ini"));
-}
+QString AppPaths::settingsPath() const { return QDir(configFolder).filePath(QStringLiteral("K7RevIdariv.ini")); }
 
-QString AppPaths::workingSessionPath() const
-{
-    return QDir(dataFolder).filePath(QStringLiteral("_SESSION.SES"));
-}
+QString AppPaths::workingSessionPath() const { return QDir(dataFolder).filePath(QStringLiteral("_SESSION.SES")); }
 
-QString AppPaths::workingPresetPath() const
-{
-    return QDir(dataFolder).filePath(QStringLiteral("_SESSION.PRE"));
-}
+QString AppPaths::workingPresetPath() const { return QDir(dataFolder).filePath(QStringLiteral("_SESSION.PRE")); }
 
 static QString ResolvedPath(const QString& path)
 {

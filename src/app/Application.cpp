@@ -4,14 +4,14 @@
 
 namespace k7 {
 
-tApplication::tApplication(int& argc, char** argv) : QApplication(argc, argv)
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("K7RevIdariv"));
     setApplicationVersion(QStringLiteral("1.39.393"));
     setDesktopFileName(QStringLiteral("k7revidariv"));
 }
 
-bool tApplication::notify(QObject* receiver, QEvent* event)
+bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);

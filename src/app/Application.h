@@ -6,10 +6,10 @@
 
 namespace k7 {
 
-class tApplication : public QApplication {
+class Application : public QApplication {
     Q_OBJECT
 public:
-    tApplication(int& argc, char** argv);
+    Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

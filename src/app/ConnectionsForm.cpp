@@ -38,7 +38,7 @@ public:
 
 } // namespace
 
-TConnectionsForm::TConnectionsForm(QWidget* parent) : QDialog(parent)
+ConnectionsForm::ConnectionsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConnectionsForm"));
     setWindowTitle(QStringLiteral("Connections"));
@@ -54,8 +54,8 @@ TConnectionsForm::TConnectionsForm(QWidget* parent) : QDialog(parent)
 
     grid_ = new QTableWidget(1, 4, this);
     grid_->setObjectName(QStringLiteral("ConnectionsGrid"));
-    grid_->setHorizontalHeaderLabels({QStringLiteral("IP address"), QStringLiteral("Name"), QStringLiteral("Mirror"),
-                                      QStringLiteral("Session")});
+    grid_->setHorizontalHeaderLabels(
+        {QStringLiteral("IP address"), QStringLiteral("Name"), QStringLiteral("Mirror"), QStringLiteral("Session")});
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setDefaultSectionSize(16);
     grid_->verticalHeader()->setMinimumSectionSize(16);
@@ -86,18 +86,18 @@ TConnectionsForm::TConnectionsForm(QWidget* parent) : QDialog(parent)
     resize(400, 220);
 }
 
-QString TConnectionsForm::Purpose() const { return purpose_->text(); }
+QString ConnectionsForm::Purpose() const { return purpose_->text(); }
 
-void TConnectionsForm::ListConnections(const QString& purpose, const std::vector<ConnectionRow>& rows)
+void ConnectionsForm::ListConnections(const QString& purpose, const std::vector<ConnectionRow>& rows)
 {
     const std::optional<int> keep = SelectedConnection();
     purpose_->setText(purpose);
     Fill(rows, keep);
 }
 
-void TConnectionsForm::Refresh(const std::vector<ConnectionRow>& rows) { Fill(rows, SelectedConnection()); }
+void ConnectionsForm::Refresh(const std::vector<ConnectionRow>& rows) { Fill(rows, SelectedConnection()); }
 
-void TConnectionsForm::Fill(const std::vector<ConnectionRow>& rows, std::optional<int> keep)
+void ConnectionsForm::Fill(const std::vector<ConnectionRow>& rows, std::optional<int> keep)
 {
     grid_->clearContents();
     grid_->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
@@ -117,7 +117,7 @@ void TConnectionsForm::Fill(const std::vector<ConnectionRow>& rows, std::optiona
     grid_->selectRow(selected);
 }
 
-std::optional<int> TConnectionsForm::SelectedConnection() const
+std::optional<int> ConnectionsForm::SelectedConnection() const
 {
     const int row = grid_->currentRow();
     if (row < 0) return std::nullopt;
@@ -126,7 +126,7 @@ std::optional<int> TConnectionsForm::SelectedConnection() const
     return item->data(Qt::UserRole).toInt();
 }
 
-void TConnectionsForm::SetProblem(const QString& text)
+void ConnectionsForm::SetProblem(const QString& text)
 {
     problem_->setText(text);
     problem_->setVisible(!text.isEmpty());

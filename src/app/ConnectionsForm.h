@@ -12,10 +12,10 @@ class QTableWidget;
 
 namespace k7 {
 
-class TConnectionsForm : public QDialog {
+class ConnectionsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TConnectionsForm(QWidget* parent = nullptr);
+    explicit ConnectionsForm(QWidget* parent = nullptr);
 
     // `ListConnections` (purpose): keeps the selected connection if it is still
     // listed, sets the description and lists the open records, one per row.

@@ -13,26 +13,26 @@
 
 namespace k7 {
 
-tConsoleLink::tConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(window)
+ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(window)
 {
     transport_ = std::make_unique<QtLinkTransport>(std::move(endpoint));
-    ethernet_ = std::make_unique<tEthernet>(*transport_, *this, transport_->FindOwnAddress());
+    ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     clock_.start();
     transfer_ = std::make_unique<tTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
     ethernet_->SetHandlers(transfer_.get());
     RequestSession = [this](int c) { transfer_->RequestFile(c, KindPresets, CodeSynchronise, {}); };
     SendSession = [this](int c) { transfer_->SendFile(c, KindPresets, CodeSynchronise, {}); };
-    dialog_ = new TConnectionsForm(&window_);
+    dialog_ = new ConnectionsForm(&window_);
     RunDialog = [this] { return dialog_->exec() == QDialog::Accepted; };
 }
 
-tConsoleLink::~tConsoleLink()
+ConsoleLink::~ConsoleLink()
 {
     // The sockets go before the protocol they report to.
     transport_.reset();
 }
 
-QString tConsoleLink::Start()
+QString ConsoleLink::Start()
 {
     problem_ = transport_->Start(*ethernet_);
     if (problem_.isEmpty()) {
@@ -47,37 +47,37 @@ QString tConsoleLink::Start()
     return problem_;
 }
 
-void tConsoleLink::SendCueValue(int code, int param, int cue, std::int32_t value)
+void ConsoleLink::SendCueValue(int code, int param, int cue, std::int32_t value)
 {
     ethernet_->SendCueValue(code, param, cue, value);
 }
 
-void tConsoleLink::SendCueText(int code, int param, int index, const std::string& text)
+void ConsoleLink::SendCueText(int code, int param, int index, const std::string& text)
 {
     ethernet_->SendCueText(code, param, index, text);
 }
 
-void tConsoleLink::SendMIDIEntry(int, int)
+void ConsoleLink::SendMIDIEntry(int, int)
 {
     // MIDI list entries go out with the mirroring of the show data.
 }
 
-bool tConsoleLink::PickConnection(const QString& purpose, bool ask)
+bool ConsoleLink::PickConnection(const QString& purpose, bool ask)
 {
     dialog_->ListConnections(purpose, ethernet_->ListConnections());
     return !ask || RunDialog();
 }
 
-std::optional<int> tConsoleLink::OpenSelected() const
+std::optional<int> ConsoleLink::OpenSelected() const
 {
     const std::optional<int> index = dialog_->SelectedConnection();
-    const tNetConnection* c = index ? ethernet_->Connections().ConnectionAt(*index) : nullptr;
+    const NetConnection* c = index ? ethernet_->Connections().ConnectionAt(*index) : nullptr;
     if (!c || !c->Open) return std::nullopt;
     return index;
 }
 
-void tConsoleLink::Sync(const QString& purpose, bool ask, const std::string& notice,
-                        const std::function<void(int)>& start)
+void ConsoleLink::Sync(const QString& purpose, bool ask, const std::string& notice,
+                       const std::function<void(int)>& start)
 {
     if (!PickConnection(purpose, ask)) return;
     const std::optional<int> index = OpenSelected();
@@ -86,24 +86,24 @@ void tConsoleLink::Sync(const QString& purpose, bool ask, const std::string& not
     if (start) start(*index);
 }
 
-void tConsoleLink::SyncFromConsole()
+void ConsoleLink::SyncFromConsole()
 {
-    Sync(QStringLiteral("sync from"), ethernet_->Connections().OpenConnectionCount() != 1,
-         "Synchronising files from ", RequestSession);
+    Sync(QStringLiteral("sync from"), ethernet_->Connections().OpenConnectionCount() != 1, "Synchronising files from ",
+         RequestSession);
 }
 
-void tConsoleLink::SyncToConsole()
+void ConsoleLink::SyncToConsole()
 {
     // Here the dialog is skipped when exactly one record exists, open or not.
     Sync(QStringLiteral("send files to"), ethernet_->Connections().Count() != 1, "Sending files to ", SendSession);
 }
 
-void tConsoleLink::ConsoleOnline(bool wanted)
+void ConsoleLink::ConsoleOnline(bool wanted)
 {
     tNetConnections& list = ethernet_->Connections();
     if (wanted && !PickConnection(QStringLiteral("connect to"), list.OpenConnectionCount() != 1)) return;
     const std::optional<int> index = dialog_->SelectedConnection();
-    const tNetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
+    const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
     if (!chosen) return;
     if (!wanted) {
         ethernet_->SetMirroring(AllConnections, false);
@@ -121,41 +121,41 @@ void tConsoleLink::ConsoleOnline(bool wanted)
     }
 }
 
-void tConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(text); }
+void ConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(text); }
 
-void tConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
+void ConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
 {
     transfer_->SendFileNotice(AllConnections, kind, code, PeerName(path));
 }
 
-PeerFolders tConsoleLink::Folders() const
+PeerFolders ConsoleLink::Folders() const
 {
     const QString shows = QDir::cleanPath(QDir(window_.ShowsFolder()).absolutePath());
     return {shows.toStdString(), window_.Paths().workingSessionPath().toStdString(),
             window_.Paths().workingPresetPath().toStdString()};
 }
 
-std::string tConsoleLink::SessionFilename() const { return window_.SessionFilename().toStdString(); }
-std::string tConsoleLink::PresetFilename() const { return window_.PresetFilename().toStdString(); }
-void tConsoleLink::PrepareWorkingSession() { window_.PrepareWorkingFile(false); }
-void tConsoleLink::PrepareWorkingPresets() { window_.PrepareWorkingFile(true); }
-void tConsoleLink::LoadSession(const std::string& path)
+std::string ConsoleLink::SessionFilename() const { return window_.SessionFilename().toStdString(); }
+std::string ConsoleLink::PresetFilename() const { return window_.PresetFilename().toStdString(); }
+void ConsoleLink::PrepareWorkingSession() { window_.PrepareWorkingFile(false); }
+void ConsoleLink::PrepareWorkingPresets() { window_.PrepareWorkingFile(true); }
+void ConsoleLink::LoadSession(const std::string& path)
 {
     window_.KeepUnsavedWork();
     window_.LoadFile(QString::fromStdString(path));
 }
-void tConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
-void tConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
+void ConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
+void ConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
 
-void tConsoleLink::ShowProgress(const std::string& text, int maximum)
+void ConsoleLink::ShowProgress(const std::string& text, int maximum)
 {
     window_.Progress()->showProgress(QString::fromStdString(text), maximum);
 }
 
-void tConsoleLink::SetProgress(int position) { window_.Progress()->setProgress(position); }
-void tConsoleLink::HideProgress() { window_.Progress()->hideProgress(); }
+void ConsoleLink::SetProgress(int position) { window_.Progress()->setProgress(position); }
+void ConsoleLink::HideProgress() { window_.Progress()->hideProgress(); }
 
-void tConsoleLink::ClientErrorBox(const std::string& text)
+void ConsoleLink::ClientErrorBox(const std::string& text)
 {
     // Not modal: the box must not hold up the socket event that raised it.
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("K7 Rev Idariv"), QString::fromStdString(text),
@@ -165,19 +165,20 @@ void tConsoleLink::ClientErrorBox(const std::string& text)
     box->open();
 }
 
-void tConsoleLink::ConnectionsChanged()
+void ConsoleLink::ConnectionsChanged()
 {
     if (dialog_->isVisible()) dialog_->Refresh(ethernet_->ListConnections());
 }
 
-void tConsoleLink::CloseMainWindow()
+void ConsoleLink::CloseMainWindow()
 {
-    QMetaObject::invokeMethod(&window_, [this] { window_.close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window_, [this] { window_.close(); }, Qt::QueuedConnection);
 }
 
-std::string tConsoleLink::SessionName() const { return window_.CurrentShowRef().SessionName; }
+std::string ConsoleLink::SessionName() const { return window_.CurrentShowRef().SessionName; }
 
-void tConsoleLink::MirroredSessionName(const std::string& name)
+void ConsoleLink::MirroredSessionName(const std::string& name)
 {
     window_.CurrentShowRef().SessionName = name;
     window_.ChangeCaption();

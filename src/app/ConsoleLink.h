@@ -1,4 +1,4 @@
-// The console link of the editor: the protocol (tEthernet) on Qt sockets,
+// The console link of the editor: the protocol (EthernetLink) on Qt sockets,
 // tied to the main window: its messages, the Connections dialog, the link
 // commands and closing while connected.
 #pragma once
@@ -17,21 +17,21 @@ class QLabel;
 namespace k7 {
 
 class TMainForm;
-class TConnectionsForm;
+class ConnectionsForm;
 
-class tConsoleLink : public QObject, public tLinkPort, public LinkHost, public TransferHost {
+class ConsoleLink : public QObject, public LinkPort, public LinkHost, public TransferHost {
     Q_OBJECT
 public:
-    tConsoleLink(TMainForm& window, LinkEndpoint endpoint);
-    ~tConsoleLink() override;
+    ConsoleLink(TMainForm& window, LinkEndpoint endpoint);
+    ~ConsoleLink() override;
 
     // Opens the sockets and starts the presence broadcast. Returns an empty text,
     // or why the link cannot run (also shown in the status bar and the dialog).
     QString Start();
     const QString& Problem() const { return problem_; }
-    tEthernet& Ethernet() { return *ethernet_; }
+    EthernetLink& Ethernet() { return *ethernet_; }
     QtLinkTransport& Transport() { return *transport_; }
-    TConnectionsForm* Dialog() const { return dialog_; }
+    ConnectionsForm* Dialog() const { return dialog_; }
     tTransfer& Transfer() { return *transfer_; }
     // Shows the dialog; replaceable so that tests can answer it. True: OK.
     std::function<bool()> RunDialog;
@@ -44,7 +44,7 @@ public:
     void SendCueValue(int code, int param, int cue, std::int32_t value) override;
     void SendCueText(int code, int param, int index, const std::string& text) override;
     void SendMIDIEntry(int action, int index) override;
-    // tLinkPort
+    // LinkPort
     bool LinkConnected() const override { return ethernet_->LinkConnected(); }
     bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }
     void SetMirroringOn() override { ethernet_->SetMirroringOn(); }
@@ -87,10 +87,10 @@ private:
 
     TMainForm& window_;
     std::unique_ptr<QtLinkTransport> transport_;
-    std::unique_ptr<tEthernet> ethernet_;
+    std::unique_ptr<EthernetLink> ethernet_;
     QElapsedTimer clock_;
     std::unique_ptr<tTransfer> transfer_;
-    TConnectionsForm* dialog_ = nullptr;
+    ConnectionsForm* dialog_ = nullptr;
     QLabel* status_ = nullptr;
     QString problem_;
 };

@@ -8,7 +8,7 @@
 
 namespace k7 {
 
-QString PlaceDemoShow(const QString& showsFolder, const tSettings& settings)
+QString PlaceDemoShow(const QString& showsFolder, const AppSettings& settings)
 {
     if (settings.fileExisted() || showsFolder.isEmpty()) return {};
     const QString folder = QDir(showsFolder).filePath(QStringLiteral("K7RevIdariv Demo"));

@@ -5,11 +5,11 @@
 
 namespace k7 {
 
-class tSettings;
+class AppSettings;
 
 // Writes DEMO.SES and DEMO.PRE into "<shows folder>/K7RevIdariv Demo" when the
 // settings file did not exist yet and the demo is not there. Returns the demo
 // session path, or empty when nothing was written.
-QString PlaceDemoShow(const QString& showsFolder, const tSettings& settings);
+QString PlaceDemoShow(const QString& showsFolder, const AppSettings& settings);
 
 } // namespace k7

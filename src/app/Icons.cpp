@@ -8,24 +8,24 @@ namespace k7 {
 
 namespace {
 
-constexpr int kSize = 32;
+constexpr int IconSize = 32;
 
 // A rounded tile in `colour` with a short caption.
 QIcon Badge(const QColor& colour, const QString& caption)
 {
-    QPixmap pm(kSize, kSize);
+    QPixmap pm(IconSize, IconSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(colour.darker(160), 1.5));
     p.setBrush(colour);
-    p.drawRoundedRect(QRectF(2, 2, kSize - 4, kSize - 4), 6, 6);
+    p.drawRoundedRect(QRectF(2, 2, IconSize - 4, IconSize - 4), 6, 6);
     QFont f;
     f.setPixelSize(caption.size() > 2 ? 10 : 13);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, caption);
+    p.drawText(QRect(0, 0, IconSize, IconSize), Qt::AlignCenter, caption);
     return QIcon(pm);
 }
 
@@ -71,7 +71,7 @@ QIcon EditorIcon(EditorId id)
 
 QIcon EditIcon(int which)
 {
-    const QString caption = which == 0 ? QString(QChar(0x21B6))
+    const QString caption = which == 0   ? QString(QChar(0x21B6))
                             : which == 1 ? QStringLiteral("X")
                             : which == 2 ? QStringLiteral("C")
                                          : QStringLiteral("V");
@@ -80,7 +80,7 @@ QIcon EditIcon(int which)
 
 QIcon LinkIcon(bool toConsole)
 {
-    QPixmap pm(kSize, kSize);
+    QPixmap pm(IconSize, IconSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -105,7 +105,7 @@ QIcon LinkIcon(bool toConsole)
 
 QIcon LiveIcon()
 {
-    QPixmap pm(kSize, kSize);
+    QPixmap pm(IconSize, IconSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

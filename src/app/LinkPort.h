@@ -9,7 +9,7 @@
 
 namespace k7 {
 
-class tLinkPort : public LinkSender {
+class LinkPort : public LinkSender {
 public:
     // `LinkConnected`: at least one console completed the identity exchange.
     virtual bool LinkConnected() const = 0;
@@ -35,7 +35,7 @@ public:
 };
 
 // The link while no console link is built in or configured.
-class tOfflineLink : public tLinkPort {
+class OfflineLink : public LinkPort {
 public:
     bool Mirroring() const override { return false; }
     void SendCueValue(int, int, int, std::int32_t) override {}

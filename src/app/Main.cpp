@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -59,7 +59,7 @@ bool OnSomeScreen(const QRect& frame)
 
 TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     : QMainWindow(parent), paths_(std::move(paths)), show_(std::make_unique<Show>()),
-      link_(std::make_unique<tOfflineLink>()), views_(*this)
+      link_(std::make_unique<OfflineLink>()), views_(*this)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("K7 Rev Idariv"));
@@ -155,7 +155,7 @@ void TMainForm::CreateActions()
     paste_ = MakeAction("EditPasteItem", "&Paste", "Paste contents of clipboard", "Paste");
     paste_->setIcon(EditIcon(3));
 
-    for (const EditorInfo& info : kEditors) {
+    for (const EditorInfo& info : Editors) {
         QAction* a = MakeAction(Q(info.windowName) + "Item", Q(info.viewItem), {}, Q(info.toolHint));
         a->setCheckable(true);
         a->setIcon(EditorIcon(info.id));
@@ -187,9 +187,7 @@ void TMainForm::CreateActions()
     cascade_ = MakeAction("WindowCascadeItem", "&Cascade", "Cascade all windows");
     arrange_ = MakeAction("WindowArrangeItem", "&Arrange All", "Arrange minimized windows");
 
-    auto cmd = [this](QAction* a, auto fn) {
-        connect(a, &QAction::triggered, this, [this, fn] { RunCommand(fn); });
-    };
+    auto cmd = [this](QAction* a, auto fn) { connect(a, &QAction::triggered, this, [this, fn] { RunCommand(fn); }); };
     cmd(open_, [this] { FileOpen(); });
     cmd(save_, [this] { FileSave(true); });
     cmd(saveAs_, [this] { FileSaveAs(); });
@@ -276,9 +274,9 @@ void TMainForm::CreateToolBar()
 
 QAction* TMainForm::ActionNamed(const QString& name) const { return findChild<QAction*>(name); }
 
-void TMainForm::SetLink(std::unique_ptr<tLinkPort> link)
+void TMainForm::SetLink(std::unique_ptr<LinkPort> link)
 {
-    if (!link) link = std::make_unique<tOfflineLink>();
+    if (!link) link = std::make_unique<OfflineLink>();
     link_ = std::move(link);
     edit_.emplace(EditContext{*show_, views_, *this, *link_});
 }
@@ -309,15 +307,9 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     QAction* action = EditorAction(id);
     tGridForm* form = nullptr;
     switch (id) {
-    case EditorId::CueGrid:
-        form = new TCueGridForm(*this, action);
-        break;
-    case EditorId::CueNotes:
-        form = new TCueNotesForm(*this, action);
-        break;
-    case EditorId::MachineControlGrid:
-        form = new TMachineControlGridForm(*this, action);
-        break;
+    case EditorId::CueGrid: form = new TCueGridForm(*this, action); break;
+    case EditorId::CueNotes: form = new TCueNotesForm(*this, action); break;
+    case EditorId::MachineControlGrid: form = new TMachineControlGridForm(*this, action); break;
     default:
         // Editors that are not part of this build open nothing.
         ShowUserMessage(std::string(Editor(id).title) + " is not available in this version");
@@ -428,12 +420,9 @@ Answer TMainForm::Ask(const std::string& question, bool withCancel)
     box.setObjectName(QStringLiteral("QuestionBox"));
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return withCancel ? Answer::Cancel : Answer::No;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return withCancel ? Answer::Cancel : Answer::No;
     }
 }
 

@@ -33,7 +33,7 @@ struct Show;
 class TMessageForm;
 class TProgressForm;
 
-class TMainForm : public QMainWindow, public tEditorHost, public UserInterface {
+class TMainForm : public QMainWindow, public EditorHost, public UserInterface {
     Q_OBJECT
 public:
     // `FormCreate`: reads the settings and places the window. Nothing is loaded yet.
@@ -82,7 +82,7 @@ public:
     bool SessionModified() const { return sessionModified_; }
     bool SessionCommandsEnabled() const;
     Show& CurrentShowRef() { return *show_; }
-    tSettings& Settings() { return settings_; }
+    AppSettings& Settings() { return settings_; }
     const AppPaths& Paths() const { return paths_; }
     QString ShowsFolder() const;
     TMessageForm* MessageStrip() const { return strip_; }
@@ -91,8 +91,8 @@ public:
     QAction* EditorAction(EditorId id) const { return editorActions_[static_cast<size_t>(id)]; }
     // Menu items and buttons by their object names ("FileSaveItem", ...), for tests.
     QAction* ActionNamed(const QString& name) const;
-    tLinkPort& Link() { return *link_; }
-    void SetLink(std::unique_ptr<tLinkPort> link);
+    LinkPort& Link() { return *link_; }
+    void SetLink(std::unique_ptr<LinkPort> link);
     // Starts the console link with the [Link] settings (K7_LINK_* over them);
     // returns why it cannot run, or an empty text.
     QString StartLink();
@@ -102,10 +102,10 @@ public:
     std::function<QString()> ChooseSavePath;
     std::function<std::optional<uint32_t>(uint32_t)> ChooseColour;
 
-    // tEditorHost
+    // EditorHost
     Show* CurrentShow() override;
     EditContext* Edit() override;
-    tGridViews& Views() override { return views_; }
+    GridViews& Views() override { return views_; }
     UserInterface& User() override { return *this; }
     uint32_t CurrentCueColour() const override { return settings_.currentCueColour; }
     std::optional<WindowPlacement> Placement(std::string_view key) const override;
@@ -154,13 +154,13 @@ private:
     void FireCue(int index);
 
     AppPaths paths_;
-    tSettings settings_;
+    AppSettings settings_;
     std::unique_ptr<Show> show_;
-    std::unique_ptr<tLinkPort> link_;
-    tGridViews views_;
+    std::unique_ptr<LinkPort> link_;
+    GridViews views_;
     std::optional<EditContext> edit_;
-    tClockWindows clockViews_{*this};
-    tCueClock clock_;
+    ClockWindows clockViews_{*this};
+    CueClock clock_;
 
     QString sessionFilename_;
     QString presetFilename_;
@@ -186,8 +186,8 @@ private:
     QAction *fireSelected_ = nullptr, *firePrevious_ = nullptr, *fireNext_ = nullptr;
     QAction *online_ = nullptr, *liveUpdate_ = nullptr, *autoScope_ = nullptr;
     QAction *tile_ = nullptr, *cascade_ = nullptr, *arrange_ = nullptr;
-    std::array<QAction*, kEditorCount> editorActions_{};
-    std::array<QPointer<tGridForm>, kEditorCount> editors_{};
+    std::array<QAction*, EditorCount> editorActions_{};
+    std::array<QPointer<tGridForm>, EditorCount> editors_{};
     QTimer timer_;
 };
 

@@ -12,12 +12,12 @@ QString TMainForm::StartLink()
     endpoint.Broadcast = s.broadcast;
     endpoint.TcpPort = s.tcpPort;
     endpoint.UdpPort = s.udpPort;
-    auto link = std::make_unique<tConsoleLink>(*this, endpoint);
+    auto link = std::make_unique<ConsoleLink>(*this, endpoint);
     // The hidden diagnostic log, for support: [Link] DiagnosticLog or K7_LINK_LOG names its file.
-    QString logPath = QString::fromStdString(settings_.ini().readString(kLinkSection, "DiagnosticLog"));
+    QString logPath = QString::fromStdString(settings_.ini().readString(LinkSection, "DiagnosticLog"));
     if (qEnvironmentVariableIsSet("K7_LINK_LOG")) logPath = qEnvironmentVariable("K7_LINK_LOG");
     if (!logPath.isEmpty()) link->Ethernet().Log().OpenFile(logPath.toStdString());
-    tConsoleLink* started = link.get();
+    ConsoleLink* started = link.get();
     SetLink(std::move(link));
     return started->Start();
 }

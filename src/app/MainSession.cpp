@@ -8,11 +8,11 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
-#include "grids/ShowText.h"
 #include "app/Main.h"
 #include "app/UserMessages.h"
 #include "edit/CueEdits.h"
 #include "grids/CTGrid.h"
+#include "grids/ShowText.h"
 #include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "show/Show.h"
@@ -100,8 +100,7 @@ void TMainForm::ChangeCaption()
 {
     QString title = QStringLiteral("K7 Rev Idariv v ") + QString::fromStdString(VersionText()) + QStringLiteral(" ");
     if (!sessionFilename_.isEmpty())
-        title += QStringLiteral("[") + sessionFilename_ + QStringLiteral("] - ") +
-                 ShowText(show_->SessionName);
+        title += QStringLiteral("[") + sessionFilename_ + QStringLiteral("] - ") + ShowText(show_->SessionName);
     else
         title += QStringLiteral("[no file]");
     if (sessionModified_) title += QStringLiteral(" (modified)");
@@ -111,7 +110,7 @@ void TMainForm::ChangeCaption()
 
 void TMainForm::LoadFile(const QString& path)
 {
-    for (EditorId id : kCloseOrder)
+    for (EditorId id : CloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->CloseForReload();
 
     auto show = std::make_unique<Show>();
@@ -146,7 +145,7 @@ void TMainForm::LoadFile(const QString& path)
     }
     if (sessionFilename_.isEmpty()) return;
 
-    for (EditorId id : kReopenOrder) {
+    for (EditorId id : ReopenOrder) {
         const auto placement = settings_.placement(Editor(id).windowName);
         if (placement && placement->open != 0 && !OpenEditor(id) && EditorAvailable(id)) OpenAtCurrentCue(id);
     }
@@ -164,10 +163,8 @@ bool TMainForm::FileSaved()
         // A save that fails (it throws, or reports a missing file) keeps the session.
         FileSave(false);
         return !sessionModified_;
-    case Answer::No:
-        return true;
-    default:
-        return false;
+    case Answer::No: return true;
+    default: return false;
     }
 }
 
@@ -198,8 +195,7 @@ void TMainForm::FileSave(bool fromCommand)
     // A missing session file is reported by SaveSession; the session stays modified.
     if (!SaveSession(*show_, FsPath(sessionFilename_))) return;
     // The editor never creates a preset file: one that is not there is not written.
-    if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
-        SavePresets(*show_, FsPath(presetFilename_));
+    if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_)) SavePresets(*show_, FsPath(presetFilename_));
     sessionModified_ = false;
     if (link_->Mirroring() && fromCommand) link_->SendFileNotice(2, 424, sessionFilename_.toStdString());
 }
@@ -254,7 +250,7 @@ void TMainForm::SaveSettingsAtExit()
     const QPoint at = normal ? pos() : normalGeometry().topLeft();
     const QSize size = normal ? this->size() : normalGeometry().size();
     settings_.setPlacement("MainForm", WindowPlacement{at.x(), at.y(), size.width(), size.height(), 0});
-    for (EditorId id : kCloseOrder)
+    for (EditorId id : CloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->SaveWindowLayout(true, form->Grid());
     settings_.saveAll();
 }

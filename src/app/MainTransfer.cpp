@@ -80,7 +80,8 @@ void TMainForm::StoreSessionAs(const QString& path)
         }
         sessionFilename_ = path;
         if (!SaveSession(*show_, FsPath(sessionFilename_))) return;
-        if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_)) SavePresets(*show_, FsPath(presetFilename_));
+        if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
+            SavePresets(*show_, FsPath(presetFilename_));
         sessionModified_ = false;
     });
     ChangeCaption();

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv)
 {
-    k7::tApplication app(argc, argv);
+    k7::Application app(argc, argv);
     const k7::AppPaths paths = k7::AppPaths::FromEnvironment();
     k7::TMainForm window(paths);
     window.StartLink();

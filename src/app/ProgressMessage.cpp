@@ -7,8 +7,8 @@
 namespace k7 {
 
 TProgressForm::TProgressForm(QWidget* parent)
-    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      label_(new QLabel(this)), bar_(new QProgressBar(this))
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), label_(new QLabel(this)),
+      bar_(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("ProgressForm"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -29,13 +29,12 @@ bool IsLoopback(const QString& text)
 
 void LinkSettings::read(const IniFile& ini)
 {
-    address = FromUtf8(ini.readString(kLinkSection, "Address"));
-    broadcast = FromUtf8(ini.readString(kLinkSection, "Broadcast", "255.255.255.255"));
-    tcpPort = PortValue(FromUtf8(ini.readString(kLinkSection, "TcpPort")), 2026);
-    udpPort = PortValue(FromUtf8(ini.readString(kLinkSection, "UdpPort")), 2027);
+    address = FromUtf8(ini.readString(LinkSection, "Address"));
+    broadcast = FromUtf8(ini.readString(LinkSection, "Broadcast", "255.255.255.255"));
+    tcpPort = PortValue(FromUtf8(ini.readString(LinkSection, "TcpPort")), 2026);
+    udpPort = PortValue(FromUtf8(ini.readString(LinkSection, "UdpPort")), 2027);
     if (qEnvironmentVariableIsSet("K7_LINK_ADDRESS")) address = qEnvironmentVariable("K7_LINK_ADDRESS").trimmed();
-    if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST"))
-        broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();
+    if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST")) broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();
     if (qEnvironmentVariableIsSet("K7_LINK_TCP_PORT"))
         tcpPort = PortValue(qEnvironmentVariable("K7_LINK_TCP_PORT"), tcpPort);
     if (qEnvironmentVariableIsSet("K7_LINK_UDP_PORT"))
@@ -44,67 +43,67 @@ void LinkSettings::read(const IniFile& ini)
 
 bool LinkSettings::loopbackOnly() const { return IsLoopback(address) && IsLoopback(broadcast); }
 
-void tSettings::setPath(const QString& path) { ini_.setPath(path.toStdString()); }
+void AppSettings::setPath(const QString& path) { ini_.setPath(path.toStdString()); }
 
-QString tSettings::path() const { return QString::fromStdString(ini_.path().string()); }
+QString AppSettings::path() const { return QString::fromStdString(ini_.path().string()); }
 
-bool tSettings::load()
+bool AppSettings::load()
 {
     existed_ = ini_.load();
     readValues();
     return existed_;
 }
 
-void tSettings::readValues()
+void AppSettings::readValues()
 {
-    sessionFilename = FromUtf8(ini_.readString(kMainSection, "SessionFilename"));
-    currentCueColour = static_cast<uint32_t>(ini_.readInteger(kMainSection, "CurrentCueColour", currentCueColour));
-    liveUpdateFadersOption = ini_.readInteger(kMainSection, "LiveUpdateFadersOption", 0) != 0;
-    if (auto list = ReadNumberList(ini_, kWindowsSection, "LiveUpdateFaderExclude", 5)) {
+    sessionFilename = FromUtf8(ini_.readString(MainSection, "SessionFilename"));
+    currentCueColour = static_cast<uint32_t>(ini_.readInteger(MainSection, "CurrentCueColour", currentCueColour));
+    liveUpdateFadersOption = ini_.readInteger(MainSection, "LiveUpdateFadersOption", 0) != 0;
+    if (auto list = ReadNumberList(ini_, WindowsSection, "LiveUpdateFaderExclude", 5)) {
         faderExclude.clear();
         for (int32_t v : *list)
             if (InRange(v, 1, 64)) faderExclude.insert(v);
     }
-    timecodeDecimal = ini_.readInteger(kMainSection, "TimecodeDecimal", 0) != 0;
-    autoScope = ini_.readInteger(kMainSection, "AutoScope", 0) != 0;
-    showsFolder = FromUtf8(ini_.readString(kMainSection, "ShowsFolder"));
+    timecodeDecimal = ini_.readInteger(MainSection, "TimecodeDecimal", 0) != 0;
+    autoScope = ini_.readInteger(MainSection, "AutoScope", 0) != 0;
+    showsFolder = FromUtf8(ini_.readString(MainSection, "ShowsFolder"));
     link.read(ini_);
 }
 
-void tSettings::saveAll()
+void AppSettings::saveAll()
 {
-    if (!sessionFilename.isEmpty()) ini_.writeString(kMainSection, "SessionFilename", Utf8(sessionFilename));
-    ini_.writeInteger(kMainSection, "CurrentCueColour", currentCueColour);
-    ini_.writeInteger(kMainSection, "TimecodeDecimal", timecodeDecimal ? 1 : 0);
-    ini_.writeInteger(kMainSection, "AutoScope", autoScope ? 1 : 0);
+    if (!sessionFilename.isEmpty()) ini_.writeString(MainSection, "SessionFilename", Utf8(sessionFilename));
+    ini_.writeInteger(MainSection, "CurrentCueColour", currentCueColour);
+    ini_.writeInteger(MainSection, "TimecodeDecimal", timecodeDecimal ? 1 : 0);
+    ini_.writeInteger(MainSection, "AutoScope", autoScope ? 1 : 0);
     saveFile();
 }
 
-void tSettings::saveFile() const
+void AppSettings::saveFile() const
 {
     std::error_code ec;
     std::filesystem::create_directories(ini_.path().parent_path(), ec);
     ini_.save();
 }
 
-std::optional<WindowPlacement> tSettings::placement(std::string_view windowKey) const
+std::optional<WindowPlacement> AppSettings::placement(std::string_view windowKey) const
 {
     return ReadWindowPlacement(ini_, windowKey);
 }
 
-void tSettings::setPlacement(std::string_view windowKey, const WindowPlacement& p)
+void AppSettings::setPlacement(std::string_view windowKey, const WindowPlacement& p)
 {
     WriteWindowPlacement(ini_, windowKey, p);
 }
 
-QString tSettings::columnWidths(std::string_view windowKey) const
+QString AppSettings::columnWidths(std::string_view windowKey) const
 {
-    return FromUtf8(ini_.readString(kColWidthsSection, windowKey));
+    return FromUtf8(ini_.readString(ColWidthsSection, windowKey));
 }
 
-void tSettings::setColumnWidths(std::string_view windowKey, const QString& text)
+void AppSettings::setColumnWidths(std::string_view windowKey, const QString& text)
 {
-    ini_.writeString(kColWidthsSection, windowKey, Utf8(text));
+    ini_.writeString(ColWidthsSection, windowKey, Utf8(text));
 }
 
 } // namespace k7

@@ -14,13 +14,13 @@
 
 namespace k7 {
 
-inline constexpr std::string_view kMainSection = "K7RevIdariv";
-inline constexpr std::string_view kLinkSection = "Link";
+inline constexpr std::string_view MainSection = "K7RevIdariv";
+inline constexpr std::string_view LinkSection = "Link";
 
 // Console link settings. The link binds and broadcasts only where these say;
 // the defaults (all addresses, 255.255.255.255) are for a real console network.
 struct LinkSettings {
-    QString address;                                 // own IPv4; empty = all addresses
+    QString address; // own IPv4; empty = all addresses
     QString broadcast = QStringLiteral("255.255.255.255");
     int tcpPort = 2026;
     int udpPort = 2027;
@@ -32,10 +32,10 @@ struct LinkSettings {
     bool loopbackOnly() const;
 };
 
-class tSettings {
+class AppSettings {
 public:
-    tSettings() = default;
-    explicit tSettings(const QString& path) { setPath(path); }
+    AppSettings() = default;
+    explicit AppSettings(const QString& path) { setPath(path); }
 
     void setPath(const QString& path);
     QString path() const;

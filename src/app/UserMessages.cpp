@@ -18,8 +18,7 @@ UserMessageHook& Hook()
 
 void ShowWarningBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Attention"), QString::fromStdString(text),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Attention"), QString::fromStdString(text), QMessageBox::Ok);
     box.exec();
 }
 

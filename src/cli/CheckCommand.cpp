@@ -24,8 +24,7 @@ void CheckDirectory(const FileHeader& h, size_t fileSize, std::vector<std::strin
 {
     const int used = h.UsedEntries();
     for (int k = 0; k < used; ++k) {
-        if (h.Offset(k) < kFileHeaderSize)
-            problems.push_back(Where(h, k) + ": the section lies inside the file header");
+        if (h.Offset(k) < FileHeaderSize) problems.push_back(Where(h, k) + ": the section lies inside the file header");
         if (h.Offset(k) > fileSize)
             problems.push_back(Where(h, k) + ": the offset is past the end of the file (" + std::to_string(fileSize) +
                                " bytes)");
@@ -33,10 +32,10 @@ void CheckDirectory(const FileHeader& h, size_t fileSize, std::vector<std::strin
             problems.push_back(Where(h, k) + ": it comes before the section of the previous entry (offset " +
                                std::to_string(h.Offset(k - 1)) + ")");
     }
-    for (int k = used + 1; k < kDirectoryEntries; ++k)
+    for (int k = used + 1; k < DirectoryEntries; ++k)
         if (h.Entry(k) != 0)
             problems.push_back("directory entry " + std::to_string(k) + " (offset " +
-                               std::to_string(kDirectoryOffset + 4 * static_cast<size_t>(k)) +
+                               std::to_string(DirectoryOffset + 4 * static_cast<size_t>(k)) +
                                ") is used after a free entry and is ignored");
 }
 
@@ -63,7 +62,7 @@ void CheckSession(std::span<const uint8_t> file, const FileHeader& h, const std:
 {
     for (uint8_t tag : {TagConsole, TagCueList, TagLiveSnapshot, TagMidiList})
         if (!FindSection(h, tag)) problems.push_back("the " + SectionName(tag) + " section is missing");
-    if (auto k = FindSection(h, TagCueList); k && (*k + 1 >= kDirectoryEntries || h.Tag(*k + 1) != TagLiveSnapshot))
+    if (auto k = FindSection(h, TagCueList); k && (*k + 1 >= DirectoryEntries || h.Tag(*k + 1) != TagLiveSnapshot))
         problems.push_back(Where(h, *k) + ": the next directory entry is not the " + SectionName(TagLiveSnapshot) +
                            " section, so the cue list cannot be saved");
     for (uint8_t tag : {TagConsole, TagCueList, TagLiveSnapshot, TagMidiList}) CheckLeadingTag(file, h, tag, problems);
@@ -89,7 +88,7 @@ void CheckPresets(std::span<const uint8_t> file, const FileHeader& h, const std:
 {
     const auto maps = FindSection(h, TagPresetMaps);
     int libraries = 0;
-    for (int k = maps.value_or(kDirectoryEntries) + 1; k < h.UsedEntries() && h.Tag(k) == TagPresetLibrary; ++k)
+    for (int k = maps.value_or(DirectoryEntries) + 1; k < h.UsedEntries() && h.Tag(k) == TagPresetLibrary; ++k)
         ++libraries;
     if (libraries < 5)
         problems.push_back("the preset maps section is followed by " + std::to_string(libraries) +
@@ -99,7 +98,7 @@ void CheckPresets(std::span<const uint8_t> file, const FileHeader& h, const std:
     problems.insert(problems.end(), result.Problems.begin(), result.Problems.end());
 }
 
-}  // namespace
+} // namespace
 
 int CheckCommand(const std::filesystem::path& path, Streams io)
 {
@@ -134,10 +133,9 @@ int CheckCommand(const std::filesystem::path& path, Streams io)
         io.out << name << ": " << kind << " written by build " << h.Build() << ", no problems found\n";
         return ExitOk;
     }
-    for (const std::string& p : problems)
-        io.out << (p.starts_with(name + ": ") ? p : name + ": " + p) << "\n";
+    for (const std::string& p : problems) io.out << (p.starts_with(name + ": ") ? p : name + ": " + p) << "\n";
     io.out << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " found\n";
     return ExitFileProblem;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

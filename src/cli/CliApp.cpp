@@ -19,7 +19,8 @@ CLI::App* AddEdit(CLI::App& app, EditRequest& rq, const std::string& name, const
     sub->add_option("FILE", rq.file, "session file (*.SES)")->required();
     for (const auto& [label, text] : positionals) {
         // Each positional fills the next slot of rq.args once the command line is parsed.
-        sub->add_option(label)->description(text)->required()->each([&rq](const std::string& v) { rq.args.push_back(v); });
+        sub->add_option(label)->description(text)->required()->each(
+            [&rq](const std::string& v) { rq.args.push_back(v); });
     }
     sub->add_flag("--index", rq.byIndex, "cue arguments are 0-based indexes instead of cue numbers");
     sub->add_flag("--dry-run", rq.dryRun, "make the edit but do not save the file");
@@ -29,7 +30,7 @@ CLI::App* AddEdit(CLI::App& app, EditRequest& rq, const std::string& name, const
     return sub;
 }
 
-}  // namespace
+} // namespace
 
 int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
@@ -74,8 +75,7 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     EditRequest rq;
     AddEdit(app, rq, "rename", "rename a cue", {{"CUE", "cue"}, {"NAME", "new name (empty: none)"}});
-    AddEdit(app, rq, "renumber", "renumber a range of cues evenly",
-            {{"FIRST", "first cue"}, {"LAST", "last cue"}});
+    AddEdit(app, rq, "renumber", "renumber a range of cues evenly", {{"FIRST", "first cue"}, {"LAST", "last cue"}});
     AddEdit(app, rq, "insert", "insert a copy of a cue after it", {{"AFTER", "cue"}});
     AddEdit(app, rq, "delete", "delete a cue", {{"CUE", "cue"}});
     AddEdit(app, rq, "move", "move a cue to another position", {{"FROM", "cue"}, {"TO", "cue at the new position"}});
@@ -107,4 +107,4 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return ExitUsage;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

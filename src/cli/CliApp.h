@@ -11,4 +11,4 @@ namespace k7::cli {
 // status: 0 ok, 1 a problem found in the file, 2 bad usage.
 int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace k7::cli
+} // namespace k7::cli

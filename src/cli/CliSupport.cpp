@@ -150,8 +150,7 @@ std::optional<int> FindCueArgument(const Show& show, const std::string& arg, boo
     for (int i = 0; i < count; ++i) {
         if (GetCue(show, i)->Timing.Number != *number) continue;
         if (found) {
-            err << "k7rev: more than one cue is numbered " << CueNumberText(*number, '.')
-                << "; name it by --index\n";
+            err << "k7rev: more than one cue is numbered " << CueNumberText(*number, '.') << "; name it by --index\n";
             return std::nullopt;
         }
         found = i;
@@ -160,4 +159,4 @@ std::optional<int> FindCueArgument(const Show& show, const std::string& arg, boo
     return found;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

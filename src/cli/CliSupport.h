@@ -21,8 +21,8 @@ namespace k7::cli {
 
 enum ExitStatus : int {
     ExitOk = 0,
-    ExitFileProblem = 1,  // the file is missing, damaged, not a session, or could not be saved
-    ExitUsage = 2,        // bad arguments, no such cue, or an edit the editor would refuse
+    ExitFileProblem = 1, // the file is missing, damaged, not a session, or could not be saved
+    ExitUsage = 2,       // bad arguments, no such cue, or an edit the editor would refuse
 };
 
 struct Streams {
@@ -76,8 +76,8 @@ std::string TerminalText(std::string text);
 bool IsSessionDirectory(const FileHeader& header);
 
 enum class LoadNeeds {
-    Anything,    // read-only reports: show what loaded, report problems
-    CleanShow,   // edits and re-saving: every section must load, and cues must exist
+    Anything,  // read-only reports: show what loaded, report problems
+    CleanShow, // edits and re-saving: every section must load, and cues must exist
 };
 
 // Loads a session for a command. Problems are written to err. Returns ExitOk,
@@ -99,4 +99,4 @@ std::optional<int> FindCueArgument(const Show& show, const std::string& arg, boo
 // Cue number text to hundredths; none when it is not a number with at most two decimals.
 std::optional<int32_t> ParseCueNumber(const std::string& text);
 
-}  // namespace k7::cli
+} // namespace k7::cli

@@ -53,8 +53,7 @@ std::optional<int> ParseInt(const std::string& text)
     try {
         const int v = std::stoi(text, &used);
         if (used == text.size()) return v;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 
@@ -120,8 +119,8 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         CueInsert(ctx, *i);
-        io.out << "inserted cue " << CueNumberText(GetCue(show, *i + 1)->Timing.Number, '.') << " at index "
-               << *i + 1 << "\n";
+        io.out << "inserted cue " << CueNumberText(GetCue(show, *i + 1)->Timing.Number, '.') << " at index " << *i + 1
+               << "\n";
         return {ExitOk, true};
     }
     if (c == "delete") {
@@ -181,7 +180,7 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
     return Refused(io.err, "unknown edit " + c);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<uint32_t> ParseColour(const std::string& text)
 {
@@ -276,4 +275,4 @@ int DemoCommand(const fs::path& folder, Streams io)
     return ExitOk;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

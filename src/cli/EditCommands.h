@@ -12,15 +12,15 @@
 namespace k7::cli {
 
 struct EditRequest {
-    std::string command;             // rename, renumber, insert, delete, move, relative, notes, colour, scope
+    std::string command; // rename, renumber, insert, delete, move, relative, notes, colour, scope
     std::filesystem::path file;
-    std::vector<std::string> args;   // the command's own arguments, in order
+    std::vector<std::string> args; // the command's own arguments, in order
     std::optional<std::string> textColour;
     std::optional<std::string> backColour;
-    bool byIndex = false;            // cue arguments are 0-based indexes
-    bool dryRun = false;             // change nothing on disk
-    bool yes = false;                // answer the editor's questions with Yes
-    bool messages = false;           // print what mirrored consoles would be sent
+    bool byIndex = false;  // cue arguments are 0-based indexes
+    bool dryRun = false;   // change nothing on disk
+    bool yes = false;      // answer the editor's questions with Yes
+    bool messages = false; // print what mirrored consoles would be sent
 };
 
 int EditCommand(const EditRequest& request, Streams io);
@@ -31,4 +31,4 @@ int DemoCommand(const std::filesystem::path& folder, Streams io);
 // "default" (the window background). None when it is none of these.
 std::optional<uint32_t> ParseColour(const std::string& text);
 
-}  // namespace k7::cli
+} // namespace k7::cli

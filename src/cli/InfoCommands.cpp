@@ -61,7 +61,7 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
     return l;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> ScopeSummary(const CueRecord& cue)
 {
@@ -71,10 +71,10 @@ std::vector<std::string> ScopeSummary(const CueRecord& cue)
     const uint16_t f = cue.Flags;
     const uint8_t mc = cue.Timing.MachineControl;
     const std::pair<bool, const char*> dots[] = {
-        {controllers, "ctrlrs"},         {(f & 0xC31E) != 0, "routes"},      {(f & 0x2000) != 0, "FX"},
-        {(f & 0x0020) != 0, "CGs"},      {(f & 0x1000) != 0, "banks"},       {(f & 0x0800) != 0, "relays"},
-        {(f & 0x0400) != 0, "midi"},     {cue.Crossfade != 0, "xfade"},      {cue.Timing.UseStepTime != 0, "step"},
-        {(mc & 3) != 0, "play"},         {(mc & 4) != 0, "locate"},
+        {controllers, "ctrlrs"},     {(f & 0xC31E) != 0, "routes"}, {(f & 0x2000) != 0, "FX"},
+        {(f & 0x0020) != 0, "CGs"},  {(f & 0x1000) != 0, "banks"},  {(f & 0x0800) != 0, "relays"},
+        {(f & 0x0400) != 0, "midi"}, {cue.Crossfade != 0, "xfade"}, {cue.Timing.UseStepTime != 0, "step"},
+        {(mc & 3) != 0, "play"},     {(mc & 4) != 0, "locate"},
     };
     std::vector<std::string> lit;
     for (auto [on, name] : dots)
@@ -123,7 +123,8 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
                << "Frames per second: " << int{show.FramesPerSecond} << "\n"
                << "Layout:            " << channels << " channels in " << show.Console.Groups.size() << " groups\n";
         for (const tGroup& g : show.Console.Groups)
-            io.out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size() << (g.Entries.size() == 1 ? " channel\n" : " channels\n");
+            io.out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size()
+                   << (g.Entries.size() == 1 ? " channel\n" : " channels\n");
         io.out << "Cues:              " << s.Count() << " (" << relative << " relative)\n"
                << "Current cue:       " << (current ? CueNumberText(current->Timing.Number, '.') : "none") << "\n"
                << "Cue map slots:     " << show.CueMaps.Count() << "\n"
@@ -174,14 +175,13 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
     } else {
         size_t nameWidth = 4;
         for (const CueLine& l : lines) nameWidth = std::max(nameWidth, std::min<size_t>(l.name.size(), 32));
-        auto row = [&](const std::string& n, const std::string& kind, const std::string& name,
-                       const std::string& xf, const std::string& step, const std::string& midi,
-                       const std::string& notes, const std::string& scope) {
+        auto row = [&](const std::string& n, const std::string& kind, const std::string& name, const std::string& xf,
+                       const std::string& step, const std::string& midi, const std::string& notes,
+                       const std::string& scope) {
             std::ostringstream s;
             s << std::right << std::setw(8) << n << " " << std::left << std::setw(1) << kind << " "
-              << std::setw(static_cast<int>(nameWidth)) << name << "  " << std::setw(5) << xf << "  "
-              << std::setw(11) << step << "  " << std::setw(4) << midi << "  " << std::setw(24) << notes << "  "
-              << scope;
+              << std::setw(static_cast<int>(nameWidth)) << name << "  " << std::setw(5) << xf << "  " << std::setw(11)
+              << step << "  " << std::setw(4) << midi << "  " << std::setw(24) << notes << "  " << scope;
             std::string text = s.str();
             while (!text.empty() && text.back() == ' ') text.pop_back();
             io.out << text << "\n";
@@ -205,4 +205,4 @@ int DumpCommand(const std::filesystem::path& file, Streams io)
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

@@ -6,8 +6,8 @@
 
 #include "cli/Reports.h"
 #include "cli/ShowJson.h"
-#include "util/Text8.h"
 #include "edit/CueEdits.h"
+#include "util/Text8.h"
 
 namespace k7::cli {
 
@@ -30,9 +30,14 @@ std::map<ChannelId, ChannelState> Channels(const Show& show)
     for (const tGroup& g : show.Console.Groups)
         for (const ChannelEntry& e : g.Entries) {
             const ChannelRecord& r = e.Record;
-            out[e.Id()] = {r.Name(),         r.Attribute(AttrFirst), r.Attribute(AttrSecond),
-                           r.Attribute(AttrThird), r.Attribute(AttrFourth), r.Attr254(),
-                           r.ControlGroups(), e.Values};
+            out[e.Id()] = {r.Name(),
+                           r.Attribute(AttrFirst),
+                           r.Attribute(AttrSecond),
+                           r.Attribute(AttrThird),
+                           r.Attribute(AttrFourth),
+                           r.Attr254(),
+                           r.ControlGroups(),
+                           e.Values};
         }
     return out;
 }
@@ -84,7 +89,7 @@ std::string FieldText(const json& v)
     return JsonDump(v);
 }
 
-}  // namespace
+} // namespace
 
 int RecallCommand(const std::filesystem::path& file, const std::string& cueArg, bool byIndex, bool asJson, Streams io)
 {
@@ -132,18 +137,18 @@ int RecallCommand(const std::filesystem::path& file, const std::string& cueArg, 
     if (c.Timing.MachineControl & McPlayTo) timing["playTo"] = tc(c.Timing.PlayTo);
     if (c.Timing.MachineControl & McLocateTo) timing["locateTo"] = tc(c.Timing.LocateTo);
     if (show.ShownTimecode != shownBefore) timing["shownTimecode"] = tc(show.ShownTimecode);
-    if (show.TransportRate != rateBefore)
-        timing["transport"] = show.TransportRate != 0 ? "running" : "stopped";
+    if (show.TransportRate != rateBefore) timing["transport"] = show.TransportRate != 0 ? "running" : "stopped";
 
     if (asJson) {
-        json out = {{"cue", {{"index", *cue}, {"number", CueNumberText(c.Timing.Number, '.')}, {"name", JsonText(c.Name)}}},
-                    {"liveValues", values},
-                    {"channels", channels},
-                    {"timing", timing}};
+        json out = {
+            {"cue", {{"index", *cue}, {"number", CueNumberText(c.Timing.Number, '.')}, {"name", JsonText(c.Name)}}},
+            {"liveValues", values},
+            {"channels", channels},
+            {"timing", timing}};
         io.out << JsonDump(out) << "\n";
     } else {
-        io.out << "Recall of cue " << CueNumberText(c.Timing.Number, '.') << (c.Name.empty() ? "" : " " + Latin1ToUtf8(c.Name))
-               << " (index " << *cue << ")\n";
+        io.out << "Recall of cue " << CueNumberText(c.Timing.Number, '.')
+               << (c.Name.empty() ? "" : " " + Latin1ToUtf8(c.Name)) << " (index " << *cue << ")\n";
         io.out << "Live values that change: " << values.size() << "\n";
         for (const json& v : values)
             io.out << "  " << v["key"].get<std::string>() << "  " << v["old"] << " -> " << v["new"] << "\n";
@@ -171,4 +176,4 @@ int RecallCommand(const std::filesystem::path& file, const std::string& cueArg, 
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

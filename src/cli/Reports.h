@@ -8,7 +8,11 @@
 
 namespace k7::cli {
 
-enum class TableFormat { Text, Csv, Json };
+enum class TableFormat {
+    Text,
+    Csv,
+    Json
+};
 
 int InfoCommand(const std::filesystem::path& file, bool json, Streams io);
 int CuesCommand(const std::filesystem::path& file, TableFormat format, bool decimal, Streams io);
@@ -19,4 +23,4 @@ int RecallCommand(const std::filesystem::path& file, const std::string& cue, boo
 // The lit scope dots of a cue, as the cue list's legend names them ("ctrlrs", "routes", ...).
 std::vector<std::string> ScopeSummary(const CueRecord& cue);
 
-}  // namespace k7::cli
+} // namespace k7::cli

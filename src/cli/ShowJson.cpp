@@ -27,8 +27,7 @@ std::string JsonDump(const json& value) { return value.dump(2, ' ', false, json:
 std::string KeyText(ParameterKey key)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%02X%02X:%02X:%02X", KeyType(key), KeyNumber(key), KeySection(key),
-                  KeyItem(key));
+    std::snprintf(text, sizeof text, "%02X%02X:%02X:%02X", KeyType(key), KeyNumber(key), KeySection(key), KeyItem(key));
     return text;
 }
 
@@ -36,8 +35,11 @@ namespace {
 
 json HeaderJson(const SnapshotHeader& h)
 {
-    return {{"timeStamp", h.TimeStamp}, {"kind", h.Kind}, {"valueCount", h.ValueCount},
-            {"mapId", h.MapId},         {"mapCount", h.MapCount}};
+    return {{"timeStamp", h.TimeStamp},
+            {"kind", h.Kind},
+            {"valueCount", h.ValueCount},
+            {"mapId", h.MapId},
+            {"mapCount", h.MapCount}};
 }
 
 json ChannelJson(const ChannelEntry& e)
@@ -116,7 +118,7 @@ json TableEntries(int count, const auto& entry)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 json CueToJson(const Show& show, int i)
 {
@@ -194,11 +196,12 @@ json ShowToJson(const Show& show)
         {"sessionName", JsonText(show.SessionName)},
         {"framesPerSecond", show.FramesPerSecond},
         {"console", {{"record", HexBytes(show.Console.ConsoleRecord)}, {"groups", groups}}},
-        {"channelSets", TableEntries(ChannelSetTable::Count,
-                                     [&](int k) {
-                                         return json{{"name", JsonText(show.ChannelSets.Name(k))},
-                                                     {"colour", show.ChannelSets.Colour(k)}};
-                                     })},
+        {"channelSets",
+         TableEntries(
+             ChannelSetTable::Count,
+             [&](int k) {
+                 return json{{"name", JsonText(show.ChannelSets.Name(k))}, {"colour", show.ChannelSets.Colour(k)}};
+             })},
         {"midiChannelNames", TableEntries(MidiChannelNameTable::Count,
                                           [&](int k) {
                                               return json{{"name", JsonText(show.MidiChannelNames.Name(k))},
@@ -215,4 +218,4 @@ json ShowToJson(const Show& show)
     };
 }
 
-}  // namespace k7::cli
+} // namespace k7::cli

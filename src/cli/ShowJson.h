@@ -24,4 +24,4 @@ std::string JsonDump(const nlohmann::json& value);
 nlohmann::json CueToJson(const Show& show, int i);
 nlohmann::json ShowToJson(const Show& show);
 
-}  // namespace k7::cli
+} // namespace k7::cli

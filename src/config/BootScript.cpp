@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +25,7 @@ bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == st
 
 std::string WordLine(uint32_t value) { return std::string(WordLinePrefix) + Hex8(value); }
 
-std::optional<size_t> FindLineStarting(const tScriptText& script, std::string_view head, size_t from = 0)
+std::optional<size_t> FindLineStarting(const ScriptText& script, std::string_view head, size_t from = 0)
 {
     for (size_t i = from; i < script.lines.size(); ++i)
         if (StartsWith(script.lines[i], head)) return i;
@@ -34,9 +34,9 @@ std::optional<size_t> FindLineStarting(const tScriptText& script, std::string_vi
 
 } // namespace
 
-tScriptText tScriptText::Parse(std::string_view text)
+ScriptText ScriptText::Parse(std::string_view text)
 {
-    tScriptText s;
+    ScriptText s;
     s.eol = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n" : "\n";
     s.finalEol = text.empty() || text.back() == '\n';
     size_t pos = 0;
@@ -50,7 +50,7 @@ tScriptText tScriptText::Parse(std::string_view text)
     return s;
 }
 
-std::string tScriptText::Text() const
+std::string ScriptText::Text() const
 {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -60,7 +60,7 @@ std::string tScriptText::Text() const
     return out;
 }
 
-int ReadMadiCards(const tScriptText& script)
+int ReadMadiCards(const ScriptText& script)
 {
     for (const std::string& line : script.lines) {
         size_t at = line.find("dmadi.bin");
@@ -71,7 +71,7 @@ int ReadMadiCards(const tScriptText& script)
     return 0;
 }
 
-uint32_t ReadBootWord(const tScriptText& script, uint32_t address)
+uint32_t ReadBootWord(const ScriptText& script, uint32_t address)
 {
     const auto addressLine = FindLineStarting(script, WordLine(address));
     if (!addressLine) return 0;
@@ -80,17 +80,19 @@ uint32_t ReadBootWord(const tScriptText& script, uint32_t address)
     return HexToNumber(std::string_view(script.lines[*valueLine]).substr(WordLinePrefix.size(), 8));
 }
 
-bool WriteBootWord(tScriptText& script, uint32_t address, uint32_t value)
+bool WriteBootWord(ScriptText& script, uint32_t address, uint32_t value)
 {
     const auto addressLine = FindLineStarting(script, WordLine(address));
     if (!addressLine) return false;
     const size_t next = *addressLine + 1;
-    if (next < script.lines.size()) script.lines[next] = WordLine(value);
-    else script.lines.push_back(WordLine(value));
+    if (next < script.lines.size())
+        script.lines[next] = WordLine(value);
+    else
+        script.lines.push_back(WordLine(value));
     return true;
 }
 
-void SetFirmwareEntry(tScriptText& script, std::string_view file, std::string_view prefix, int count,
+void SetFirmwareEntry(ScriptText& script, std::string_view file, std::string_view prefix, int count,
                       bool alternativeAnchor)
 {
     const std::string entry = std::string(prefix) + Hex2(static_cast<uint32_t>(count)) + " " + std::string(file);
@@ -141,7 +143,7 @@ void SetFirmwareEntry(tScriptText& script, std::string_view file, std::string_vi
     script.lines = std::move(out);
 }
 
-uint32_t EncodeOpticalWord(const tOpticalSettings& optical)
+uint32_t EncodeOpticalWord(const OpticalSettings& optical)
 {
     uint32_t word = 0;
     for (int n = 0; n < 4; ++n) {
@@ -153,9 +155,9 @@ uint32_t EncodeOpticalWord(const tOpticalSettings& optical)
     return word;
 }
 
-tOpticalSettings DecodeOpticalWord(uint32_t word)
+OpticalSettings DecodeOpticalWord(uint32_t word)
 {
-    tOpticalSettings optical;
+    OpticalSettings optical;
     for (int n = 0; n < 4; ++n) {
         optical.connected[static_cast<size_t>(n)] = (word >> n) & 1;
         optical.copyToMadi[static_cast<size_t>(n)] = (word >> (n + 4)) & 1;
@@ -164,7 +166,7 @@ tOpticalSettings DecodeOpticalWord(uint32_t word)
     return optical;
 }
 
-bool ApplyBootChanges(tScriptText& script, const tBootChanges& c, bool alternativeAnchor)
+bool ApplyBootChanges(ScriptText& script, const BootScriptChanges& c, bool alternativeAnchor)
 {
     bool wordPlaced = true;
     if (c.madiCards == 1 || c.madiCards == 2) {
@@ -182,13 +184,13 @@ bool ApplyBootChanges(tScriptText& script, const tBootChanges& c, bool alternati
     return wordPlaced;
 }
 
-tScriptText tBootScript::Load() const
+ScriptText BootScript::Load() const
 {
     const Bytes data = ReadWholeFile(path_);
-    return tScriptText::Parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return ScriptText::Parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
-void tBootScript::Store(const tScriptText& text) const
+void BootScript::Store(const ScriptText& text) const
 {
     const std::string bytes = text.Text();
     const Bytes old = ReadWholeFile(path_);
@@ -220,24 +222,24 @@ void tBootScript::Store(const tScriptText& text) const
     if (::rename(temp.c_str(), path_.c_str()) != 0) fail(-1);
 }
 
-bool tBootScript::WriteBootWord(uint32_t address, uint32_t value) const
+bool BootScript::WriteBootWord(uint32_t address, uint32_t value) const
 {
-    tScriptText text = Load();
+    ScriptText text = Load();
     if (!k7::WriteBootWord(text, address, value)) return false;
     Store(text);
     return true;
 }
 
-void tBootScript::SetFirmwareEntry(std::string_view file, std::string_view prefix, int count) const
+void BootScript::SetFirmwareEntry(std::string_view file, std::string_view prefix, int count) const
 {
-    tScriptText text = Load();
+    ScriptText text = Load();
     k7::SetFirmwareEntry(text, file, prefix, count, alternativeAnchor_);
     Store(text);
 }
 
-bool tBootScript::ApplyChanges(const tBootChanges& changes) const
+bool BootScript::ApplyChanges(const BootScriptChanges& changes) const
 {
-    tScriptText text = Load();
+    ScriptText text = Load();
     const bool wordPlaced = ApplyBootChanges(text, changes, alternativeAnchor_);
     Store(text);
     return wordPlaced;

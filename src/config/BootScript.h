@@ -23,38 +23,38 @@ inline constexpr std::string_view BootTempName = "BOOT.TMP";
 inline constexpr uint32_t OpticalAddress = 0x1600;
 
 // The script's lines without line endings; writing gives back the same line ending style.
-struct tScriptText {
+struct ScriptText {
     std::vector<std::string> lines;
     std::string eol = "\r\n";
     bool finalEol = true;
 
-    static tScriptText Parse(std::string_view text);
+    static ScriptText Parse(std::string_view text);
     std::string Text() const;
 };
 
 // Operations on the script's text.
-int ReadMadiCards(const tScriptText& script);
-uint32_t ReadBootWord(const tScriptText& script, uint32_t address);
-bool WriteBootWord(tScriptText& script, uint32_t address, uint32_t value);
+int ReadMadiCards(const ScriptText& script);
+uint32_t ReadBootWord(const ScriptText& script, uint32_t address);
+bool WriteBootWord(ScriptText& script, uint32_t address, uint32_t value);
 // Sets the firmware entry prefix + count (2 hex digits) + " " + file. The old entry of the file
 // and the load line after it go; the new one, with a load line, goes after the first blank line
 // that follows the anchor. Count 0 only removes. MADI entries (MadiPrefix) are rewritten in place.
-void SetFirmwareEntry(tScriptText& script, std::string_view file, std::string_view prefix, int count,
+void SetFirmwareEntry(ScriptText& script, std::string_view file, std::string_view prefix, int count,
                       bool alternativeAnchor);
 
 // The optical settings held in the word at boot address 1600 hex: bits 0 .. 3 optical MADI ports
 // connected, bits 4 .. 7 Copy to MADI, bits 8 .. 15 the ID spelled in decimal by two hex digits.
-struct tOpticalSettings {
+struct OpticalSettings {
     std::array<bool, 4> connected{};
     std::array<bool, 4> copyToMadi{};
     int id = 0;
 };
-uint32_t EncodeOpticalWord(const tOpticalSettings& optical);
-tOpticalSettings DecodeOpticalWord(uint32_t word);
+uint32_t EncodeOpticalWord(const OpticalSettings& optical);
+OpticalSettings DecodeOpticalWord(uint32_t word);
 
 // What OK changes in the script when engine or optical settings changed.
-struct tBootChanges {
-    int madiCards = 0;           // 0: the script loads no MADI cards; the MADI entries and word stay
+struct BootScriptChanges {
+    int madiCards = 0; // 0: the script loads no MADI cards; the MADI entries and word stay
     uint32_t opticalWord = 0;
     int slaveCards = 2;
     bool onBoardFx = false;
@@ -62,26 +62,27 @@ struct tBootChanges {
 };
 // Applies the changes to the text. Returns false when the optical word could not be placed
 // because the script has no line for its address.
-bool ApplyBootChanges(tScriptText& script, const tBootChanges& changes, bool alternativeAnchor);
+bool ApplyBootChanges(ScriptText& script, const BootScriptChanges& changes, bool alternativeAnchor);
 
 // The script file of an installation. Reads throw FileError when the file cannot be read;
 // writes throw FileError and leave the script untouched when "BOOT.TMP" cannot be written or
 // cannot take the script's place.
-class tBootScript {
+class BootScript {
 public:
-    tBootScript(std::filesystem::path script, bool alternativeAnchor)
-        : path_(std::move(script)), alternativeAnchor_(alternativeAnchor) {}
+    BootScript(std::filesystem::path script, bool alternativeAnchor)
+        : path_(std::move(script)), alternativeAnchor_(alternativeAnchor)
+    {}
 
-    tScriptText Load() const;
+    ScriptText Load() const;
     // Writes the text through BOOT.TMP beside the script; nothing is written when it is unchanged.
-    void Store(const tScriptText& text) const;
+    void Store(const ScriptText& text) const;
 
     int ReadMadiCards() const { return k7::ReadMadiCards(Load()); }
     uint32_t ReadBootWord(uint32_t address) const { return k7::ReadBootWord(Load(), address); }
     // Whether the address line was found (and the script written).
     bool WriteBootWord(uint32_t address, uint32_t value) const;
     void SetFirmwareEntry(std::string_view file, std::string_view prefix, int count) const;
-    bool ApplyChanges(const tBootChanges& changes) const;
+    bool ApplyChanges(const BootScriptChanges& changes) const;
 
     const std::filesystem::path& path() const { return path_; }
     bool alternativeAnchor() const { return alternativeAnchor_; }

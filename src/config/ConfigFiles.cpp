@@ -11,41 +11,38 @@ namespace k7 {
 
 namespace {
 
-int ToInt(long long v)
-{
-    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
+int ToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 
 } // namespace
 
 // ---- boot script
 
-void tConfigState::ReadBootScript(const tScriptText& script)
+void ConfigState::ReadBootScript(const ScriptText& script)
 {
     const int madi = k7::ReadMadiCards(script);
     madiPresent_ = madi != 0;
     enables_.madiCards = madiPresent_;
     if (madiPresent_) SetMadiCards(madi);
 
-    const tOpticalSettings optical = DecodeOpticalWord(k7::ReadBootWord(script, OpticalAddress));
+    const OpticalSettings optical = DecodeOpticalWord(k7::ReadBootWord(script, OpticalAddress));
     for (int n = 1; n <= 4; ++n) SetOpticalPort(n, optical.connected[Index(n)]);
     for (int n = 1; n <= 4; ++n) SetCopyToMadi(n, optical.copyToMadi[Index(n)]);
     bootOpticalId_ = optical.id;
     SetOpticalId(optical.id);
 }
 
-uint32_t tConfigState::OpticalWord() const
+uint32_t ConfigState::OpticalWord() const
 {
-    tOpticalSettings optical;
+    OpticalSettings optical;
     optical.connected = port_;
     optical.copyToMadi = copy_;
     optical.id = opticalId_;
     return EncodeOpticalWord(optical);
 }
 
-tBootChanges tConfigState::BootChanges() const
+BootScriptChanges ConfigState::BootChanges() const
 {
-    tBootChanges c;
+    BootScriptChanges c;
     c.madiCards = madiPresent_ ? madiCards_ : 0;
     c.opticalWord = OpticalWord();
     c.slaveCards = slaveCards_;
@@ -56,7 +53,7 @@ tBootChanges tConfigState::BootChanges() const
 
 // ---- configuration file
 
-long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view section)
+long long ConfigState::ReadConfiguration(const IniFile& ini, std::string_view section)
 {
     auto readInt = [&](std::string_view key, long long def) { return ini.readInteger(section, key, def); };
     auto readText = [&](std::string_view key, std::string_view def) { return ini.readString(section, key, def); };
@@ -74,7 +71,7 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
     SetGpiCards(gpiPort() != 0 ? ToInt(readInt("nGPIs", 16) / 16) : 0);
     SetRelayPort(ToInt(readInt("RelayPort", 0)));
     SetRelayCards(relayPort() != 0 ? ToInt(readInt("nRelays", 16) / 16) : 0);
-    for (tPortBank& bank : banks_) bank.active = bank.port != 0;
+    for (PortBank& bank : banks_) bank.active = bank.port != 0;
 
     const long long up = ToInt(readInt("FaderRelayUp", 8)), down = ToInt(readInt("FaderRelayDown", 4));
     SetFaderThreshold(ToInt((up + down) / 2));
@@ -82,7 +79,8 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
 
     // Older versions of this utility wrote the name the console reads, TrackArmMax, but read
     // TracArmMax; the written name comes first so that a stored value is not lost.
-    const long long tracks = ini.keyExists(section, "TrackArmMax") ? readInt("TrackArmMax", 48) : readInt("TracArmMax", 48);
+    const long long tracks =
+        ini.keyExists(section, "TrackArmMax") ? readInt("TrackArmMax", 48) : readInt("TracArmMax", 48);
     tracksToArm = Clamp(ToInt(tracks), TracksRange.min, TracksRange.max);
     overviewConnected = readInt("OverviewScreen", 0) != 0;
     overviewWidth = Clamp(ToInt(readInt("OverviewWidth", 1024)), OverviewWidthRange.min, OverviewWidthRange.max);
@@ -163,14 +161,16 @@ long long tConfigState::ReadConfiguration(const IniFile& ini, std::string_view s
             role_ = id == 20 || id == 21 ? 3 : id == 22 || id == 23 ? 8 : RoleNotSet;
         }
         if (role_ == StandaloneRole && remotePort != 0) {
-            if (id == 20 || id == 21) role_ = 2;
-            else if (id == 22 || id == 23) role_ = 6;
+            if (id == 20 || id == 21)
+                role_ = 2;
+            else if (id == 22 || id == 23)
+                role_ = 6;
         }
     }
     return inputChannels;
 }
 
-void tConfigState::WriteConfiguration(IniFile& ini, std::string_view section) const
+void ConfigState::WriteConfiguration(IniFile& ini, std::string_view section) const
 {
     auto writeInt = [&](std::string_view key, long long v) { ini.writeInteger(section, key, v); };
     auto writeText = [&](std::string_view key, std::string_view v) { ini.writeString(section, key, v); };
@@ -229,7 +229,7 @@ void tConfigState::WriteConfiguration(IniFile& ini, std::string_view section) co
 
 // ---- surface file
 
-uint32_t tConfigState::EnabledMask() const
+uint32_t ConfigState::EnabledMask() const
 {
     if (row_ == 10 || role_ == 3 || role_ == 8 || role_ == 9 || role_ == 10) return 1;
     uint32_t mask = (1u << (inputSurfaces_ + 1)) - 1;
@@ -238,11 +238,11 @@ uint32_t tConfigState::EnabledMask() const
         if (port == 0) return;
         for (int p = port; p < port + cards && p < 16; ++p) mask |= 1u << p;
     };
-    for (const tPortBank& bank : banks_) addPorts(bank.port, bank.cards);
+    for (const PortBank& bank : banks_) addPorts(bank.port, bank.cards);
     return mask & 0xFFFF;
 }
 
-void tConfigState::WriteSurfaceKeys(IniFile& ini) const
+void ConfigState::WriteSurfaceKeys(IniFile& ini) const
 {
     static constexpr std::string_view section = "DeruRurodud";
     ini.writeInteger(section, "TopMasterTouchScreen", row_ == 2 ? 1 : row_ == 4 ? 0 : 255);

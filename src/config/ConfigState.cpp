@@ -6,11 +6,11 @@ namespace k7 {
 
 namespace {
 
-int InRangeOf(int value, const tSpinRange& range) { return Clamp(value, range.min, range.max); }
+int InRangeOf(int value, const SpinRange& range) { return Clamp(value, range.min, range.max); }
 
 } // namespace
 
-tConfigState::tConfigState(int row) : row_(row)
+ConfigState::ConfigState(int row) : row_(row)
 {
     lastSurfacePort_ = inputSurfaces_ + (row_ == 5 || row_ == 7 ? 1 : 0);
     if (row_ == 7 || row_ == 10) matrixFlag_ = true;
@@ -18,7 +18,7 @@ tConfigState::tConfigState(int row) : row_(row)
 
 // ---- port rules
 
-void tConfigState::SetInputSurfaces(int value)
+void ConfigState::SetInputSurfaces(int value)
 {
     value = InRangeOf(value, InputSurfacesRange);
     if (value == inputSurfaces_) return;
@@ -30,15 +30,15 @@ void tConfigState::SetInputSurfaces(int value)
 }
 
 // GPI cards and relay cards sit on surface ports after the surfaces: GPI first, relays after them.
-int tConfigState::FreePort(Bank b) const
+int ConfigState::FreePort(Bank b) const
 {
     return b == Bank::Gpi ? lastSurfacePort_ + 1 : banks_[0].cards + lastSurfacePort_ + 1;
 }
 
-void tConfigState::PushAfter(Bank b)
+void ConfigState::PushAfter(Bank b)
 {
-    const tPortBank& gpi = banks_[0];
-    const tPortBank& relay = banks_[1];
+    const PortBank& gpi = banks_[0];
+    const PortBank& relay = banks_[1];
     if (b == Bank::Gpi) {
         if (gpi.active && relay.active && relay.port < gpi.port + gpi.cards) SetPort(Bank::Relay, gpi.port + gpi.cards);
     } else {
@@ -46,9 +46,9 @@ void tConfigState::PushAfter(Bank b)
     }
 }
 
-void tConfigState::SetCards(Bank b, int value)
+void ConfigState::SetCards(Bank b, int value)
 {
-    tPortBank& bank = banks_[static_cast<size_t>(b)];
+    PortBank& bank = banks_[static_cast<size_t>(b)];
     value = InRangeOf(value, CardsRange);
     if (value == bank.cards) return;
     bank.cards = value;
@@ -63,9 +63,9 @@ void tConfigState::SetCards(Bank b, int value)
     PushAfter(b);
 }
 
-void tConfigState::SetPort(Bank b, int value)
+void ConfigState::SetPort(Bank b, int value)
 {
-    tPortBank& bank = banks_[static_cast<size_t>(b)];
+    PortBank& bank = banks_[static_cast<size_t>(b)];
     value = InRangeOf(value, PortRange);
     if (value == bank.port) return;
     bank.port = value;
@@ -82,7 +82,7 @@ void tConfigState::SetPort(Bank b, int value)
 
 // ---- Fader Start rules
 
-void tConfigState::SetFaderThreshold(int value)
+void ConfigState::SetFaderThreshold(int value)
 {
     value = InRangeOf(value, ThresholdRange);
     if (value == threshold_) return;
@@ -90,7 +90,7 @@ void tConfigState::SetFaderThreshold(int value)
     if (hysteresis_ > threshold_ / 2) SetFaderHysteresis(threshold_ / 2);
 }
 
-void tConfigState::SetFaderHysteresis(int value)
+void ConfigState::SetFaderHysteresis(int value)
 {
     value = InRangeOf(value, HysteresisRange);
     if (value == hysteresis_) return;
@@ -100,7 +100,7 @@ void tConfigState::SetFaderHysteresis(int value)
 
 // ---- engine rules
 
-void tConfigState::SetSlaveCards(int value)
+void ConfigState::SetSlaveCards(int value)
 {
     value = InRangeOf(value, SlaveCardsRange);
     if (value == slaveCards_) return;
@@ -109,7 +109,7 @@ void tConfigState::SetSlaveCards(int value)
     BalanceSlaveCards();
 }
 
-void tConfigState::SetMadiCards(int value)
+void ConfigState::SetMadiCards(int value)
 {
     value = InRangeOf(value, MadiCardsRange);
     if (value == madiCards_) return;
@@ -122,42 +122,46 @@ void tConfigState::SetMadiCards(int value)
     }
 }
 
-void tConfigState::SetOpticalPort(int n, bool on)
+void ConfigState::SetOpticalPort(int n, bool on)
 {
     if (n < 1 || n > 4 || port_[Index(n)] == on) return;
     port_[Index(n)] = on;
     engineChanged_ = true;
-    if (on) SetHalfConnected(n, false);
-    else SetCopyToMadi(n, false);
+    if (on)
+        SetHalfConnected(n, false);
+    else
+        SetCopyToMadi(n, false);
     enables_.copyToMadi[Index(n)] = on;
     enables_.halfConnected[Index(n)] = !on;
 }
 
-void tConfigState::SetCopyToMadi(int n, bool on)
+void ConfigState::SetCopyToMadi(int n, bool on)
 {
     if (n < 1 || n > 4 || copy_[Index(n)] == on) return;
     copy_[Index(n)] = on;
     engineChanged_ = true;
 }
 
-void tConfigState::SetHalfConnected(int n, bool on)
+void ConfigState::SetHalfConnected(int n, bool on)
 {
     if (n < 1 || n > 4 || half_[Index(n)] == on) return;
     half_[Index(n)] = on;
     engineChanged_ = true;
 }
 
-void tConfigState::SetOnBoardFx(bool on)
+void ConfigState::SetOnBoardFx(bool on)
 {
     if (on == onBoardFx_) return;
     onBoardFx_ = on;
     engineChanged_ = true;
-    if (!on) heldFx_ = "0";
-    else if (heldFx_ == "0") heldFx_ = "1";
+    if (!on)
+        heldFx_ = "0";
+    else if (heldFx_ == "0")
+        heldFx_ = "1";
     BalanceSlaveCards();
 }
 
-void tConfigState::SetProcessingChannels(bool on)
+void ConfigState::SetProcessingChannels(bool on)
 {
     if (on == outputFlag_) return;
     outputFlag_ = on;
@@ -166,7 +170,7 @@ void tConfigState::SetProcessingChannels(bool on)
     BalanceSlaveCards();
 }
 
-void tConfigState::SetOpticalId(int value)
+void ConfigState::SetOpticalId(int value)
 {
     value = InRangeOf(value, OpticalIdRange);
     if (value == opticalId_) return;
@@ -175,7 +179,7 @@ void tConfigState::SetOpticalId(int value)
     engineChanged_ = true;
 }
 
-void tConfigState::BalanceSlaveCards()
+void ConfigState::BalanceSlaveCards()
 {
     const bool fxOffFirst = row_ == 7 || row_ == 10;
     auto needed = [&] { return 2 + (onBoardFx_ ? 1 : 0) + (matrixFlag_ ? 1 : 0) + (outputFlag_ ? 1 : 0); };
@@ -199,13 +203,13 @@ void tConfigState::BalanceSlaveCards()
 
 // ---- sockets file
 
-void tConfigState::SetSocketsFile(std::string_view text)
+void ConfigState::SetSocketsFile(std::string_view text)
 {
     socketsText_ = std::string(text);
     (rate96_ ? held96_ : held48_) = socketsText_;
 }
 
-void tConfigState::ChooseRate(bool r96)
+void ConfigState::ChooseRate(bool r96)
 {
     if (r96 && !enables_.rate96) return;
     if (TwoSocketFiles()) {
@@ -220,7 +224,7 @@ void tConfigState::ChooseRate(bool r96)
 
 // ---- after loading
 
-void tConfigState::FinishLoading(bool surfaceChanged)
+void ConfigState::FinishLoading(bool surfaceChanged)
 {
     if (row_ == 7 || row_ == 10) enables_.processingChannels = false;
     if (!(row_ == 5 || row_ == 7 || row_ == 10 || row_ == 11)) {
@@ -237,7 +241,7 @@ void tConfigState::FinishLoading(bool surfaceChanged)
     loadedRole_ = role_;
 }
 
-bool tConfigState::roleGroupMoved() const
+bool ConfigState::roleGroupMoved() const
 {
     auto remoteGroup = [](int r) { return r == 3 || r == 8 || r == 9 || r == 10; };
     return remoteGroup(role_) != remoteGroup(loadedRole_);

@@ -15,24 +15,24 @@
 namespace k7 {
 
 class IniFile;
-struct tScriptText;
-struct tBootChanges;
+struct ScriptText;
+struct BootScriptChanges;
 
 // Field ranges.
-struct tSpinRange {
+struct SpinRange {
     int min, max, step;
 };
-inline constexpr tSpinRange SlaveCardsRange{2, 5, 1};
-inline constexpr tSpinRange MadiCardsRange{1, 2, 1};
-inline constexpr tSpinRange InputSurfacesRange{1, 6, 1};
-inline constexpr tSpinRange CardsRange{0, 2, 1};
-inline constexpr tSpinRange PortRange{0, 15, 1};
-inline constexpr tSpinRange ThresholdRange{1, 32, 1};
-inline constexpr tSpinRange HysteresisRange{0, 16, 1};
-inline constexpr tSpinRange TracksRange{8, 96, 8};
-inline constexpr tSpinRange OverviewWidthRange{640, 1600, 32};
-inline constexpr tSpinRange OverviewHeightRange{480, 1200, 32};
-inline constexpr tSpinRange OpticalIdRange{20, 23, 1};
+inline constexpr SpinRange SlaveCardsRange{2, 5, 1};
+inline constexpr SpinRange MadiCardsRange{1, 2, 1};
+inline constexpr SpinRange InputSurfacesRange{1, 6, 1};
+inline constexpr SpinRange CardsRange{0, 2, 1};
+inline constexpr SpinRange PortRange{0, 15, 1};
+inline constexpr SpinRange ThresholdRange{1, 32, 1};
+inline constexpr SpinRange HysteresisRange{0, 16, 1};
+inline constexpr SpinRange TracksRange{8, 96, 8};
+inline constexpr SpinRange OverviewWidthRange{640, 1600, 32};
+inline constexpr SpinRange OverviewHeightRange{480, 1200, 32};
+inline constexpr SpinRange OpticalIdRange{20, 23, 1};
 inline constexpr int SystemAccessMaxLength = 15;
 
 inline constexpr int RoleCount = 11;
@@ -42,7 +42,7 @@ inline constexpr uint32_t FohGroupMask = 0x20F; // roles 0, 1, 2, 3, 9
 inline constexpr uint32_t MonGroupMask = 0x570; // roles 4, 5, 6, 8, 10
 
 // Which fields are enabled; the rest always are.
-struct tFieldEnables {
+struct FieldEnables {
     bool madiCards = true;
     bool processingChannels = true;
     bool connect = true;
@@ -53,9 +53,9 @@ struct tFieldEnables {
     std::array<bool, 4> halfConnected{true, true, true, true};
 };
 
-class tConfigState {
+class ConfigState {
 public:
-    explicit tConfigState(int row = 5);
+    explicit ConfigState(int row = 5);
 
     int row() const { return row_; }
 
@@ -87,13 +87,13 @@ public:
     int faderHysteresis() const { return hysteresis_; }
     bool onBoardFx() const { return onBoardFx_; }
     bool processingChannels() const { return outputFlag_; }
-    bool opticalPort(int n) const { return port_[Index(n)]; }      // n = 1 .. 4
+    bool opticalPort(int n) const { return port_[Index(n)]; } // n = 1 .. 4
     bool copyToMadi(int n) const { return copy_[Index(n)]; }
     bool halfConnected(int n) const { return half_[Index(n)]; }
     int opticalId() const { return opticalId_; }
     const std::string& socketsFile() const { return socketsText_; }
     bool rate96() const { return rate96_; }
-    const tFieldEnables& enables() const { return enables_; }
+    const FieldEnables& enables() const { return enables_; }
 
     // Port rules (raise surface changed).
     void SetInputSurfaces(int value);
@@ -151,13 +151,13 @@ public:
 
     // ---- files (the rules of the configuration file, the boot script and the surface file)
     // Reads the boot script's MADI cards and optical word into the fields.
-    void ReadBootScript(const tScriptText& script);
+    void ReadBootScript(const ScriptText& script);
     // Reads the configuration section into the fields; returns nInputChannels as read.
     long long ReadConfiguration(const IniFile& ini, std::string_view section);
     void WriteConfiguration(IniFile& ini, std::string_view section) const;
     void WriteSurfaceKeys(IniFile& ini) const;
     uint32_t EnabledMask() const;
-    tBootChanges BootChanges() const;
+    BootScriptChanges BootChanges() const;
     uint32_t OpticalWord() const;
     // After loading: the enable rules, and the change flags as loading leaves them.
     void FinishLoading(bool surfaceChanged);
@@ -170,8 +170,11 @@ private:
     static size_t Index(int n) { return static_cast<size_t>(n < 1 ? 0 : n > 4 ? 3 : n - 1); }
     bool TwoSocketFiles() const { return row_ == 2 || row_ == 4; }
     bool OneSocketFile() const { return row_ == 5 || row_ == 7 || row_ == 10 || row_ == 11; }
-    enum class Bank { Gpi = 0, Relay = 1 };
-    struct tPortBank {
+    enum class Bank {
+        Gpi = 0,
+        Relay = 1
+    };
+    struct PortBank {
         int cards = 0;
         int port = 0;
         bool active = false; // the port is in use (not 0)
@@ -187,14 +190,14 @@ private:
     int slaveCards_ = 5;
     int madiCards_ = 1;
     int inputSurfaces_ = 2;
-    std::array<tPortBank, 2> banks_{}; // GPI, relays
+    std::array<PortBank, 2> banks_{}; // GPI, relays
     int threshold_ = 8, hysteresis_ = 2;
     bool onBoardFx_ = false;
     std::array<bool, 4> port_{}, copy_{}, half_{};
     int opticalId_ = 20;
     std::string socketsText_ = "Default.skt";
     bool rate96_ = false;
-    tFieldEnables enables_;
+    FieldEnables enables_;
 
     std::string held48_ = "Default.skt";
     std::string held96_;

@@ -49,28 +49,27 @@ std::string AddressText(const std::array<uint8_t, 4>& a)
     return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
 }
 
-tConfigUtility::tConfigUtility(tInstallation installation, std::string exitProgram, tConfigPlatform& platform,
-                               tSurfaceServer& surfaceServer, tConfigUser& user)
+ConfigUtility::ConfigUtility(ConsoleInstallation installation, std::string exitProgram, ConfigPlatform& platform,
+                             SurfaceServer& surfaceServer, ConfigUser& user)
     : installation_(std::move(installation)), exitProgram_(std::move(exitProgram)), platform_(platform),
       surfaceServer_(surfaceServer), user_(user), state_(installation_.row)
-{
-}
+{}
 
-void tConfigUtility::LoadConfiguration(tConfigState& state, long long& inputChannels) const
+void ConfigUtility::LoadConfiguration(ConfigState& state, long long& inputChannels) const
 {
     IniFile ini;
     ini.load(installation_.configPath);
     inputChannels = state.ReadConfiguration(ini, installation_.section);
 }
 
-void tConfigUtility::LoadBootScript(tConfigState& state) const
+void ConfigUtility::LoadBootScript(ConfigState& state) const
 {
-    state.ReadBootScript(tBootScript(installation_.bootPath, installation_.alternativeAnchor).Load());
+    state.ReadBootScript(BootScript(installation_.bootPath, installation_.alternativeAnchor).Load());
 }
 
-bool tConfigUtility::Start()
+bool ConfigUtility::Start()
 {
-    tConfigState loaded(installation_.row);
+    ConfigState loaded(installation_.row);
     if (auto address = platform_.LocalAddress()) loaded.ipAddress = AddressText(*address);
     try {
         LoadBootScript(loaded);
@@ -88,9 +87,9 @@ bool tConfigUtility::Start()
     return true;
 }
 
-void tConfigUtility::Restore()
+void ConfigUtility::Restore()
 {
-    tConfigState loaded(installation_.row);
+    ConfigState loaded(installation_.row);
     loaded.ipAddress = state_.ipAddress;
     loaded.UseOpticalIdForRole(state_.bootOpticalId());
     try {
@@ -106,7 +105,7 @@ void tConfigUtility::Restore()
     state_ = std::move(loaded);
 }
 
-bool tConfigUtility::Ok()
+bool ConfigUtility::Ok()
 {
     if (finished_) return true;
     try {
@@ -117,7 +116,7 @@ bool tConfigUtility::Ok()
 
         if (state_.engineChanged()) {
             appendBoot_ = true;
-            const tBootScript boot(installation_.bootPath, installation_.alternativeAnchor);
+            const BootScript boot(installation_.bootPath, installation_.alternativeAnchor);
             if (!boot.ApplyChanges(state_.BootChanges()))
                 user_.ShowMessage("The optical settings could not be stored: the boot script has no line for address "
                                   "00001600.");
@@ -131,12 +130,12 @@ bool tConfigUtility::Ok()
     return true;
 }
 
-void tConfigUtility::Cancel()
+void ConfigUtility::Cancel()
 {
     if (!finished_) Finish();
 }
 
-void tConfigUtility::WriteSurfaceFile()
+void ConfigUtility::WriteSurfaceFile()
 {
     const bool wasRunning = surfaceServer_.IsRunning();
     bool closed = true;
@@ -159,21 +158,23 @@ void tConfigUtility::WriteSurfaceFile()
     }
 }
 
-void tConfigUtility::Finish()
+void ConfigUtility::Finish()
 {
     finished_ = true;
     if (exitProgram_.empty()) return;
     if (!IsPlainName(exitProgram_)) {
-        user_.ShowError("\"" + exitProgram_ + "\" is not a program name in the console's program folder; it is not started.");
+        user_.ShowError("\"" + exitProgram_ +
+                        "\" is not a program name in the console's program folder; it is not started.");
         return;
     }
     const fs::path program = InFolder(installation_.folder, exitProgram_);
     std::vector<std::string> args;
     if (appendBoot_) args.emplace_back("B");
-    if (!platform_.StartProgram(program, args, installation_.folder)) user_.ShowError("Cannot start " + program.string());
+    if (!platform_.StartProgram(program, args, installation_.folder))
+        user_.ShowError("Cannot start " + program.string());
 }
 
-void tConfigUtility::OpenInEditor(const std::string& name)
+void ConfigUtility::OpenInEditor(const std::string& name)
 {
     const std::string base = NamePart(name);
     if (!IsPlainName(base)) {
@@ -194,36 +195,36 @@ void tConfigUtility::OpenInEditor(const std::string& name)
     if (!platform_.OpenInTextEditor(file)) user_.ShowError("Cannot open a text editor for " + file.string());
 }
 
-void tConfigUtility::EditGpiScript()
+void ConfigUtility::EditGpiScript()
 {
     if (state_.gpiScript.empty()) state_.gpiScript = "GPI.txt";
     OpenInEditor(state_.gpiScript);
 }
 
-void tConfigUtility::EditSocketsFile()
+void ConfigUtility::EditSocketsFile()
 {
     if (state_.socketsFile().empty()) state_.SetSocketsFile("Default.skt");
     OpenInEditor(state_.socketsFile());
 }
 
-void tConfigUtility::CheckName(const std::string& name)
+void ConfigUtility::CheckName(const std::string& name)
 {
     if (NeedsShortNameWarning(name)) user_.ShowMessage(ShortNameWarning);
 }
 
-void tConfigUtility::GpiScriptChosen(const std::optional<std::string>& path)
+void ConfigUtility::GpiScriptChosen(const std::optional<std::string>& path)
 {
     if (path) state_.gpiScript = NamePart(*path);
     CheckName(state_.gpiScript);
 }
 
-void tConfigUtility::SocketsFileChosen(const std::optional<std::string>& path)
+void ConfigUtility::SocketsFileChosen(const std::optional<std::string>& path)
 {
     if (path) state_.SetSocketsFile(NamePart(*path));
     CheckName(state_.socketsFile());
 }
 
-void tConfigUtility::ChangeNetwork()
+void ConfigUtility::ChangeNetwork()
 {
     user_.ShowMessage(NetworkChangeMessage);
     platform_.OpenNetworkSettings();

@@ -31,10 +31,10 @@ bool NeedsShortNameWarning(std::string_view name);
 // addresses whose bytes add up to 128 (the loopback address).
 std::string AddressText(const std::array<uint8_t, 4>& address);
 
-class tConfigUtility {
+class ConfigUtility {
 public:
-    tConfigUtility(tInstallation installation, std::string exitProgram, tConfigPlatform& platform,
-                   tSurfaceServer& surfaceServer, tConfigUser& user);
+    ConfigUtility(ConsoleInstallation installation, std::string exitProgram, ConfigPlatform& platform,
+                  SurfaceServer& surfaceServer, ConfigUser& user);
 
     // Reads the boot script and the configuration file into the state. A file that cannot be
     // read is reported and gives false: the utility then ends without writing anything, after
@@ -57,27 +57,27 @@ public:
     void SocketsFileChosen(const std::optional<std::string>& path);
     void ChangeNetwork();
 
-    tConfigState& state() { return state_; }
-    const tConfigState& state() const { return state_; }
-    const tInstallation& installation() const { return installation_; }
+    ConfigState& state() { return state_; }
+    const ConfigState& state() const { return state_; }
+    const ConsoleInstallation& installation() const { return installation_; }
     const std::string& exitProgram() const { return exitProgram_; }
     bool bootRewriteRequested() const { return appendBoot_; }
     bool finished() const { return finished_; }
 
 private:
-    void LoadConfiguration(tConfigState& state, long long& inputChannels) const;
-    void LoadBootScript(tConfigState& state) const;
+    void LoadConfiguration(ConfigState& state, long long& inputChannels) const;
+    void LoadBootScript(ConfigState& state) const;
     void WriteSurfaceFile();
     void OpenInEditor(const std::string& name);
     void CheckName(const std::string& name);
     void Finish();
 
-    tInstallation installation_;
+    ConsoleInstallation installation_;
     std::string exitProgram_;
-    tConfigPlatform& platform_;
-    tSurfaceServer& surfaceServer_;
-    tConfigUser& user_;
-    tConfigState state_;
+    ConfigPlatform& platform_;
+    SurfaceServer& surfaceServer_;
+    ConfigUser& user_;
+    ConfigState state_;
     bool appendBoot_ = false;
     bool finished_ = false;
 };

@@ -6,9 +6,9 @@ namespace k7 {
 
 namespace fs = std::filesystem;
 
-const std::array<tConsoleModel, 10>& ConsoleModels()
+const std::array<ConsoleModel, 10>& ConsoleModels()
 {
-    static const std::array<tConsoleModel, 10> models{{
+    static const std::array<ConsoleModel, 10> models{{
         {2, "MVC-IV", "MVC.EXE", "MVC.INI", "Master Vector Console", "BOOT.MVC"},
         {3, "RL-6", "RL6.EXE", "RL6.INI", "RL6", "BOOT.RL6"},
         {4, "K3", "K3.EXE", "K3.INI", "K3", "BOOT.K3"},
@@ -23,7 +23,7 @@ const std::array<tConsoleModel, 10>& ConsoleModels()
     return models;
 }
 
-const tConsoleModel* ModelByRow(int row)
+const ConsoleModel* ModelByRow(int row)
 {
     if (row < FirstModelRow || row > LastModelRow) return nullptr;
     return &ConsoleModels()[static_cast<size_t>(row - FirstModelRow)];
@@ -52,9 +52,9 @@ bool IsFile(const std::optional<fs::path>& p)
 
 } // namespace
 
-std::optional<tInstallation> FindConsoleModel(const fs::path& folder)
+std::optional<ConsoleInstallation> FindConsoleModel(const fs::path& folder)
 {
-    for (const tConsoleModel& m : ConsoleModels()) {
+    for (const ConsoleModel& m : ConsoleModels()) {
         if (!IsFile(FindFileIgnoringCase(folder / std::string(m.programFile)))) continue;
         auto boot = FindFileIgnoringCase(folder / std::string(m.bootFile));
         if (!IsFile(boot)) {
@@ -65,7 +65,7 @@ std::optional<tInstallation> FindConsoleModel(const fs::path& folder)
             fs::rename(*saved, *boot, ec);
             if (ec) continue;
         }
-        tInstallation inst;
+        ConsoleInstallation inst;
         inst.row = m.row;
         inst.folder = folder;
         inst.modelName = std::string(m.name);

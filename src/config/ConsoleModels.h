@@ -10,7 +10,7 @@
 namespace k7 {
 
 // One row of the model table; the row number is the model code every model rule uses.
-struct tConsoleModel {
+struct ConsoleModel {
     int row;
     std::string_view name;
     std::string_view programFile;
@@ -23,11 +23,11 @@ inline constexpr int FirstModelRow = 2;
 inline constexpr int LastModelRow = 11;
 
 // Rows 2 .. 11.
-const std::array<tConsoleModel, 10>& ConsoleModels();
-const tConsoleModel* ModelByRow(int row);
+const std::array<ConsoleModel, 10>& ConsoleModels();
+const ConsoleModel* ModelByRow(int row);
 
 // The installation found in a program folder: the model row and the paths of its files.
-struct tInstallation {
+struct ConsoleInstallation {
     int row = 0;
     std::filesystem::path folder;
     std::string modelName;
@@ -46,10 +46,10 @@ std::string SavedCopyName(std::string_view bootFile);
 // For rows 2 .. 11 in order, the first whose program file and boot file are in the folder. When
 // only the saved copy of the boot file is there, it is renamed to the boot file's name and the
 // row is taken. File names match without regard to letter case. None: no installation.
-std::optional<tInstallation> FindConsoleModel(const std::filesystem::path& folder);
+std::optional<ConsoleInstallation> FindConsoleModel(const std::filesystem::path& folder);
 
 // The error shown when the folder holds no known console.
-inline constexpr std::string_view NoConsoleMessage =
-    "Cannot find Tarvenholt or Orvanto console.\r\n\r\nPlease ensure this program is run from\r\nthe console's program folder.";
+inline constexpr std::string_view NoConsoleMessage = "Cannot find Tarvenholt or Orvanto console.\r\n\r\nPlease ensure "
+                                                     "this program is run from\r\nthe console's program folder.";
 
 } // namespace k7

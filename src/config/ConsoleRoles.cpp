@@ -13,25 +13,22 @@ bool InMon(int r) { return r >= 0 && r < RoleCount && (MonGroupMask & Bit(r)); }
 
 } // namespace
 
-bool tConfigState::PresentDown(int r) const { return r >= 0 && r < RoleCount && (consolesUsed_ & Bit(r)); }
+bool ConfigState::PresentDown(int r) const { return r >= 0 && r < RoleCount && (consolesUsed_ & Bit(r)); }
 
-bool tConfigState::PresentEnabled(int r) const
+bool ConfigState::PresentEnabled(int r) const
 {
     if (r == 0 || r == 4 || r == StandaloneRole) return true;
     return (InFoh(r) && PresentDown(0)) || (InMon(r) && PresentDown(4));
 }
 
-bool tConfigState::ShowRolesAtStart() const
-{
-    return row_ == 5 || row_ == 7 || row_ == 8 || row_ == 10 || row_ == 11;
-}
+bool ConfigState::ShowRolesAtStart() const { return row_ == 5 || row_ == 7 || row_ == 8 || row_ == 10 || row_ == 11; }
 
-void tConfigState::OpenRolesPanel()
+void ConfigState::OpenRolesPanel()
 {
     if (role_ >= 0 && role_ < RoleCount) captionRole_ = role_;
 }
 
-void tConfigState::TogglePresent(int r, bool down)
+void ConfigState::TogglePresent(int r, bool down)
 {
     if (r < 0 || r >= RoleCount) return;
     if (r != StandaloneRole) consolesUsed_ &= ~Bit(StandaloneRole);
@@ -61,7 +58,7 @@ void tConfigState::TogglePresent(int r, bool down)
     }
 }
 
-void tConfigState::PressThisOne(int r)
+void ConfigState::PressThisOne(int r)
 {
     if (r < 0 || r >= RoleCount) return;
     if (!PresentDown(r)) TogglePresent(r, true);
@@ -70,21 +67,29 @@ void tConfigState::PressThisOne(int r)
     ApplyRole(r);
 }
 
-void tConfigState::ApplyRole(int r)
+void ConfigState::ApplyRole(int r)
 {
     audioEngine = r == 0 || r == 1 || r == 4 || r == 5 || r == 9 || r == 10;
     timecode = audioEngine;
     deruRurodud = audioEngine || r == 3 || r == 8;
 
-    if (opticalId_ > 21 && InFoh(r) && EqualIgnoringCase(socketsText_, "MON.SKT")) SetSocketsFile("FOH.skt");
-    else if (opticalId_ < 22 && InMon(r) && EqualIgnoringCase(socketsText_, "FOH.SKT")) SetSocketsFile("MON.skt");
+    if (opticalId_ > 21 && InFoh(r) && EqualIgnoringCase(socketsText_, "MON.SKT"))
+        SetSocketsFile("FOH.skt");
+    else if (opticalId_ < 22 && InMon(r) && EqualIgnoringCase(socketsText_, "FOH.SKT"))
+        SetSocketsFile("MON.skt");
 
     int id = 0;
     switch (r) {
     case 0: id = 20; break;
-    case 1: case 2: case 3: case 9: id = 21; break;
+    case 1:
+    case 2:
+    case 3:
+    case 9: id = 21; break;
     case 4: id = 22; break;
-    case 5: case 6: case 8: case 10: id = 23; break;
+    case 5:
+    case 6:
+    case 8:
+    case 10: id = 23; break;
     default: id = 0; break;
     }
     SetOpticalId(id);
@@ -92,7 +97,7 @@ void tConfigState::ApplyRole(int r)
     ApplyConnectRule();
 }
 
-void tConfigState::ApplyConnectRule()
+void ConfigState::ApplyConnectRule()
 {
     const int t = role_;
     const uint32_t present = consolesUsed_ & 0xFFFF;

@@ -11,9 +11,9 @@
 
 namespace k7 {
 
-class tConfigPlatform {
+class ConfigPlatform {
 public:
-    virtual ~tConfigPlatform() = default;
+    virtual ~ConfigPlatform() = default;
     // Starts a program detached, with the given working folder. False when it could not start.
     virtual bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                               const std::filesystem::path& workingFolder) = 0;
@@ -28,9 +28,9 @@ public:
 
 // The surface server ("DeruRurodud Server") that serves the console's surfaces from the
 // program folder; it must be closed while Surface.ini is rewritten.
-class tSurfaceServer {
+class SurfaceServer {
 public:
-    virtual ~tSurfaceServer() = default;
+    virtual ~SurfaceServer() = default;
     virtual bool IsRunning() = 0;
     virtual void AskToClose() = 0;
     // Waits at most that long for it to close; whether it closed.
@@ -38,9 +38,9 @@ public:
 };
 
 // Messages and questions for the user.
-class tConfigUser {
+class ConfigUser {
 public:
-    virtual ~tConfigUser() = default;
+    virtual ~ConfigUser() = default;
     virtual void ShowMessage(std::string_view text) = 0;
     virtual void ShowError(std::string_view text) = 0;
     virtual bool AskYesNo(std::string_view text) = 0;

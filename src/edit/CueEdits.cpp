@@ -40,7 +40,7 @@ int FollowMove(int current, int from, int to)
     return current;
 }
 
-}  // namespace
+} // namespace
 
 bool InCueList(const Show& show, int index) { return index >= 0 && index < show.Snapshots.Count(); }
 
@@ -124,11 +124,16 @@ bool PlanRenumber(const Show& show, int first, int last, RenumberPlan& plan)
         plan.High = n - n % 100 + 100;
     }
     int32_t f = (plan.High - plan.Low) / (last - first + 1 + (first > 0 ? 1 : 0));
-    if (f >= 6 && f <= 9) f = 5;
-    else if (f >= 11 && f <= 14) f = 10;
-    else if (f >= 16 && f <= 19) f = 15;
-    else if (f >= 21 && f <= 99) f -= f % 10;
-    else if (f > 100) f = 100;
+    if (f >= 6 && f <= 9)
+        f = 5;
+    else if (f >= 11 && f <= 14)
+        f = 10;
+    else if (f >= 16 && f <= 19)
+        f = 15;
+    else if (f >= 21 && f <= 99)
+        f -= f % 10;
+    else if (f > 100)
+        f = 100;
     plan.Step = f;
     plan.Start = first > 0 ? plan.Low + f : plan.Low;
     return true;
@@ -209,4 +214,4 @@ void CueSetNotes(EditContext& ctx, int index, std::string_view text)
     if (ctx.link.Mirroring()) ctx.link.SendCueText(CueParameterCode, ParamCueNotes, index, std::string(text));
 }
 
-}  // namespace k7
+} // namespace k7

@@ -60,10 +60,10 @@ void CueRename(EditContext& ctx, GridHandle grid, int index, std::string_view te
 
 // The numbers a renumbering of cues first..last would use.
 struct RenumberPlan {
-    int32_t Low = 0;    // d: the number below the range
-    int32_t High = 0;   // e: the number above the range
-    int32_t Step = 0;   // f: the step, adjusted to a round value
-    int32_t Start = 0;  // the first renumbered cue's new number
+    int32_t Low = 0;   // d: the number below the range
+    int32_t High = 0;  // e: the number above the range
+    int32_t Step = 0;  // f: the step, adjusted to a round value
+    int32_t Start = 0; // the first renumbered cue's new number
 };
 // False when first..last is not a range of cues.
 bool PlanRenumber(const Show& show, int first, int last, RenumberPlan& plan);
@@ -91,4 +91,4 @@ void CueSetColours(EditContext& ctx, int index, uint32_t textColour, uint32_t ba
 // terms; the command-line tool uses this).
 void CueSetNotes(EditContext& ctx, int index, std::string_view text);
 
-}  // namespace k7
+} // namespace k7

@@ -21,20 +21,13 @@ struct ScopeSwitch {
 };
 
 const ScopeSwitch ScopeSwitches[] = {
-    {163, {10}, {{1, 175}}},
-    {211, {1}, {{2, 4}, {7, 7}, {9, 175}}},
-    {212, {4, 7}, {{1, 175}}},
-    {213, {6, 5, 8}, {{1, 175}}},
-    {214, {2}, {{1, 175}}},
-    {215, {3}, {{6, 10}, {16, 16}}},
-    {216, {3}, {{2, 2}}},
-    {217, {3}, {{1, 1}}},
-    {218, {3}, {{17, 140}}},
-    {220, {9}, {{1, 175}}},
-    {221, {11}, {{1, 175}}},
-    {222, {12}, {{1, 175}}},
-    {223, {13}, {{1, 175}}},
-    {224, {16}, {{1, 1}, {5, 6}, {9, 9}}},
+    {163, {10}, {{1, 175}}},   {211, {1}, {{2, 4}, {7, 7}, {9, 175}}},
+    {212, {4, 7}, {{1, 175}}}, {213, {6, 5, 8}, {{1, 175}}},
+    {214, {2}, {{1, 175}}},    {215, {3}, {{6, 10}, {16, 16}}},
+    {216, {3}, {{2, 2}}},      {217, {3}, {{1, 1}}},
+    {218, {3}, {{17, 140}}},   {220, {9}, {{1, 175}}},
+    {221, {11}, {{1, 175}}},   {222, {12}, {{1, 175}}},
+    {223, {13}, {{1, 175}}},   {224, {16}, {{1, 1}, {5, 6}, {9, 9}}},
 };
 
 // Flag parameters: the CueFlags bits each sets or clears, and the items of
@@ -46,18 +39,10 @@ struct FlagSwitch {
 };
 
 const FlagSwitch FlagSwitches[] = {
-    {164, 0x8000, {}},
-    {225, 0x0046, {}},
-    {226, 0x0018, {{4, 4}, {11, 11}, {15, 15}}},
-    {227, 0x0100, {{13, 14}}},
-    {228, 0x0200, {}},
-    {229, 0x4000, {}},
-    {240, 0x0080, {}},
-    {241, 0x0060, {}},
-    {ParamMidiLink, 0x0400, {}},  // handled on its own
-    {244, 0x0800, {}},
-    {245, 0x1000, {}},
-    {253, 0x2000, {}},
+    {164, 0x8000, {}},         {225, 0x0046, {}}, {226, 0x0018, {{4, 4}, {11, 11}, {15, 15}}},
+    {227, 0x0100, {{13, 14}}}, {228, 0x0200, {}}, {229, 0x4000, {}},
+    {240, 0x0080, {}},         {241, 0x0060, {}}, {ParamMidiLink, 0x0400, {}}, // handled on its own
+    {244, 0x0800, {}},         {245, 0x1000, {}}, {253, 0x2000, {}},
 };
 
 const ScopeSwitch* FindScopeSwitch(int param)
@@ -80,15 +65,18 @@ void SwitchItems(CueRecord& cue, int section, std::initializer_list<ItemRange> i
         for (int item = r.first; item <= r.last; ++item) cue.SetScopeItem(section, item, on);
 }
 
-}  // namespace
+} // namespace
 
 bool IsAppliedCueParameter(int param)
 {
     if (param >= 120 && param <= 151) return true;
     switch (param) {
-    case ParamLiveUpdate: case ParamFurtherOption1: case ParamFurtherOption2: case ParamLiveUpdateRelative:
-    case 248: case 249:
-        return true;
+    case ParamLiveUpdate:
+    case ParamFurtherOption1:
+    case ParamFurtherOption2:
+    case ParamLiveUpdateRelative:
+    case 248:
+    case 249: return true;
     default: return FindScopeSwitch(param) != nullptr || FindFlagSwitch(param) != nullptr;
     }
 }
@@ -179,4 +167,4 @@ int ReleaseCueMIDIEntry(EditContext& ctx, int i, bool send)
     return index;
 }
 
-}  // namespace k7
+} // namespace k7

@@ -35,4 +35,4 @@ void MIDIEntryCreated(EditContext& ctx, int cue);
 // Returns the deleted entry's index, or -1.
 int ReleaseCueMIDIEntry(EditContext& ctx, int i, bool send);
 
-}  // namespace k7
+} // namespace k7

@@ -20,7 +20,10 @@ struct Show;
 using GridHandle = const void*;
 
 // Editor windows that the edit layer may address one row of.
-enum class EditorKind { CueList, MachineControl };
+enum class EditorKind {
+    CueList,
+    MachineControl
+};
 
 // Stands for the shared grid lists `CueGrids` and `MIDIGrids`, `RepaintList`,
 // and the few single windows that follow cue edits. Rows are grid rows: row r
@@ -70,7 +73,11 @@ public:
 };
 
 // Answers to a modal question.
-enum class Answer { Yes, No, Cancel };
+enum class Answer {
+    Yes,
+    No,
+    Cancel
+};
 
 // Questions and notices to the user.
 class UserInterface {
@@ -101,11 +108,15 @@ public:
 
 // One message handed to the link, as recorded by RecordingLink.
 struct SentMessage {
-    enum class Kind { CueValue, CueText, MIDIEntry };
+    enum class Kind {
+        CueValue,
+        CueText,
+        MIDIEntry
+    };
     Kind kind = Kind::CueValue;
-    int code = 0;    // 253 for cue parameters, 3400 for MIDI entry names
-    int param = 0;   // cue parameter number, or the MIDI action
-    int index = 0;   // cue index or MIDI list index
+    int code = 0;  // 253 for cue parameters, 3400 for MIDI entry names
+    int param = 0; // cue parameter number, or the MIDI action
+    int index = 0; // cue index or MIDI list index
     std::int32_t value = 0;
     std::string text;
 
@@ -121,13 +132,16 @@ public:
     std::vector<SentMessage> sent;
 
     bool Mirroring() const override { return mirroring; }
-    void SendCueValue(int code, int param, int cue, std::int32_t value) override {
+    void SendCueValue(int code, int param, int cue, std::int32_t value) override
+    {
         sent.push_back({SentMessage::Kind::CueValue, code, param, cue, value, {}});
     }
-    void SendCueText(int code, int param, int index, const std::string& text) override {
+    void SendCueText(int code, int param, int index, const std::string& text) override
+    {
         sent.push_back({SentMessage::Kind::CueText, code, param, index, 0, text});
     }
-    void SendMIDIEntry(int action, int index) override {
+    void SendMIDIEntry(int action, int index) override
+    {
         sent.push_back({SentMessage::Kind::MIDIEntry, 0, action, index, 0, {}});
     }
 };
@@ -140,4 +154,4 @@ struct EditContext {
     LinkSender& link;
 };
 
-}  // namespace k7
+} // namespace k7

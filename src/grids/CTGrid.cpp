@@ -28,30 +28,30 @@ uint32_t BgrFromColour(const QColor& c)
            static_cast<uint32_t>(c.blue()) << 16;
 }
 
-// ---------------------------------------------------------------- tGridModel
+// ---------------------------------------------------------------- GridModel
 
-void tGridModel::SetColumnCount(int gridColumns)
+void GridModel::SetColumnCount(int gridColumns)
 {
     beginResetModel();
     columns_ = std::max(0, gridColumns - 1);
     endResetModel();
 }
 
-void tGridModel::Rebuild()
+void GridModel::Rebuild()
 {
     beginResetModel();
     rows_ = std::max(0, DataRowCount());
     endResetModel();
 }
 
-void tGridModel::RowChanged(int row)
+void GridModel::RowChanged(int row)
 {
     if (row < 1 || row > rows_) return;
     if (columns_ > 0) emit dataChanged(index(row - 1, 0), index(row - 1, columns_ - 1));
     emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
 }
 
-void tGridModel::ColumnChanged(int column)
+void GridModel::ColumnChanged(int column)
 {
     if (rows_ == 0) return;
     if (column == 0) {
@@ -61,32 +61,32 @@ void tGridModel::ColumnChanged(int column)
     }
 }
 
-void tGridModel::AllChanged()
+void GridModel::AllChanged()
 {
     if (rows_ == 0) return;
     if (columns_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
     emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
 }
 
-int tGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
-int tGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
 
-QVariant tGridModel::data(const QModelIndex& index, int role) const
+QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole) return CellText(index.column() + 1, index.row() + 1);
     return {};
 }
 
-QVariant tGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return HeadingText(section + 1);
     return section < rows_ ? CellText(0, section + 1) : QString();
 }
 
-Qt::ItemFlags tGridModel::flags(const QModelIndex& index) const
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     const int column = index.column() + 1, row = index.row() + 1;
@@ -97,11 +97,11 @@ Qt::ItemFlags tGridModel::flags(const QModelIndex& index) const
     return f;
 }
 
-// ------------------------------------------------------------- tGridDelegate
+// ------------------------------------------------------------- GridDelegate
 
-tGridDelegate::tGridDelegate(tCTGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+GridDelegate::GridDelegate(tCTGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-void tGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
     grid_->DrawCell(painter, index.column() + 1, index.row() + 1, option.rect,
@@ -109,7 +109,7 @@ void tGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-QWidget* tGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
@@ -123,20 +123,20 @@ QWidget* tGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     return editor;
 }
 
-void tGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(index.data(Qt::EditRole).toString());
 }
 
-void tGridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         grid_->EditorExit(index.column() + 1, index.row() + 1, line->text());
 }
 
-// --------------------------------------------------------------- tGridHeader
+// --------------------------------------------------------------- GridHeader
 
-tGridHeader::tGridHeader(Qt::Orientation orientation, tCTGrid* grid) : QHeaderView(orientation, grid), grid_(grid)
+GridHeader::GridHeader(Qt::Orientation orientation, tCTGrid* grid) : QHeaderView(orientation, grid), grid_(grid)
 {
     setSectionsClickable(true);
     setHighlightSections(false);
@@ -145,7 +145,7 @@ tGridHeader::tGridHeader(Qt::Orientation orientation, tCTGrid* grid) : QHeaderVi
     });
 }
 
-bool tGridHeader::IsResizeHandle(int pos) const
+bool GridHeader::IsResizeHandle(int pos) const
 {
     const int visual = visualIndexAt(pos);
     if (visual < 0) return false;
@@ -160,7 +160,7 @@ bool tGridHeader::IsResizeHandle(int pos) const
     return handle >= 0 && sectionResizeMode(handle) == QHeaderView::Interactive;
 }
 
-void tGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     painter->save();
     if (orientation() == Qt::Vertical)
@@ -170,7 +170,7 @@ void tGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     painter->restore();
 }
 
-void tGridHeader::mousePressEvent(QMouseEvent* e)
+void GridHeader::mousePressEvent(QMouseEvent* e)
 {
     const int pos = orientation() == Qt::Vertical ? e->position().toPoint().y() : e->position().toPoint().x();
     resized_ = -1;
@@ -194,13 +194,13 @@ void tGridHeader::mousePressEvent(QMouseEvent* e)
     QHeaderView::mousePressEvent(e);
 }
 
-void tGridHeader::mouseMoveEvent(QMouseEvent* e)
+void GridHeader::mouseMoveEvent(QMouseEvent* e)
 {
     QHeaderView::mouseMoveEvent(e);
     if (moving_) viewport()->update();
 }
 
-void tGridHeader::mouseReleaseEvent(QMouseEvent* e)
+void GridHeader::mouseReleaseEvent(QMouseEvent* e)
 {
     QHeaderView::mouseReleaseEvent(e);
     pressed_ = false;
@@ -219,15 +219,15 @@ void tGridHeader::mouseReleaseEvent(QMouseEvent* e)
 
 // ------------------------------------------------------------------- tCTGrid
 
-tCTGrid::tCTGrid(tGridModel* model, tGridViews* views, QWidget* parent)
-    : QTableView(parent), model_(model), views_(views), rowHeader_(new tGridHeader(Qt::Vertical, this)),
-      columnHeader_(new tGridHeader(Qt::Horizontal, this))
+tCTGrid::tCTGrid(GridModel* model, GridViews* views, QWidget* parent)
+    : QTableView(parent), model_(model), views_(views), rowHeader_(new GridHeader(Qt::Vertical, this)),
+      columnHeader_(new GridHeader(Qt::Horizontal, this))
 {
     model_->setParent(this);
     setVerticalHeader(rowHeader_);
     setHorizontalHeader(columnHeader_);
     setModel(model_);
-    setItemDelegate(new tGridDelegate(this));
+    setItemDelegate(new GridDelegate(this));
 
     setFont(CellFont(false));
     setPalette(QApplication::palette());
@@ -307,7 +307,7 @@ void tCTGrid::SetFixedCols(int n)
         frozen_->setModel(model_);
         frozen_->setItemDelegate(itemDelegate());
         frozen_->setSelectionModel(selectionModel());
-        frozen_->setHorizontalHeader(new tGridHeader(Qt::Horizontal, this));
+        frozen_->setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
         frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         frozen_->horizontalHeader()->setFixedHeight(columnHeader_->height());
         frozen_->verticalHeader()->hide();
@@ -364,8 +364,7 @@ void tCTGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
     if (!frozen_ || !index.isValid() || index.column() == 0) return;
     // A cell that would lie under the fixed name column is scrolled out from under it.
     const int x = columnViewportPosition(index.column());
-    if (x < columnWidth(0))
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (columnWidth(0) - x));
+    if (x < columnWidth(0)) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (columnWidth(0) - x));
 }
 
 int tCTGrid::Row() const
@@ -599,9 +598,9 @@ void tCTGrid::SetCellColours(int column, int row, bool selected, QColor& backgro
 
 QColor ReadableOn(const QColor& text, const QColor& background)
 {
-    const int difference = std::max({std::abs(text.red() - background.red()),
-                                      std::abs(text.green() - background.green()),
-                                      std::abs(text.blue() - background.blue())});
+    const int difference =
+        std::max({std::abs(text.red() - background.red()), std::abs(text.green() - background.green()),
+                  std::abs(text.blue() - background.blue())});
     if (difference >= 64) return text;
     // Text in (nearly) the colour of its background would not be seen.
     return qGray(background.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
@@ -712,8 +711,7 @@ void tCTGrid::OpenPopupAt(int column, int row, const QPoint& globalPos)
 {
     if (!popup_ || row < 1) return;
     const auto [top, bottom] = SelectedRows();
-    if (top == bottom || row < top || row > bottom)
-        SetCurrentCell(column >= fixedCols_ ? column : Col(), row);
+    if (top == bottom || row < top || row > bottom) SetCurrentCell(column >= fixedCols_ ? column : Col(), row);
     popup_->popup(globalPos);
 }
 

@@ -23,7 +23,7 @@
 namespace k7 {
 
 class tCTGrid;
-class tGridViews;
+class GridViews;
 
 // Colours as the show stores them (0x00BBGGRR) and back.
 QColor ColourFromBgr(uint32_t bgr);
@@ -33,10 +33,10 @@ QColor ReadableOn(const QColor& text, const QColor& background);
 
 // What a grid shows. Editors derive one per grid and read their rows from the
 // show each time a cell is asked for; nothing is copied into the model.
-class tGridModel : public QAbstractTableModel {
+class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit tGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit GridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     // Grid coordinates: column 0 is the fixed column, row 0 the header row.
     virtual QString CellText(int column, int row) const = 0;
@@ -81,13 +81,12 @@ private:
 };
 
 // Draws cells through the grid and gives it the in-place editor's typing.
-class tGridDelegate : public QStyledItemDelegate {
+class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit tGridDelegate(tCTGrid* grid);
+    explicit GridDelegate(tCTGrid* grid);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
@@ -97,10 +96,10 @@ private:
 
 // The two headers: they draw the header row and the fixed column, carry the
 // Shift rule for moving rows and the Shift/Ctrl rule for equal sizes.
-class tGridHeader : public QHeaderView {
+class GridHeader : public QHeaderView {
     Q_OBJECT
 public:
-    tGridHeader(Qt::Orientation orientation, tCTGrid* grid);
+    GridHeader(Qt::Orientation orientation, tCTGrid* grid);
     // A press on a section edge resizes it.
     bool IsResizeHandle(int pos) const;
     bool Moving() const { return moving_; }
@@ -114,25 +113,25 @@ protected:
 private:
     tCTGrid* grid_;
     bool pressed_ = false; // the left button is down on this header
-    int resized_ = -1;    // section resized during the current press
-    bool moving_ = false; // a row is being dragged by its fixed cell
+    int resized_ = -1;     // section resized during the current press
+    bool moving_ = false;  // a row is being dragged by its fixed cell
 };
 
 // `tCTGrid`: the base grid.
 class tCTGrid : public QTableView {
     Q_OBJECT
 public:
-    tCTGrid(tGridModel* model, tGridViews* views, QWidget* parent = nullptr);
+    tCTGrid(GridModel* model, GridViews* views, QWidget* parent = nullptr);
     ~tCTGrid() override;
 
-    tGridModel* Model() const { return model_; }
-    tGridViews* Views() const { return views_; }
+    GridModel* Model() const { return model_; }
+    GridViews* Views() const { return views_; }
 
     // Grid geometry in grid coordinates.
     int RowCount() const { return model_->GridRowCount(); }
     int ColCount() const { return model_->GridColumnCount(); }
-    int Row() const;    // current row, 0 when none
-    int Col() const;    // current column, 0 when none
+    int Row() const; // current row, 0 when none
+    int Col() const; // current column, 0 when none
     void SetCurrentCell(int column, int row);
     int TopRow() const; // first visible row (1 when at the top)
     void SetTopRow(int row);
@@ -234,10 +233,10 @@ protected:
     void OpenPopupAt(int column, int row, const QPoint& globalPos);
 
 private:
-    tGridModel* model_;
-    tGridViews* views_;
-    tGridHeader* rowHeader_;
-    tGridHeader* columnHeader_;
+    GridModel* model_;
+    GridViews* views_;
+    GridHeader* rowHeader_;
+    GridHeader* columnHeader_;
     QPointer<QMenu> popup_;
     int fontSize_ = 10;
     int pointerCol_ = 0;
@@ -245,7 +244,7 @@ private:
     int fixedCols_ = 1;
     bool rowMoving_ = false;
     bool followSuppress_ = false;
-    bool following_ = false;  // the current cell moves by FollowRow or a rebuild
+    bool following_ = false;     // the current cell moves by FollowRow or a rebuild
     QPointer<QLineEdit> editor_; // the open in-place editor
     QTableView* frozen_ = nullptr;
     void UpdateFrozenColumn();

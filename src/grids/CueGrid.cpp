@@ -15,12 +15,12 @@
 
 namespace k7 {
 
-const QColor kScopeDotColours[kScopeDotCount] = {
-    {255, 255, 255}, {128, 0, 0},   {0, 255, 255}, {0, 0, 255}, {0, 128, 0},   {255, 0, 0},
+const QColor ScopeDotColours[ScopeDotCount] = {
+    {255, 255, 255}, {128, 0, 0},     {0, 255, 255}, {0, 0, 255}, {0, 128, 0},   {255, 0, 0},
     {255, 255, 0},   {192, 192, 192}, {128, 0, 128}, {0, 255, 0}, {128, 128, 0},
 };
 
-std::array<bool, kScopeDotCount> ScopeDotsLit(const CueRecord& cue)
+std::array<bool, ScopeDotCount> ScopeDotsLit(const CueRecord& cue)
 {
     bool controllers = false; // parameter sections of every channel type but 10
     for (int s = 1; s <= ScopeSetCount && !controllers; ++s)
@@ -45,56 +45,55 @@ QColor CueColour(uint32_t stored, const QColor& fallback)
     return (stored & 0xFF000000u) != 0 ? fallback : ColourFromBgr(stored);
 }
 
-// ------------------------------------------------------------- tCueRowModel
+// ------------------------------------------------------------- CueRowModel
 
-int tCueRowModel::DataRowCount() const
+int CueRowModel::DataRowCount() const
 {
     const Show* show = host_.CurrentShow();
     return show ? show->Snapshots.Count() : 0;
 }
 
-const CueRecord* tCueRowModel::Cue(int row) const
+const CueRecord* CueRowModel::Cue(int row) const
 {
     const Show* show = host_.CurrentShow();
     return show && row >= 1 ? GetCue(*show, row - 1) : nullptr;
 }
 
-QString tCueRowModel::CellText(int column, int row) const
+QString CueRowModel::CellText(int column, int row) const
 {
     if (column != 0) return {};
     const CueRecord* cue = Cue(row);
     return cue ? QString::fromStdString(CueNumberText(cue->Timing.Number)) : QStringLiteral("0");
 }
 
-QColor tCueRowModel::CueBackColour(int row) const
+QColor CueRowModel::CueBackColour(int row) const
 {
     const CueRecord* cue = Cue(row);
     return cue ? CueColour(cue->Timing.BackColour, QColor()) : QColor();
 }
 
-bool tCueRowModel::RowIsRelative(int row) const
+bool CueRowModel::RowIsRelative(int row) const
 {
     const CueRecord* cue = Cue(row);
     return cue && cue->Relative();
 }
 
-// ------------------------------------------------------------ tCueGridModel
+// ------------------------------------------------------------ CueGridModel
 
-QString tCueGridModel::HeadingText(int column) const
+QString CueGridModel::HeadingText(int column) const
 {
     static const char* const headings[] = {"Cue", "Name", "Crossfade", "StepDuration", "Notes", "Scope"};
     return column >= 0 && column < 6 ? QString::fromLatin1(headings[column]) : QString();
 }
 
-QString tCueGridModel::CellText(int column, int row) const
+QString CueGridModel::CellText(int column, int row) const
 {
-    if (column == 0) return tCueRowModel::CellText(column, row);
+    if (column == 0) return CueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
     switch (column) {
-    case 1:
-        return ShowText(cue->Name);
+    case 1: return ShowText(cue->Name);
     case 2: {
         if (cue->Crossfade == 0) return {};
         const std::string text = TimecodeToText(cue->Crossfade * 4, show->FramesPerSecond, show->TimecodeDecimal);
@@ -108,12 +107,11 @@ QString tCueGridModel::CellText(int column, int row) const
         const size_t cr = cue->Notes.find('\r');
         return ShowText(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
-QColor tCueGridModel::CellTextColour(int column, int row) const
+QColor CueGridModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     if (!cue) return Qt::black;
@@ -122,48 +120,48 @@ QColor tCueGridModel::CellTextColour(int column, int row) const
     return Qt::black;
 }
 
-QColor tCueGridModel::CellBackColour(int column, int row) const
+QColor CueGridModel::CellBackColour(int column, int row) const
 {
     return column == 1 || column == 4 ? CueBackColour(row) : QColor();
 }
 
-bool tCueGridModel::CellEditable(int column, int row) const { return column >= 1 && column <= 3 && Cue(row); }
+bool CueGridModel::CellEditable(int column, int row) const { return column >= 1 && column <= 3 && Cue(row); }
 
-// -------------------------------------------------------------- tCueRowGrid
+// -------------------------------------------------------------- CueRowGrid
 
-tCueRowGrid::tCueRowGrid(tCueRowModel* model, tEditorHost& host, QWidget* parent)
+CueRowGrid::CueRowGrid(CueRowModel* model, EditorHost& host, QWidget* parent)
     : tCTGrid(model, &host.Views(), parent), host_(host)
 {
     SetRowMoving(true);
 }
 
-CueRecord* tCueRowGrid::Cue(int row) const
+CueRecord* CueRowGrid::Cue(int row) const
 {
     Show* show = host_.CurrentShow();
     return show && row >= 1 ? GetCue(*show, row - 1) : nullptr;
 }
 
-bool tCueRowGrid::IsCueRow(int row) const { return Cue(row) != nullptr; }
+bool CueRowGrid::IsCueRow(int row) const { return Cue(row) != nullptr; }
 
-void tCueRowGrid::ApplyStoredHeight(int row)
+void CueRowGrid::ApplyStoredHeight(int row)
 {
     if (const CueRecord* cue = Cue(row))
         if (RowHeight(row) != cue->Timing.RowHeight) SetRowHeight(row, cue->Timing.RowHeight);
 }
 
-void tCueRowGrid::FillRow(int row)
+void CueRowGrid::FillRow(int row)
 {
     tCTGrid::FillRow(row);
     ApplyStoredHeight(row);
 }
 
-void tCueRowGrid::FillData()
+void CueRowGrid::FillData()
 {
     tCTGrid::FillData();
     for (int row = 1; row < RowCount(); ++row) ApplyStoredHeight(row);
 }
 
-int tCueRowGrid::CurrentCueRow() const
+int CueRowGrid::CurrentCueRow() const
 {
     const Show* show = host_.CurrentShow();
     if (!show) return 0;
@@ -171,9 +169,9 @@ int tCueRowGrid::CurrentCueRow() const
     return current >= 0 && current < show->Snapshots.Count() ? current + 1 : 0;
 }
 
-QColor tCueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.CurrentCueColour()); }
+QColor CueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.CurrentCueColour()); }
 
-void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command)
+void CueRowGrid::WithEdit(const std::function<void(EditContext&)>& command)
 {
     EditContext* ctx = host_.Edit();
     if (!ctx) return;
@@ -184,22 +182,21 @@ void tCueRowGrid::WithEdit(const std::function<void(EditContext&)>& command)
     }
 }
 
-void tCueRowGrid::SendCueValue(int row, int param, int32_t value)
+void CueRowGrid::SendCueValue(int row, int param, int32_t value)
 {
     if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
         ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
 }
 
-void tCueRowGrid::SetEditText(int column, int row, const QString& text)
+void CueRowGrid::SetEditText(int column, int row, const QString& text)
 {
     if (column != 1 || !IsCueRow(row)) return;
     const std::string name = StoredText(text);
-    WithEdit([this, row, &name](EditContext& ctx) {
-        CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name);
-    });
+    WithEdit(
+        [this, row, &name](EditContext& ctx) { CueRename(ctx, static_cast<const tCTGrid*>(this), row - 1, name); });
 }
 
-void tCueRowGrid::InsertCue()
+void CueRowGrid::InsertCue()
 {
     const int row = Row();
     if (!IsCueRow(row)) return;
@@ -209,7 +206,7 @@ void tCueRowGrid::InsertCue()
     OpenEditor();
 }
 
-void tCueRowGrid::DeleteCue()
+void CueRowGrid::DeleteCue()
 {
     const int row = Row();
     if (!IsCueRow(row)) return;
@@ -217,14 +214,14 @@ void tCueRowGrid::DeleteCue()
     WithEdit([row](EditContext& ctx) { CueDelete(ctx, row - 1); });
 }
 
-void tCueRowGrid::RenumberCues()
+void CueRowGrid::RenumberCues()
 {
     const auto [top, bottom] = SelectedRows();
     if (bottom <= top) return;
     WithEdit([top, bottom](EditContext& ctx) { CuesRenumber(ctx, top - 1, bottom - 1, true); });
 }
 
-void tCueRowGrid::ChooseCueColour(bool background)
+void CueRowGrid::ChooseCueColour(bool background)
 {
     const int row = PointerRow() > 0 ? PointerRow() : Row();
     CueRecord* cue = Cue(row);
@@ -240,13 +237,13 @@ void tCueRowGrid::ChooseCueColour(bool background)
     WithEdit([row, text, back](EditContext& ctx) { CueSetColours(ctx, row - 1, text, back); });
 }
 
-void tCueRowGrid::DefaultHeights()
+void CueRowGrid::DefaultHeights()
 {
     for (int row = 1; row < RowCount(); ++row) SetRowHeight(row, 18);
     RowHeightsChanged();
 }
 
-void tCueRowGrid::KeyUp(int key, Qt::KeyboardModifiers)
+void CueRowGrid::KeyUp(int key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_Insert)
         InsertCue();
@@ -254,7 +251,7 @@ void tCueRowGrid::KeyUp(int key, Qt::KeyboardModifiers)
         DeleteCue();
 }
 
-void tCueRowGrid::RowMoved(int fromRow, int toRow)
+void CueRowGrid::RowMoved(int fromRow, int toRow)
 {
     if (!IsCueRow(fromRow) || !IsCueRow(toRow)) return;
     WithEdit([this, fromRow, toRow](EditContext& ctx) {
@@ -267,7 +264,7 @@ void tCueRowGrid::RowMoved(int fromRow, int toRow)
     SetCurrentCell(Col(), toRow);
 }
 
-void tCueRowGrid::RowHeightsChanged()
+void CueRowGrid::RowHeightsChanged()
 {
     for (int row = 1; row < RowCount(); ++row)
         if (CueRecord* cue = Cue(row)) cue->Timing.RowHeight = static_cast<uint8_t>(Clamp(RowHeight(row), 8, 255));
@@ -275,7 +272,7 @@ void tCueRowGrid::RowHeightsChanged()
 
 // ----------------------------------------------------------------- tCueGrid
 
-tCueGrid::tCueGrid(tEditorHost& host, QWidget* parent) : tCueRowGrid(new tCueGridModel(host), host, parent)
+tCueGrid::tCueGrid(EditorHost& host, QWidget* parent) : CueRowGrid(new CueGridModel(host), host, parent)
 {
     Model()->SetColumnCount(6);
     SetColWidth(0, 48);
@@ -347,12 +344,12 @@ void tCueGrid::ToggleRelative()
 
 void tCueGrid::DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background)
 {
-    const std::array<bool, kScopeDotCount> lit = ScopeDotsLit(cue);
+    const std::array<bool, ScopeDotCount> lit = ScopeDotsLit(cue);
     p->setRenderHint(QPainter::Antialiasing);
     const int top = rect.top() + std::max(0, (rect.height() - 12) / 2);
-    for (int d = 0; d < kScopeDotCount; ++d) {
+    for (int d = 0; d < ScopeDotCount; ++d) {
         p->setPen(lit[d] ? QColor(Qt::black) : QColor(192, 192, 192));
-        p->setBrush(lit[d] ? kScopeDotColours[d] : background);
+        p->setBrush(lit[d] ? ScopeDotColours[d] : background);
         p->drawEllipse(QRect(rect.left() + 9 * d, top, 7, 7));
     }
 }
@@ -367,7 +364,7 @@ void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, boo
         DrawScopeDots(p, *cue, rect, background);
         return;
     }
-    tCueRowGrid::DrawCell(p, column, row, rect, selected);
+    CueRowGrid::DrawCell(p, column, row, rect, selected);
     // The step bar of the current cue: two red bars that shrink as its step runs out.
     const Show* show = host_.CurrentShow();
     if (column != 1 || !cue || !show || row != CurrentCueRow() || cue->Timing.StepDuration == 0 ||
@@ -387,7 +384,7 @@ void tCueGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, boo
 
 // ------------------------------------------------------------- TCueGridForm
 
-TCueGridForm::TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TCueGridForm::TCueGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::CueGrid, action, parent), grid_(new tCueGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("CueMenu"));
@@ -433,14 +430,14 @@ QWidget* TCueGridForm::MakeBottomBar()
     bar->setSpacing(2);
     static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
                                          " midi",   " xfade",  " step", " play", " locate"};
-    for (int d = 0; d < kScopeDotCount; ++d) {
+    for (int d = 0; d < ScopeDotCount; ++d) {
         auto* dot = new QLabel;
         QPixmap pm(9, 9);
         pm.fill(Qt::transparent);
         QPainter pp(&pm);
         pp.setRenderHint(QPainter::Antialiasing);
         pp.setPen(Qt::black);
-        pp.setBrush(kScopeDotColours[d]);
+        pp.setBrush(ScopeDotColours[d]);
         pp.drawEllipse(QRect(1, 1, 7, 7));
         pp.end();
         dot->setPixmap(pm);
@@ -449,8 +446,8 @@ QWidget* TCueGridForm::MakeBottomBar()
     }
     bar->addStretch(1);
     const Show* show = Host().CurrentShow();
-    form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
-    connect(form_, &tTimecodeFormBar::FormChosen, this,
+    form_ = new TimecodeFormBar(show && show->TimecodeDecimal);
+    connect(form_, &TimecodeFormBar::FormChosen, this,
             [this](bool decimal) { SetTimecodeForm(Host(), decimal, EditorId::CueGrid); });
     bar->addWidget(form_);
     return barWidget;

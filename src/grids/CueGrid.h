@@ -20,15 +20,15 @@ QColor CueColour(uint32_t stored, const QColor& fallback);
 
 // The eleven scope dots of a cue, left to right (ctrlrs, routes, FX, CGs,
 // banks, relays, midi, xfade, step, play, locate): which of them are lit.
-constexpr int kScopeDotCount = 11;
-std::array<bool, kScopeDotCount> ScopeDotsLit(const CueRecord& cue);
-extern const QColor kScopeDotColours[kScopeDotCount];
+constexpr int ScopeDotCount = 11;
+std::array<bool, ScopeDotCount> ScopeDotsLit(const CueRecord& cue);
+extern const QColor ScopeDotColours[ScopeDotCount];
 
 // Cue-row models read cue r - 1 for row r through the host's current show.
-class tCueRowModel : public tGridModel {
+class CueRowModel : public GridModel {
     Q_OBJECT
 public:
-    explicit tCueRowModel(tEditorHost& host, QObject* parent = nullptr) : tGridModel(parent), host_(host) {}
+    explicit CueRowModel(EditorHost& host, QObject* parent = nullptr) : GridModel(parent), host_(host) {}
     int DataRowCount() const override;
     // Column 0: the cue number text; "0" when the row has no cue.
     QString CellText(int column, int row) const override;
@@ -39,13 +39,13 @@ public:
     const Show* CurrentShow() const { return host_.CurrentShow(); }
 
 protected:
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
-class tCueGridModel : public tCueRowModel {
+class CueGridModel : public CueRowModel {
     Q_OBJECT
 public:
-    using tCueRowModel::tCueRowModel;
+    using CueRowModel::CueRowModel;
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     QColor CellTextColour(int column, int row) const override;
@@ -58,13 +58,13 @@ public:
 
 // The shared behaviour of cue-row grids: Insert and Delete keys, row moves,
 // row heights through the cue records, the current-cue colour.
-class tCueRowGrid : public tCTGrid {
+class CueRowGrid : public tCTGrid {
     Q_OBJECT
 public:
-    tCueRowGrid(tCueRowModel* model, tEditorHost& host, QWidget* parent = nullptr);
+    CueRowGrid(CueRowModel* model, EditorHost& host, QWidget* parent = nullptr);
 
     const Show* CurrentShow() const { return host_.CurrentShow(); }
-    tEditorHost& Host() const { return host_; }
+    EditorHost& Host() const { return host_; }
     // The cue of a row, or none.
     CueRecord* Cue(int row) const;
     bool IsCueRow(int row) const;
@@ -92,13 +92,13 @@ protected:
     // Tells mirrored consoles a value this grid wrote into the cue of `row`.
     void SendCueValue(int row, int param, int32_t value);
     void ApplyStoredHeight(int row);
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
-class tCueGrid : public tCueRowGrid {
+class tCueGrid : public CueRowGrid {
     Q_OBJECT
 public:
-    tCueGrid(tEditorHost& host, QWidget* parent = nullptr);
+    tCueGrid(EditorHost& host, QWidget* parent = nullptr);
 
     void EditorExit(int column, int row, const QString& text) override;
     void DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected) override;
@@ -115,13 +115,13 @@ private:
 class TCueGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TCueGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TCueGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
     tCueGrid* CueGrid() const { return grid_; }
     QMenu* CueMenu() const { return menu_; }
     void RepaintScopeCell(int row) override { grid_->RepaintScopeCell(row); }
-    tTimecodeFormBar* TimecodeForm() const { return form_; }
+    TimecodeFormBar* TimecodeForm() const { return form_; }
     // Rebuilds the grid in the timecode form now chosen and checks its button.
     void TimecodeFormChanged() override;
 
@@ -131,7 +131,7 @@ private:
     tCueGrid* grid_;
     QMenu* menu_;
     QAction *insert_, *delete_, *renumber_, *relative_, *stepTime_, *textColour_, *backColour_, *heights_;
-    tTimecodeFormBar* form_ = nullptr;
+    TimecodeFormBar* form_ = nullptr;
 };
 
 } // namespace k7

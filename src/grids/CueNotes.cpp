@@ -12,7 +12,7 @@
 
 namespace k7 {
 
-TCueNotesForm::TCueNotesForm(tEditorHost& host, QAction* action, QWidget* parent)
+TCueNotesForm::TCueNotesForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::CueNotes, action, parent), notes_(new QPlainTextEdit)
 {
     notes_->setObjectName(QStringLiteral("Notes"));
@@ -21,12 +21,12 @@ TCueNotesForm::TCueNotesForm(tEditorHost& host, QAction* action, QWidget* parent
     notes_->setFont(font);
     notes_->installEventFilter(this);
     setWidget(notes_);
-    activation_ = connect(this, &QMdiSubWindow::windowStateChanged, this,
-            [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
-                const bool was = oldState.testFlag(Qt::WindowActive), is = newState.testFlag(Qt::WindowActive);
-                if (was && !is) StoreNotes();
-                if (is && !was) notes_->setFocus();
-            });
+    activation_ = connect(
+        this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+            const bool was = oldState.testFlag(Qt::WindowActive), is = newState.testFlag(Qt::WindowActive);
+            if (was && !is) StoreNotes();
+            if (is && !was) notes_->setFocus();
+        });
     // Clicks elsewhere and the main window closing store the notes first (see eventFilter).
     qApp->installEventFilter(this);
 }
@@ -131,8 +131,7 @@ bool TCueNotesForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Close:
         if (watched != this && watched == window()) StoreNotes();
         break;
-    default:
-        break;
+    default: break;
     }
     return tGridForm::eventFilter(watched, event);
 }

@@ -19,7 +19,7 @@ struct Show;
 class TCueNotesForm : public tGridForm {
     Q_OBJECT
 public:
-    TCueNotesForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TCueNotesForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
     ~TCueNotesForm() override;
 
     // `ShowCue`: stores the notes being edited, then shows cue `cue` (an index

@@ -18,17 +18,17 @@ enum class EditorId {
     MIDIChannelsGrid,
     MachineControlGrid,
 };
-inline constexpr int kEditorCount = 10;
+inline constexpr int EditorCount = 10;
 
 struct EditorInfo {
     EditorId id;
     std::string_view windowName; // key in [Windows] and [ColWidths]
     std::string_view title;
-    std::string_view viewItem;   // View menu caption with its access key
+    std::string_view viewItem; // View menu caption with its access key
     std::string_view toolHint;
 };
 
-inline constexpr std::array<EditorInfo, kEditorCount> kEditors{{
+inline constexpr std::array<EditorInfo, EditorCount> Editors{{
     {EditorId::ChannelGrid, "ChannelGridForm", "Input Channels", "&Input Channels", "Input Channels"},
     {EditorId::SetGrid, "SetGridForm", "Sets", "&Sets", "Channel Sets"},
     {EditorId::CueGrid, "CueGridForm", "Cues", "&Cues", "Cues"},
@@ -38,25 +38,26 @@ inline constexpr std::array<EditorInfo, kEditorCount> kEditors{{
     {EditorId::MIDIlistGrid, "MIDIlistGridForm", "MIDI Controllers", "&MIDI Controllers", "MIDI Controllers"},
     {EditorId::MIDIprogramGrid, "MIDIprogramGridForm", "MIDI Program Changes", "MIDI &Program Changes",
      "MIDI Program Changes"},
-    {EditorId::MIDIChannelsGrid, "MIDIChannelsGridForm", "MIDI Channels", "MI&DI Channel Names",
-     "MIDI Channel Names"},
+    {EditorId::MIDIChannelsGrid, "MIDIChannelsGridForm", "MIDI Channels", "MI&DI Channel Names", "MIDI Channel Names"},
     {EditorId::MachineControlGrid, "MachineControlGridForm", "Machine Control (port T only)", "M&achine Control",
      "Machine Control"},
 }};
 
-inline constexpr const EditorInfo& Editor(EditorId id) { return kEditors[static_cast<size_t>(id)]; }
+inline constexpr const EditorInfo& Editor(EditorId id) { return Editors[static_cast<size_t>(id)]; }
 
 // Closing order of `LoadFile` and of shut-down.
-inline constexpr std::array<EditorId, kEditorCount> kCloseOrder{
-    EditorId::CGTitleGrid, EditorId::CueGrid,   EditorId::ChannelGrid,      EditorId::SetGrid,
-    EditorId::RelayGrid,   EditorId::MIDIlistGrid, EditorId::CueNotes,     EditorId::MIDIChannelsGrid,
+inline constexpr std::array<EditorId, EditorCount> CloseOrder{
+    EditorId::CGTitleGrid,     EditorId::CueGrid,
+    EditorId::ChannelGrid,     EditorId::SetGrid,
+    EditorId::RelayGrid,       EditorId::MIDIlistGrid,
+    EditorId::CueNotes,        EditorId::MIDIChannelsGrid,
     EditorId::MIDIprogramGrid, EditorId::MachineControlGrid,
 };
 // Reopening order of `LoadFile`: the cue notes window comes last.
-inline constexpr std::array<EditorId, kEditorCount> kReopenOrder{
-    EditorId::CueGrid,         EditorId::SetGrid,          EditorId::RelayGrid,    EditorId::CGTitleGrid,
-    EditorId::MIDIlistGrid,    EditorId::MIDIChannelsGrid, EditorId::MIDIprogramGrid,
-    EditorId::MachineControlGrid, EditorId::ChannelGrid,   EditorId::CueNotes,
+inline constexpr std::array<EditorId, EditorCount> ReopenOrder{
+    EditorId::CueGrid,      EditorId::SetGrid,          EditorId::RelayGrid,       EditorId::CGTitleGrid,
+    EditorId::MIDIlistGrid, EditorId::MIDIChannelsGrid, EditorId::MIDIprogramGrid, EditorId::MachineControlGrid,
+    EditorId::ChannelGrid,  EditorId::CueNotes,
 };
 
 } // namespace k7

@@ -18,7 +18,7 @@ void SetChecked(QAction* action, bool on)
 }
 } // namespace
 
-tGridForm::tGridForm(tEditorHost& host, EditorId id, QAction* action, QWidget* parent)
+tGridForm::tGridForm(EditorHost& host, EditorId id, QAction* action, QWidget* parent)
     : QMdiSubWindow(parent), host_(host), id_(id), action_(action)
 {
     const EditorInfo& info = Editor(id);

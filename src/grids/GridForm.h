@@ -1,4 +1,4 @@
-// `tGridForm`: the child window every editor lives in, and `tEditorHost`, what
+// `tGridForm`: the child window every editor lives in, and `EditorHost`, what
 // the editor windows need of the main window.
 #pragma once
 #include <QAction>
@@ -20,16 +20,16 @@ namespace k7 {
 struct Show;
 class tCTGrid;
 class tGridForm;
-class tGridViews;
+class GridViews;
 
-class tEditorHost {
+class EditorHost {
 public:
-    virtual ~tEditorHost() = default;
+    virtual ~EditorHost() = default;
     // The loaded show, or none.
     virtual Show* CurrentShow() = 0;
     // Edit operations' context; none without a show.
     virtual EditContext* Edit() = 0;
-    virtual tGridViews& Views() = 0;
+    virtual GridViews& Views() = 0;
     // Questions and `ShowUserMessage`.
     virtual UserInterface& User() = 0;
     virtual uint32_t CurrentCueColour() const = 0;
@@ -52,12 +52,12 @@ public:
 class tGridForm : public QMdiSubWindow {
     Q_OBJECT
 public:
-    tGridForm(tEditorHost& host, EditorId id, QAction* action, QWidget* parent = nullptr);
+    tGridForm(EditorHost& host, EditorId id, QAction* action, QWidget* parent = nullptr);
     ~tGridForm() override;
 
     EditorId Id() const { return id_; }
     QAction* Action() const { return action_; }
-    tEditorHost& Host() const { return host_; }
+    EditorHost& Host() const { return host_; }
     bool ReopenOnLoad = false;
 
     // The window's name up to its first "_".
@@ -88,7 +88,7 @@ protected:
     void InstallGrid(tCTGrid* grid, bool cueRow, bool midi);
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
     EditorId id_;
     QPointer<QAction> action_;
     bool closed_ = false;

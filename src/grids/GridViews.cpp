@@ -36,16 +36,16 @@ void tRepaintList::RepaintAll()
         if (m) m->update();
 }
 
-UserInterface& tGridViews::User() { return host_.User(); }
+UserInterface& GridViews::User() { return host_.User(); }
 
-void tGridViews::RemoveGrid(tCTGrid* grid)
+void GridViews::RemoveGrid(tCTGrid* grid)
 {
     CueGrids.Remove(grid);
     MIDIGrids.Remove(grid);
     RepaintList.Remove(grid);
 }
 
-void tGridViews::FollowOthers(tCTGrid* grid, int row)
+void GridViews::FollowOthers(tCTGrid* grid, int row)
 {
     if (CueGrids.Contains(grid)) {
         // Copy: following may not change the list, but be safe against it.
@@ -57,7 +57,7 @@ void tGridViews::FollowOthers(tCTGrid* grid, int row)
     if (show && row >= 1 && row <= show->Snapshots.Count()) ShowCueInNotes(row - 1);
 }
 
-void tGridViews::RepaintAllGrids()
+void GridViews::RepaintAllGrids()
 {
     for (tCTGrid* g : CueGrids.Grids()) {
         g->RepaintColumn(0);
@@ -65,24 +65,24 @@ void tGridViews::RepaintAllGrids()
     }
 }
 
-void tGridViews::CueChanged(int cue)
+void GridViews::CueChanged(int cue)
 {
     RepaintAllGrids();
     const Show* show = host_.CurrentShow();
     if (show && cue == show->Snapshots.CurrentCue) ShowCueInNotes(cue);
 }
 
-void tGridViews::RepaintColumnAll(int column)
+void GridViews::RepaintColumnAll(int column)
 {
     for (tCTGrid* g : CueGrids.Grids()) g->RepaintColumn(column);
 }
 
-void tGridViews::RepaintRowAll(int row)
+void GridViews::RepaintRowAll(int row)
 {
     for (tCTGrid* g : CueGrids.Grids()) g->RepaintRow(row);
 }
 
-void tGridViews::Refresh(tCueGrids& list, GridHandle except, int row)
+void GridViews::Refresh(tCueGrids& list, GridHandle except, int row)
 {
     // A rebuild moves no other grid; following comes back on however it ends.
     struct FollowingOff {
@@ -96,43 +96,43 @@ void tGridViews::Refresh(tCueGrids& list, GridHandle except, int row)
         if (static_cast<GridHandle>(g) != except) g->RefreshRow(row);
 }
 
-void tGridViews::RefreshOthers(GridHandle except, int row) { Refresh(CueGrids, except, row); }
+void GridViews::RefreshOthers(GridHandle except, int row) { Refresh(CueGrids, except, row); }
 
-void tGridViews::RefreshMIDIGrids(GridHandle except, int row) { Refresh(MIDIGrids, except, row); }
+void GridViews::RefreshMIDIGrids(GridHandle except, int row) { Refresh(MIDIGrids, except, row); }
 
-void tGridViews::CentreRowAll(int row)
+void GridViews::CentreRowAll(int row)
 {
     for (tCTGrid* g : CueGrids.Grids()) g->CentreRow(row);
 }
 
-void tGridViews::RepaintChannelSets() { RepaintList.RepaintAll(); }
+void GridViews::RepaintChannelSets() { RepaintList.RepaintAll(); }
 
-void tGridViews::ShowCueInNotes(int cue)
+void GridViews::ShowCueInNotes(int cue)
 {
     if (tGridForm* notes = host_.OpenEditor(EditorId::CueNotes)) notes->ShowCue(cue);
 }
 
-void tGridViews::MarkChannelSelectorForRefresh() { ChannelSelectorDue = true; }
+void GridViews::MarkChannelSelectorForRefresh() { ChannelSelectorDue = true; }
 
-void tGridViews::RedrawChannel(std::uint16_t channelId)
+void GridViews::RedrawChannel(std::uint16_t channelId)
 {
     if (tGridForm* channels = host_.OpenEditor(EditorId::ChannelGrid)) channels->RedrawChannel(channelId);
 }
 
-void tGridViews::RefreshEditorRow(EditorKind editor, int row)
+void GridViews::RefreshEditorRow(EditorKind editor, int row)
 {
     const EditorId id = editor == EditorKind::CueList ? EditorId::CueGrid : EditorId::MachineControlGrid;
     if (tGridForm* form = host_.OpenEditor(id))
         if (tCTGrid* grid = form->Grid()) grid->RefreshRow(row);
 }
 
-void tGridViews::RepaintScopeCell(int row)
+void GridViews::RepaintScopeCell(int row)
 {
     if (tGridForm* cues = host_.OpenEditor(EditorId::CueGrid)) cues->RepaintScopeCell(row);
 }
 
-void tGridViews::LiveUpdateChanged(bool on) { host_.LiveUpdateChanged(on); }
+void GridViews::LiveUpdateChanged(bool on) { host_.LiveUpdateChanged(on); }
 
-void tGridViews::SetSessionModified(bool modified) { host_.SetSessionModified(modified); }
+void GridViews::SetSessionModified(bool modified) { host_.SetSessionModified(modified); }
 
 } // namespace k7

@@ -10,7 +10,7 @@
 namespace k7 {
 
 class tCTGrid;
-class tEditorHost;
+class EditorHost;
 
 // `tCueGrids`: open grids, in the order they were opened.
 class tCueGrids {
@@ -38,9 +38,9 @@ private:
 
 // Implements the edit layer's ViewNotifier over the open windows. The
 // modified flag is handed to the host; everything else only redraws.
-class tGridViews : public ViewNotifier {
+class GridViews : public ViewNotifier {
 public:
-    explicit tGridViews(tEditorHost& host) : host_(host) {}
+    explicit GridViews(EditorHost& host) : host_(host) {}
 
     tCueGrids CueGrids;
     tCueGrids MIDIGrids;
@@ -55,7 +55,7 @@ public:
     void RemoveGrid(tCTGrid* grid);
     // Redraws every grid (the current-cue colour changed, a load).
     void RepaintAllGrids();
-    tEditorHost& Host() { return host_; }
+    EditorHost& Host() { return host_; }
     UserInterface& User();
 
     void CueChanged(int cue) override;
@@ -75,7 +75,7 @@ public:
 
 private:
     void Refresh(tCueGrids& list, GridHandle except, int row);
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
 } // namespace k7

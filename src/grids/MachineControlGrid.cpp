@@ -13,28 +13,28 @@ namespace k7 {
 
 namespace {
 
-constexpr std::array<MachinePoint, 3> kPoints{{
+constexpr std::array<MachinePoint, 3> Points{{
     {2, McPlayFrom, 174, 173, "Invalid Play From timecode entered"},
     {3, McPlayTo, 177, 176, "Invalid Play To timecode entered"},
     {4, McLocateTo, 168, 167, "Invalid Locate To timecode entered"},
 }};
 
-const QColor kSilver(192, 192, 192);
+const QColor Silver(192, 192, 192);
 
 } // namespace
 
 const MachinePoint* MachinePointOfColumn(int column)
 {
-    for (const MachinePoint& p : kPoints)
+    for (const MachinePoint& p : Points)
         if (p.column == column) return &p;
     return nullptr;
 }
 
 const MachinePoint& MachinePointOfFlag(uint8_t flag)
 {
-    for (const MachinePoint& p : kPoints)
+    for (const MachinePoint& p : Points)
         if (p.flag == flag) return p;
-    return kPoints[0];
+    return Points[0];
 }
 
 Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point)
@@ -47,17 +47,17 @@ Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point)
     return MachinePointTime(const_cast<CueTiming&>(timing), point);
 }
 
-// ----------------------------------------------------- tMachineControlModel
+// ----------------------------------------------------- MachineControlModel
 
-QString tMachineControlModel::HeadingText(int column) const
+QString MachineControlModel::HeadingText(int column) const
 {
     static const char* const headings[] = {"Cue", "Name", "Play From", "Play To", "Locate To"};
     return column >= 0 && column < 5 ? QString::fromLatin1(headings[column]) : QString();
 }
 
-QString tMachineControlModel::CellText(int column, int row) const
+QString MachineControlModel::CellText(int column, int row) const
 {
-    if (column == 0) return tCueRowModel::CellText(column, row);
+    if (column == 0) return CueRowModel::CellText(column, row);
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return {};
@@ -69,25 +69,22 @@ QString tMachineControlModel::CellText(int column, int row) const
     return QString::fromStdString(TimecodeToText(time, show->FramesPerSecond, show->TimecodeDecimal));
 }
 
-QColor tMachineControlModel::CellTextColour(int column, int row) const
+QColor MachineControlModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
     if (!cue) return Qt::black;
     if (column == 1) return CueColour(cue->Timing.TextColour, Qt::black);
     if (const MachinePoint* point = MachinePointOfColumn(column); point && !(cue->Timing.MachineControl & point->flag))
-        return kSilver;
+        return Silver;
     return Qt::black;
 }
 
-bool tMachineControlModel::CellEditable(int column, int row) const
-{
-    return column >= 1 && column <= 4 && Cue(row);
-}
+bool MachineControlModel::CellEditable(int column, int row) const { return column >= 1 && column <= 4 && Cue(row); }
 
 // ------------------------------------------------------ tMachineControlGrid
 
-tMachineControlGrid::tMachineControlGrid(tEditorHost& host, QWidget* parent)
-    : tCueRowGrid(new tMachineControlModel(host), host, parent)
+tMachineControlGrid::tMachineControlGrid(EditorHost& host, QWidget* parent)
+    : CueRowGrid(new MachineControlModel(host), host, parent)
 {
     Model()->SetColumnCount(5);
     SetColWidth(0, 48);
@@ -146,13 +143,13 @@ void tMachineControlGrid::ToggleUse(uint8_t flag)
 
 void tMachineControlGrid::RefreshRow(int row)
 {
-    tCueRowGrid::RefreshRow(row);
+    CueRowGrid::RefreshRow(row);
     if (row == 0 && form_) form_->RedrawTimecodeForm();
 }
 
 // -------------------------------------------------- TMachineControlGridForm
 
-TMachineControlGridForm::TMachineControlGridForm(tEditorHost& host, QAction* action, QWidget* parent)
+TMachineControlGridForm::TMachineControlGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::MachineControlGrid, action, parent), grid_(new tMachineControlGrid(host)),
       menu_(new QMenu(grid_))
 {
@@ -163,8 +160,7 @@ TMachineControlGridForm::TMachineControlGridForm(tEditorHost& host, QAction* act
     menu_->addSeparator();
     usePlayFrom_ = menu_->addAction(QStringLiteral("Use Play &From"), grid_, [this] { grid_->ToggleUse(McPlayFrom); });
     usePlayTo_ = menu_->addAction(QStringLiteral("Use &Play To"), grid_, [this] { grid_->ToggleUse(McPlayTo); });
-    useLocateTo_ =
-        menu_->addAction(QStringLiteral("Use &Locate To"), grid_, [this] { grid_->ToggleUse(McLocateTo); });
+    useLocateTo_ = menu_->addAction(QStringLiteral("Use &Locate To"), grid_, [this] { grid_->ToggleUse(McLocateTo); });
     for (QAction* use : {usePlayFrom_, usePlayTo_, useLocateTo_}) use->setCheckable(true);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
@@ -195,8 +191,8 @@ TMachineControlGridForm::TMachineControlGridForm(tEditorHost& host, QAction* act
     bar->addWidget(display_);
     bar->addStretch(1);
     const Show* show = host.CurrentShow();
-    form_ = new tTimecodeFormBar(show && show->TimecodeDecimal);
-    connect(form_, &tTimecodeFormBar::FormChosen, this,
+    form_ = new TimecodeFormBar(show && show->TimecodeDecimal);
+    connect(form_, &TimecodeFormBar::FormChosen, this,
             [this](bool decimal) { SetTimecodeForm(Host(), decimal, EditorId::MachineControlGrid); });
     bar->addWidget(form_);
     layout->addLayout(bar);
@@ -246,15 +242,15 @@ void TMachineControlGridForm::MenuAboutToShow()
     }
 }
 
-// ------------------------------------------------------------ tClockWindows
+// ------------------------------------------------------------ ClockWindows
 
-void tClockWindows::TimecodeChanged()
+void ClockWindows::TimecodeChanged()
 {
     if (auto* machine = qobject_cast<TMachineControlGridForm*>(host_.OpenEditor(EditorId::MachineControlGrid)))
         machine->ShowTimecode();
 }
 
-void tClockWindows::StepBarChanged(int row)
+void ClockWindows::StepBarChanged(int row)
 {
     tGridForm* cues = host_.OpenEditor(EditorId::CueGrid);
     if (tCTGrid* grid = cues ? cues->Grid() : nullptr) grid->InvalidateCell(1, row);

@@ -16,9 +16,9 @@ namespace k7 {
 // parameters that carry it, and the message for a time that cannot be read.
 struct MachinePoint {
     int column;
-    uint8_t flag;       // MachineControlFlags
-    int valueParam;     // cue parameter of the time
-    int flagParam;      // cue parameter of the flag (255 on, 0 off)
+    uint8_t flag;   // MachineControlFlags
+    int valueParam; // cue parameter of the time
+    int flagParam;  // cue parameter of the flag (255 on, 0 off)
     const char* invalidMessage;
 };
 // Play From, Play To, Locate To, in column order; none for other columns.
@@ -27,10 +27,10 @@ const MachinePoint& MachinePointOfFlag(uint8_t flag);
 Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point);
 Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point);
 
-class tMachineControlModel : public tCueRowModel {
+class MachineControlModel : public CueRowModel {
     Q_OBJECT
 public:
-    using tCueRowModel::tCueRowModel;
+    using CueRowModel::CueRowModel;
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     QColor CellTextColour(int column, int row) const override;
@@ -41,10 +41,10 @@ public:
 
 class TMachineControlGridForm;
 
-class tMachineControlGrid : public tCueRowGrid {
+class tMachineControlGrid : public CueRowGrid {
     Q_OBJECT
 public:
-    tMachineControlGrid(tEditorHost& host, QWidget* parent = nullptr);
+    tMachineControlGrid(EditorHost& host, QWidget* parent = nullptr);
 
     void EditorExit(int column, int row, const QString& text) override;
     // Row 0 (a rebuild) also brings the window's timecode form up to date.
@@ -63,7 +63,7 @@ private:
 class TMachineControlGridForm : public tGridForm {
     Q_OBJECT
 public:
-    TMachineControlGridForm(tEditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TMachineControlGridForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
     tMachineControlGrid* MachineGrid() const { return grid_; }
@@ -76,7 +76,7 @@ public:
     // The timecode last written to the display; the idle pass calls ShowTimecode
     // when it differs from `ShownTimecode`.
     Timecode ShownTimecode() const { return shown_; }
-    tTimecodeFormBar* TimecodeForm() const { return form_; }
+    TimecodeFormBar* TimecodeForm() const { return form_; }
     // Rebuilds the grid in the timecode form now chosen (which redraws the form).
     void TimecodeFormChanged() override;
     // The grid was rebuilt, perhaps in another form or frame rate: the button
@@ -91,20 +91,20 @@ private:
     QMenu* menu_;
     QAction *renumber_, *usePlayFrom_, *usePlayTo_, *useLocateTo_;
     QLabel* display_;
-    tTimecodeFormBar* form_;
+    TimecodeFormBar* form_;
     Timecode shown_ = 0;
 };
 
 // The clock's views over the open windows: the machine control display and the
 // step bar in the cue list. The main window hands one to the clock.
-class tClockWindows : public ClockViews {
+class ClockWindows : public ClockViews {
 public:
-    explicit tClockWindows(tEditorHost& host) : host_(host) {}
+    explicit ClockWindows(EditorHost& host) : host_(host) {}
     void TimecodeChanged() override;
     void StepBarChanged(int row) override;
 
 private:
-    tEditorHost& host_;
+    EditorHost& host_;
 };
 
 } // namespace k7

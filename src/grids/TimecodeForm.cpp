@@ -9,7 +9,7 @@
 
 namespace k7 {
 
-tTimecodeFormBar::tTimecodeFormBar(bool decimal, QWidget* parent)
+TimecodeFormBar::TimecodeFormBar(bool decimal, QWidget* parent)
     : QWidget(parent), decimal_(new QRadioButton(QStringLiteral("decimal"))),
       frames_(new QRadioButton(QStringLiteral("frames")))
 {
@@ -27,9 +27,9 @@ tTimecodeFormBar::tTimecodeFormBar(bool decimal, QWidget* parent)
     connect(frames_, &QRadioButton::clicked, this, [this] { emit FormChosen(false); });
 }
 
-void tTimecodeFormBar::ShowForm(bool decimal) { (decimal ? decimal_ : frames_)->setChecked(true); }
+void TimecodeFormBar::ShowForm(bool decimal) { (decimal ? decimal_ : frames_)->setChecked(true); }
 
-void SetTimecodeForm(tEditorHost& host, bool decimal, EditorId first)
+void SetTimecodeForm(EditorHost& host, bool decimal, EditorId first)
 {
     Show* show = host.CurrentShow();
     if (!show) return;

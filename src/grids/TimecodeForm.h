@@ -12,13 +12,13 @@
 namespace k7 {
 
 struct Show;
-class tEditorHost;
+class EditorHost;
 
 // "Timecode: " with the radio buttons "decimal" and "frames".
-class tTimecodeFormBar : public QWidget {
+class TimecodeFormBar : public QWidget {
     Q_OBJECT
 public:
-    explicit tTimecodeFormBar(bool decimal, QWidget* parent = nullptr);
+    explicit TimecodeFormBar(bool decimal, QWidget* parent = nullptr);
     // Checks the button of the form without announcing a choice.
     void ShowForm(bool decimal);
     QRadioButton* DecimalButton() const { return decimal_; }
@@ -35,7 +35,7 @@ private:
 
 // `TimecodeDecimal` := decimal; the open cue list and machine control windows
 // are rebuilt in that form and check its button (the window clicked first).
-void SetTimecodeForm(tEditorHost& host, bool decimal, EditorId first);
+void SetTimecodeForm(EditorHost& host, bool decimal, EditorId first);
 
 // A time typed into a cell: 0 for an empty text; -1 for a text without a
 // single digit (the timecode reader would take it for 0); otherwise the

@@ -5,12 +5,12 @@
 
 namespace k7 {
 
-tNetConnection* tNetConnections::ConnectionAt(int index)
+NetConnection* tNetConnections::ConnectionAt(int index)
 {
     return index >= 0 && index < Count() ? &records_[static_cast<size_t>(index)] : nullptr;
 }
 
-const tNetConnection* tNetConnections::ConnectionAt(int index) const
+const NetConnection* tNetConnections::ConnectionAt(int index) const
 {
     return index >= 0 && index < Count() ? &records_[static_cast<size_t>(index)] : nullptr;
 }
@@ -37,7 +37,7 @@ int tNetConnections::OpenConnection(uint32_t address)
         records_.back().Address = address;
         byAddress_[address] = index;
     }
-    tNetConnection& c = records_[static_cast<size_t>(index)];
+    NetConnection& c = records_[static_cast<size_t>(index)];
     if (c.Open) return index;
     c.Open = true;
     c.Queue.clear();
@@ -53,7 +53,7 @@ int tNetConnections::OpenConnection(uint32_t address)
 
 void tNetConnections::CloseConnection(int index)
 {
-    tNetConnection* c = ConnectionAt(index);
+    NetConnection* c = ConnectionAt(index);
     if (!c || !c->Open) return;
     if (c->Socket != NoSocket) {
         bySocket_.erase(c->Socket);
@@ -72,7 +72,7 @@ void tNetConnections::CloseConnection(int index)
     --openCount_;
 }
 
-long tNetConnections::SendBytes(tNetConnection& c, const NetMessage& m, size_t offset, size_t most)
+long tNetConnections::SendBytes(NetConnection& c, const NetMessage& m, size_t offset, size_t most)
 {
     const auto& b = m.Bytes();
     const size_t n = std::min(b.size() - offset, most);
@@ -81,7 +81,7 @@ long tNetConnections::SendBytes(tNetConnection& c, const NetMessage& m, size_t o
 
 tNetConnections::SendResult tNetConnections::SendOnConnection(NetMessage m)
 {
-    tNetConnection* c = ConnectionAt(m.Link());
+    NetConnection* c = ConnectionAt(m.Link());
     if (!c || !c->Open) return SendResult::NoConnection;
     m.SetChecksum();
     if (log_.Shown()) log_.Add(MessageLogLine('S', m));
@@ -105,7 +105,7 @@ tNetConnections::SendResult tNetConnections::SendOnConnection(NetMessage m)
 
 void tNetConnections::FlushQueue(int index)
 {
-    tNetConnection* c = ConnectionAt(index);
+    NetConnection* c = ConnectionAt(index);
     if (!c || !c->Open || c->Socket == NoSocket) return;
     // 1. The rest of the partly sent message.
     if (c->Partial) {
@@ -141,14 +141,14 @@ void tNetConnections::FlushQueue(int index)
 size_t tNetConnections::QueuedMessages() const
 {
     size_t n = 0;
-    for (const tNetConnection& c : records_)
+    for (const NetConnection& c : records_)
         if (c.Open) n += c.Queue.size();
     return n;
 }
 
 bool tNetConnections::AllSent() const
 {
-    return std::all_of(records_.begin(), records_.end(), [this](const tNetConnection& c) {
+    return std::all_of(records_.begin(), records_.end(), [this](const NetConnection& c) {
         return !c.Open || (c.Queue.empty() && !c.Partial && (c.Socket == NoSocket || transport_.Unsent(c.Socket) == 0));
     });
 }

@@ -19,7 +19,7 @@
 
 namespace k7 {
 
-struct tNetConnection {
+struct NetConnection {
     uint32_t Address = 0;
     std::string Name;    // from `Identity`; empty until identified, cleared on close
     std::string Session; // last `SessionNameMessage` from this device
@@ -55,8 +55,8 @@ public:
 
     int Count() const { return static_cast<int>(records_.size()); }
     int OpenConnectionCount() const { return openCount_; }
-    tNetConnection* ConnectionAt(int index);
-    const tNetConnection* ConnectionAt(int index) const;
+    NetConnection* ConnectionAt(int index);
+    const NetConnection* ConnectionAt(int index) const;
     int FindConnection(uint32_t address) const;
     // Index of the record with this outgoing stream, or -1.
     int FindSocket(SocketHandle socket) const;
@@ -68,7 +68,12 @@ public:
     // list go; open, mirrored, blocked and the name are cleared.
     void CloseConnection(int index);
 
-    enum class SendResult { Sent, Queued, Overflow, NoConnection };
+    enum class SendResult {
+        Sent,
+        Queued,
+        Overflow,
+        NoConnection
+    };
     // `SendOnConnection`: the message's `link` names the connection. Sets the
     // checksum, logs it, sends what the stream takes now and keeps the rest
     // (partial or queued). Overflow: the queue passed its limit; the message was
@@ -87,11 +92,11 @@ public:
 
 private:
     // Sends what the stream takes of `m` from `offset` (at most `most` bytes).
-    long SendBytes(tNetConnection& c, const NetMessage& m, size_t offset, size_t most);
+    long SendBytes(NetConnection& c, const NetMessage& m, size_t offset, size_t most);
 
     LinkTransport& transport_;
     DiagnosticLog& log_;
-    std::deque<tNetConnection> records_;
+    std::deque<NetConnection> records_;
     std::unordered_map<uint32_t, int> byAddress_;
     std::unordered_map<SocketHandle, int> bySocket_;
     int openCount_ = 0;

@@ -17,7 +17,7 @@ int32_t AddWrapping(int32_t a, int32_t b)
 
 } // namespace
 
-void AdvanceTimecode(EditContext& ctx, ClockViews& views, tCueClock& clock, int source, Timecode t)
+void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int source, Timecode t)
 {
     Show& show = ctx.show;
     tSnapshots& cues = show.Snapshots;
@@ -54,14 +54,14 @@ void AdvanceTimecode(EditContext& ctx, ClockViews& views, tCueClock& clock, int 
     if (current >= 0 && current < cues.Count() - 1 && !ctx.link.Mirroring()) CueFire(ctx, current + 1, false);
 }
 
-void LocalTransportTick(EditContext& ctx, ClockViews& views, tCueClock& clock)
+void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock)
 {
     if (ctx.link.Mirroring()) return;
     const Show& show = ctx.show;
     AdvanceTimecode(ctx, views, clock, LocalTimecodeSource, AddWrapping(show.ShownTimecode, show.TransportRate));
 }
 
-void ReleaseTimecodeSource(tCueClock& clock, int connection)
+void ReleaseTimecodeSource(CueClock& clock, int connection)
 {
     if (connection != LocalTimecodeSource && clock.TimecodeSource == connection)
         clock.TimecodeSource = LocalTimecodeSource;

@@ -8,7 +8,7 @@
 //
 // The clock's values live in the show (`ShownTimecode`, `TransportRate`,
 // `TickClock`, and the cue store's `FollowDue`, `StopAt`, `LocateAfterStop`);
-// only the connection that holds the clock is link state (tCueClock).
+// only the connection that holds the clock is link state (CueClock).
 #pragma once
 
 #include "edit/EditContext.h"
@@ -37,7 +37,7 @@ public:
 constexpr int LocalTimecodeSource = -1;
 
 // Link state of the clock.
-struct tCueClock {
+struct CueClock {
     // `TimecodeSource`: the connection whose timecode is followed, or none (local transport).
     int TimecodeSource = LocalTimecodeSource;
 };
@@ -47,14 +47,14 @@ struct tCueClock {
 // from any other source are ignored. Stops the transport at `StopAt` (and jumps
 // to `LocateAfterStop`), advances `TickClock` by 4 and, when the running step
 // runs out, fires the next cue (never past the last cue, never while mirroring).
-void AdvanceTimecode(EditContext& ctx, ClockViews& views, tCueClock& clock, int source, Timecode t);
+void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int source, Timecode t);
 
 // One tick of the 40 ms main timer: while not mirroring, the local transport
 // steps the clock to `ShownTimecode` + `TransportRate`.
-void LocalTransportTick(EditContext& ctx, ClockViews& views, tCueClock& clock);
+void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock);
 
 // A connection was closed or stopped being mirrored: when it held the clock,
 // the clock is free again (the local transport takes it at its next tick).
-void ReleaseTimecodeSource(tCueClock& clock, int connection);
+void ReleaseTimecodeSource(CueClock& clock, int connection);
 
 } // namespace k7

@@ -8,19 +8,18 @@ namespace {
 
 // Smallest payloads of the messages this unit reads.
 constexpr int PresencePayload = 4;
-constexpr int IdentityFields = 2;  // state, device kind
+constexpr int IdentityFields = 2; // state, device kind
 constexpr int StatusPayload = 1;
 constexpr int SwitchPayload = 2;
 constexpr int ListCountSize = 2;
 
 } // namespace
 
-tEthernet::tEthernet(LinkTransport& transport, LinkHost& host, uint32_t ownAddress)
+EthernetLink::EthernetLink(LinkTransport& transport, LinkHost& host, uint32_t ownAddress)
     : transport_(transport), host_(host), connections_(transport, log_), ownAddress_(ownAddress)
-{
-}
+{}
 
-void tEthernet::SetDevice(uint8_t kind, std::string name, uint16_t version)
+void EthernetLink::SetDevice(uint8_t kind, std::string name, uint16_t version)
 {
     version_ = version;
     deviceKind_ = kind;
@@ -29,26 +28,26 @@ void tEthernet::SetDevice(uint8_t kind, std::string name, uint16_t version)
 
 // ------------------------------------------------------------------ routing
 
-void tEthernet::SendChecked(NetMessage m)
+void EthernetLink::SendChecked(NetMessage m)
 {
     const int index = m.Link();
     if (connections_.SendOnConnection(std::move(m)) != tNetConnections::SendResult::Overflow) return;
     // A peer that stopped reading: its queue is dropped with the connection.
-    const tNetConnection* c = connections_.ConnectionAt(index);
+    const NetConnection* c = connections_.ConnectionAt(index);
     const std::string name = c && !c->Name.empty() ? c->Name : "Console";
     if (log_.Shown()) log_.Add("queue limit reached on connection " + std::to_string(index) + ", closed");
     CloseConnection(index);
     ReportLost(index, name);
 }
 
-void tEthernet::SendMessage(NetMessage m)
+void EthernetLink::SendMessage(NetMessage m)
 {
     if (m.Link() != AllConnections) {
         SendChecked(std::move(m));
     } else {
         const bool toAll = m.Type() == TypeLink || (m.Type() == TypeFile && m.Sub() == SubSessionName);
         for (int i = 0; i < connections_.Count(); ++i) {
-            const tNetConnection* c = connections_.ConnectionAt(i);
+            const NetConnection* c = connections_.ConnectionAt(i);
             if (!c->Open || !(toAll || c->Mirrored)) continue;
             NetMessage copy = m;
             copy.SetLink(static_cast<uint8_t>(i));
@@ -60,14 +59,14 @@ void tEthernet::SendMessage(NetMessage m)
     if (closing_ && AllSent()) host_.CloseMainWindow();
 }
 
-void tEthernet::CloseIfDone()
+void EthernetLink::CloseIfDone()
 {
     if (closing_ && AllSent()) host_.CloseMainWindow();
 }
 
 // ------------------------------------------------------------------ receiving
 
-void tEthernet::StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes)
+void EthernetLink::StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes)
 {
     IncomingStream& s = streams_[stream];
     s.Remote = remote;
@@ -78,9 +77,9 @@ void tEthernet::StreamBytes(SocketHandle stream, uint32_t remote, std::span<cons
     if (!inStep) DropStream(stream, "message length below 10");
 }
 
-void tEthernet::StreamClosed(SocketHandle stream) { streams_.erase(stream); }
+void EthernetLink::StreamClosed(SocketHandle stream) { streams_.erase(stream); }
 
-void tEthernet::DropStream(SocketHandle stream, const std::string& why)
+void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
 {
     auto it = streams_.find(stream);
     if (it == streams_.end()) return;
@@ -89,7 +88,7 @@ void tEthernet::DropStream(SocketHandle stream, const std::string& why)
     transport_.CloseIncoming(stream);
 }
 
-void tEthernet::DatagramReceived(std::span<const uint8_t> bytes)
+void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes)
 {
     // A datagram is one message; its sender is the address in its payload.
     if (bytes.size() < static_cast<size_t>(MinMessageLength + PresencePayload)) return;
@@ -102,7 +101,7 @@ void tEthernet::DatagramReceived(std::span<const uint8_t> bytes)
     DispatchMessage(sender, m);
 }
 
-void tEthernet::DispatchMessage(uint32_t sender, NetMessage& m)
+void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
 {
     // 1. Our own broadcasts come back.
     if (sender == ownAddress_) return;
@@ -163,7 +162,7 @@ void tEthernet::DispatchMessage(uint32_t sender, NetMessage& m)
 
 // ------------------------------------------------------------ link messages
 
-void tEthernet::BroadcastPresence()
+void EthernetLink::BroadcastPresence()
 {
     NetMessage m = MakeMessage(TypeLink, PresencePayload);
     PutMessageAddress(m, MessageHeaderSize, ownAddress_);
@@ -171,7 +170,7 @@ void tEthernet::BroadcastPresence()
     transport_.Broadcast(m.Bytes());
 }
 
-void tEthernet::SendIdentity(int connection, int state)
+void EthernetLink::SendIdentity(int connection, int state)
 {
     NetMessage m = MakeMessage(TypeLink, IdentityFields + static_cast<int>(deviceName_.size()) + 1);
     m.SetSub(SubIdentity);
@@ -183,14 +182,14 @@ void tEthernet::SendIdentity(int connection, int state)
     SendMessage(std::move(m));
 }
 
-void tEthernet::Presence(int c)
+void EthernetLink::Presence(int c)
 {
-    tNetConnection* rec = connections_.ConnectionAt(c);
+    NetConnection* rec = connections_.ConnectionAt(c);
     if (rec->Name.empty()) SendIdentity(c, IdentityHello);
     rec->Silence = 0;
 }
 
-void tEthernet::Identity(int c, const NetMessage& m)
+void EthernetLink::Identity(int c, const NetMessage& m)
 {
     if (m.PayloadLength() < IdentityFields) return;
     const int state = m.U8(8);
@@ -222,11 +221,11 @@ void tEthernet::Identity(int c, const NetMessage& m)
     host_.ConnectionsChanged();
 }
 
-void tEthernet::LinkStatus(int c, const NetMessage& m)
+void EthernetLink::LinkStatus(int c, const NetMessage& m)
 {
     handlers_->LinkStatusReceived(c);
     if (m.PayloadLength() < StatusPayload) return;
-    tNetConnection* rec = connections_.ConnectionAt(c);
+    NetConnection* rec = connections_.ConnectionAt(c);
     if (!rec->Open) return;
     if (m.U8(8) == StatusBusy) {
         rec->SilenceLimit = BusySilenceLimit;
@@ -238,10 +237,10 @@ void tEthernet::LinkStatus(int c, const NetMessage& m)
 
 // ---------------------------------------------------------------- watchdog
 
-void tEthernet::CheckConnections()
+void EthernetLink::CheckConnections()
 {
     for (int i = 0; i < connections_.Count(); ++i) {
-        tNetConnection* rec = connections_.ConnectionAt(i);
+        NetConnection* rec = connections_.ConnectionAt(i);
         if (!rec->Open) continue;
         if (rec->Silence < 255) ++rec->Silence;
         if (rec->Silence <= rec->SilenceLimit) continue;
@@ -261,7 +260,7 @@ void tEthernet::CheckConnections()
     for (SocketHandle stream : stalled) DropStream(stream, "message did not complete");
 }
 
-void tEthernet::ReportLost(int c, const std::string& name)
+void EthernetLink::ReportLost(int c, const std::string& name)
 {
     RecomputeMirroring();
     handlers_->ConnectionLost(c);
@@ -271,15 +270,15 @@ void tEthernet::ReportLost(int c, const std::string& name)
     host_.ConnectionsChanged();
 }
 
-void tEthernet::CloseConnection(int index)
+void EthernetLink::CloseConnection(int index)
 {
-    const tNetConnection* rec = connections_.ConnectionAt(index);
+    const NetConnection* rec = connections_.ConnectionAt(index);
     if (!rec || !rec->Open) return;
     connections_.CloseConnection(index);
     handlers_->ConnectionReleased(index);
 }
 
-bool tEthernet::Leave()
+bool EthernetLink::Leave()
 {
     if (!linkConnected_ || closing_) return false;
     closing_ = true;
@@ -287,14 +286,14 @@ bool tEthernet::Leave()
     return true;
 }
 
-void tEthernet::WriteReady(SocketHandle socket)
+void EthernetLink::WriteReady(SocketHandle socket)
 {
     const int index = connections_.FindSocket(socket);
     if (index >= 0) connections_.FlushQueue(index);
     CloseIfDone();
 }
 
-void tEthernet::ClientError(SocketHandle socket, int error, int event)
+void EthernetLink::ClientError(SocketHandle socket, int error, int event)
 {
     const std::string text = "client error " + std::to_string(error) + " " + std::to_string(event);
     if (log_.Shown()) {
@@ -304,18 +303,18 @@ void tEthernet::ClientError(SocketHandle socket, int error, int event)
     host_.ClientErrorBox(text);
 }
 
-void tEthernet::ServerClientError(SocketHandle, int error, int event)
+void EthernetLink::ServerClientError(SocketHandle, int error, int event)
 {
     const std::string text = "server client error " + std::to_string(error) + " " + std::to_string(event);
     if (log_.Shown()) log_.Add(text);
     host_.ShowUserMessage(text);
 }
 
-std::vector<ConnectionRow> tEthernet::ListConnections() const
+std::vector<ConnectionRow> EthernetLink::ListConnections() const
 {
     std::vector<ConnectionRow> rows;
     for (int i = 0; i < connections_.Count(); ++i) {
-        const tNetConnection* rec = connections_.ConnectionAt(i);
+        const NetConnection* rec = connections_.ConnectionAt(i);
         if (!rec->Open) continue;
         rows.push_back({i, AddressText(rec->Address), rec->Name, rec->InMirrorGroup ? 'A' : '@', rec->Session});
     }
@@ -324,7 +323,7 @@ std::vector<ConnectionRow> tEthernet::ListConnections() const
 
 // ------------------------------------------------------- mirror bookkeeping
 
-void tEthernet::RecomputeMirroring()
+void EthernetLink::RecomputeMirroring()
 {
     int mirrored = 0;
     for (int i = 0; i < connections_.Count(); ++i) {
@@ -337,7 +336,7 @@ void tEthernet::RecomputeMirroring()
     if (mirrored == 0) mirrorMatched_ = false;
 }
 
-void tEthernet::SendSessionName(int connection)
+void EthernetLink::SendSessionName(int connection)
 {
     const std::string name = host_.SessionName();
     NetMessage m = MakeMessage(TypeFile, static_cast<int>(name.size()) + 1);
@@ -347,7 +346,7 @@ void tEthernet::SendSessionName(int connection)
     SendMessage(std::move(m));
 }
 
-void tEthernet::SendMirrorList()
+void EthernetLink::SendMirrorList()
 {
     std::vector<uint32_t> mirrored;
     for (int i = 0; i < connections_.Count(); ++i)
@@ -360,7 +359,7 @@ void tEthernet::SendMirrorList()
     SendMessage(std::move(m));
 }
 
-void tEthernet::SetMirroring(int connection, bool on)
+void EthernetLink::SetMirroring(int connection, bool on)
 {
     NetMessage m = MakeMessage(TypeLink, SwitchPayload);
     m.SetSub(SubMirrorSwitch);
@@ -368,7 +367,7 @@ void tEthernet::SetMirroring(int connection, bool on)
     m.SetLink(static_cast<uint8_t>(connection));
     SendMessage(std::move(m));
     if (on) {
-        if (tNetConnection* rec = connections_.ConnectionAt(connection)) rec->Mirrored = true;
+        if (NetConnection* rec = connections_.ConnectionAt(connection)) rec->Mirrored = true;
         return;
     }
     for (int i = 0; i < connections_.Count(); ++i)
@@ -377,8 +376,8 @@ void tEthernet::SetMirroring(int connection, bool on)
     SendMirrorList();
 }
 
-void tEthernet::RequestMirror(int connection, int flag, std::span<const uint8_t> signature,
-                              const std::string& lowerPath, const std::string& sessionName)
+void EthernetLink::RequestMirror(int connection, int flag, std::span<const uint8_t> signature,
+                                 const std::string& lowerPath, const std::string& sessionName)
 {
     NetMessage m = MakeMessage(TypeFile, 1 + static_cast<int>(signature.size()) + static_cast<int>(lowerPath.size()) +
                                              1 + static_cast<int>(sessionName.size()) + 1);
@@ -393,7 +392,7 @@ void tEthernet::RequestMirror(int connection, int flag, std::span<const uint8_t>
     SendMessage(std::move(m));
 }
 
-void tEthernet::MirrorSwitch(int c, const NetMessage& m)
+void EthernetLink::MirrorSwitch(int c, const NetMessage& m)
 {
     if (m.PayloadLength() < SwitchPayload) return;
     const bool on = m.U16(8) != 0;
@@ -405,17 +404,17 @@ void tEthernet::MirrorSwitch(int c, const NetMessage& m)
     SendMirrorList();
 }
 
-void tEthernet::MirrorList(int c, const NetMessage& m)
+void EthernetLink::MirrorList(int c, const NetMessage& m)
 {
     if (m.PayloadLength() < ListCountSize) return;
-    tNetConnection* sender = connections_.ConnectionAt(c);
+    NetConnection* sender = connections_.ConnectionAt(c);
     sender->MirrorList.clear();
     sender->InMirrorGroup = false;
     const int n = std::min<int>(m.U16(8), (m.PayloadLength() - ListCountSize) / 4);
     for (int i = 0; i < n; ++i) {
         const uint32_t address = m.Address(10 + 4 * i);
         for (int j = 0; j < connections_.Count(); ++j) {
-            tNetConnection* rec = connections_.ConnectionAt(j);
+            NetConnection* rec = connections_.ConnectionAt(j);
             if (rec->Open && rec->Address == address) rec->InMirrorGroup = true;
         }
         sender->InMirrorGroup = true;
@@ -424,9 +423,9 @@ void tEthernet::MirrorList(int c, const NetMessage& m)
     host_.ConnectionsChanged();
 }
 
-void tEthernet::SessionNameReceived(int c, const NetMessage& m)
+void EthernetLink::SessionNameReceived(int c, const NetMessage& m)
 {
-    tNetConnection* rec = connections_.ConnectionAt(c);
+    NetConnection* rec = connections_.ConnectionAt(c);
     rec->Session = m.Text(8).substr(0, MaxSessionLength);
     if (rec->Mirrored) host_.MirroredSessionName(rec->Session);
     host_.ConnectionsChanged();
@@ -434,7 +433,7 @@ void tEthernet::SessionNameReceived(int c, const NetMessage& m)
 
 // ---------------------------------------------------------------- senders
 
-void tEthernet::SendCueValue(int code, int param, int cue, int32_t value)
+void EthernetLink::SendCueValue(int code, int param, int cue, int32_t value)
 {
     NetMessage m = MakeMessage(TypeCueParameter, 6);
     m.SetParam(static_cast<int16_t>(param));
@@ -444,7 +443,7 @@ void tEthernet::SendCueValue(int code, int param, int cue, int32_t value)
     SendMessage(std::move(m));
 }
 
-void tEthernet::SendCueText(int code, int param, int index, const std::string& text)
+void EthernetLink::SendCueText(int code, int param, int index, const std::string& text)
 {
     NetMessage m = MakeMessage(TypeCueParameter, 2 + static_cast<int>(text.size()) + 2);
     m.SetParam(static_cast<int16_t>(param));

@@ -48,19 +48,19 @@ public:
 class LinkHandlers {
 public:
     virtual ~LinkHandlers() = default;
-    virtual void ConsoleFlag(int, const NetMessage&) {}       // type 0 sub 6
-    virtual void ChannelMove(int, const NetMessage&) {}       // type 1 code 2260
-    virtual void CueParameter(int, const NetMessage&) {}      // type 2 code 253
+    virtual void ConsoleFlag(int, const NetMessage&) {}                   // type 0 sub 6
+    virtual void ChannelMove(int, const NetMessage&) {}                   // type 1 code 2260
+    virtual void CueParameter(int, const NetMessage&) {}                  // type 2 code 253
     virtual void PresetChange(int, const NetMessage&, int /*library*/) {} // type 2 codes 3000..3006
-    virtual void MIDIEntryChange(int, const NetMessage&) {}   // type 2 code 3400
-    virtual void FileMessage(int, const NetMessage&) {}       // type 3 subs 1-4, 8, 9
-    virtual void MirrorRequest(int, const NetMessage&) {}     // type 3 sub 6
-    virtual void MirrorAnswer(int, const NetMessage&) {}      // type 3 sub 7
-    virtual void LiveValue(int, const NetMessage&) {}         // type 4
-    virtual void ChannelAttribute(int, const NetMessage&) {}  // type 5
-    virtual void CueChannelData(int, const NetMessage&) {}    // type 8
-    virtual void LiveValueBlock(int, const NetMessage&) {}    // type 9
-    virtual void TimecodeMessage(int, const NetMessage&) {}   // type 11
+    virtual void MIDIEntryChange(int, const NetMessage&) {}               // type 2 code 3400
+    virtual void FileMessage(int, const NetMessage&) {}                   // type 3 subs 1-4, 8, 9
+    virtual void MirrorRequest(int, const NetMessage&) {}                 // type 3 sub 6
+    virtual void MirrorAnswer(int, const NetMessage&) {}                  // type 3 sub 7
+    virtual void LiveValue(int, const NetMessage&) {}                     // type 4
+    virtual void ChannelAttribute(int, const NetMessage&) {}              // type 5
+    virtual void CueChannelData(int, const NetMessage&) {}                // type 8
+    virtual void LiveValueBlock(int, const NetMessage&) {}                // type 9
+    virtual void TimecodeMessage(int, const NetMessage&) {}               // type 11
     // A `LinkStatus` arrived from the connection (before it is applied).
     virtual void LinkStatusReceived(int) {}
     // The watchdog closed the connection (a running transfer fails).
@@ -78,9 +78,9 @@ struct ConnectionRow {
     std::string Session;
 };
 
-class tEthernet {
+class EthernetLink {
 public:
-    tEthernet(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
+    EthernetLink(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
 
     void SetHandlers(LinkHandlers* handlers) { handlers_ = handlers ? handlers : &noHandlers_; }
     DiagnosticLog& Log() { return log_; }

@@ -61,8 +61,15 @@ enum FileSub : uint8_t {
     SubNoticeDone = 9,
 };
 // `Identity` states and `LinkStatus` values.
-enum IdentityState : uint8_t { IdentityLeaving = 0, IdentityHello = 1, IdentityAnswer = 2 };
-enum LinkStatusValue : uint8_t { StatusBusy = 2, StatusReady = 3 };
+enum IdentityState : uint8_t {
+    IdentityLeaving = 0,
+    IdentityHello = 1,
+    IdentityAnswer = 2
+};
+enum LinkStatusValue : uint8_t {
+    StatusBusy = 2,
+    StatusReady = 3
+};
 
 class NetMessage {
 public:
@@ -106,7 +113,10 @@ public:
     // NUL-terminated text from `offset`, never read past the payload.
     std::string Text(int offset) const;
 
-    uint16_t Checksum() const { return static_cast<uint16_t>(bytes_[bytes_.size() - 2] | bytes_[bytes_.size() - 1] << 8); }
+    uint16_t Checksum() const
+    {
+        return static_cast<uint16_t>(bytes_[bytes_.size() - 2] | bytes_[bytes_.size() - 1] << 8);
+    }
     // Computes and stores the checksum; done for each copy just before it is sent.
     void SetChecksum();
 

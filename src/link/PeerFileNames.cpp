@@ -40,8 +40,7 @@ bool IsDeviceName(std::string_view base)
     while (!stem.empty() && (stem.back() == ' ')) stem.pop_back();
     static constexpr std::array<std::string_view, 6> Fixed{"con", "prn", "aux", "nul", "conin$", "conout$"};
     if (std::find(Fixed.begin(), Fixed.end(), stem) != Fixed.end()) return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
-           stem[3] >= '0' && stem[3] <= '9';
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
 }
 
 bool AcceptableBaseName(std::string_view base)

@@ -101,7 +101,7 @@ std::string TransferHost::PeerName(const std::string& localPath) const
     return fs::path(localPath).filename().string().substr(0, FileNameField - 1);
 }
 
-tTransfer::tTransfer(tEthernet& link, TransferHost& host, Clock clock)
+tTransfer::tTransfer(EthernetLink& link, TransferHost& host, Clock clock)
     : link_(link), host_(host), clock_(std::move(clock))
 {
     PickId = [] {
@@ -356,7 +356,8 @@ void tTransfer::FileRequest(int c, const NetMessage& m)
         SendFile(c, m.Kind(), m.Code(), {});
         return;
     }
-    if (const std::optional<std::string> local = ConfinePeerName(name, host_.Folders())) SendFile(c, m.Kind(), m.Code(), *local);
+    if (const std::optional<std::string> local = ConfinePeerName(name, host_.Folders()))
+        SendFile(c, m.Kind(), m.Code(), *local);
 }
 
 void tTransfer::FileNotice(int c, const NetMessage& m)
@@ -375,13 +376,15 @@ void tTransfer::FileNotice(int c, const NetMessage& m)
     case CodeLoadRequest:
         if (!loadToggle_) {
             loadToggle_ = true;
-            SendTextMessage(c, SubNoticeQuery, kind, CodeLoadRequest, kind == KindSession ? host_.PeerName(path) : peerPath);
+            SendTextMessage(c, SubNoticeQuery, kind, CodeLoadRequest,
+                            kind == KindSession ? host_.PeerName(path) : peerPath);
             break;
         }
         loadToggle_ = false;
         if (fs::exists(path)) {
             host_.LoadSession(path);
-            SendTextMessage(c, SubNoticeDone, kind, CodeLoadRequest, kind == KindSession ? host_.PeerName(path) : peerPath);
+            SendTextMessage(c, SubNoticeDone, kind, CodeLoadRequest,
+                            kind == KindSession ? host_.PeerName(path) : peerPath);
         } else {
             host_.LoadSession({});
             link_.SetMirroring(c, false);

@@ -21,13 +21,18 @@
 namespace k7 {
 
 constexpr int TransferBlockSize = 16384;
-constexpr int TransferHeaderSize = 94;   // message offsets 8 .. 101
-constexpr int BlockAckLength = 104;      // header, transfer header, checksum
-constexpr int FileNameField = 80;        // NUL-terminated, at most 79 characters
+constexpr int TransferHeaderSize = 94; // message offsets 8 .. 101
+constexpr int BlockAckLength = 104;    // header, transfer header, checksum
+constexpr int FileNameField = 80;      // NUL-terminated, at most 79 characters
 constexpr int64_t TransferTimeoutMs = 10000;
 
 // File kinds and the codes of transfers and notices.
-enum FileKind : uint8_t { KindSession = 0, KindSessionName = 2, KindPresets = 3, KindProgramFile = 5 };
+enum FileKind : uint8_t {
+    KindSession = 0,
+    KindSessionName = 2,
+    KindPresets = 3,
+    KindProgramFile = 5
+};
 enum FileCode : uint16_t {
     CodePlain = 0,
     CodeLoadRequest = 411,
@@ -37,7 +42,11 @@ enum FileCode : uint16_t {
     CodePresetsStoredAs = 436,
 };
 // `status` of a `BlockAck`.
-enum AckStatus : int16_t { AckAccepted = 0, AckRejected = 1, AckAbort = 2 };
+enum AckStatus : int16_t {
+    AckAccepted = 0,
+    AckRejected = 1,
+    AckAbort = 2
+};
 
 // The transfer header of `FileBlock` and `BlockAck`.
 struct TransferHeader {
@@ -93,7 +102,7 @@ public:
 class tTransfer : public LinkHandlers {
 public:
     using Clock = std::function<int64_t()>; // milliseconds
-    tTransfer(tEthernet& link, TransferHost& host, Clock clock);
+    tTransfer(EthernetLink& link, TransferHost& host, Clock clock);
     ~tTransfer() override;
 
     // `SendFile` (connection, kind, code, path): an empty path sends the open
@@ -141,14 +150,14 @@ private:
     void Release();
     int64_t Now() const { return clock_(); }
 
-    tEthernet& link_;
+    EthernetLink& link_;
     TransferHost& host_;
     Clock clock_;
 
     std::optional<TransferHeader> record_;
     bool outgoing_ = false;
-    std::string localPath_;   // sending: the file read; receiving: the target
-    std::string partPath_;    // receiving: the file written until complete
+    std::string localPath_;     // sending: the file read; receiving: the target
+    std::string partPath_;      // receiving: the file written until complete
     std::vector<uint8_t> data_; // sending: the block read last
     int dataBlock_ = -1;
     int connection_ = -1;

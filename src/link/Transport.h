@@ -2,7 +2,7 @@
 // streams, and the presence datagram. The editor and the console simulator
 // implement it with Qt sockets; tests implement it with fakes.
 //
-// Events go the other way, into tEthernet: bytes that arrived on an accepted
+// Events go the other way, into EthernetLink: bytes that arrived on an accepted
 // stream, a datagram, an outgoing stream that can take bytes again, errors.
 #pragma once
 #include <cstddef>
@@ -16,8 +16,15 @@ using SocketHandle = int;
 constexpr SocketHandle NoSocket = -1;
 
 // Socket error events, as reported in error texts.
-enum SocketEvent { EventGeneral = 0, EventSend = 1, EventReceive = 2, EventConnect = 3, EventDisconnect = 4,
-                   EventAccept = 5, EventLookup = 6 };
+enum SocketEvent {
+    EventGeneral = 0,
+    EventSend = 1,
+    EventReceive = 2,
+    EventConnect = 3,
+    EventDisconnect = 4,
+    EventAccept = 5,
+    EventLookup = 6
+};
 
 class LinkTransport {
 public:

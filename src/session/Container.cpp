@@ -23,36 +23,36 @@ std::string SectionName(uint8_t tag)
     return std::string(name) + " (" + std::to_string(tag) + ")";
 }
 
-uint16_t FileHeader::Build() const { return GetU16(Bytes.data() + kBuildOffset); }
+uint16_t FileHeader::Build() const { return GetU16(Bytes.data() + BuildOffset); }
 
-void FileHeader::SetBuild(uint16_t build) { PutU16(Bytes.data() + kBuildOffset, build); }
+void FileHeader::SetBuild(uint16_t build) { PutU16(Bytes.data() + BuildOffset, build); }
 
 uint32_t FileHeader::Entry(int i) const
 {
-    if (i < 0 || i >= kDirectoryEntries) return 0;
-    return GetU32(Bytes.data() + kDirectoryOffset + 4 * static_cast<size_t>(i));
+    if (i < 0 || i >= DirectoryEntries) return 0;
+    return GetU32(Bytes.data() + DirectoryOffset + 4 * static_cast<size_t>(i));
 }
 
 void FileHeader::SetEntry(int i, uint8_t tag, uint32_t offset)
 {
-    if (i < 0 || i >= kDirectoryEntries) return;
-    PutU32(Bytes.data() + kDirectoryOffset + 4 * static_cast<size_t>(i),
-           static_cast<uint32_t>(tag) << 24 | (offset & kMaxSectionOffset));
+    if (i < 0 || i >= DirectoryEntries) return;
+    PutU32(Bytes.data() + DirectoryOffset + 4 * static_cast<size_t>(i),
+           static_cast<uint32_t>(tag) << 24 | (offset & MaxSectionOffset));
 }
 
 int FileHeader::UsedEntries() const
 {
     int i = 0;
-    while (i < kDirectoryEntries && Entry(i) != 0) ++i;
+    while (i < DirectoryEntries && Entry(i) != 0) ++i;
     return i;
 }
 
 FileHeader ReadHeader(std::span<const uint8_t> file)
 {
-    if (file.size() < kFileHeaderSize)
+    if (file.size() < FileHeaderSize)
         throw FileDamaged("the file is shorter than its header (" + std::to_string(file.size()) + " bytes)");
     FileHeader h;
-    std::memcpy(h.Bytes.data(), file.data(), kFileHeaderSize);
+    std::memcpy(h.Bytes.data(), file.data(), FileHeaderSize);
     return h;
 }
 
@@ -77,7 +77,7 @@ size_t LeadEnd(const FileHeader& header, size_t fileSize)
 {
     size_t end = fileSize;
     for (int i = 0; i < header.UsedEntries(); ++i)
-        if (header.Offset(i) >= kFileHeaderSize) end = std::min<size_t>(end, header.Offset(i));
+        if (header.Offset(i) >= FileHeaderSize) end = std::min<size_t>(end, header.Offset(i));
     return end;
 }
 
@@ -145,15 +145,14 @@ void WriteText(ByteWriter& w, std::string_view text)
 
 FileRewrite::FileRewrite(std::span<const uint8_t> old)
     : old_(old), header_(ReadHeader(old)), used_(header_.UsedEntries())
-{
-}
+{}
 
 std::pair<size_t, size_t> FileRewrite::SectionRange(int k, int n) const
 {
     if (k < 0 || k >= used_ || n < 1) throw FileDamaged("no such section entry");
     const size_t begin = header_.Offset(k);
     const size_t end = k + n < used_ ? header_.Offset(k + n) : old_.size();
-    if (begin < kFileHeaderSize || begin > old_.size() || end < begin || end > old_.size())
+    if (begin < FileHeaderSize || begin > old_.size() || end < begin || end > old_.size())
         throw FileDamaged(SectionName(header_.Tag(k)) + ": the section directory does not match the file (offset " +
                           std::to_string(begin) + ")");
     return {begin, end};
@@ -178,7 +177,7 @@ void FileRewrite::ReplaceSection(int k, int owned, RangeWriter write)
 
 bool FileRewrite::AppendSection(uint8_t tag, RangeWriter write)
 {
-    if (used_ + appended_ >= kDirectoryEntries) return false;
+    if (used_ + appended_ >= DirectoryEntries) return false;
     ++appended_;
     Replace(used_, 0, old_.size(), old_.size(), [tag, write = std::move(write)](SectionOutput& out) {
         out.Mark(tag);
@@ -195,11 +194,11 @@ Bytes FileRewrite::Finish(uint16_t build)
 
     Bytes out;
     out.reserve(old_.size() + old_.size() / 8 + 4096);
-    out.assign(old_.begin(), old_.begin() + kFileHeaderSize);
+    out.assign(old_.begin(), old_.begin() + FileHeaderSize);
     ByteWriter w(out);
 
     std::vector<std::pair<uint8_t, size_t>> entries; // new directory: tag, new offset
-    size_t pos = kFileHeaderSize;                    // old bytes up to here are done
+    size_t pos = FileHeaderSize;                     // old bytes up to here are done
     int64_t delta = 0;
     size_t next = 0;
     size_t floor = pos; // nothing may start before a section that comes earlier in the directory
@@ -236,19 +235,19 @@ Bytes FileRewrite::Finish(uint16_t build)
     if (next != ranges_.size()) damaged("a rewritten section has no directory entry");
     copyTo(old_.size());
 
-    if (entries.size() > static_cast<size_t>(kDirectoryEntries))
+    if (entries.size() > static_cast<size_t>(DirectoryEntries))
         throw FileDamaged("there is no room for another section in the section directory");
     FileHeader h = header_;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].second > kMaxSectionOffset)
+        if (entries[i].second > MaxSectionOffset)
             throw FileDamaged("the file grows too large for its section directory (offset " +
                               std::to_string(entries[i].second) + ")");
         h.SetEntry(static_cast<int>(i), entries[i].first, static_cast<uint32_t>(entries[i].second));
     }
-    if (entries.size() < static_cast<size_t>(kDirectoryEntries))
-        PutU32(h.Bytes.data() + kDirectoryOffset + 4 * entries.size(), 0);
+    if (entries.size() < static_cast<size_t>(DirectoryEntries))
+        PutU32(h.Bytes.data() + DirectoryOffset + 4 * entries.size(), 0);
     h.SetBuild(build);
-    std::memcpy(out.data(), h.Bytes.data(), kFileHeaderSize);
+    std::memcpy(out.data(), h.Bytes.data(), FileHeaderSize);
     return out;
 }
 

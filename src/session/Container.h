@@ -23,13 +23,13 @@
 
 namespace k7 {
 
-inline constexpr size_t kFileHeaderSize = 256;
-inline constexpr size_t kBuildOffset = 34;
-inline constexpr size_t kConsoleRecordOffset = 36;
-inline constexpr size_t kDirectoryOffset = 128;
-inline constexpr int kDirectoryEntries = 31;
+inline constexpr size_t FileHeaderSize = 256;
+inline constexpr size_t BuildOffset = 34;
+inline constexpr size_t ConsoleRecordOffset = 36;
+inline constexpr size_t DirectoryOffset = 128;
+inline constexpr int DirectoryEntries = 31;
 // Section offsets are 24-bit.
-inline constexpr size_t kMaxSectionOffset = 0xFFFFFF;
+inline constexpr size_t MaxSectionOffset = 0xFFFFFF;
 
 enum SectionTag : uint8_t {
     TagConsole = 201,
@@ -53,13 +53,13 @@ public:
 };
 
 struct FileHeader {
-    std::array<uint8_t, kFileHeaderSize> Bytes{};
+    std::array<uint8_t, FileHeaderSize> Bytes{};
 
     uint16_t Build() const;
     void SetBuild(uint16_t build);
     uint32_t Entry(int i) const;
     uint8_t Tag(int i) const { return static_cast<uint8_t>(Entry(i) >> 24); }
-    uint32_t Offset(int i) const { return Entry(i) & kMaxSectionOffset; }
+    uint32_t Offset(int i) const { return Entry(i) & MaxSectionOffset; }
     void SetEntry(int i, uint8_t tag, uint32_t offset);
     // Index of the first free entry: the number of used entries (31 when all are used).
     int UsedEntries() const;
@@ -88,7 +88,7 @@ struct ListHeader {
     uint16_t Capacity = 0;
     uint16_t Code = 0;
 };
-inline constexpr size_t kListHeaderSize = 8;
+inline constexpr size_t ListHeaderSize = 8;
 ListHeader ReadListHeader(ByteReader& r);
 void WriteListHeader(ByteWriter& w, const ListHeader& h);
 

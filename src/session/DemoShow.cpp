@@ -9,33 +9,35 @@ namespace k7 {
 
 namespace {
 
-constexpr std::array<const char*, 48> kInputNames{
-    "Eliza",  "Henry",  "Mrs Pea", "Freddy", "Pickrng", "Doolitl", "Ensbl 1", "Ensbl 2",
-    "Ensbl 3", "Ensbl 4", "Ensbl 5", "Ensbl 6", "Ensbl 7", "Ensbl 8", "Swing 1", "Swing 2",
-    "Kick",   "Snare",  "Hats",    "Tom 1",   "Tom 2",   "OH L",    "OH R",    "Bass",
-    "Keys 1 L", "Keys 1 R", "Keys 2 L", "Keys 2 R", "Gtr",  "Reeds 1", "Reeds 2", "Trumpet",
-    "Vln 1",  "Vln 2",  "Viola",   "Cello",   "Harp",    "Perc L",  "Perc R",  "Cond",
-    "SFX L",  "SFX R",  "SFX Sur", "Radio",   "Phone",   "God mic", "Announce", "Spare"};
-constexpr std::array<const char*, 6> kBanks{"Leads", "Ensemble", "Drums", "Band", "Pit", "FX"};
-constexpr std::array<const char*, 40> kCueNames{
-    "Preshow",     "House half",  "House out",  "Overture",    "Act 1 top",   "Covent Gdn",  "Loverly",
-    "Wouldnt it",  "Street",      "Study",      "With a bit",  "Lessons",     "Just you wait", "Rain",
-    "Spain",       "Ascot",       "Races",      "On the street", "Interval",  "Entracte",    "Act 2 top",
-    "Embassy",     "Ball",        "You did it", "Show me",     "Flower mkt",  "Get me church", "Without you",
-    "Mothers",     "Accustomed",  "Finale",     "Bows",        "Playout",     "Post show",   "Walk in 2",
-    "Fire alarm",  "Stop",        "Restart",    "Tech hold",   "Blackout"};
+constexpr std::array<const char*, 48> InputNames{
+    "Eliza",   "Henry",   "Mrs Pea", "Freddy",  "Pickrng",  "Doolitl",  "Ensbl 1",  "Ensbl 2",  "Ensbl 3", "Ensbl 4",
+    "Ensbl 5", "Ensbl 6", "Ensbl 7", "Ensbl 8", "Swing 1",  "Swing 2",  "Kick",     "Snare",    "Hats",    "Tom 1",
+    "Tom 2",   "OH L",    "OH R",    "Bass",    "Keys 1 L", "Keys 1 R", "Keys 2 L", "Keys 2 R", "Gtr",     "Reeds 1",
+    "Reeds 2", "Trumpet", "Vln 1",   "Vln 2",   "Viola",    "Cello",    "Harp",     "Perc L",   "Perc R",  "Cond",
+    "SFX L",   "SFX R",   "SFX Sur", "Radio",   "Phone",    "God mic",  "Announce", "Spare"};
+constexpr std::array<const char*, 6> DemoBankNames{"Leads", "Ensemble", "Drums", "Band", "Pit", "FX"};
+constexpr std::array<const char*, 40> DemoCueNames{
+    "Preshow",    "House half", "House out",  "Overture",      "Act 1 top",  "Covent Gdn",    "Loverly",
+    "Wouldnt it", "Street",     "Study",      "With a bit",    "Lessons",    "Just you wait", "Rain",
+    "Spain",      "Ascot",      "Races",      "On the street", "Interval",   "Entracte",      "Act 2 top",
+    "Embassy",    "Ball",       "You did it", "Show me",       "Flower mkt", "Get me church", "Without you",
+    "Mothers",    "Accustomed", "Finale",     "Bows",          "Playout",    "Post show",     "Walk in 2",
+    "Fire alarm", "Stop",       "Restart",    "Tech hold",     "Blackout"};
 
-uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) { return r | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16; }
+uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b)
+{
+    return r | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16;
+}
 
 std::vector<ParameterKey> DemoKeys()
 {
     std::vector<ParameterKey> keys;
     for (int ch = 1; ch <= 48; ++ch) {
         const ChannelId id = MakeChannelId(1, static_cast<uint8_t>(ch));
-        keys.push_back(MakeKey(id, 1, 1));  // input gain
-        keys.push_back(MakeKey(id, 3, 1));  // fader
-        keys.push_back(MakeKey(id, 3, 2));  // mute
-        keys.push_back(MakeKey(id, 4, 3));  // EQ band
+        keys.push_back(MakeKey(id, 1, 1)); // input gain
+        keys.push_back(MakeKey(id, 3, 1)); // fader
+        keys.push_back(MakeKey(id, 3, 2)); // mute
+        keys.push_back(MakeKey(id, 4, 3)); // EQ band
     }
     for (int ch = 1; ch <= 8; ++ch) {
         keys.push_back(MakeKey(MakeChannelId(2, static_cast<uint8_t>(ch)), 3, 1));
@@ -58,7 +60,7 @@ void AddLayout(Show& show)
     console.ConsoleRecord[26] = 3; // 30 frames
     show.SetConsole(std::move(console));
     for (int ch = 1; ch <= 48; ++ch) {
-        ChannelEntry& e = AddChannel(show, 1, static_cast<uint8_t>(ch), kInputNames[static_cast<size_t>(ch - 1)], 1);
+        ChannelEntry& e = AddChannel(show, 1, static_cast<uint8_t>(ch), InputNames[static_cast<size_t>(ch - 1)], 1);
         e.Record.SetSets(ch <= 6 ? 1u : ch <= 16 ? 2u : ch <= 40 ? 4u : 8u);
         e.Record.SetAttribute(AttrFirst, static_cast<int16_t>(ch * 3));
         if (ch <= 6) e.Values = {static_cast<uint16_t>(ch), static_cast<uint16_t>(ch + 100)};
@@ -69,7 +71,7 @@ void AddLayout(Show& show)
     for (int ch = 1; ch <= 4; ++ch) AddChannel(show, 4, static_cast<uint8_t>(ch), "Mtx " + std::to_string(ch), 4);
     AddChannel(show, 5, 1, "Main LR", 5).Record.SetWidthCode(1);
     for (int cg = 1; cg <= 24; ++cg) AddChannel(show, 8, static_cast<uint8_t>(cg), "CG " + std::to_string(cg), 8);
-    for (size_t b = 0; b < kBanks.size(); ++b) show.BankNames.SetName(static_cast<int>(b), kBanks[b]);
+    for (size_t b = 0; b < DemoBankNames.size(); ++b) show.BankNames.SetName(static_cast<int>(b), DemoBankNames[b]);
     show.ChannelSets.SetName(1, "Leads");
     show.ChannelSets.SetName(2, "Ensemble");
     show.ChannelSets.SetName(3, "Band");
@@ -89,9 +91,9 @@ void AddCues(Show& show)
     for (int v = 0; v < n; ++v) live.Values[static_cast<size_t>(v)] = static_cast<uint8_t>(v % 4 == 1 ? 200 : 0);
 
     int32_t number = 100;
-    for (int i = 0; i < static_cast<int>(kCueNames.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(DemoCueNames.size()); ++i) {
         const bool relative = i == 12 || i == 13 || i == 27;
-        CueRecord& cue = AddCue(show, number, kCueNames[static_cast<size_t>(i)], map, 1, relative);
+        CueRecord& cue = AddCue(show, number, DemoCueNames[static_cast<size_t>(i)], map, 1, relative);
         number += (i % 7 == 3) ? 50 : 100;
         for (int v = 0; v < n; ++v)
             cue.Values[static_cast<size_t>(v)] = static_cast<uint8_t>(relative ? (v % 9) : (v * 7 + i * 13) % 256);
@@ -124,11 +126,12 @@ void AddCues(Show& show)
             cue.RelayOn = 1u << (i % 8);
             cue.RelayPulse = i % 10 == 0 ? cue.RelayOn : 0;
         }
-        if (i == 4 || i == 19 || i == 31) cue.Notes = "Stand by sound " + std::to_string(i) + "\r\nWatch the MD for the go";
+        if (i == 4 || i == 19 || i == 31)
+            cue.Notes = "Stand by sound " + std::to_string(i) + "\r\nWatch the MD for the go";
         // Channel records: lead names (with an alias for Eliza in act 2) and control-group titles.
         for (int ch = 1; ch <= 6; ++ch) {
             auto rec = CueChannelRecord::ForChannel(MakeChannelId(1, static_cast<uint8_t>(ch)));
-            rec.SetName(ch == 1 && i >= 20 ? "Eliza gown" : kInputNames[static_cast<size_t>(ch - 1)]);
+            rec.SetName(ch == 1 && i >= 20 ? "Eliza gown" : InputNames[static_cast<size_t>(ch - 1)]);
             rec.SetAttribute(AttrFirst, static_cast<int16_t>(ch * 3));
             rec.SetControlGroups(ch <= 2 ? 1u : 2u);
             if (ch <= 2) rec.SetList(std::array<uint16_t, 2>{static_cast<uint16_t>(ch), 7});
@@ -186,8 +189,8 @@ ConsoleStyle DemoConsoleStyle()
     style.LeadingBlock = {'K', '7', 'S', 0, 1, 0};
     style.CueListBlock = {0, 0, 0, 0};
     style.Unknown.emplace_back(232, Bytes{0x10, 0x00, 'S', 'u', 'r', 'f', 'a', 'c', 'e', 0, 0, 0, 1, 2, 3, 4});
-    style.Order = {TagConsole, TagBankNames, TagChannelSets, 232, TagCueList, TagLiveSnapshot, TagMidiList,
-                   TagMidiChannelNames};
+    style.Order = {TagConsole, TagBankNames,    TagChannelSets, 232,
+                   TagCueList, TagLiveSnapshot, TagMidiList,    TagMidiChannelNames};
     return style;
 }
 

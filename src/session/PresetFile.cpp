@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLibraryCount = static_cast<int>(PresetLibraryKinds.size());
+constexpr int LibraryCount = static_cast<int>(PresetLibraryKinds.size());
 
 std::string Problem(const std::string& file, const std::string& what) { return file + ": " + what; }
 
@@ -30,14 +30,14 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
     try {
         ByteReader r = SectionReader(file, h, *k);
         const ListHeader list = ReadListHeader(r);
-        if (list.Tag == kListTag) {
+        if (list.Tag == ListTag) {
             tSnapshotMaps maps;
             if (!ReadMapSlots(r, maps, list.Count)) throw FileDamaged("a map slot has an unknown tag");
             show.PresetMaps = std::move(maps);
         }
     } catch (const std::exception& e) {
-        result.Problems.push_back(Problem(name, "the " + SectionName(TagPresetMaps) + " section is damaged: " + e.what() +
-                                                    "; no preset library was read"));
+        result.Problems.push_back(Problem(name, "the " + SectionName(TagPresetMaps) + " section is damaged: " +
+                                                    e.what() + "; no preset library was read"));
         return result;
     }
 
@@ -49,10 +49,10 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
             try {
                 ByteReader r = SectionReader(file, h, *j);
                 const ListHeader list = ReadListHeader(r);
-                if (list.Tag != kListTag) continue; // the next library section is read as this kind
+                if (list.Tag != ListTag) continue; // the next library section is read as this kind
                 std::vector<std::unique_ptr<Preset>> items;
                 items.reserve(std::min<size_t>(list.Count, r.remaining() / 2));
-                ReadElements(r, list.Count, kPresetTag, [&] { items.push_back(ReadPreset(r)); });
+                ReadElements(r, list.Count, PresetTag, [&] { items.push_back(ReadPreset(r)); });
                 if (library) library->Items = std::move(items);
             } catch (const std::exception& e) {
                 result.Problems.push_back(Problem(name, "the preset library section of kind " + std::to_string(kind) +
@@ -82,20 +82,21 @@ Bytes RewritePresetBytes(const Show& show, std::span<const uint8_t> old)
         const size_t at = h.Offset(entry);
         return at + 2 <= old.size() ? GetU16(old.data() + at) : 0;
     };
-    if (listTagAt(*k) != kListTag) throw FileDamaged("the " + SectionName(TagPresetMaps) + " section is not in a known form");
+    if (listTagAt(*k) != ListTag)
+        throw FileDamaged("the " + SectionName(TagPresetMaps) + " section is not in a known form");
 
     // Each library goes back to the section loading reads it from: the library
     // sections after the maps in directory order, passing over those of another form.
     std::vector<int> sections;
-    for (int from = *k; static_cast<int>(sections.size()) < kLibraryCount;) {
+    for (int from = *k; static_cast<int>(sections.size()) < LibraryCount;) {
         const auto j = FindSection(h, TagPresetLibrary, from + 1);
         if (!j) break;
         from = *j;
-        if (listTagAt(*j) == kListTag) sections.push_back(*j);
+        if (listTagAt(*j) == ListTag) sections.push_back(*j);
     }
     // Libraries that hold presets but have no section get new ones after the last.
     int count = static_cast<int>(sections.size());
-    for (int i = 0; i < kLibraryCount; ++i) {
+    for (int i = 0; i < LibraryCount; ++i) {
         const tPresets* library = PresetLibrary(show, PresetLibraryKinds[static_cast<size_t>(i)]);
         if (library && library->Count() > 0) count = std::max(count, i + 1);
     }
@@ -127,8 +128,9 @@ void SavePresets(const Show& show, const fs::path& path)
 {
     auto found = FindFileIgnoringCase(path);
     if (!found) throw FileError("Cannot find " + path.string());
-    ReplaceFileContents(*found, [&](std::span<const uint8_t> old) { return RewritePresetBytes(show, old); },
-                        "the presets were not saved");
+    ReplaceFileContents(
+        *found, [&](std::span<const uint8_t> old) { return RewritePresetBytes(show, old); },
+        "the presets were not saved");
 }
 
 } // namespace k7

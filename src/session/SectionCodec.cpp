@@ -8,13 +8,13 @@ namespace k7 {
 
 namespace {
 
-constexpr uint16_t kGroupTag = 202;
-constexpr uint16_t kEntryTag = 203;
-constexpr uint16_t kValueListTag = 109;
-constexpr uint16_t kMapTag = 214;
-constexpr uint16_t kChannelListTag = 213;
-constexpr size_t kAliasStored = 81; // channel record bytes 7..79 and 8 reserved bytes
-constexpr size_t kAliasFirstByte = 7;
+constexpr uint16_t GroupTag = 202;
+constexpr uint16_t EntryTag = 203;
+constexpr uint16_t ValueListTag = 109;
+constexpr uint16_t MapTag = 214;
+constexpr uint16_t ChannelListTag = 213;
+constexpr size_t AliasStored = 81; // channel record bytes 7..79 and 8 reserved bytes
+constexpr size_t AliasFirstByte = 7;
 
 // A list count read from a file never reserves more than the data could hold.
 size_t Plausible(const ByteReader& r, size_t count, size_t minElementSize)
@@ -65,7 +65,8 @@ void StyledWriter::Sized(std::span<const uint8_t> bytes)
     int extra = Style.SizedExtra;
     // Older consoles write shorter records, never shorter small fields.
     if (extra < 0 && bytes.size() < 16) extra = 0;
-    const size_t stored = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(bytes.size()) + extra, 0, 0xFFFF));
+    const size_t stored =
+        static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(bytes.size()) + extra, 0, 0xFFFF));
     W.u16(static_cast<uint16_t>(stored));
     W.bytes(bytes.first(std::min(stored, bytes.size())));
     if (stored > bytes.size()) W.buffer().insert(W.buffer().end(), stored - bytes.size(), Style.ExtraFill);
@@ -73,19 +74,21 @@ void StyledWriter::Sized(std::span<const uint8_t> bytes)
 
 size_t StyledWriter::Strays(size_t count) const
 {
-    return Style.StrayEvery > 0 ? (count + static_cast<size_t>(Style.StrayEvery) - 1) / static_cast<size_t>(Style.StrayEvery) : 0;
+    return Style.StrayEvery > 0
+               ? (count + static_cast<size_t>(Style.StrayEvery) - 1) / static_cast<size_t>(Style.StrayEvery)
+               : 0;
 }
 
 void StyledWriter::List(uint16_t tag, size_t count)
 {
     const size_t n = std::min<size_t>(count + Strays(count), 0xFFFF);
-    WriteListHeader(W, {tag, static_cast<uint16_t>(n), static_cast<uint16_t>(std::min<size_t>(n + Style.CapacityExtra, 0xFFFF)),
-                        Style.ListCode});
+    WriteListHeader(W, {tag, static_cast<uint16_t>(n),
+                        static_cast<uint16_t>(std::min<size_t>(n + Style.CapacityExtra, 0xFFFF)), Style.ListCode});
 }
 
 void StyledWriter::Element(uint16_t tag, size_t index)
 {
-    if (Style.StrayEvery > 0 && index % static_cast<size_t>(Style.StrayEvery) == 0) W.u16(kStrayTag);
+    if (Style.StrayEvery > 0 && index % static_cast<size_t>(Style.StrayEvery) == 0) W.u16(StrayTag);
     W.u16(tag);
 }
 
@@ -93,7 +96,7 @@ void StyledWriter::Element(uint16_t tag, size_t index)
 
 void ReadGroups(ByteReader& r, tConsole& console, size_t count)
 {
-    ReadElements(r, count, kGroupTag, [&] {
+    ReadElements(r, count, GroupTag, [&] {
         tGroup group;
         std::array<uint8_t, 1> type{};
         ReadSizedInto(r, type);
@@ -101,7 +104,7 @@ void ReadGroups(ByteReader& r, tConsole& console, size_t count)
         const size_t n = r.u16();
         r.skip(4); // capacity, element code
         group.Entries.reserve(Plausible(r, n, 2));
-        ReadElements(r, n, kEntryTag, [&] {
+        ReadElements(r, n, EntryTag, [&] {
             ChannelEntry entry;
             ReadSizedInto(r, entry.Record.Bytes);
             entry.ExtraText = ReadText(r);
@@ -119,7 +122,7 @@ void ReadGroups(ByteReader& r, tConsole& console, size_t count)
 
 void WriteGroup(StyledWriter& w, const tGroup& group, size_t index)
 {
-    w.Element(kGroupTag, index);
+    w.Element(GroupTag, index);
     const std::array<uint8_t, 1> type{group.Type};
     w.Sized(type);
     const size_t n = std::min<size_t>(group.Entries.size(), 0xFFFF);
@@ -129,13 +132,13 @@ void WriteGroup(StyledWriter& w, const tGroup& group, size_t index)
     w.W.u16(w.Style.GroupCode);
     for (size_t i = 0; i < n; ++i) {
         const ChannelEntry& e = group.Entries[i];
-        w.Element(kEntryTag, i);
+        w.Element(EntryTag, i);
         w.Sized(e.Record.Bytes);
         WriteText(w.W, e.ExtraText);
         const size_t v = std::min<size_t>(e.Values.size(), 0xFFFF);
         size_t capacity = std::max<size_t>(e.ValuesCapacity, v);
         capacity = std::min<size_t>(capacity + (capacity & 1), 0xFFFE);
-        WriteListHeader(w.W, {kValueListTag, static_cast<uint16_t>(v), static_cast<uint16_t>(capacity), 2});
+        WriteListHeader(w.W, {ValueListTag, static_cast<uint16_t>(v), static_cast<uint16_t>(capacity), 2});
         for (size_t k = 0; k < v; ++k) w.W.u32(e.Values[k]);
         for (int b = 0; b < 2; ++b) {
             w.W.u16(static_cast<uint16_t>(w.Style.EntryBlock.size()));
@@ -155,7 +158,7 @@ bool ReadMapSlots(ByteReader& r, tSnapshotMaps& maps, size_t count)
             maps.Slots.emplace_back();
             continue;
         }
-        if (tag != kMapTag) return false;
+        if (tag != MapTag) return false;
         auto map = std::make_unique<SnapshotMap>();
         const size_t n = r.u16();
         r.skip(4); // capacity, element code
@@ -176,8 +179,9 @@ void WriteMapSlots(StyledWriter& w, const tSnapshotMaps& maps)
 {
     // Map slots never carry stray tags: any tag but 0 and 214 ends the list.
     const size_t slots = std::min<size_t>(maps.Slots.size(), 0xFFFF);
-    WriteListHeader(w.W, {kListTag, static_cast<uint16_t>(slots), static_cast<uint16_t>(std::min<size_t>(slots + w.Style.CapacityExtra, 0xFFFF)),
-                          w.Style.ListCode});
+    WriteListHeader(w.W,
+                    {ListTag, static_cast<uint16_t>(slots),
+                     static_cast<uint16_t>(std::min<size_t>(slots + w.Style.CapacityExtra, 0xFFFF)), w.Style.ListCode});
     for (size_t i = 0; i < maps.Slots.size(); ++i) {
         const SnapshotMap* m = maps.Slots[i].get();
         if (!m) {
@@ -185,8 +189,9 @@ void WriteMapSlots(StyledWriter& w, const tSnapshotMaps& maps)
             continue;
         }
         const size_t n = std::min<size_t>(m->Keys.size(), 0xFFFF);
-        WriteListHeader(w.W, {kMapTag, static_cast<uint16_t>(n), static_cast<uint16_t>(std::min<size_t>(n + w.Style.CapacityExtra, 0xFFFF)),
-                              w.Style.ListCode});
+        WriteListHeader(w.W,
+                        {MapTag, static_cast<uint16_t>(n),
+                         static_cast<uint16_t>(std::min<size_t>(n + w.Style.CapacityExtra, 0xFFFF)), w.Style.ListCode});
         w.W.u32(m->LowKey);
         w.W.u32(m->HighKey);
         w.W.u16(m->UseCount);
@@ -247,7 +252,7 @@ std::unique_ptr<CueRecord> ReadCue(ByteReader& r)
 
 void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t index)
 {
-    w.Element(kCueTag, index);
+    w.Element(CueTag, index);
     WriteText(w.W, cue.Name);
     const auto values = ValuesOf(cue.Values);
     PutHeader(w, cue.Header, values.size());
@@ -255,15 +260,18 @@ void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t
     w.Sized(cue.Scope);
 
     const size_t records = std::min<size_t>(cue.Channels.size(), 0xFFFF);
-    WriteListHeader(w.W, {kChannelListTag, static_cast<uint16_t>(records),
-                          static_cast<uint16_t>(std::min<size_t>(records + w.Style.CapacityExtra, 0xFFFF)), w.Style.ListCode});
+    WriteListHeader(w.W, {ChannelListTag, static_cast<uint16_t>(records),
+                          static_cast<uint16_t>(std::min<size_t>(records + w.Style.CapacityExtra, 0xFFFF)),
+                          w.Style.ListCode});
     for (size_t i = 0; i < records; ++i) {
         const Bytes& data = cue.Channels[i].Data;
         // The stored length field always tells the record's true size.
         const size_t total = std::clamp<size_t>(data.size(), 2, 0xFFFF);
         w.W.u16(static_cast<uint16_t>(total));
-        if (data.size() > 2) w.W.bytes(std::span<const uint8_t>(data).subspan(2, total - 2));
-        else w.W.zeros(total - 2);
+        if (data.size() > 2)
+            w.W.bytes(std::span<const uint8_t>(data).subspan(2, total - 2));
+        else
+            w.W.zeros(total - 2);
     }
     w.W.u8(0);
 
@@ -325,8 +333,10 @@ void WalkOldMidi(std::span<const uint8_t> data, Emit emit)
     size_t i = 0;
     while (i < data.size() && data[i] == 0) ++i;
     while (i < data.size()) {
-        if (IsStatus(data[i])) emit('T');
-        else emit(data[i++]);
+        if (IsStatus(data[i]))
+            emit('T');
+        else
+            emit(data[i++]);
         if (i >= data.size()) break;
         const size_t len = (data[i] >= 0xC0 && data[i] <= 0xCF) ? 2 : 3;
         for (size_t k = 0; k < len && i < data.size(); ++k) emit(data[i++]);
@@ -351,7 +361,8 @@ Bytes ConvertOldMidiData(std::span<const uint8_t> data)
     if (out.size() > 0xFFFF) {
         size_t keep = 0;
         while (keep < out.size()) {
-            const size_t len = static_cast<size_t>(std::max(1, MidiEventLength(std::span<const uint8_t>(out).subspan(keep))));
+            const size_t len =
+                static_cast<size_t>(std::max(1, MidiEventLength(std::span<const uint8_t>(out).subspan(keep))));
             if (keep + len > 0xFFFF) break;
             keep += len;
         }
@@ -367,7 +378,8 @@ Bytes StripPortTLetters(std::span<const uint8_t> data)
     while (i < data.size()) {
         const size_t len = static_cast<size_t>(std::max(1, MidiEventLength(data.subspan(i))));
         const size_t skip = (data[i] == 'T' && len > 1) ? 1 : 0;
-        out.insert(out.end(), data.begin() + static_cast<ptrdiff_t>(i + skip), data.begin() + static_cast<ptrdiff_t>(std::min(i + len, data.size())));
+        out.insert(out.end(), data.begin() + static_cast<ptrdiff_t>(i + skip),
+                   data.begin() + static_cast<ptrdiff_t>(std::min(i + len, data.size())));
         i += len;
     }
     return out;
@@ -392,7 +404,7 @@ std::unique_ptr<MidiEntry> ReadMidiEntry(ByteReader& r, uint16_t build)
 
 void WriteMidiEntry(StyledWriter& w, const MidiEntry& entry, size_t index)
 {
-    w.Element(kMidiEntryTag, index);
+    w.Element(MidiEntryTag, index);
     WriteText(w.W, entry.Name);
     const Bytes data = w.Style.Build < 321 ? StripPortTLetters(entry.Data) : Bytes{};
     const auto values = ValuesOf(w.Style.Build < 321 ? data : entry.Data);
@@ -429,11 +441,11 @@ std::unique_ptr<Preset> ReadPreset(ByteReader& r)
     preset->Values = ReadBytes(r, preset->Header.ValueCount);
     preset->LibraryKind = r.u8();
     if (preset->LibraryKind == 0) {
-        std::array<uint8_t, kAliasStored> stored{};
+        std::array<uint8_t, AliasStored> stored{};
         ReadSizedInto(r, stored);
         auto& rec = preset->Record.Bytes;
-        std::memcpy(rec.data() + kAliasFirstByte, stored.data(), ChannelRecord::Size - kAliasFirstByte);
-        preset->Record.SetId(static_cast<ChannelId>(rec[kAliasFirstByte] << 8));
+        std::memcpy(rec.data() + AliasFirstByte, stored.data(), ChannelRecord::Size - AliasFirstByte);
+        preset->Record.SetId(static_cast<ChannelId>(rec[AliasFirstByte] << 8));
         const ListHeader values = ReadListHeader(r);
         r.skip(4 * static_cast<size_t>(values.Count));
     }
@@ -442,18 +454,18 @@ std::unique_ptr<Preset> ReadPreset(ByteReader& r)
 
 void WritePreset(StyledWriter& w, const Preset& preset, size_t index)
 {
-    w.Element(kPresetTag, index);
+    w.Element(PresetTag, index);
     WriteText(w.W, preset.Name);
     const auto values = ValuesOf(preset.Values);
     PutHeader(w, preset.Header, values.size());
     w.W.bytes(values);
     w.W.u8(preset.LibraryKind);
     if (preset.LibraryKind == 0) {
-        std::array<uint8_t, kAliasStored> stored{};
-        std::memcpy(stored.data(), preset.Record.Bytes.data() + kAliasFirstByte, ChannelRecord::Size - kAliasFirstByte);
-        std::fill(stored.begin() + (ChannelRecord::Size - kAliasFirstByte), stored.end(), w.Style.AliasReservedFill);
+        std::array<uint8_t, AliasStored> stored{};
+        std::memcpy(stored.data(), preset.Record.Bytes.data() + AliasFirstByte, ChannelRecord::Size - AliasFirstByte);
+        std::fill(stored.begin() + (ChannelRecord::Size - AliasFirstByte), stored.end(), w.Style.AliasReservedFill);
         w.Sized(stored);
-        WriteListHeader(w.W, {kValueListTag, w.Style.AliasValueCount, 4, 4});
+        WriteListHeader(w.W, {ValueListTag, w.Style.AliasValueCount, 4, 4});
         for (uint16_t v = 0; v < w.Style.AliasValueCount; ++v) w.W.u32(v);
     }
 }
@@ -461,7 +473,7 @@ void WritePreset(StyledWriter& w, const Preset& preset, size_t index)
 void WritePresetLibrary(StyledWriter& w, const tPresets& library)
 {
     const size_t n = std::min<size_t>(library.Items.size(), 0xFFFF);
-    w.List(kListTag, n);
+    w.List(ListTag, n);
     for (size_t i = 0; i < n; ++i) WritePreset(w, *library.Items[i], i);
 }
 

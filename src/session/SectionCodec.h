@@ -39,12 +39,12 @@ struct WriteStyle {
     uint16_t AliasValueCount = 0;
 };
 
-inline constexpr uint16_t kStrayTag = 0x7A7A;
-inline constexpr uint16_t kListTag = 50;
+inline constexpr uint16_t StrayTag = 0x7A7A;
+inline constexpr uint16_t ListTag = 50;
 // Element tags of the cue, MIDI entry and preset lists.
-inline constexpr uint16_t kCueTag = 211;
-inline constexpr uint16_t kMidiEntryTag = 222;
-inline constexpr uint16_t kPresetTag = 215;
+inline constexpr uint16_t CueTag = 211;
+inline constexpr uint16_t MidiEntryTag = 222;
+inline constexpr uint16_t PresetTag = 215;
 
 class StyledWriter {
 public:

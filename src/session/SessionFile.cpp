@@ -26,14 +26,15 @@ void ReadSection(LoadResult& result, const std::string& file, const std::string&
 }
 
 std::string Label(uint8_t tag) { return SectionName(tag) + " section"; }
-const std::string kNameLabel = "session name";
+const std::string NameLabel = "session name";
 
 // A reader at the section of entry k after checking its leading 16-bit tag.
 ByteReader TaggedSection(std::span<const uint8_t> file, const FileHeader& h, int k, uint16_t leading)
 {
     ByteReader r = SectionReader(file, h, k);
     const uint16_t tag = r.u16();
-    if (tag != leading) throw FileDamaged("it begins with tag " + std::to_string(tag) + " instead of " + std::to_string(leading));
+    if (tag != leading)
+        throw FileDamaged("it begins with tag " + std::to_string(tag) + " instead of " + std::to_string(leading));
     r.seek(h.Offset(k));
     return r;
 }
@@ -55,8 +56,8 @@ void ReadTable(std::span<const uint8_t> file, const FileHeader& h, uint8_t tag, 
 void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
                  const std::string& name)
 {
-    ReadSection(result, name, kNameLabel, [&] {
-        ByteReader r(file.first(LeadEnd(h, file.size())), kFileHeaderSize);
+    ReadSection(result, name, NameLabel, [&] {
+        ByteReader r(file.first(LeadEnd(h, file.size())), FileHeaderSize);
         ReadBlock(r);
         show.SessionName = ReadText(r, 256);
     });
@@ -65,7 +66,7 @@ void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h,
             ByteReader r = TaggedSection(file, h, *k, TagConsole);
             const ListHeader groups = ReadListHeader(r);
             tConsole console;
-            std::memcpy(console.ConsoleRecord.data(), h.Bytes.data() + kConsoleRecordOffset, tConsole::RecordSize);
+            std::memcpy(console.ConsoleRecord.data(), h.Bytes.data() + ConsoleRecordOffset, tConsole::RecordSize);
             ReadGroups(r, console, groups.Count);
             show.SetConsole(std::move(console));
         });
@@ -90,17 +91,17 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             std::array<uint8_t, 8> field{};
             ReadSized(r, field);
             const ListHeader mapList = ReadListHeader(r);
-            if (mapList.Tag != kListTag) throw FileDamaged("its map list has tag " + std::to_string(mapList.Tag));
+            if (mapList.Tag != ListTag) throw FileDamaged("its map list has tag " + std::to_string(mapList.Tag));
             tSnapshotMaps maps;
             if (!ReadMapSlots(r, maps, mapList.Count)) throw FileDamaged("a map slot has an unknown tag");
             const ListHeader cueList = ReadListHeader(r);
-            if (cueList.Tag != kListTag) throw FileDamaged("its cue list has tag " + std::to_string(cueList.Tag));
+            if (cueList.Tag != ListTag) throw FileDamaged("its cue list has tag " + std::to_string(cueList.Tag));
             tSnapshots store;
             ResetCueStore(store);
             store.TopCue = static_cast<int16_t>(GetU16(field.data() + 4));
             store.CurrentCue = static_cast<int16_t>(GetU16(field.data() + 6));
             store.Cues.reserve(std::min<size_t>(cueList.Count, r.remaining() / 2));
-            ReadElements(r, cueList.Count, kCueTag, [&] { store.Cues.push_back(ReadCue(r)); });
+            ReadElements(r, cueList.Count, CueTag, [&] { store.Cues.push_back(ReadCue(r)); });
 
             if (auto j = FindSection(h, TagLiveSnapshot, *k)) {
                 ReadSection(result, name, Label(TagLiveSnapshot), [&] {
@@ -114,8 +115,10 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             read = true;
         });
     }
-    if (show.Snapshots.Count() == 0) show.Message(kNoCuesMessage);
-    else BuildKeyLists(show);
+    if (show.Snapshots.Count() == 0)
+        show.Message(NoCuesMessage);
+    else
+        BuildKeyLists(show);
     return read;
 }
 
@@ -128,9 +131,9 @@ void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             r.skip(2);
             ReadBlock(r);
             const ListHeader list = ReadListHeader(r);
-            if (list.Tag != kListTag) throw FileDamaged("its entry list has tag " + std::to_string(list.Tag));
+            if (list.Tag != ListTag) throw FileDamaged("its entry list has tag " + std::to_string(list.Tag));
             tMIDIList midi;
-            ReadElements(r, list.Count, kMidiEntryTag, [&] { midi.Entries.push_back(ReadMidiEntry(r, h.Build())); });
+            ReadElements(r, list.Count, MidiEntryTag, [&] { midi.Entries.push_back(ReadMidiEntry(r, h.Build())); });
             if (!cuesRead) {
                 // Cues that were not read from this file keep the entries they link, by number.
                 const auto numbers = CueMidiNumbers(show);
@@ -213,8 +216,8 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
     static const WriteStyle plain;
 
     // 1. The session name, right after the first block.
-    PlaceSection(kNameLabel, [&] {
-        ByteReader r(old.first(LeadEnd(h, old.size())), kFileHeaderSize);
+    PlaceSection(NameLabel, [&] {
+        ByteReader r(old.first(LeadEnd(h, old.size())), FileHeaderSize);
         ReadBlock(r);
         const size_t begin = r.pos();
         ReadBlock(r);
@@ -255,17 +258,18 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
             const size_t mapsAt = r.pos();
             const ListHeader mapList = ReadListHeader(r);
             tSnapshotMaps passed;
-            if (mapList.Tag != kListTag || !ReadMapSlots(r, passed, mapList.Count)) return;
+            if (mapList.Tag != ListTag || !ReadMapSlots(r, passed, mapList.Count)) return;
             const size_t cuesAt = r.pos();
-            if (ReadListHeader(r).Tag != kListTag) return;
+            if (ReadListHeader(r).Tag != ListTag) return;
             fr.ReplaceSection(*k, 1, [&, begin = begin, field, fieldAt, mapsAt, cuesAt](SectionOutput& o) {
                 o.Out.bytes(old.subspan(begin, fieldAt - begin));
                 WriteSized(o.Out, CueListField(field, show.Snapshots));
                 o.Out.bytes(old.subspan(mapsAt, cuesAt - mapsAt));
                 StyledWriter w(o.Out, plain);
-                w.List(kListTag, show.Snapshots.Cues.size());
+                w.List(ListTag, show.Snapshots.Cues.size());
                 const auto midi = CueMidiNumbers(show);
-                for (size_t i = 0; i < show.Snapshots.Cues.size(); ++i) WriteCue(w, *show.Snapshots.Cues[i], midi[i], i);
+                for (size_t i = 0; i < show.Snapshots.Cues.size(); ++i)
+                    WriteCue(w, *show.Snapshots.Cues[i], midi[i], i);
             });
             const CueRecord* live = show.Snapshots.LiveSnapshot.get();
             auto j = FindSection(h, TagLiveSnapshot, *k);
@@ -287,12 +291,13 @@ Bytes RewriteSessionBytes(const Show& show, std::span<const uint8_t> old)
             if (r.u16() != TagMidiList) return;
             ReadBlock(r);
             const size_t listAt = r.pos();
-            if (ReadListHeader(r).Tag != kListTag) return;
+            if (ReadListHeader(r).Tag != ListTag) return;
             fr.ReplaceSection(*k, 1, [&, begin = begin, listAt](SectionOutput& o) {
                 o.Out.bytes(old.subspan(begin, listAt - begin));
                 StyledWriter w(o.Out, plain);
-                w.List(kListTag, show.MIDIList.Entries.size());
-                for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i) WriteMidiEntry(w, *show.MIDIList.Entries[i], i);
+                w.List(ListTag, show.MIDIList.Entries.size());
+                for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i)
+                    WriteMidiEntry(w, *show.MIDIList.Entries[i], i);
             });
         });
     }
@@ -308,8 +313,9 @@ bool SaveSession(const Show& show, const fs::path& path)
         show.Message("Cannot find " + path.string());
         return false;
     }
-    ReplaceFileContents(*found, [&](std::span<const uint8_t> old) { return RewriteSessionBytes(show, old); },
-                        "the file was not changed");
+    ReplaceFileContents(
+        *found, [&](std::span<const uint8_t> old) { return RewriteSessionBytes(show, old); },
+        "the file was not changed");
     return true;
 }
 
@@ -326,7 +332,8 @@ fs::path CompanionPresetPath(const fs::path& sessionPath)
     candidate.replace_extension(".pre");
     if (auto found = FindFileIgnoringCase(candidate)) return *found;
     const std::string ext = sessionPath.extension().string();
-    const bool upper = ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool upper =
+        ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     candidate.replace_extension(upper ? ".PRE" : ".pre");
     return candidate;
 }

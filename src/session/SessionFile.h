@@ -18,20 +18,20 @@
 
 namespace k7 {
 
-inline constexpr const char* kNoCuesMessage =
+inline constexpr const char* NoCuesMessage =
     "This session file does not contain any Cues.\r\nThe Rev Idariv requires at least one Cue\r\n"
     "to be inserted in the Cue List on the K7S console.";
 
 struct LoadResult {
-    bool Found = false;                 // false: the file was missing ("Cannot find " was shown)
-    std::vector<std::string> Problems;  // one line per damaged section, naming the file and section
+    bool Found = false;                // false: the file was missing ("Cannot find " was shown)
+    std::vector<std::string> Problems; // one line per damaged section, naming the file and section
     bool Clean() const { return Found && Problems.empty(); }
-    std::string Text() const;           // the problems, one per line
+    std::string Text() const; // the problems, one per line
 };
 
 // Reads the session file into the show. A missing file is reported through the
 // show's user message hook ("Cannot find " + path) and nothing changes; so is a
-// file without cues (kNoCuesMessage). Letter case of the file name is ignored
+// file without cues (NoCuesMessage). Letter case of the file name is ignored
 // when the exact name does not exist. Problems are returned for the caller to show.
 [[nodiscard]] LoadResult LoadSession(Show& show, const std::filesystem::path& path);
 // The same on bytes in memory; `name` is used in the problem texts.

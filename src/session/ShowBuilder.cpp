@@ -10,22 +10,22 @@ namespace {
 
 Bytes NewHeader(const tConsole& console, const ConsoleStyle& style)
 {
-    Bytes out(kFileHeaderSize, 0);
-    std::fill(out.begin(), out.begin() + kBuildOffset, style.HeaderFill);
-    std::fill(out.begin() + 113, out.begin() + kDirectoryOffset, style.HeaderFill);
+    Bytes out(FileHeaderSize, 0);
+    std::fill(out.begin(), out.begin() + BuildOffset, style.HeaderFill);
+    std::fill(out.begin() + 113, out.begin() + DirectoryOffset, style.HeaderFill);
     std::fill(out.begin() + 252, out.end(), style.HeaderFill);
-    PutU16(out.data() + kBuildOffset, style.Fields.Build);
-    std::memcpy(out.data() + kConsoleRecordOffset, console.ConsoleRecord.data(), tConsole::RecordSize);
+    PutU16(out.data() + BuildOffset, style.Fields.Build);
+    std::memcpy(out.data() + ConsoleRecordOffset, console.ConsoleRecord.data(), tConsole::RecordSize);
     return out;
 }
 
 void WriteDirectory(Bytes& out, const std::vector<std::pair<uint8_t, size_t>>& sections)
 {
-    if (sections.size() > static_cast<size_t>(kDirectoryEntries))
+    if (sections.size() > static_cast<size_t>(DirectoryEntries))
         throw std::invalid_argument("a file holds at most 31 sections");
     for (size_t i = 0; i < sections.size(); ++i) {
-        if (sections[i].second > kMaxSectionOffset) throw std::invalid_argument("the show is too large for its file");
-        PutU32(out.data() + kDirectoryOffset + 4 * i,
+        if (sections[i].second > MaxSectionOffset) throw std::invalid_argument("the show is too large for its file");
+        PutU32(out.data() + DirectoryOffset + 4 * i,
                static_cast<uint32_t>(sections[i].first) << 24 | static_cast<uint32_t>(sections[i].second));
     }
 }
@@ -36,8 +36,9 @@ void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, 
     case TagConsole: {
         const auto& groups = show.Console.Groups;
         const size_t n = groups.size();
-        WriteListHeader(w.W, {TagConsole, static_cast<uint16_t>(n + w.Strays(n)),
-                              static_cast<uint16_t>(n + kept.Strays(n) + kept.Style.CapacityExtra), kept.Style.ListCode});
+        WriteListHeader(w.W,
+                        {TagConsole, static_cast<uint16_t>(n + w.Strays(n)),
+                         static_cast<uint16_t>(n + kept.Strays(n) + kept.Style.CapacityExtra), kept.Style.ListCode});
         for (size_t i = 0; i < n; ++i) WriteGroup(w, groups[i], i);
         break;
     }
@@ -50,7 +51,7 @@ void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, 
         w.Sized(CueListField(style.CueListReserved, show.Snapshots));
         WriteMapSlots(kept, show.CueMaps);
         const auto& cues = show.Snapshots.Cues;
-        w.List(kListTag, cues.size());
+        w.List(ListTag, cues.size());
         const auto midi = CueMidiNumbers(show);
         for (size_t i = 0; i < cues.size(); ++i) WriteCue(w, *cues[i], midi[i], i);
         break;
@@ -60,7 +61,7 @@ void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, 
         w.W.u16(TagMidiList);
         WriteSized(w.W, style.MidiListBlock);
         const auto& entries = show.MIDIList.Entries;
-        w.List(kListTag, entries.size());
+        w.List(ListTag, entries.size());
         for (size_t i = 0; i < entries.size(); ++i) WriteMidiEntry(w, *entries[i], i);
         break;
     }

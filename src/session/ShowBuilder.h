@@ -29,8 +29,8 @@ struct ConsoleStyle {
     std::optional<WriteStyle> Kept;
     // Session sections in file and directory order. Leave out 249 or 250 for a
     // console that does not write them; tags of Unknown sections may be placed here.
-    std::vector<uint8_t> Order{TagConsole, TagBankNames, TagChannelSets, TagCueList,
-                               TagLiveSnapshot, TagMidiList, TagMidiChannelNames};
+    std::vector<uint8_t> Order{TagConsole,      TagBankNames, TagChannelSets,     TagCueList,
+                               TagLiveSnapshot, TagMidiList,  TagMidiChannelNames};
     // Sections the editor does not know: tag and contents. Those not named in
     // Order follow the known sections.
     std::vector<std::pair<uint8_t, Bytes>> Unknown;

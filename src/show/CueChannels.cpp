@@ -1,8 +1,8 @@
 #include "show/CueChannels.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 namespace k7 {
 
@@ -103,8 +103,8 @@ void CueChannelRecord::SetAttr254(uint8_t v)
 
 uint32_t CueChannelRecord::ControlGroups() const
 {
-    return static_cast<uint32_t>(Byte(31)) | static_cast<uint32_t>(Byte(32)) << 8
-        | static_cast<uint32_t>(Byte(33)) << 16 | static_cast<uint32_t>(Byte(34)) << 24;
+    return static_cast<uint32_t>(Byte(31)) | static_cast<uint32_t>(Byte(32)) << 8 |
+           static_cast<uint32_t>(Byte(33)) << 16 | static_cast<uint32_t>(Byte(34)) << 24;
 }
 
 void CueChannelRecord::SetControlGroups(uint32_t mask)

@@ -21,8 +21,8 @@ public:
     static constexpr size_t FixedSize = 35; // up to the attribute-248 list
     Bytes Data;
 
-    CueChannelRecord();                        // a zeroed 35-byte record
-    explicit CueChannelRecord(Bytes stored);   // bytes as stored, T first
+    CueChannelRecord();                      // a zeroed 35-byte record
+    explicit CueChannelRecord(Bytes stored); // bytes as stored, T first
     static CueChannelRecord ForChannel(ChannelId id);
 
     size_t Length() const { return Data.size(); }

@@ -181,8 +181,8 @@ std::vector<ParameterKey> SnapshotKeys(const Show& show, int i)
     const tMapKey* list = RunKeyList(show.CueMaps, c->Header.MapId);
     if (!list) return {};
     std::vector<ParameterKey> keys(list->RunKeys.begin(),
-                                   list->RunKeys.begin()
-                                       + static_cast<std::ptrdiff_t>(std::min(list->RunKeys.size(), c->Values.size())));
+                                   list->RunKeys.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(list->RunKeys.size(), c->Values.size())));
     return keys;
 }
 
@@ -276,13 +276,15 @@ bool ScopeIncludesType(const Show& show, int i, uint8_t type)
     const CueRecord* c = GetCue(show, i);
     if (!c) return false;
     switch (type) {
-    case 1: case 2: return !c->InputScopeEmpty();
+    case 1:
+    case 2: return !c->InputScopeEmpty();
     case 3: return !c->ScopeSetEmpty(11);
     case 4: return !c->ScopeSetEmpty(12);
     case 5: return !c->ScopeSetEmpty(13);
     case 8: return !c->ScopeSetEmpty(16);
     case 12: return (c->Flags & CueFlagType12) != 0;
-    case 13: case 14: return !c->ScopeSetEmpty(9);
+    case 13:
+    case 14: return !c->ScopeSetEmpty(9);
     case 15: return !c->ScopeSetEmpty(10);
     default: return false;
     }
@@ -303,15 +305,19 @@ bool ParameterInScope(const Show& show, int i, ParameterKey key)
     if (!c) return false;
     const uint8_t type = KeyType(key), number = KeyNumber(key);
     const int section = KeySection(key), item = KeyItem(key);
-    const bool sectionStored = (section >= 1 && section <= 8) || (section >= 11 && section <= 13) || section == 15
-        || section == 16;
+    const bool sectionStored =
+        (section >= 1 && section <= 8) || (section >= 11 && section <= 13) || section == 15 || section == 16;
     bool itemSet = sectionStored && item <= 183 && c->ScopeItem(section, item);
     switch (type) {
-    case 1: case 2:
+    case 1:
+    case 2:
         if (section == 1 && (item == 1 || item == 5 || item == 6 || item == 8))
             itemSet = (c->Flags & CueFlagInputNames) != 0;
         return itemSet && detail::InputChannelInScope(*c, type, number);
-    case 3: case 4: case 5: case 9:
+    case 3:
+    case 4:
+    case 5:
+    case 9:
         if (section == 15) {
             uint8_t scopeType = 4;
             const tGroup* outputs = FindGroup(show.Console, 4);
@@ -322,10 +328,11 @@ bool ParameterInScope(const Show& show, int i, ParameterKey key)
             return ScopeIncludesType(show, i, scopeType);
         }
         return ScopeIncludesType(show, i, type);
-    case 12: case 13: case 14: case 15:
-        return ScopeIncludesType(show, i, type);
-    default:
-        return itemSet && ScopeIncludesType(show, i, type);
+    case 12:
+    case 13:
+    case 14:
+    case 15: return ScopeIncludesType(show, i, type);
+    default: return itemSet && ScopeIncludesType(show, i, type);
     }
 }
 
@@ -343,7 +350,8 @@ void DuplicateCue(Show& show, int i)
         copy->Channels = source->Channels;
         copy->InputScope = source->InputScope;
         copy->Flags = source->Flags;
-        if (show.AutoScope) copy->Flags &= static_cast<uint16_t>(~(CueFlagControlGroups | CueFlagConsole6 | CueFlagRelays));
+        if (show.AutoScope)
+            copy->Flags &= static_cast<uint16_t>(~(CueFlagControlGroups | CueFlagConsole6 | CueFlagRelays));
         copy->RelayOn = source->RelayOn;
         copy->RelayPulse = source->RelayPulse;
         copy->Reserved130 = source->Reserved130;

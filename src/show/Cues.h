@@ -21,7 +21,7 @@ struct Show;
 struct MidiEntry;
 
 enum CueFlagBits : uint16_t {
-    CueFlagInputNames = 0x0002,    // inputs: attribute 16 and name; section 1 items 1, 5, 6, 8
+    CueFlagInputNames = 0x0002, // inputs: attribute 16 and name; section 1 items 1, 5, 6, 8
     CueFlagInput249 = 0x0004,
     CueFlagAttr246 = 0x0008,       // kinds 1-5
     CueFlagAttr251 = 0x0010,       // kinds 1-5
@@ -29,7 +29,7 @@ enum CueFlagBits : uint16_t {
     CueFlagConsole6 = 0x0040,      // set with bit 5 by the console
     CueFlagInput254 = 0x0080,
     CueFlagInputList = 0x0100,
-    CueFlagOutputList = 0x0200,    // kinds 3-5
+    CueFlagOutputList = 0x0200, // kinds 3-5
     CueFlagMidi = 0x0400,
     CueFlagRelays = 0x0800,
     CueFlagConsole12 = 0x1000,
@@ -57,7 +57,7 @@ struct CueTiming {
     Timecode StepDuration = 0;
     Timecode PlayFrom = 0;
     Timecode PlayTo = 0;
-    int32_t Number = 0;         // hundredths: 150 is cue 1.50
+    int32_t Number = 0; // hundredths: 150 is cue 1.50
     uint32_t TextColour = 0;
     uint32_t BackColour = 0;
     Timecode LocateTo = 0;
@@ -70,33 +70,33 @@ struct CueTiming {
 constexpr uint32_t DefaultBackColour = 0x80000005u;
 
 constexpr int ScopeSetCount = 16;
-constexpr int ScopeSetSize = 23;   // 184 items per parameter section
+constexpr int ScopeSetSize = 23; // 184 items per parameter section
 constexpr int ScopeSize = ScopeSetCount * ScopeSetSize;
 
 struct CueRecord {
     std::string Name;
     SnapshotHeader Header;
-    Bytes Values;                                  // Values.size() is the value count
-    std::array<uint8_t, ScopeSize> Scope{};        // 16 ScopeSets
+    Bytes Values;                           // Values.size() is the value count
+    std::array<uint8_t, ScopeSize> Scope{}; // 16 ScopeSets
     tSnapChannelList Channels;
-    std::array<uint8_t, 32> InputScope{};          // 256 input channel bits
-    uint16_t Flags = 0;                            // CueFlags
-    MidiEntry* Midi = nullptr;                     // link into the MIDI list, or none
-    uint32_t StoredMidiNumber = 0;                 // 1-based number as read from a file
+    std::array<uint8_t, 32> InputScope{}; // 256 input channel bits
+    uint16_t Flags = 0;                   // CueFlags
+    MidiEntry* Midi = nullptr;            // link into the MIDI list, or none
+    uint32_t StoredMidiNumber = 0;        // 1-based number as read from a file
     uint32_t RelayOn = 0;
     uint32_t RelayPulse = 0;
-    std::array<uint8_t, 130> Reserved130{};        // written back as read
+    std::array<uint8_t, 130> Reserved130{}; // written back as read
     uint8_t InvertInputScope = 0;
-    uint16_t Crossfade = 0;                        // frames
-    std::array<uint8_t, 16> Reserved16{};          // written back as read
-    std::array<uint8_t, 300> Reserved300{};        // written back as read
+    uint16_t Crossfade = 0;                 // frames
+    std::array<uint8_t, 16> Reserved16{};   // written back as read
+    std::array<uint8_t, 300> Reserved300{}; // written back as read
     CueTiming Timing;
-    Bytes SignBits;                                // relative cues: (n + 7) div 8 bytes
+    Bytes SignBits; // relative cues: (n + 7) div 8 bytes
     std::string Notes;
 
     bool Relative() const { return Header.Kind == KindRelative; }
     int ValueCount() const { return static_cast<int>(Values.size()); }
-    bool ScopeItem(int section, int item) const;   // section 1..16, item 0..183
+    bool ScopeItem(int section, int item) const; // section 1..16, item 0..183
     void SetScopeItem(int section, int item, bool on);
     bool ScopeSetEmpty(int section) const;
     bool InputScopeEmpty() const;

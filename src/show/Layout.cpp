@@ -1,8 +1,8 @@
 #include "show/Layout.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "util/ByteIO.h"
 
@@ -59,8 +59,8 @@ void ChannelRecord::SetName(std::string_view name)
 
 bool tConsole::SameStructure(std::span<const uint8_t> signature) const
 {
-    return signature.size() >= SignatureSize && std::equal(signature.begin(), signature.begin() + SignatureSize,
-                                                            ConsoleRecord.begin());
+    return signature.size() >= SignatureSize &&
+           std::equal(signature.begin(), signature.begin() + SignatureSize, ConsoleRecord.begin());
 }
 
 uint8_t FramesForRateCode(uint8_t code)
@@ -68,7 +68,10 @@ uint8_t FramesForRateCode(uint8_t code)
     switch (code) {
     case 1: return 24;
     case 2: return 25;
-    case 3: case 4: case 5: case 6: return 30;
+    case 3:
+    case 4:
+    case 5:
+    case 6: return 30;
     default: return 0;
     }
 }
@@ -148,8 +151,8 @@ void SwapChannelPositions(tGroup& group, int i, int j)
 
 void ExchangeChannelBlocks(tGroup& group, int first, int last, int target)
 {
-    if (last < first || !ValidIndex(group, first) || !ValidIndex(group, last) || !ValidIndex(group, target)
-        || !ValidIndex(group, last + target - first))
+    if (last < first || !ValidIndex(group, first) || !ValidIndex(group, last) || !ValidIndex(group, target) ||
+        !ValidIndex(group, last + target - first))
         return;
     if (target > first) {
         for (int k = last; k >= first; --k) SwapChannelPositions(group, k, k + target - first);
@@ -186,12 +189,14 @@ void MoveChannelBlock(tGroup& group, int first, int last, int target)
 uint8_t MuteSection(uint8_t type)
 {
     switch (type) {
-    case 1: case 2: return 3;
+    case 1:
+    case 2: return 3;
     case 3: return 11;
     case 4: return 12;
     case 5: return 13;
     case 11: return 66;
-    case 14: case 15: return 64;
+    case 14:
+    case 15: return 64;
     default: return 0;
     }
 }
@@ -207,9 +212,14 @@ bool IsRelativeCapable(ParameterKey key)
     case 2: return item % 6 == 1;
     case 3: return item == 1 || item == 9 || item == 11 || item == 13;
     case 4: return item < 96 && item % 16 == 3;
-    case 5: case 6: return item == 2 || item == 6;
-    case 11: case 12: case 13: case 15: return item == 1 || item == 19 || item == 22 || item == 28;
-    case 16: case 64: return item == 1;
+    case 5:
+    case 6: return item == 2 || item == 6;
+    case 11:
+    case 12:
+    case 13:
+    case 15: return item == 1 || item == 19 || item == 22 || item == 28;
+    case 16:
+    case 64: return item == 1;
     case 63: return item > 32 && (item - 32) % 4 == 1;
     case 198: return item == 3;
     case 199: {
@@ -218,8 +228,8 @@ bool IsRelativeCapable(ParameterKey key)
             int r = (item - 32) % 16;
             return r == 2 || r == 6 || r == 9 || r == 13;
         }
-        return item == 96 || item == 98 || item == 100 || item == 102 || (item >= 106 && item <= 114)
-            || (item >= 123 && item <= 130);
+        return item == 96 || item == 98 || item == 100 || item == 102 || (item >= 106 && item <= 114) ||
+               (item >= 123 && item <= 130);
     }
     case 200: return item == 2 || (item >= 16 && item <= 44);
     default: return false;
@@ -230,7 +240,11 @@ bool IsFaderKey(ParameterKey key)
 {
     if (KeyItem(key) != 1) return false;
     switch (KeySection(key)) {
-    case 3: case 11: case 12: case 13: case 64: return true;
+    case 3:
+    case 11:
+    case 12:
+    case 13:
+    case 64: return true;
     default: return false;
     }
 }
@@ -286,14 +300,13 @@ std::span<const uint8_t> Slot(const std::array<uint8_t, N>& bytes, int index, in
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r + 256 * g + 65536 * b; }
 
 constexpr std::array<uint32_t, 32> DefaultSetColours{
-    Rgb(255, 0, 0),     Rgb(0, 255, 0),     Rgb(0, 0, 255),     Rgb(255, 255, 0),
-    Rgb(0, 255, 255),   Rgb(255, 0, 255),   Rgb(0, 0, 0),       Rgb(255, 255, 255),
-    Rgb(128, 0, 0),     Rgb(0, 128, 0),     Rgb(0, 0, 128),     Rgb(128, 128, 0),
-    Rgb(0, 128, 128),   Rgb(128, 0, 128),   Rgb(192, 192, 192), Rgb(128, 128, 128),
-    Rgb(255, 128, 128), Rgb(128, 255, 128), Rgb(128, 128, 255), Rgb(255, 255, 128),
-    Rgb(128, 255, 255), Rgb(255, 128, 255), Rgb(192, 64, 128),  Rgb(128, 255, 64),
-    Rgb(192, 0, 128),   Rgb(128, 192, 0),   Rgb(0, 128, 255),   Rgb(255, 128, 0),
-    Rgb(0, 255, 128),   Rgb(128, 0, 192),   Rgb(64, 128, 255),  Rgb(192, 128, 64),
+    Rgb(255, 0, 0),     Rgb(0, 255, 0),     Rgb(0, 0, 255),     Rgb(255, 255, 0),   Rgb(0, 255, 255),
+    Rgb(255, 0, 255),   Rgb(0, 0, 0),       Rgb(255, 255, 255), Rgb(128, 0, 0),     Rgb(0, 128, 0),
+    Rgb(0, 0, 128),     Rgb(128, 128, 0),   Rgb(0, 128, 128),   Rgb(128, 0, 128),   Rgb(192, 192, 192),
+    Rgb(128, 128, 128), Rgb(255, 128, 128), Rgb(128, 255, 128), Rgb(128, 128, 255), Rgb(255, 255, 128),
+    Rgb(128, 255, 255), Rgb(255, 128, 255), Rgb(192, 64, 128),  Rgb(128, 255, 64),  Rgb(192, 0, 128),
+    Rgb(128, 192, 0),   Rgb(0, 128, 255),   Rgb(255, 128, 0),   Rgb(0, 255, 128),   Rgb(128, 0, 192),
+    Rgb(64, 128, 255),  Rgb(192, 128, 64),
 };
 
 template <size_t N>

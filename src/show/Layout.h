@@ -86,9 +86,9 @@ size_t ChannelAttributeOffset(uint8_t code);
 
 struct ChannelEntry {
     ChannelRecord Record;
-    std::string ExtraText;         // written back as read
-    std::vector<uint16_t> Values;  // attribute-248 list
-    uint16_t ValuesCapacity = 0;   // allocation hint read from the file
+    std::string ExtraText;        // written back as read
+    std::vector<uint16_t> Values; // attribute-248 list
+    uint16_t ValuesCapacity = 0;  // allocation hint read from the file
 
     ChannelId Id() const { return Record.Id(); }
 };

@@ -91,9 +91,8 @@ void LinkMidiEntries(Show& show)
 {
     for (auto& cue : show.Snapshots.Cues) {
         const uint32_t n = cue->StoredMidiNumber;
-        cue->Midi = (n >= 1 && n <= static_cast<uint32_t>(show.MIDIList.Count()))
-            ? show.MIDIList.Entries[n - 1].get()
-            : nullptr;
+        cue->Midi = (n >= 1 && n <= static_cast<uint32_t>(show.MIDIList.Count())) ? show.MIDIList.Entries[n - 1].get()
+                                                                                  : nullptr;
     }
 }
 
@@ -140,8 +139,8 @@ void DeleteEvent(Show& show, int i, int offset)
     MidiEntry* e = GetEntry(show, i);
     if (!e || offset < 0 || static_cast<size_t>(offset) >= e->Data.size()) return;
     const std::span<const uint8_t> data(e->Data);
-    size_t end = static_cast<size_t>(offset)
-        + static_cast<size_t>(std::max(1, MidiEventLength(data.subspan(static_cast<size_t>(offset)))));
+    size_t end = static_cast<size_t>(offset) +
+                 static_cast<size_t>(std::max(1, MidiEventLength(data.subspan(static_cast<size_t>(offset)))));
     // Stray bytes up to the next event go with it.
     while (end < data.size()) {
         if (StartsEventStatus(data[end])) break;

@@ -1,8 +1,8 @@
 #include "show/Presets.h"
 
 #include <algorithm>
-#include <utility>
 #include <ctime>
+#include <utility>
 
 #include "show/Show.h"
 
@@ -11,9 +11,9 @@ namespace k7 {
 uint32_t PackedFileTime(int year, int month, int day, int hours, int minutes, int seconds)
 {
     const uint32_t years = static_cast<uint32_t>(std::clamp(year - 1980, 0, 127));
-    return static_cast<uint32_t>(seconds / 2 & 0x1F) | static_cast<uint32_t>(minutes & 0x3F) << 5
-        | static_cast<uint32_t>(hours & 0x1F) << 11 | static_cast<uint32_t>(day & 0x1F) << 16
-        | static_cast<uint32_t>(month & 0x0F) << 21 | years << 25;
+    return static_cast<uint32_t>(seconds / 2 & 0x1F) | static_cast<uint32_t>(minutes & 0x3F) << 5 |
+           static_cast<uint32_t>(hours & 0x1F) << 11 | static_cast<uint32_t>(day & 0x1F) << 16 |
+           static_cast<uint32_t>(month & 0x0F) << 21 | years << 25;
 }
 
 uint32_t PackedFileTimeNow()
@@ -72,9 +72,16 @@ int AddPreset(Show& show, tPresets& library, const ChannelEntry& entry, std::str
     const uint32_t t = static_cast<uint32_t>(ChannelType(id)) << 24;
     uint32_t low = k, high = k;
     switch (library.Kind) {
-    case 1: case 5: low = high = k + 0x0400; break;
-    case 2: low = k + 0x0600; high = k + 0x0800; break;
-    case 6: low = t + 81664; high = t + 2113280; break;
+    case 1:
+    case 5: low = high = k + 0x0400; break;
+    case 2:
+        low = k + 0x0600;
+        high = k + 0x0800;
+        break;
+    case 6:
+        low = t + 81664;
+        high = t + 2113280;
+        break;
     default: break;
     }
     const CueRecord* live = show.Snapshots.LiveSnapshot.get();

@@ -17,11 +17,11 @@ namespace k7 {
 struct Show;
 
 struct Preset {
-    std::string Name;            // display name; aliases: "07 - Lead"
-    SnapshotHeader Header;       // map fields name the preset maps
+    std::string Name;      // display name; aliases: "07 - Lead"
+    SnapshotHeader Header; // map fields name the preset maps
     Bytes Values;
     uint8_t LibraryKind = 0;
-    ChannelRecord Record;        // aliases only: the channel record with the alias name
+    ChannelRecord Record; // aliases only: the channel record with the alias name
 };
 
 class tPresets {

@@ -46,7 +46,8 @@ bool NameInScope(const CueRecord& c, int kind)
 {
     const uint16_t f = c.Flags;
     switch (kind) {
-    case 1: case 2: return !c.ScopeSetEmpty(1) || (f & CueFlagInputNames);
+    case 1:
+    case 2: return !c.ScopeSetEmpty(1) || (f & CueFlagInputNames);
     case 3: return !c.ScopeSetEmpty(11);
     case 4: return !c.ScopeSetEmpty(12);
     case 5: return !c.ScopeSetEmpty(13);
@@ -82,7 +83,10 @@ uint16_t RecallAttributes(Show& show, const CueRecord& cue)
     const uint16_t f = cue.Flags;
     KindScope kinds;
     bool extra = true;
-    if (!cue.ScopeSetEmpty(9)) { kinds.Add(13); kinds.Add(14); }
+    if (!cue.ScopeSetEmpty(9)) {
+        kinds.Add(13);
+        kinds.Add(14);
+    }
     if (!cue.ScopeSetEmpty(10)) kinds.Add(15);
     if (!cue.ScopeSetEmpty(11)) kinds.Add(3);
     if (!cue.ScopeSetEmpty(12)) kinds.Add(4);
@@ -103,7 +107,8 @@ uint16_t RecallAttributes(Show& show, const CueRecord& cue)
         if (!entry) continue;
         const int kind = entry->Record.Kind();
         if (!kinds.Has(kind)) continue;
-        if ((kind == 1 || kind == 2) && !detail::InputChannelInScope(cue, static_cast<uint8_t>(kind), ChannelNumber(id)))
+        if ((kind == 1 || kind == 2) &&
+            !detail::InputChannelInScope(cue, static_cast<uint8_t>(kind), ChannelNumber(id)))
             continue;
         ChannelRecord& r = entry->Record;
         const bool held = r.Held();
@@ -135,7 +140,8 @@ uint16_t RecallAttributes(Show& show, const CueRecord& cue)
             changes |= CueFlagControlGroups;
         }
         if (!held) {
-            if (kind == 13 && (f & CueFlagKinds13And14)) TakeAttribute(r, record, AttrFirst, CueFlagInputNames, changes);
+            if (kind == 13 && (f & CueFlagKinds13And14))
+                TakeAttribute(r, record, AttrFirst, CueFlagInputNames, changes);
             if (kind >= 3 && kind <= 5 && (f & CueFlagOutputList)) TakeList(*entry, record, changes);
             if (kind == 14 && (f & CueFlagKinds13And14)) {
                 TakeAttribute(r, record, AttrThird, CueFlagAttr246, changes);

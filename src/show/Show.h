@@ -22,16 +22,16 @@ namespace k7 {
 // How the show layer tells the rest of the program about things it cannot
 // handle itself. Unset hooks are simply not called.
 struct ShowHooks {
-    std::function<void(const std::string&)> UserMessage;  // ShowUserMessage
-    std::function<void(ChannelId)> ChannelRenamed;        // a recall changed a channel's name
+    std::function<void(const std::string&)> UserMessage; // ShowUserMessage
+    std::function<void(ChannelId)> ChannelRenamed;       // a recall changed a channel's name
 };
 
 struct Show {
     Show(); // the start-up defaults of the show tables
 
     std::string SessionName;
-    tConsole Console;          // empty until a session is loaded
-    tSnapshotMaps CueMaps;     // maps of the cues and the live snapshot (never changed here)
+    tConsole Console;      // empty until a session is loaded
+    tSnapshotMaps CueMaps; // maps of the cues and the live snapshot (never changed here)
     tSnapshots Snapshots;
     tMIDIList MIDIList;
     tSnapshotMaps PresetMaps;
@@ -44,7 +44,7 @@ struct Show {
 
     // Options from the settings.
     bool LiveUpdateFadersOption = false;
-    std::bitset<65> FaderExclude;    // parameter sections 1..64
+    std::bitset<65> FaderExclude; // parameter sections 1..64
     bool AutoScope = false;
 
     // State reported by the console link and the cue clock.

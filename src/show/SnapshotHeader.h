@@ -14,7 +14,7 @@ enum CueKind : uint8_t {
 
 struct SnapshotHeader {
     static constexpr size_t Size = 11;
-    uint32_t TimeStamp = 0;  // packed file date and time
+    uint32_t TimeStamp = 0; // packed file date and time
     uint8_t Kind = KindAbsolute;
     uint16_t ValueCount = 0;
     uint16_t MapId = 0;

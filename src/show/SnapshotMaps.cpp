@@ -7,8 +7,7 @@ namespace k7 {
 SnapshotMap::SnapshotMap(const SnapshotMap& other)
     : LowKey(other.LowKey), HighKey(other.HighKey), UseCount(other.UseCount), ChannelFree(other.ChannelFree),
       Reserved(other.Reserved), Keys(other.Keys)
-{
-}
+{}
 
 SnapshotMap& SnapshotMap::operator=(const SnapshotMap& other)
 {

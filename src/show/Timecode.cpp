@@ -76,8 +76,8 @@ Timecode TextToTimecode(std::string_view text, uint8_t fps, bool decimal)
         slots[3] = 0;
     }
     return PartsToTimecode(static_cast<uint8_t>(slots[0]), static_cast<uint8_t>(slots[1]),
-                           static_cast<uint8_t>(slots[2]), static_cast<uint8_t>(slots[3]), fps)
-        + extra;
+                           static_cast<uint8_t>(slots[2]), static_cast<uint8_t>(slots[3]), fps) +
+           extra;
 }
 
 std::string CueNumberText(int32_t number, char separator)

@@ -14,9 +14,9 @@ using Bytes = std::vector<uint8_t>;
 
 class ReadError : public std::runtime_error {
 public:
-    ReadError(const std::string& what, size_t offset)
-        : std::runtime_error(what), offset_(offset) {}
+    ReadError(const std::string& what, size_t offset) : std::runtime_error(what), offset_(offset) {}
     size_t offset() const { return offset_; }
+
 private:
     size_t offset_;
 };

@@ -55,8 +55,10 @@ void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes)
     }
     // Keep the permissions of the file being replaced.
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    else ::fchmod(fd, 0644);
+    if (::stat(target.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    else
+        ::fchmod(fd, 0644);
     if (::fsync(fd) != 0) fail("Cannot write");
     if (::close(fd) != 0) {
         const int err = errno;

@@ -141,7 +141,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     line.keyLine = true;
     auto header = findHeader(section);
     if (!header) {
-        if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{"", lines_.back().section, "", false, false});
+        if (!lines_.empty() && !Trim(lines_.back().raw).empty())
+            lines_.push_back(Line{"", lines_.back().section, "", false, false});
         Line h;
         h.raw = "[" + std::string(section) + "]";
         h.section = std::string(section);
@@ -199,7 +200,8 @@ void IniFile::deleteKey(std::string_view section, std::string_view key)
 
 void IniFile::eraseSection(std::string_view section)
 {
-    std::erase_if(lines_, [&](const Line& l) { return (l.header || l.keyLine) && EqualIgnoringCase(l.section, section); });
+    std::erase_if(lines_,
+                  [&](const Line& l) { return (l.header || l.keyLine) && EqualIgnoringCase(l.section, section); });
 }
 
 } // namespace k7

@@ -9,7 +9,7 @@ namespace k7 {
 
 std::optional<WindowPlacement> ReadWindowPlacement(const IniFile& ini, std::string_view key)
 {
-    const std::string text = ini.readString(kWindowsSection, key);
+    const std::string text = ini.readString(WindowsSection, key);
     if (text.empty()) return std::nullopt;
     std::array<int32_t, 5> v{};
     ParseNumbers(text, v, 4, 4);
@@ -24,11 +24,11 @@ std::string PlacementText(const WindowPlacement& p)
 
 void WriteWindowPlacement(IniFile& ini, std::string_view key, const WindowPlacement& p)
 {
-    ini.writeString(kWindowsSection, key, PlacementText(p));
+    ini.writeString(WindowsSection, key, PlacementText(p));
 }
 
-std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::string_view section,
-                                                   std::string_view key, int count)
+std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::string_view section, std::string_view key,
+                                                   int count)
 {
     const std::string text = ini.readString(section, key);
     if (text.empty() || count <= 0) return std::nullopt;

@@ -21,8 +21,8 @@ struct WindowPlacement {
     int32_t open = 0;
 };
 
-inline constexpr std::string_view kWindowsSection = "Windows";
-inline constexpr std::string_view kColWidthsSection = "ColWidths";
+inline constexpr std::string_view WindowsSection = "Windows";
+inline constexpr std::string_view ColWidthsSection = "ColWidths";
 
 // Reads the record under key in [Windows]; an empty or missing value gives none.
 // Missing numbers are 0; a sixth and later numbers are ignored.
@@ -32,8 +32,8 @@ std::string PlacementText(const WindowPlacement& p);
 
 // Up to `count` integers stored under key in `section` (LiveUpdateFaderExclude in
 // [Windows]); none when the key is absent or empty.
-std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::string_view section,
-                                                   std::string_view key, int count);
+std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::string_view section, std::string_view key,
+                                                   int count);
 
 // Column widths: the fixed column count, then the widths of columns 1 to N.
 struct ColumnWidthList {

@@ -26,7 +26,7 @@ class MainLinkTest : public ::testing::Test {
 protected:
     QTemporaryDir home;
     std::unique_ptr<TMainForm> window;
-    std::vector<std::unique_ptr<tConsoleSimulator>> consoles;
+    std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
     LinkEndpoint endpoint;
 
     void SetUp() override
@@ -55,15 +55,15 @@ protected:
         window->Start(show);
         return problem;
     }
-    tConsoleLink& Link() { return dynamic_cast<tConsoleLink&>(window->Link()); }
-    tConsoleSimulator& AddConsole(int lastByte, const QString& name)
+    ConsoleLink& Link() { return dynamic_cast<ConsoleLink&>(window->Link()); }
+    ConsoleSimulator& AddConsole(int lastByte, const QString& name)
     {
         ConsoleOptions o;
         o.Endpoint = endpoint;
         o.Endpoint.Address = QStringLiteral("127.0.0.%1").arg(lastByte);
         o.Name = name;
         o.Verbose = false;
-        consoles.push_back(std::make_unique<tConsoleSimulator>(o));
+        consoles.push_back(std::make_unique<ConsoleSimulator>(o));
         consoles.back()->Finished = [] {};
         EXPECT_EQ(consoles.back()->Start(), QString());
         return *consoles.back();
@@ -86,7 +86,7 @@ TEST_F(MainLinkTest, ConsoleHelloMakesSyncFromUsableEvenWithoutSession)
 TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
 {
     ASSERT_EQ(StartWindow(true), QString());
-    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ConsoleSimulator& desk = AddConsole(3, "Desk");
     ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
     window->Idle();
     ASSERT_TRUE(Enabled("ConsoleOnlineItem"));
@@ -98,13 +98,14 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
     window->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_EQ(asked, 0);
     // The console checks the request (it holds another show, so it does not match).
-    ASSERT_TRUE(WaitFor([&] {
-        return desk.Events.contains("Console is connected but not mirrored because sessions do not match");
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return desk.Events.contains("Console is connected but not mirrored because sessions do not match"); }));
 
     AddConsole(4, "Stage");
-    ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected() && Link().Ethernet().ListConnections().size() == 2 &&
-                                     !Link().Ethernet().ListConnections()[1].Name.empty(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return window->Link().LinkConnected() && Link().Ethernet().ListConnections().size() == 2 &&
+               !Link().Ethernet().ListConnections()[1].Name.empty();
+    }));
     QStringList rows;
     Link().RunDialog = [&] {
         ++asked;
@@ -125,8 +126,8 @@ TEST_F(MainLinkTest, LinkThatCannotStartSaysWhy)
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(endpoint.TcpPort)));
     const QString problem = StartWindow(true);
-    EXPECT_EQ(problem, QStringLiteral("cannot listen on 127.0.0.2: port %1 is in use by another program")
-                           .arg(endpoint.TcpPort));
+    EXPECT_EQ(problem,
+              QStringLiteral("cannot listen on 127.0.0.2: port %1 is in use by another program").arg(endpoint.TcpPort));
     auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("LinkStatusLabel"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Console link off: " + problem);
@@ -136,11 +137,12 @@ TEST_F(MainLinkTest, LinkThatCannotStartSaysWhy)
 TEST_F(MainLinkTest, ClosingWhileConnectedSaysGoodbyeAndClosesWhenTheQueuesAreEmpty)
 {
     ASSERT_EQ(StartWindow(true), QString());
-    tConsoleSimulator& a = AddConsole(3, "A");
-    tConsoleSimulator& b = AddConsole(4, "B");
+    ConsoleSimulator& a = AddConsole(3, "A");
+    ConsoleSimulator& b = AddConsole(4, "B");
     ASSERT_TRUE(WaitFor([&] {
         return a.Events.contains("RevIdariv has connected") && b.Events.contains("RevIdariv has connected") &&
-               Link().Ethernet().ListConnections().size() == 2 && !Link().Ethernet().ListConnections()[0].Name.empty() &&
+               Link().Ethernet().ListConnections().size() == 2 &&
+               !Link().Ethernet().ListConnections()[0].Name.empty() &&
                !Link().Ethernet().ListConnections()[1].Name.empty();
     }));
     EXPECT_FALSE(window->close()); // the first close only says goodbye

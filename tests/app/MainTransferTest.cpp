@@ -23,7 +23,7 @@ class MainTransferTest : public ::testing::Test {
 protected:
     QTemporaryDir home;
     std::unique_ptr<TMainForm> window;
-    std::unique_ptr<tConsoleSimulator> console;
+    std::unique_ptr<ConsoleSimulator> console;
     LinkEndpoint endpoint;
     QString disk;
 
@@ -58,7 +58,7 @@ protected:
         o.Disk = disk;
         o.ShowFile = consoleShow;
         o.Verbose = false;
-        console = std::make_unique<tConsoleSimulator>(o);
+        console = std::make_unique<ConsoleSimulator>(o);
         console->Finished = [] {};
         ASSERT_EQ(console->Start(), QString());
         ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
@@ -73,9 +73,8 @@ TEST_F(MainTransferTest, SyncFromLoadsTheConsolesShowAndKeepsItUnderTheConsolesN
     Start({}, QString::fromStdString(demo.Session.string()));
     ASSERT_TRUE(window->ActionNamed("FileSyncFromItem")->isEnabled());
     int maximum = 0;
-    QObject::connect(window->Progress()->bar(), &QProgressBar::valueChanged, [&](int) {
-        maximum = std::max(maximum, window->Progress()->bar()->maximum());
-    });
+    QObject::connect(window->Progress()->bar(), &QProgressBar::valueChanged,
+                     [&](int) { maximum = std::max(maximum, window->Progress()->bar()->maximum()); });
     window->ActionNamed("FileSyncFromItem")->trigger();
 
     const QString shows = window->ShowsFolder();
@@ -108,9 +107,12 @@ TEST_F(MainTransferTest, SyncFromKeepsUnsavedChangesOfTheOpenShow)
     window->ActionNamed("FileSyncFromItem")->trigger();
 
     const QString kept = window->Paths().dataFolder + QStringLiteral("/_UNSAVED.SES");
-    ASSERT_TRUE(WaitFor([&] { return window->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")) &&
-                                     window->SessionFilename() != QString::fromStdString(mine.Session.string()); },
-                        10000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return window->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")) &&
+                   window->SessionFilename() != QString::fromStdString(mine.Session.string());
+        },
+        10000));
     Show unsaved;
     ASSERT_TRUE(LoadSession(unsaved, kept.toStdString()).Found);
     EXPECT_EQ(unsaved.SessionName, "Edited here");

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include "app/Main.h"
@@ -22,8 +22,8 @@
 #include "grids/CueGrid.h"
 #include "grids/CueNotes.h"
 #include "session/DemoShow.h"
-#include "session/ShowBuilder.h"
 #include "session/SessionFile.h"
+#include "session/ShowBuilder.h"
 #include "show/Show.h"
 #include "support/QtDialogs.h"
 #include "util/FileIO.h"
@@ -59,7 +59,8 @@ protected:
     QString WriteDemo(const QString& presetName = "DEMO.PRE")
     {
         const DemoFiles files = WriteDemoShow(home.path().toStdString());
-        if (presetName != "DEMO.PRE") QFile::rename(QString::fromStdString(files.Presets.string()), HomeFile(presetName));
+        if (presetName != "DEMO.PRE")
+            QFile::rename(QString::fromStdString(files.Presets.string()), HomeFile(presetName));
         return QString::fromStdString(files.Session.string());
     }
     void WriteSettings(const QString& text)
@@ -137,8 +138,8 @@ TEST_F(MainWindowTest, LoadsTheSettingsSessionWithItsPresetFileAndReopensWindows
     EXPECT_TRUE(window->CurrentShowRef().TimecodeDecimal);
     EXPECT_FALSE(window->CurrentShowRef().Presets[0].Items.empty());
     const QString name = QString::fromStdString(window->CurrentShowRef().SessionName);
-    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [" + session +
-                                         "] - " + name);
+    EXPECT_EQ(window->windowTitle(),
+              "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [" + session + "] - " + name);
 
     auto* cues = qobject_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
     ASSERT_NE(cues, nullptr);
@@ -387,7 +388,7 @@ TEST_F(MainWindowTest, OpeningAFileWithoutCuesEndsTheSession)
     EXPECT_FALSE(window->SessionCommandsEnabled());
     EXPECT_TRUE(window->SessionFilename().isEmpty());
     EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [no file]");
-    QString expected = QString::fromLatin1(kNoCuesMessage);
+    QString expected = QString::fromLatin1(NoCuesMessage);
     expected.replace('\r', ' ').replace('\n', ' ');
     EXPECT_EQ(window->MessageStrip()->text(), expected);
 }
@@ -628,8 +629,7 @@ TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
 
     // Notes: a click on a notes cell opens the window on that cue; typed notes
     // are stored when the user clicks another cue.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->Model()->index(4, 3)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(4, 3)).center());
     auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
     ASSERT_NE(notes, nullptr);
     ASSERT_EQ(notes->ShownCueIndex(), 4);

@@ -13,14 +13,14 @@
 namespace k7::test {
 namespace {
 
-tSettings SettingsFrom(const QTemporaryDir& dir, const QByteArray& text)
+AppSettings SettingsFrom(const QTemporaryDir& dir, const QByteArray& text)
 {
     const QString path = QDir(dir.path()).filePath("K7RevIdariv.ini");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text);
     f.close();
-    tSettings s(path);
+    AppSettings s(path);
     s.load();
     return s;
 }
@@ -28,7 +28,7 @@ tSettings SettingsFrom(const QTemporaryDir& dir, const QByteArray& text)
 TEST(SettingsTest, MissingKeysAndNonNumbersGiveTheDefaults)
 {
     QTemporaryDir dir;
-    tSettings s = SettingsFrom(dir, "[K7RevIdariv]\nCurrentCueColour=red\nTimecodeDecimal=\n");
+    AppSettings s = SettingsFrom(dir, "[K7RevIdariv]\nCurrentCueColour=red\nTimecodeDecimal=\n");
     EXPECT_TRUE(s.sessionFilename.isEmpty());
     EXPECT_EQ(s.currentCueColour, 255u);
     EXPECT_FALSE(s.timecodeDecimal);
@@ -40,9 +40,9 @@ TEST(SettingsTest, MissingKeysAndNonNumbersGiveTheDefaults)
 TEST(SettingsTest, KeysAndSectionsMatchInAnyCase)
 {
     QTemporaryDir dir;
-    tSettings s = SettingsFrom(dir, "[k7REVidariv]\r\nsessionFILENAME=/shows/a.SES\r\ncurrentcuecolour=65280\r\n"
-                                    "AUTOSCOPE=1\r\nLiveUpdateFadersOption=3\r\n[windows]\r\n"
-                                    "MIDIchannelsGridForm=1,2,3,4,1\r\n");
+    AppSettings s = SettingsFrom(dir, "[k7REVidariv]\r\nsessionFILENAME=/shows/a.SES\r\ncurrentcuecolour=65280\r\n"
+                                      "AUTOSCOPE=1\r\nLiveUpdateFadersOption=3\r\n[windows]\r\n"
+                                      "MIDIchannelsGridForm=1,2,3,4,1\r\n");
     EXPECT_EQ(s.sessionFilename, "/shows/a.SES");
     EXPECT_EQ(s.currentCueColour, 65280u);
     EXPECT_TRUE(s.autoScope);
@@ -59,7 +59,7 @@ TEST(SettingsTest, FaderExclusionKeepsSectionsOneToSixtyFour)
     };
     for (const Case& c : {Case{"3, 70, 64", {3, 64}}, Case{"0 -5 65", {}}, Case{"1,2,3,4,5,6", {1, 2, 3, 4, 5}}}) {
         QTemporaryDir dir;
-        tSettings s = SettingsFrom(dir, QByteArray("[Windows]\nLiveUpdateFaderExclude=") + c.value + "\n");
+        AppSettings s = SettingsFrom(dir, QByteArray("[Windows]\nLiveUpdateFaderExclude=") + c.value + "\n");
         EXPECT_EQ(s.faderExclude, c.expected) << c.value;
     }
 }
@@ -67,7 +67,7 @@ TEST(SettingsTest, FaderExclusionKeepsSectionsOneToSixtyFour)
 TEST(SettingsTest, PlacementRecordsReadFiveNumbers)
 {
     QTemporaryDir dir;
-    tSettings s = SettingsFrom(dir, "[Windows]\nA=100,50,600,400,1\nB=100 50 600 400\nC=\nD=1,2,3,4,1,9\n");
+    AppSettings s = SettingsFrom(dir, "[Windows]\nA=100,50,600,400,1\nB=100 50 600 400\nC=\nD=1,2,3,4,1,9\n");
     const auto a = s.placement("A");
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(PlacementText(*a), "100,50,600,400,1");
@@ -81,7 +81,7 @@ TEST(SettingsTest, PlacementRecordsReadFiveNumbers)
 TEST(SettingsTest, SavingWritesTheSessionOnlyWhenThereIsOneAndKeepsUnknownLines)
 {
     QTemporaryDir dir;
-    tSettings s = SettingsFrom(dir, "; my notes\n[K7RevIdariv]\nShowsFolder=/media/shows\nOther=1\n");
+    AppSettings s = SettingsFrom(dir, "; my notes\n[K7RevIdariv]\nShowsFolder=/media/shows\nOther=1\n");
     s.currentCueColour = 0x00FF00;
     s.saveAll();
     const QString text = QString::fromUtf8([&] {
@@ -103,7 +103,7 @@ TEST(SettingsTest, LinkSettingsComeFromTheFileAndTheEnvironmentWins)
     qunsetenv("K7_LINK_BROADCAST");
     qputenv("K7_LINK_TCP_PORT", "40111");
     qputenv("K7_LINK_UDP_PORT", "not a port");
-    tSettings s = SettingsFrom(dir, "[link]\naddress=127.0.0.5\nBroadcast=127.255.255.255\nUdpPort=40222\n");
+    AppSettings s = SettingsFrom(dir, "[link]\naddress=127.0.0.5\nBroadcast=127.255.255.255\nUdpPort=40222\n");
     EXPECT_EQ(s.link.address, "127.0.0.5");
     EXPECT_EQ(s.link.tcpPort, 40111);
     EXPECT_EQ(s.link.udpPort, 40222);
@@ -169,7 +169,7 @@ TEST(AppPathsTest, InsideTheShowsFolderMeansBelowIt)
 TEST(FirstStartTest, TheDemoShowIsPlacedOnlyAtTheFirstStart)
 {
     QTemporaryDir dir;
-    tSettings fresh(QDir(dir.path()).filePath("K7RevIdariv.ini"));
+    AppSettings fresh(QDir(dir.path()).filePath("K7RevIdariv.ini"));
     fresh.load();
     const QString demo = PlaceDemoShow(dir.path(), fresh);
     EXPECT_EQ(demo, QDir(dir.path()).filePath("K7RevIdariv Demo/DEMO.SES"));
@@ -178,7 +178,7 @@ TEST(FirstStartTest, TheDemoShowIsPlacedOnlyAtTheFirstStart)
     EXPECT_TRUE(PlaceDemoShow(dir.path(), fresh).isEmpty()); // it is there already
 
     QTemporaryDir other;
-    tSettings existing = SettingsFrom(other, "[K7RevIdariv]\n");
+    AppSettings existing = SettingsFrom(other, "[K7RevIdariv]\n");
     EXPECT_TRUE(PlaceDemoShow(other.path(), existing).isEmpty());
 }
 

@@ -34,20 +34,20 @@ RunResult K7(std::vector<std::string> args)
     return r;
 }
 
-const ParameterKey kGain1 = MakeKey(MakeChannelId(1, 1), 1, 1);
-const ParameterKey kFader1 = MakeKey(MakeChannelId(1, 1), 3, 1);
-const ParameterKey kFader2 = MakeKey(MakeChannelId(1, 2), 3, 1);
+const ParameterKey Gain1 = MakeKey(MakeChannelId(1, 1), 1, 1);
+const ParameterKey Fader1 = MakeKey(MakeChannelId(1, 1), 3, 1);
+const ParameterKey Fader2 = MakeKey(MakeChannelId(1, 2), 3, 1);
 
 // Five cues 1.00 Preshow, 2.00 "Overture, loud", 2.50 Scene (MIDI), 3.00 (no
 // name), 4.00 End (MIDI); two input channels; a preset file with one alias.
 void MakeShow(Show& show)
 {
     show.SessionName = "Test show";
-    show.Console.ConsoleRecord[26] = 2;  // 25 frames per second
+    show.Console.ConsoleRecord[26] = 2; // 25 frames per second
     AddChannel(show, 1, 1, "Vox", 1);
     AddChannel(show, 1, 2, "Gtr", 1);
     const ChannelEntry& vox = *FindChannel(show.Console, MakeChannelId(1, 1));
-    AddCueMap(show, {kGain1, kFader1, kFader2});
+    AddCueMap(show, {Gain1, Fader1, Fader2});
     CueRecord& live = SetLiveSnapshot(show);
     live.Values = {10, 20, 30};
     const char* names[] = {"Preshow", "Overture, loud", "Scene", "", "End"};
@@ -65,7 +65,7 @@ void MakeShow(Show& show)
     overture.Notes = "Wait for the conductor\rthen go";
     overture.Crossfade = 50;
     overture.Timing.UseStepTime = 1;
-    overture.Timing.StepDuration = 4 * 25 * 8;  // 8 seconds
+    overture.Timing.StepDuration = 4 * 25 * 8; // 8 seconds
     overture.Timing.MachineControl = McPlayFrom | McPlayTo;
     overture.Timing.PlayFrom = 4 * 25 * 60;
     overture.Timing.PlayTo = 4 * 25 * 120;
@@ -89,8 +89,8 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        dir = fs::temp_directory_path() /
-              ("k7rev-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        dir =
+            fs::temp_directory_path() / ("k7rev-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ses = dir / "SHOW.SES";
@@ -98,7 +98,7 @@ protected:
         Show show;
         MakeShow(show);
         ConsoleStyle style;
-        style.Fields.SizedExtra = 3;  // a newer console's longer records
+        style.Fields.SizedExtra = 3; // a newer console's longer records
         style.Unknown = {{77, Bytes{1, 2, 3, 4}}};
         WriteFileAtomic(ses, BuildSessionFile(show, style));
         WriteFileAtomic(pre, BuildPresetFile(show, style));
@@ -124,21 +124,23 @@ void Reindex(json& dump)
 
 struct EditCase {
     const char* label;
-    std::vector<std::string> args;             // after the file
-    std::function<void(json&)> expect;          // turns the dump before into the dump after
+    std::vector<std::string> args;     // after the file
+    std::function<void(json&)> expect; // turns the dump before into the dump after
 };
 
 TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
 {
     const EditCase cases[] = {
-        {"rename", {"rename", "2.50", "New scene"},
+        {"rename",
+         {"rename", "2.50", "New scene"},
          [](json& d) {
              Cues(d)[2]["name"] = "New scene";
-             d["midiList"][0]["name"] = "New scene";  // the cue's MIDI entry follows
+             d["midiList"][0]["name"] = "New scene"; // the cue's MIDI entry follows
          }},
         {"rename by index", {"rename", "3", "Dark", "--index"}, [](json& d) { Cues(d)[3]["name"] = "Dark"; }},
         {"rename clears", {"rename", "1", "", "--index"}, [](json& d) { Cues(d)[1]["name"] = ""; }},
-        {"rename MIDI cue", {"rename", "4.00", "Final"},
+        {"rename MIDI cue",
+         {"rename", "4.00", "Final"},
          [](json& d) {
              Cues(d)[4]["name"] = "Final";
              d["midiList"][1]["name"] = "Final";
@@ -146,24 +148,29 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
         // Show files hold 8-bit texts: a UTF-8 argument is stored as the console stores it, and the dump gives it back.
         {"rename 8-bit", {"rename", "3.00", "Caf\xC3\xA9"}, [](json& d) { Cues(d)[3]["name"] = "Caf\xC3\xA9"; }},
         {"notes", {"notes", "3.00", "Blackout"}, [](json& d) { Cues(d)[3]["notes"] = "Blackout"; }},
-        {"notes lines", {"notes", "3.00", "Blackout\nthen\r\ngo"},
+        {"notes lines",
+         {"notes", "3.00", "Blackout\nthen\r\ngo"},
          [](json& d) { Cues(d)[3]["notes"] = "Blackout\r\nthen\r\ngo"; }},
-        {"colour", {"colour", "2.00", "--text", "#FF8000", "--background", "#000010"},
+        {"colour",
+         {"colour", "2.00", "--text", "#FF8000", "--background", "#000010"},
          [](json& d) {
              Cues(d)[1]["textColour"] = 0x0080FF;
              Cues(d)[1]["backColour"] = 0x100000;
          }},
         {"colour text only", {"colour", "2.00", "--text", "255"}, [](json& d) { Cues(d)[1]["textColour"] = 255; }},
-        {"scope relays", {"scope", "3.00", "244", "on"},
+        {"scope relays",
+         {"scope", "3.00", "244", "on"},
          [](json& d) { Cues(d)[3]["flags"] = Cues(d)[3]["flags"].get<int>() | 0x0800; }},
-        {"scope off", {"scope", "2.00", "217", "off"},
+        {"scope off",
+         {"scope", "2.00", "217", "off"},
          [](json& d) {
              // Section 3 item 1 is bit 1 of the third scope set (bytes 46..68).
              std::string scope = Cues(d)[1]["scope"];
-             scope[2 * 46 + 1] = '4';  // items 1 and 2 were on (0x06): item 2 stays
+             scope[2 * 46 + 1] = '4'; // items 1 and 2 were on (0x06): item 2 stays
              Cues(d)[1]["scope"] = scope;
          }},
-        {"renumber", {"renumber", "2.00", "3.00", "--yes"},
+        {"renumber",
+         {"renumber", "2.00", "3.00", "--yes"},
          [](json& d) {
              // Between 1.00 and 4.00 in steps of 300 / 4 = 75, adjusted to 70.
              for (auto [i, n] : {std::pair{1, 170}, std::pair{2, 240}, std::pair{3, 310}}) {
@@ -171,7 +178,8 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
                  Cues(d)[i]["numberText"] = std::to_string(n / 100) + "." + std::to_string(n % 100);
              }
          }},
-        {"insert", {"insert", "2.00"},
+        {"insert",
+         {"insert", "2.00"},
          [](json& d) {
              json copy = Cues(d)[1];
              copy["name"] = "";
@@ -185,13 +193,15 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
              Cues(d)[3]["midiEntry"] = 1;
              Cues(d)[5]["midiEntry"] = 2;
          }},
-        {"delete", {"delete", "3.00", "--yes"},
+        {"delete",
+         {"delete", "3.00", "--yes"},
          [](json& d) {
              Cues(d).erase(3);
              Reindex(d);
              d["midiList"][1]["cue"] = 3;
          }},
-        {"delete releases MIDI", {"delete", "2.50", "--yes"},
+        {"delete releases MIDI",
+         {"delete", "2.50", "--yes"},
          [](json& d) {
              Cues(d).erase(2);
              Reindex(d);
@@ -199,7 +209,8 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
              d["midiList"][0]["cue"] = 3;
              Cues(d)[3]["midiEntry"] = 1;
          }},
-        {"move", {"move", "3.00", "2.00"},
+        {"move",
+         {"move", "3.00", "2.00"},
          [](json& d) {
              json moved = Cues(d)[3];
              moved["number"] = 150;
@@ -246,7 +257,7 @@ TEST_F(K7Rev, RefusedAndFailedEditsLeaveTheFileUntouched)
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* says;  // in stdout or stderr
+        const char* says; // in stdout or stderr
     };
     const Case cases[] = {
         {{"delete", "1.00", "--yes"}, 2, "The first cue cannot be deleted"},
@@ -431,7 +442,7 @@ TEST_F(K7Rev, RecallReportsLiveValuesChannelsAndTiming)
     const Bytes original = FileBytes(ses);
     r = K7({"recall", ses.string(), "2.00"});
     EXPECT_THAT(r.out, HasSubstr("name \"Vox\" -> \"Lead\""));
-    EXPECT_EQ(FileBytes(ses), original);  // recall never saves
+    EXPECT_EQ(FileBytes(ses), original); // recall never saves
     EXPECT_EQ(K7({"recall", ses.string(), "7.00"}).status, 2);
 }
 
@@ -477,4 +488,4 @@ TEST(K7RevProgram, ExitStatusReachesTheShell)
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ConfigFixtures.h"
 #include "config/BootScript.h"
 #include "config/Numbers.h"
 #include "util/FileIO.h"
-#include "ConfigFixtures.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -20,7 +20,7 @@ std::string Lines(std::initializer_list<std::string_view> lines)
 std::string Edited(const std::string& text, std::string_view file, std::string_view prefix, int count,
                    bool alternativeAnchor = false)
 {
-    tScriptText s = tScriptText::Parse(text);
+    ScriptText s = ScriptText::Parse(text);
     SetFirmwareEntry(s, file, prefix, count, alternativeAnchor);
     return s.Text();
 }
@@ -33,8 +33,13 @@ TEST(BootNumbers, HexTextAndParsing)
     EXPECT_EQ(Hex4(0xABCDE), "BCDE");
     EXPECT_EQ(Hex2(0x31), "31");
     const std::pair<std::string_view, uint32_t> cases[] = {
-        {"00002223", 0x2223}, {"  1a2B", 0x1A2B}, {"12G4", 0x1204}, {"", 0},
-        {"000000000000000000000000000001" "5", 1}, // only the first 30 characters count
+        {"00002223", 0x2223},
+        {"  1a2B", 0x1A2B},
+        {"12G4", 0x1204},
+        {"", 0},
+        {"000000000000000000000000000001"
+         "5",
+         1}, // only the first 30 characters count
     };
     for (auto [text, value] : cases) EXPECT_EQ(HexToNumber(text), value) << text;
 }
@@ -48,12 +53,12 @@ TEST(BootScript, MadiCardsFromTheCountDigits)
         {Lines({"dmadi.bin"}), 1},
         {Lines({"0 d 0x00000632 dmadi_oc.bit", "0 d 0x00000612 dmadi.bin", "0 d 0x00000632 dmadi.bin"}), 1},
     };
-    for (const auto& [text, cards] : cases) EXPECT_EQ(ReadMadiCards(tScriptText::Parse(text)), cards) << text;
+    for (const auto& [text, cards] : cases) EXPECT_EQ(ReadMadiCards(ScriptText::Parse(text)), cards) << text;
 }
 
 TEST(BootScript, WordsAreReadAndWrittenAfterTheirAddressLine)
 {
-    tScriptText s = tScriptText::Parse(SampleBootScript("00002223"));
+    ScriptText s = ScriptText::Parse(SampleBootScript("00002223"));
     EXPECT_EQ(ReadBootWord(s, OpticalAddress), 0x2223u);
     EXPECT_EQ(ReadBootWord(s, 0x708), 1u);
     EXPECT_EQ(ReadBootWord(s, 0x1700), 0u);
@@ -62,19 +67,19 @@ TEST(BootScript, WordsAreReadAndWrittenAfterTheirAddressLine)
     EXPECT_FALSE(WriteBootWord(s, 0x1700, 5));
     EXPECT_EQ(s.Text(), SampleBootScript("00002113"));
     // An address on the last line: the value line is added.
-    tScriptText tail = tScriptText::Parse("0 w 2 0x00001600\n");
+    ScriptText tail = ScriptText::Parse("0 w 2 0x00001600\n");
     EXPECT_TRUE(WriteBootWord(tail, OpticalAddress, 0x21));
     EXPECT_EQ(tail.Text(), "0 w 2 0x00001600\n0 w 2 0x00000021\n");
 }
 
 TEST(BootScript, OpticalWord)
 {
-    tOpticalSettings o;
+    OpticalSettings o;
     o.connected = {true, true, false, false};
     o.copyToMadi = {false, true, false, false};
     o.id = 22;
     EXPECT_EQ(EncodeOpticalWord(o), 0x2223u);
-    const tOpticalSettings back = DecodeOpticalWord(0x2223);
+    const OpticalSettings back = DecodeOpticalWord(0x2223);
     EXPECT_EQ(back.connected, o.connected);
     EXPECT_EQ(back.copyToMadi, o.copyToMadi);
     EXPECT_EQ(back.id, 22);
@@ -112,15 +117,15 @@ TEST(BootScript, FirmwareEntryReplacedRemovedOrLeftAlone)
 
 TEST(BootScript, MadiEntriesAreRewrittenInPlace)
 {
-    const std::string script = Lines({"0 d 0x00000200 slave.bin", "0 p 1 110", "", "0 d 0x00000612 dmadi.bin ; card",
-                                      "0 p 1 110"});
+    const std::string script =
+        Lines({"0 d 0x00000200 slave.bin", "0 p 1 110", "", "0 d 0x00000612 dmadi.bin ; card", "0 p 1 110"});
     EXPECT_EQ(Edited(script, "dmadi.bin", MadiPrefix, 0x32),
               Lines({"0 d 0x00000200 slave.bin", "0 p 1 110", "", "0 d 0x00000632 dmadi.bin ; card", "0 p 1 110"}));
     // A MADI entry must begin with the MADI prefix: another line naming the file is not the entry.
     const std::string other = Lines({"; dmadi.bin loads below", "0 d 0x00000200 slave.bin", "0 p 1 110", "", "0 x"});
     EXPECT_EQ(Edited(other, "dmadi.bin", MadiPrefix, 0x12),
-              Lines({"; dmadi.bin loads below", "0 d 0x00000200 slave.bin", "0 p 1 110", "",
-                     "0 d 0x00000612 dmadi.bin", "0 p 1 110", "0 x"}));
+              Lines({"; dmadi.bin loads below", "0 d 0x00000200 slave.bin", "0 p 1 110", "", "0 d 0x00000612 dmadi.bin",
+                     "0 p 1 110", "0 x"}));
     // After a "00 madi.bin" line nothing matches and nothing is inserted.
     const std::string stopped = Lines({"0 d 0x00000600 madi.bin", "0 d 0x00000200 slave.bin", "0 p 1 110", "",
                                        "0 d 0x00000612 dmadi.bin", "0 p 1 110"});
@@ -145,32 +150,48 @@ TEST(BootScript, LineEndingsAndMissingFinalNewlineKept)
 
 TEST(BootScript, ConfirmedChangesInOnePass)
 {
-    tScriptText s = tScriptText::Parse(SampleBootScript());
-    tBootChanges c;
+    ScriptText s = ScriptText::Parse(SampleBootScript());
+    BootScriptChanges c;
     c.madiCards = 2;
     c.opticalWord = 0x2223;
     c.slaveCards = 4;
     c.onBoardFx = true;
     c.matrixOrOutput = true;
     EXPECT_TRUE(ApplyBootChanges(s, c, false));
-    EXPECT_EQ(s.Text(), Lines({"; DSP boot", "0 r 0x00000000", "0 d 0x00000100 master.bin", "0 p 1 110",
-                               "0 d 0x00000200 slave.bin", "0 p 1 110", "", "0 d 0x00000313 matrix.bin", "0 p 1 110",
-                               "0 d 0x00000304 fx.bin", "0 p 1 110", "0 d 0x00000631 dmadi_oc.bit", "0 p 1 110",
-                               "0 d 0x00000632 dmadi.bin", "0 p 1 110", "0 w 2 0x00001600", "0 w 2 0x00002223",
-                               "0 w 2 0x00000708", "0 w 2 0x00000001", "", "0 x"}));
+    EXPECT_EQ(s.Text(), Lines({"; DSP boot",
+                               "0 r 0x00000000",
+                               "0 d 0x00000100 master.bin",
+                               "0 p 1 110",
+                               "0 d 0x00000200 slave.bin",
+                               "0 p 1 110",
+                               "",
+                               "0 d 0x00000313 matrix.bin",
+                               "0 p 1 110",
+                               "0 d 0x00000304 fx.bin",
+                               "0 p 1 110",
+                               "0 d 0x00000631 dmadi_oc.bit",
+                               "0 p 1 110",
+                               "0 d 0x00000632 dmadi.bin",
+                               "0 p 1 110",
+                               "0 w 2 0x00001600",
+                               "0 w 2 0x00002223",
+                               "0 w 2 0x00000708",
+                               "0 w 2 0x00000001",
+                               "",
+                               "0 x"}));
     EXPECT_EQ(ReadMadiCards(s), 2);
 
     // Without MADI cards the MADI entries and the optical word stay; without FX and matrix
     // their entries go.
-    tScriptText plain = tScriptText::Parse(SampleBootScript());
-    tBootChanges none;
+    ScriptText plain = ScriptText::Parse(SampleBootScript());
+    BootScriptChanges none;
     none.madiCards = 0;
     none.opticalWord = 0xFFFF;
     EXPECT_TRUE(ApplyBootChanges(plain, none, false));
     EXPECT_EQ(ReadBootWord(plain, OpticalAddress), 0x2003u);
     EXPECT_EQ(plain.Text().find("fx.bin"), std::string::npos);
     // No line for the optical address: reported.
-    tScriptText noWord = tScriptText::Parse(Lines({"0 d 0x00000200 slave.bin", "", "0 d 0x00000612 dmadi.bin"}));
+    ScriptText noWord = ScriptText::Parse(Lines({"0 d 0x00000200 slave.bin", "", "0 d 0x00000612 dmadi.bin"}));
     none.madiCards = 1;
     EXPECT_FALSE(ApplyBootChanges(noWord, none, false));
 }
@@ -180,7 +201,7 @@ TEST(BootScriptFile, RewritesThroughTempFileAndLeavesScriptOnFailure)
     TempFolder dir;
     const fs::path script = dir / "BOOT.K7";
     WriteText(script, SampleBootScript());
-    const tBootScript boot(script, false);
+    const BootScript boot(script, false);
     EXPECT_EQ(boot.ReadMadiCards(), 1);
     EXPECT_EQ(boot.ReadBootWord(OpticalAddress), 0x2003u);
 
@@ -196,6 +217,6 @@ TEST(BootScriptFile, RewritesThroughTempFileAndLeavesScriptOnFailure)
     // An edit that changes nothing does not write at all.
     EXPECT_NO_THROW(boot.SetFirmwareEntry("matrix.bin", "", 0));
 
-    const tBootScript missing(dir / "BOOT.RL6", false);
+    const BootScript missing(dir / "BOOT.RL6", false);
     EXPECT_THROW(missing.Load(), FileError);
 }

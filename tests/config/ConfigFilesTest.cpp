@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ConfigFixtures.h"
 #include "config/BootScript.h"
 #include "config/ConfigState.h"
 #include "util/IniFile.h"
-#include "ConfigFixtures.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -18,24 +18,24 @@ IniFile Ini(const std::string& text)
 }
 
 // A state loaded as at start: boot script (optical word) first, then the configuration section.
-tConfigState Loaded(int row, const std::string& keys, const std::string& opticalWord = "00000000")
+ConfigState Loaded(int row, const std::string& keys, const std::string& opticalWord = "00000000")
 {
-    tConfigState s(row);
-    s.ReadBootScript(tScriptText::Parse(SampleBootScript(opticalWord)));
+    ConfigState s(row);
+    s.ReadBootScript(ScriptText::Parse(SampleBootScript(opticalWord)));
     const std::string section = row == 5 ? "K7" : row == 7 ? "K7S" : row == 10 ? "K7XR" : "S";
     s.ReadConfiguration(Ini("[" + section + "]\n" + keys), section);
     s.FinishLoading(false);
     return s;
 }
 
-std::string Written(const tConfigState& s, const std::string& existing = "")
+std::string Written(const ConfigState& s, const std::string& existing = "")
 {
     IniFile ini = Ini(existing);
     s.WriteConfiguration(ini, "S");
     return ini.text();
 }
 
-std::string Key(const tConfigState& s, std::string_view key)
+std::string Key(const ConfigState& s, std::string_view key)
 {
     IniFile ini;
     s.WriteConfiguration(ini, "S");
@@ -46,7 +46,7 @@ std::string Key(const tConfigState& s, std::string_view key)
 
 TEST(ConfigurationFile, MissingFileReadsDefaultsAndWritesEveryKey)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     EXPECT_EQ(s.ReadConfiguration(IniFile(), "K7"), 0);
     s.FinishLoading(true);
     EXPECT_EQ(s.consolesUsed(), 1u);
@@ -75,12 +75,12 @@ TEST(ConfigurationFile, MissingFileReadsDefaultsAndWritesEveryKey)
 
 TEST(ConfigurationFile, FaderStartThresholdAndHysteresis)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     s.SetFaderThreshold(8);
     s.SetFaderHysteresis(2);
     EXPECT_EQ(Key(s, "FaderRelayUp"), "10");
     EXPECT_EQ(Key(s, "FaderRelayDown"), "6");
-    const tConfigState back = Loaded(5, "FaderRelayUp=10\nFaderRelayDown=6\n");
+    const ConfigState back = Loaded(5, "FaderRelayUp=10\nFaderRelayDown=6\n");
     EXPECT_EQ(back.faderThreshold(), 8);
     EXPECT_EQ(back.faderHysteresis(), 2);
 }
@@ -89,7 +89,7 @@ TEST(ConfigurationFile, KeepsForeignLinesAndMatchesKeysInAnyCase)
 {
     const std::string text = "; console settings\r\n[k7]\r\nsharcdma=0\r\nForeign=keep me\r\nnINPUTchannels=128\r\n"
                              "systemaccess=s3cret\r\n\r\n[Other]\r\nSHARCDMA=5\r\n";
-    tConfigState s(5);
+    ConfigState s(5);
     IniFile ini = Ini(text);
     s.ReadConfiguration(ini, "K7");
     EXPECT_FALSE(s.audioEngine);
@@ -98,7 +98,8 @@ TEST(ConfigurationFile, KeepsForeignLinesAndMatchesKeysInAnyCase)
     s.WriteConfiguration(ini, "K7");
     const std::string out = ini.text();
     EXPECT_EQ(out.rfind("; console settings\r\n[k7]\r\nsharcdma=0\r\nForeign=keep me\r\nnINPUTchannels=128\r\n"
-                        "systemaccess=s3cret\r\nConsolesUsed=1\r\n", 0),
+                        "systemaccess=s3cret\r\nConsolesUsed=1\r\n",
+                        0),
               0u)
         << out;
     EXPECT_EQ(out.find("SystemAccess="), std::string::npos); // written into the existing line
@@ -112,7 +113,7 @@ TEST(ConfigurationFile, HostileValuesStayInRange)
                              "GPIport=-3\nnGPIs=9223372036854775807\nRelayPort=400\nnRelays=-16\n"
                              "FaderRelayUp=9223372036854775807\nFaderRelayDown=9223372036854775807\n"
                              "TracArmMax=x\nOverviewWidth=1e9\nHalfMADI=-1\nConsoleRole=-5\n";
-    const tConfigState s = Loaded(5, keys);
+    const ConfigState s = Loaded(5, keys);
     EXPECT_EQ(s.consolesUsed(), 0xFFFFu);
     EXPECT_EQ(s.slaveCards(), 2);
     EXPECT_EQ(s.inputSurfaces(), 6);
@@ -147,7 +148,7 @@ TEST(ConfigurationFile, SlaveCardsAtStart)
         {7, "FXenabled=1\n", 3, false},   // 2 + FX + matrix does not fit in 3: FX goes off
     };
     for (const Case& c : cases) {
-        const tConfigState s = Loaded(c.row, c.keys);
+        const ConfigState s = Loaded(c.row, c.keys);
         EXPECT_EQ(s.slaveCards(), c.slaveCards) << c.row << " " << c.keys;
         EXPECT_EQ(s.onBoardFx(), c.fx) << c.row << " " << c.keys;
     }
@@ -195,7 +196,7 @@ TEST(ConfigurationFile, SlaveSplitWritten)
         {7, "nInputChannels=96\n", "3", "0"},
     };
     for (const Case& c : cases) {
-        const tConfigState s = Loaded(c.row, c.keys);
+        const ConfigState s = Loaded(c.row, c.keys);
         EXPECT_EQ(Key(s, "MatrixSlave"), c.matrixSlave) << c.keys;
         EXPECT_EQ(Key(s, "OutputSlave"), c.outputSlave) << c.keys;
     }
@@ -203,7 +204,7 @@ TEST(ConfigurationFile, SlaveSplitWritten)
 
 TEST(ConfigurationFile, SwitchesWritten)
 {
-    tConfigState s = Loaded(5, "");
+    ConfigState s = Loaded(5, "");
     s.deruRurodud = false;
     s.audioEngine = false;
     s.timecode = false;
@@ -214,8 +215,8 @@ TEST(ConfigurationFile, SwitchesWritten)
     s.SetCopyToMadi(2, true);
     s.SetHalfConnected(3, true);
     const std::pair<std::string_view, std::string> expected[] = {
-        {"NoHardwareConsole", "1"}, {"KeyboardCommands", "1"}, {"SHARCDMA", "0"},   {"SHARCIRQ", "0"},
-        {"TimecodeIRQ", "0"},       {"RemotePort", "2026"},   {"OverviewScreen", "4"}, {"RackTally", "3"},
+        {"NoHardwareConsole", "1"}, {"KeyboardCommands", "1"}, {"SHARCDMA", "0"},       {"SHARCIRQ", "0"},
+        {"TimecodeIRQ", "0"},       {"RemotePort", "2026"},    {"OverviewScreen", "4"}, {"RackTally", "3"},
         {"CopyToMADI", "2"},        {"HalfMADI", "4"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(Key(s, key), value) << key;
@@ -250,7 +251,7 @@ TEST(ConfigurationFile, SocketsFilesByRow)
         {8, "SocketFile48=a.skt\nSocketFile96=b.skt\n", "a.skt", false, "a.skt", "b.skt"},
     };
     for (const Case& c : cases) {
-        const tConfigState s = Loaded(c.row, c.keys);
+        const ConfigState s = Loaded(c.row, c.keys);
         EXPECT_EQ(s.socketsFile(), c.shown) << c.row << c.keys;
         EXPECT_EQ(s.rate96(), c.rate96) << c.row << c.keys;
         EXPECT_EQ(Key(s, "SocketFile48"), c.written48) << c.row << c.keys;
@@ -260,7 +261,7 @@ TEST(ConfigurationFile, SocketsFilesByRow)
 
 TEST(SurfaceFile, KeysByRowAndEnabledMask)
 {
-    tConfigState k7(5);
+    ConfigState k7(5);
     k7.SetInputSurfaces(2);
     EXPECT_EQ(k7.EnabledMask(), 0xFu); // surfaces 0 .. 2 and the port after them
     k7.SetGpiCards(1);
@@ -268,15 +269,15 @@ TEST(SurfaceFile, KeysByRowAndEnabledMask)
     EXPECT_EQ(k7.EnabledMask(), 0x7Fu); // GPI on 4, relays on 5 and 6
     k7.PressThisOne(3);
     EXPECT_EQ(k7.EnabledMask(), 1u);
-    EXPECT_EQ(tConfigState(10).EnabledMask(), 1u);
-    EXPECT_EQ(tConfigState(3).EnabledMask(), 0x7u);
+    EXPECT_EQ(ConfigState(10).EnabledMask(), 1u);
+    EXPECT_EQ(ConfigState(3).EnabledMask(), 0x7u);
 
     const std::tuple<int, std::string, std::string> rows[] = {
         {2, "1", "<absent>"}, {4, "0", "<absent>"}, {6, "255", "<absent>"}, {5, "255", "38400"}, {3, "255", "<absent>"},
     };
     for (const auto& [row, top, baud] : rows) {
         IniFile ini = Ini("; surfaces\r\n[DeruRurodud]\r\nPort0=COM1\r\n");
-        tConfigState(row).WriteSurfaceKeys(ini);
+        ConfigState(row).WriteSurfaceKeys(ini);
         EXPECT_EQ(ini.readString("DeruRurodud", "TopMasterTouchScreen"), top) << row;
         EXPECT_EQ(ini.value("DeruRurodud", "BaudRate").value_or("<absent>"), baud) << row;
         EXPECT_EQ(ini.readString("DeruRurodud", "Port0"), "COM1");

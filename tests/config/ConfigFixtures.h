@@ -81,7 +81,9 @@ inline std::string SampleBootScript(const std::string& opticalWord = "00002003")
            "0 d 0x00000612 dmadi.bin\r\n"
            "0 p 1 110\r\n"
            "0 w 2 0x00001600\r\n"
-           "0 w 2 0x" + opticalWord + "\r\n"
+           "0 w 2 0x" +
+           opticalWord +
+           "\r\n"
            "0 w 2 0x00000708\r\n"
            "0 w 2 0x00000001\r\n"
            "\r\n"
@@ -94,7 +96,7 @@ struct StartedProgram {
     fs::path folder;
 };
 
-class FakePlatform : public tConfigPlatform {
+class FakePlatform : public ConfigPlatform {
 public:
     bool StartProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder) override
     {
@@ -121,7 +123,7 @@ public:
     std::optional<std::array<uint8_t, 4>> address = std::array<uint8_t, 4>{127, 0, 0, 2};
 };
 
-class FakeSurfaceServer : public tSurfaceServer {
+class FakeSurfaceServer : public SurfaceServer {
 public:
     bool IsRunning() override { return running; }
     void AskToClose() override
@@ -140,7 +142,7 @@ public:
     int waitedMs = 0;
 };
 
-class RecordingUser : public tConfigUser {
+class RecordingUser : public ConfigUser {
 public:
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
     void ShowError(std::string_view text) override { errors.emplace_back(text); }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "config/ConfigUtility.h"
 #include "ConfigFixtures.h"
+#include "config/ConfigUtility.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -18,11 +18,11 @@ protected:
                                   "SystemAccess=s3cret\r\n\r\n[Other]\r\nx=1\r\n");
         WriteText(dir / "Surface.ini", "[DeruRurodud]\r\nPort0=COM1\r\n");
     }
-    tConfigUtility Make(std::string exitProgram = "K7.EXE")
+    ConfigUtility Make(std::string exitProgram = "K7.EXE")
     {
         auto inst = FindConsoleModel(dir.path());
         EXPECT_TRUE(inst);
-        return tConfigUtility(*inst, std::move(exitProgram), platform, server, user);
+        return ConfigUtility(*inst, std::move(exitProgram), platform, server, user);
     }
 
     TempFolder dir;
@@ -35,9 +35,9 @@ protected:
 
 TEST_F(ConfigUtilityTest, OkWritesTheFilesAndStartsTheConsoleWithBoot)
 {
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
-    tConfigState& s = u.state();
+    ConfigState& s = u.state();
     EXPECT_EQ(s.slaveCards(), 4);
     EXPECT_EQ(s.opticalId(), 20);
     EXPECT_TRUE(s.opticalPort(1));
@@ -69,7 +69,7 @@ TEST_F(ConfigUtilityTest, OkWritesTheFilesAndStartsTheConsoleWithBoot)
 TEST_F(ConfigUtilityTest, CancelWritesNothingAndStartsWithoutBoot)
 {
     const auto before = Snapshot(dir.path());
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
     u.state().SetSlaveCards(5);
     u.state().SetInputSurfaces(5);
@@ -87,14 +87,15 @@ TEST_F(ConfigUtilityTest, SurfaceFileWithTheSurfaceServer)
     fs::remove(dir / "Surface.ini");
     WriteText(dir / "Surfaces.exe", "");
     server.running = true;
-    tConfigUtility u = Make("");
+    ConfigUtility u = Make("");
     ASSERT_TRUE(u.Start());
     EXPECT_TRUE(u.state().surfaceChanged()); // no Surface.ini yet
     ASSERT_TRUE(u.Ok());
     EXPECT_EQ(server.closeRequests, 1);
     EXPECT_EQ(server.waitedMs, SurfaceServerCloseTimeoutMs);
     EXPECT_EQ(platform.pausedMs, SurfaceServerSettleMs);
-    EXPECT_EQ(ReadText(dir / "Surface.ini"), "[DeruRurodud]\r\nTopMasterTouchScreen=255\r\nBaudRate=38400\r\nEnabledMask=31\r\n"); // surfaces 0 .. 3 and port 4
+    EXPECT_EQ(ReadText(dir / "Surface.ini"), "[DeruRurodud]\r\nTopMasterTouchScreen=255\r\nBaudRate="
+                                             "38400\r\nEnabledMask=31\r\n"); // surfaces 0 .. 3 and port 4
     ASSERT_EQ(platform.started.size(), 1u); // the server again; no exit program was named
     EXPECT_EQ(platform.started[0].program, dir / "Surfaces.exe");
     EXPECT_FALSE(fs::exists(dir / "BOOT.TMP"));
@@ -104,7 +105,7 @@ TEST_F(ConfigUtilityTest, SurfaceServerThatDoesNotCloseIsNotRestarted)
 {
     server.running = true;
     server.closesWhenAsked = false;
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
     u.state().PressThisOne(3); // into the remote-control group: the surface file follows
     ASSERT_TRUE(u.Ok());
@@ -117,7 +118,7 @@ TEST_F(ConfigUtilityTest, SurfaceServerThatDoesNotCloseIsNotRestarted)
 
 TEST_F(ConfigUtilityTest, FailedBootWriteKeepsTheUtilityOpen)
 {
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
     u.state().SetSlaveCards(5);
     fs::create_directory(dir / "BOOT.TMP");
@@ -139,7 +140,7 @@ TEST_F(ConfigUtilityTest, UnreadableFilesEndTheStart)
 {
     fs::remove(dir / "K7.INI");
     fs::create_directory(dir / "K7.INI");
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     EXPECT_FALSE(u.Start());
     EXPECT_EQ(user.errors.size(), 1u);
     // The console program is started again, without "B".
@@ -152,16 +153,22 @@ TEST_F(ConfigUtilityTest, DamagedFilesAreReadAndRewrittenWithoutHarm)
     // Bytes of every kind, with the characters the readers look for scattered among them.
     std::string noise;
     uint32_t x = 12345;
-    const std::string marks[] = {"\r\n", "\n", "[K7]", "=", "0 w 2 0x", "00001600", "dmadi.bin", "0 d 0x00000200 slave.bin",
-                                 "fx.bin", "0 d 0x00000600 madi.bin", "", " "};
+    const std::string marks[] = {"\r\n",      "\n",
+                                 "[K7]",      "=",
+                                 "0 w 2 0x",  "00001600",
+                                 "dmadi.bin", "0 d 0x00000200 slave.bin",
+                                 "fx.bin",    "0 d 0x00000600 madi.bin",
+                                 "",          " "};
     for (int i = 0; i < 4000; ++i) {
         x = x * 1103515245u + 12345u;
-        if ((x >> 16) % 5 == 0) noise += marks[(x >> 8) % std::size(marks)];
-        else noise += static_cast<char>(x >> 24);
+        if ((x >> 16) % 5 == 0)
+            noise += marks[(x >> 8) % std::size(marks)];
+        else
+            noise += static_cast<char>(x >> 24);
     }
     WriteText(dir / "K7.INI", noise);
     WriteText(dir / "BOOT.K7", noise);
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
     u.state().SetSlaveCards(u.state().slaveCards() == 5 ? 4 : 5);
     u.state().SetOnBoardFx(!u.state().onBoardFx());
@@ -174,7 +181,7 @@ TEST_F(ConfigUtilityTest, DamagedFilesAreReadAndRewrittenWithoutHarm)
 
 TEST_F(ConfigUtilityTest, RestoreRereadsTheFiles)
 {
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
     u.state().SetSlaveCards(2);
     u.state().SetOpticalPort(2, false);
@@ -192,7 +199,7 @@ TEST_F(ConfigUtilityTest, RestoreFindsAnUnstoredRoleAsStartDid)
     // No ConsoleRole: the role comes from the engine flag and the boot script's optical ID (23).
     WriteText(dir / "BOOT.K7", SampleBootScript("00002303"));
     WriteText(dir / "K7.INI", "[K7]\r\nnInputChannels=128\r\n");
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
     EXPECT_EQ(u.state().consoleRole(), 5);
     u.state().PressThisOne(0);
@@ -202,7 +209,7 @@ TEST_F(ConfigUtilityTest, RestoreFindsAnUnstoredRoleAsStartDid)
 
 TEST_F(ConfigUtilityTest, EditButtonsAndFileDialogs)
 {
-    tConfigUtility u = Make();
+    ConfigUtility u = Make();
     ASSERT_TRUE(u.Start());
     user.answer = false;
     u.EditGpiScript();
@@ -237,13 +244,13 @@ TEST_F(ConfigUtilityTest, EditButtonsAndFileDialogs)
 
 TEST_F(ConfigUtilityTest, ExitProgramMustBeAFileOfTheFolder)
 {
-    tConfigUtility u = Make("../other/K7.EXE");
+    ConfigUtility u = Make("../other/K7.EXE");
     ASSERT_TRUE(u.Start());
     u.Cancel();
     EXPECT_TRUE(platform.started.empty());
     EXPECT_EQ(user.errors.size(), 1u);
 
-    tConfigUtility none = Make("");
+    ConfigUtility none = Make("");
     ASSERT_TRUE(none.Start());
     none.Cancel();
     EXPECT_TRUE(platform.started.empty());
@@ -252,7 +259,9 @@ TEST_F(ConfigUtilityTest, ExitProgramMustBeAFileOfTheFolder)
 TEST(ConfigAddress, ShownAddress)
 {
     const std::pair<std::array<uint8_t, 4>, std::string> cases[] = {
-        {{192, 168, 1, 20}, "192.168.1.20"}, {{127, 0, 0, 1}, "not available"}, {{0, 0, 0, 0}, "not available"},
+        {{192, 168, 1, 20}, "192.168.1.20"},
+        {{127, 0, 0, 1}, "not available"},
+        {{0, 0, 0, 0}, "not available"},
     };
     for (const auto& [address, text] : cases) EXPECT_EQ(AddressText(address), text);
 }

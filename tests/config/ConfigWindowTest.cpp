@@ -9,11 +9,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "ConfigFixtures.h"
 #include "config/ConfigUtility.h"
 #include "config/window/ConfigWindow.h"
 #include "config/window/QtPlatform.h"
 #include "config/window/RolesPanel.h"
-#include "ConfigFixtures.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -45,12 +45,13 @@ protected:
         WriteText(dir / "Surface.ini", "[DeruRurodud]\r\nEnabledMask=15\r\n");
         auto inst = FindConsoleModel(dir.path());
         ASSERT_TRUE(inst);
-        utility = std::make_unique<tConfigUtility>(*inst, "K7.EXE", platform, server, user);
+        utility = std::make_unique<ConfigUtility>(*inst, "K7.EXE", platform, server, user);
         ASSERT_TRUE(utility->Start());
-        form = std::make_unique<TConfigForm>(*utility);
+        form = std::make_unique<ConfigForm>(*utility);
         form->show();
     }
-    template <class T> T* Find(const char* name)
+    template <class T>
+    T* Find(const char* name)
     {
         T* w = form->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -66,8 +67,8 @@ protected:
     FakePlatform platform;
     FakeSurfaceServer server;
     RecordingUser user;
-    std::unique_ptr<tConfigUtility> utility;
-    std::unique_ptr<TConfigForm> form;
+    std::unique_ptr<ConfigUtility> utility;
+    std::unique_ptr<ConfigForm> form;
 };
 
 } // namespace
@@ -88,7 +89,7 @@ TEST_F(ConfigWindowTest, OkWritesTheFilesAndStartsTheExitProgram)
     Click("copyToMadi2");
     Find<QSpinBox>("gpiCards")->setValue(1);
     EXPECT_EQ(Find<QSpinBox>("gpiPort")->value(), 4); // the port after the surfaces and their extra port
-    QSignalSpy finished(form.get(), &TConfigForm::finished);
+    QSignalSpy finished(form.get(), &ConfigForm::finished);
     Click("okButton");
 
     EXPECT_EQ(finished.count(), 1);
@@ -164,7 +165,7 @@ TEST_F(ConfigWindowTest, ClickingTheSocketsFieldChoosesAFile)
 namespace {
 
 // The machine's own platform, without the pause before Surface.ini is written.
-class NoPausePlatform : public tQtConfigPlatform {
+class NoPausePlatform : public QtConfigPlatform {
 public:
     void Pause(int) override {}
 };
@@ -187,11 +188,11 @@ TEST(DemoConsole, OkOnTheDemoFolder)
     auto inst = FindConsoleModel(dir.path());
     ASSERT_TRUE(inst);
     NoPausePlatform platform;
-    tProcessSurfaceServer server(inst->folder);
+    ProcessSurfaceServer server(inst->folder);
     RecordingUser user;
-    tConfigUtility utility(*inst, "K7.EXE", platform, server, user);
+    ConfigUtility utility(*inst, "K7.EXE", platform, server, user);
     ASSERT_TRUE(utility.Start());
-    TConfigForm form(utility);
+    ConfigForm form(utility);
     form.setFileChooser([](const QString&, const QString&, const QString&) -> std::optional<std::string> {
         return std::string("/media/stick/MONMIX.skt");
     });

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "config/ConsoleModels.h"
 #include "ConfigFixtures.h"
+#include "config/ConsoleModels.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -44,11 +44,11 @@ TEST(ConsoleModels, RecognitionTable)
     };
     const Case cases[] = {
         {{}, 0, false},
-        {{"K7.EXE"}, 0, false},                         // program without boot script
-        {{"BOOT.K7"}, 0, false},                        // boot script without program
-        {{"k7s.exe", "boot.k7"}, 7, true},             // names in any letter case
+        {{"K7.EXE"}, 0, false},                                   // program without boot script
+        {{"BOOT.K7"}, 0, false},                                  // boot script without program
+        {{"k7s.exe", "boot.k7"}, 7, true},                        // names in any letter case
         {{"MVC.EXE", "BOOT.MVC", "K7.EXE", "BOOT.K7"}, 2, false}, // the first row wins
-        {{"MVC.EXE", "K3.EXE", "BOOT.K3"}, 4, true},   // a row without its boot script is passed over
+        {{"MVC.EXE", "K3.EXE", "BOOT.K3"}, 4, true},              // a row without its boot script is passed over
         {{"K7XR.EXE", "BOOT.K7"}, 10, true},
         {{"K2.EXE", "BOOTSAVE.K7"}, 11, false},
     };

@@ -13,9 +13,9 @@ uint32_t Roles(std::initializer_list<int> roles)
     return set;
 }
 
-tConfigState EmptyRig()
+ConfigState EmptyRig()
 {
-    tConfigState s(5);
+    ConfigState s(5);
     s.TogglePresent(0, false); // the default rig is FOH Main alone
     EXPECT_EQ(s.consolesUsed(), 0u);
     return s;
@@ -25,7 +25,7 @@ tConfigState EmptyRig()
 
 TEST(ConsoleRoles, FohMainThenMirrorThenFohMainUp)
 {
-    tConfigState s = EmptyRig();
+    ConfigState s = EmptyRig();
     s.TogglePresent(0, true);
     EXPECT_EQ(s.consoleRole(), 0);
     EXPECT_TRUE(s.CaptionMaroon(0));
@@ -54,7 +54,7 @@ TEST(ConsoleRoles, FohMainThenMirrorThenFohMainUp)
 
 TEST(ConsoleRoles, MirrorAndRedundantEngineExcludeEachOther)
 {
-    tConfigState s(5); // FOH Main present
+    ConfigState s(5); // FOH Main present
     s.TogglePresent(1, true);
     s.TogglePresent(9, true);
     EXPECT_EQ(s.consolesUsed(), Roles({0, 9}));
@@ -68,7 +68,7 @@ TEST(ConsoleRoles, MirrorAndRedundantEngineExcludeEachOther)
 
 TEST(ConsoleRoles, StandaloneLeavesOnlyItself)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     s.TogglePresent(4, true);
     s.PressThisOne(4);
     s.PressThisOne(StandaloneRole);
@@ -95,13 +95,14 @@ TEST(ConsoleRoles, ApplyingARoleSetsTheFields)
         bool master, connect;
     };
     const Case cases[] = {
-        {1, true, true, 21, false, true},  {2, false, false, 21, false, true}, {3, false, true, 21, false, true},
-        {5, true, true, 23, false, true},  {6, false, false, 23, false, true}, {8, false, true, 23, false, true},
-        {9, true, true, 21, false, true},  {10, true, true, 23, false, true},
+        {1, true, true, 21, false, true},   {2, false, false, 21, false, true},
+        {3, false, true, 21, false, true},  {5, true, true, 23, false, true},
+        {6, false, false, 23, false, true}, {8, false, true, 23, false, true},
+        {9, true, true, 21, false, true},   {10, true, true, 23, false, true},
         {4, true, true, 22, true, false}, // MON Main alone on its side
     };
     for (const Case& c : cases) {
-        tConfigState s(5);
+        ConfigState s(5);
         s.TogglePresent(4, true);
         s.PressThisOne(c.role);
         EXPECT_EQ(s.consoleRole(), c.role);
@@ -118,7 +119,7 @@ TEST(ConsoleRoles, ApplyingARoleSetsTheFields)
 
 TEST(ConsoleRoles, SocketsFileFollowsTheSide)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     s.SetOpticalId(22);
     s.SetSocketsFile("mon.SKT");
     s.PressThisOne(1);
@@ -133,7 +134,7 @@ TEST(ConsoleRoles, SocketsFileFollowsTheSide)
 
 TEST(ConsoleRoles, EnablingAndSurfaceGroup)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     s.FinishLoading(false);
     EXPECT_TRUE(s.PresentEnabled(0));
     EXPECT_TRUE(s.PresentEnabled(4));

@@ -8,7 +8,7 @@ using namespace k7;
 
 TEST(PortRules, CardsTakeTheNextFreePorts)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     s.SetInputSurfaces(3);
     s.SetInputSurfaces(2);
     EXPECT_EQ(s.lastSurfacePort(), 3);
@@ -35,7 +35,7 @@ TEST(PortRules, CardsTakeTheNextFreePorts)
 
 TEST(PortRules, PortSetFromZeroBringsOneCard)
 {
-    tConfigState s(3);
+    ConfigState s(3);
     EXPECT_EQ(s.lastSurfacePort(), 2);
     s.SetRelayPort(9);
     EXPECT_EQ(s.relayCards(), 1);
@@ -51,7 +51,7 @@ TEST(PortRules, PortSetFromZeroBringsOneCard)
 
 TEST(FaderStart, ThresholdAndHysteresisKeepEachOther)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     s.SetFaderHysteresis(10);
     EXPECT_EQ(s.faderThreshold(), 20);
     s.SetFaderThreshold(8);
@@ -76,7 +76,7 @@ TEST(EngineRules, SlaveCardBalance)
         {5, 2, true, false, 3, true, false},  // no flag left to clear: one more card
     };
     for (const Case& c : cases) {
-        tConfigState s(c.row);
+        ConfigState s(c.row);
         s.SetSlaveCards(c.slaves);
         s.SetOnBoardFx(c.fxFirst);
         s.SetProcessingChannels(c.processing);
@@ -87,7 +87,7 @@ TEST(EngineRules, SlaveCardBalance)
     }
 
     // Rows 7 and 10 always have the matrix: FX goes off when it does not fit.
-    tConfigState k7s(7);
+    ConfigState k7s(7);
     k7s.SetSlaveCards(3);
     k7s.SetOnBoardFx(true);
     EXPECT_FALSE(k7s.onBoardFx());
@@ -98,7 +98,7 @@ TEST(EngineRules, SlaveCardBalance)
     EXPECT_TRUE(k7s.onBoardFx());
     EXPECT_EQ(k7s.heldFx(), "1");
     // Processing Channels clears the matrix on the other rows.
-    tConfigState k2(11);
+    ConfigState k2(11);
     IniFile ini;
     ini.parse("[K2]\nnInputChannels=160\nMatrixSlave=4\n");
     k2.ReadConfiguration(ini, "K2");
@@ -110,7 +110,7 @@ TEST(EngineRules, SlaveCardBalance)
 
 TEST(EngineRules, OpticalPortsAndMadiCards)
 {
-    tConfigState s(5);
+    ConfigState s(5);
     EXPECT_FALSE(s.enables().opticalPort[2]);
     s.SetMadiCards(2);
     EXPECT_TRUE(s.enables().opticalPort[2]);
@@ -129,7 +129,7 @@ TEST(EngineRules, OpticalPortsAndMadiCards)
     EXPECT_TRUE(s.enables().halfConnected[2]);
     EXPECT_TRUE(s.engineChanged());
 
-    tConfigState id(5);
+    ConfigState id(5);
     id.SetOpticalId(22);
     EXPECT_TRUE(id.engineChanged());
     id.SetOpticalPort(1, true);
@@ -141,7 +141,7 @@ TEST(EngineRules, OpticalPortsAndMadiCards)
 TEST(SocketsFile, RateButtonsByRow)
 {
     // Two files: each button shows its own name, edits go to the selected one.
-    tConfigState two(2);
+    ConfigState two(2);
     two.ChooseRate(true);
     two.SetSocketsFile("hi.skt");
     two.ChooseRate(false);
@@ -152,7 +152,7 @@ TEST(SocketsFile, RateButtonsByRow)
     EXPECT_EQ(two.socketsFile(), "hi.skt");
 
     // Either rate: the button moves the one name to its rate.
-    tConfigState either(3);
+    ConfigState either(3);
     either.SetSocketsFile("show.skt");
     either.ChooseRate(true);
     EXPECT_EQ(either.held96(), "show.skt");
@@ -162,7 +162,7 @@ TEST(SocketsFile, RateButtonsByRow)
     EXPECT_EQ(either.held96(), "");
 
     // One file: 96k cannot be chosen.
-    tConfigState one(5);
+    ConfigState one(5);
     one.FinishLoading(false);
     EXPECT_FALSE(one.enables().rate96);
     one.ChooseRate(true);
@@ -185,14 +185,16 @@ TEST(EnableRules, ByRow)
         bool processing, connect, optical, overview, rate96;
     };
     const Case cases[] = {
-        {2, false, false, false, false, true}, {3, false, false, false, true, true}, {4, false, true, true, false, true},
-        {5, true, true, true, true, false},    {6, false, false, false, true, true}, {7, false, true, true, true, false},
-        {8, false, true, true, true, true},    {10, false, true, true, true, false}, {11, true, true, true, true, false},
+        {2, false, false, false, false, true}, {3, false, false, false, true, true},
+        {4, false, true, true, false, true},   {5, true, true, true, true, false},
+        {6, false, false, false, true, true},  {7, false, true, true, true, false},
+        {8, false, true, true, true, true},    {10, false, true, true, true, false},
+        {11, true, true, true, true, false},
     };
     for (const Case& c : cases) {
-        tConfigState s(c.row);
+        ConfigState s(c.row);
         s.FinishLoading(false);
-        const tFieldEnables& e = s.enables();
+        const FieldEnables& e = s.enables();
         EXPECT_EQ(e.processingChannels, c.processing) << c.row;
         EXPECT_EQ(e.connect, c.connect) << c.row;
         EXPECT_EQ(e.opticalPort[0], c.optical) << c.row;

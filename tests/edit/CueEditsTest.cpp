@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "EditFixture.h"
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
-#include "EditFixture.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -51,12 +51,12 @@ TEST(CueInsert, InsertsNumberedCopyAfterTheCueAndRebuildsEveryGrid)
     CueInsert(f.ctx, 0);
     EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 200, 300}));
     EXPECT_EQ(f.Cue(1).Values, f.Cue(0).Values);
-    EXPECT_EQ(f.Cue(1).Name, "");  // a copy has no name and no notes
+    EXPECT_EQ(f.Cue(1).Name, ""); // a copy has no name and no notes
     EXPECT_THAT(f.views.calls, ElementsAre("RefreshOthers(none,0)"));
     EXPECT_TRUE(f.views.modified);
     EXPECT_THAT(f.link.sent, ElementsAre(Value(81, 0, 0)));
 
-    CueInsert(f.ctx, 2);  // after the last cue
+    CueInsert(f.ctx, 2); // after the last cue
     EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 200, 300, 400}));
 }
 
@@ -193,8 +193,8 @@ TEST(CuesRenumber, StepIsAdjustedToARoundValue)
 {
     // Cues 1..n after a cue 0.00, renumbered up to the following cue: the raw
     // step is (next - 0) / (n + 1).
-    const std::pair<int32_t, int32_t> steps[] = {{7, 5}, {12, 10}, {17, 15}, {47, 40}, {20, 20}, {5, 5},
-                                                 {10, 10}, {100, 100}, {101, 100}, {3, 3}};
+    const std::pair<int32_t, int32_t> steps[] = {{7, 5}, {12, 10}, {17, 15},   {47, 40},   {20, 20},
+                                                 {5, 5}, {10, 10}, {100, 100}, {101, 100}, {3, 3}};
     for (auto [raw, adjusted] : steps) {
         EditFixture f({0, 1, 1000});
         f.Cue(2).Timing.Number = raw * 2;
@@ -333,4 +333,4 @@ TEST(EditLayer, WithMirroringOffNothingIsSent)
     EXPECT_TRUE(f.link.sent.empty());
 }
 
-}  // namespace
+} // namespace

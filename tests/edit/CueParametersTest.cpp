@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "EditFixture.h"
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
-#include "EditFixture.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -205,7 +205,7 @@ TEST(ApplyCueParameter, LiveUpdateFiresAnotherCueFirstWithoutSendingTheFire)
     EXPECT_EQ(f.views.calls.back(), "LiveUpdateChanged(on)");
 
     f.views.calls.clear();
-    ApplyCueParameter(f.ctx, 156, 4, 0, false);  // already current: no fire
+    ApplyCueParameter(f.ctx, 156, 4, 0, false); // already current: no fire
     EXPECT_FALSE(f.show.Snapshots.LiveUpdate);
     EXPECT_THAT(f.views.calls, ElementsAre("LiveUpdateChanged(off)"));
 }
@@ -231,7 +231,7 @@ TEST(ReleaseCueMIDIEntry, ReceivedDeleteReleasesTheEntryWithoutSending)
     EXPECT_EQ(f.Cue(1).Midi, nullptr);
     EXPECT_FALSE(f.Cue(1).Flags & CueFlagMidi);
     EXPECT_TRUE(f.link.sent.empty());
-    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 1, true), -1);  // nothing left to release
+    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 1, true), -1); // nothing left to release
     EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 5, true), -1);
 }
 
@@ -246,4 +246,4 @@ TEST(MIDIEntryCreated, SendsTheEntryAndTheCuesLinkWhileMirroring)
     EXPECT_THAT(f.views.calls, ElementsAre("RefreshCueListRow(3)"));
 }
 
-}  // namespace
+} // namespace

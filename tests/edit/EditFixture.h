@@ -82,13 +82,15 @@ inline SentMessage MidiEntryMessage(int action, int index)
     return {SentMessage::Kind::MIDIEntry, 0, action, index, 0, {}};
 }
 
-}  // namespace k7::test
+} // namespace k7::test
 
 namespace k7 {
 // Readable failure output for recorded messages.
 inline void PrintTo(const SentMessage& m, std::ostream* os)
 {
-    *os << (m.kind == SentMessage::Kind::CueValue ? "Value(" : m.kind == SentMessage::Kind::CueText ? "Text(" : "MIDI(")
+    *os << (m.kind == SentMessage::Kind::CueValue  ? "Value("
+            : m.kind == SentMessage::Kind::CueText ? "Text("
+                                                   : "MIDI(")
         << m.param << ", " << m.index << ", " << m.value << (m.text.empty() ? "" : ", \"" + m.text + "\"") << ")";
 }
-}  // namespace k7
+} // namespace k7

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::FakeTransport transport;
     test::RecordingHost host;
     ReadingHandlers handlers;
-    tEthernet link(transport, host, 0x7F000002);
+    EthernetLink link(transport, host, 0x7F000002);
     link.SetHandlers(&handlers);
     static const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));

@@ -50,11 +50,13 @@ int main(int argc, char** argv)
         {"b329", [](ConsoleStyle& s) { s.Fields.Build = 329; }},
         {"longer", [](ConsoleStyle& s) { s.Fields.SizedExtra = 4; }},
         {"shorter", [](ConsoleStyle& s) { s.Fields.SizedExtra = -4; }},
-        {"stray", [](ConsoleStyle& s) {
+        {"stray",
+         [](ConsoleStyle& s) {
              s.Fields.StrayEvery = 2;
              s.Fields.EntryBlock = {1, 2};
          }},
-        {"odd", [](ConsoleStyle& s) {
+        {"odd",
+         [](ConsoleStyle& s) {
              s.Order = {230, TagCueList, TagConsole, TagLiveSnapshot, TagMidiList};
              s.Unknown = {{230, Bytes{1, 2, 3}}};
              s.PresetLibraries = 2;

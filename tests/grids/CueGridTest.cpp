@@ -4,8 +4,8 @@
 // columns, the scroll position kept in the cue list, and the step bar.
 #include <QTest>
 #include <functional>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "edit/CueEdits.h"
 #include "grids/GridTyping.h"
@@ -53,15 +53,15 @@ TEST_F(CueGridTest, TypedCrossfadesAndStepDurationsInBothForms)
     };
     const Case cases[] = {
         {2, "00:00:02:15", false, 75, "02:15"},
-        {2, "1:02:15", false, 75, "02:15"},          // only the last five characters count
+        {2, "1:02:15", false, 75, "02:15"}, // only the last five characters count
         {2, "12:34:56:07", false, 56 * 30 + 7, "56:07"},
         {2, "15", false, 15, "00:15"},
         {2, "02.50", true, 75, "02.50"},
-        {2, "1.5", true, 31, "01.03"},               // 1 s and 5 hundredths; frames shown as hundredths
+        {2, "1.5", true, 31, "01.03"}, // 1 s and 5 hundredths; frames shown as hundredths
         {2, "", false, 0, ""},
         {3, "5", false, Frames(5), "00:00:00:05"},
         {3, "1:00:00:00", false, Frames(3600 * 30), "01:00:00:00"},
-        {3, "5", true, Frames(150), "00:00:05.00"},  // a lone number is seconds in the decimal form
+        {3, "5", true, Frames(150), "00:00:05.00"}, // a lone number is seconds in the decimal form
         {3, "00:00:01.50", true, Frames(45), "00:00:01.50"},
     };
     for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(CueGridTest, TimeEditsMarkTheSessionOnlyWhenTheyChangeIt)
 
 TEST_F(CueGridTest, ScopeDotsLightForWhatTheCueRecalls)
 {
-    using Lit = std::array<bool, kScopeDotCount>;
+    using Lit = std::array<bool, ScopeDotCount>;
     // ctrlrs, routes, FX, CGs, banks, relays, midi, xfade, step, play, locate
     struct Case {
         const char* what;
@@ -133,9 +133,14 @@ TEST_F(CueGridTest, ScopeDotsLightForWhatTheCueRecalls)
     const Case cases[] = {
         {"nothing", [](CueRecord&) {}, {}},
         {"relays only", [](CueRecord& c) { c.Flags = 0x0800; }, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
-        {"crossfade and Play From", [](CueRecord& c) { c.Crossfade = 10; c.Timing.MachineControl = McPlayFrom; },
+        {"crossfade and Play From",
+         [](CueRecord& c) {
+             c.Crossfade = 10;
+             c.Timing.MachineControl = McPlayFrom;
+         },
          {0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}},
-        {"Play To and Locate To", [](CueRecord& c) { c.Timing.MachineControl = McPlayTo | McLocateTo; },
+        {"Play To and Locate To",
+         [](CueRecord& c) { c.Timing.MachineControl = McPlayTo | McLocateTo; },
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
         {"routes, FX, CGs, banks, midi",
          [](CueRecord& c) { c.Flags = 0x4000 | 0x2000 | 0x0020 | 0x1000 | 0x0400; },

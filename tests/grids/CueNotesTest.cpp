@@ -2,8 +2,8 @@
 // typed notes get stored (and only then), what the cue list shows of them, and
 // the notes message a mirrored console gets per store.
 #include <QMdiArea>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "edit/CueEdits.h"
@@ -46,8 +46,8 @@ TEST_F(CueNotesTest, ShowsTheCueWithTitleColoursAndNotes)
     cue.Timing.Number = 250;
     cue.Header.Kind = KindRelative;
     cue.Name = "Overture";
-    cue.Timing.TextColour = 0x0000FF;    // red
-    cue.Timing.BackColour = 0xFFFF00;    // aqua
+    cue.Timing.TextColour = 0x0000FF; // red
+    cue.Timing.BackColour = 0xFFFF00; // aqua
     cue.Notes = "House lights out\r\nTabs in";
     notes->ShowCue(2);
     EXPECT_EQ(notes->windowTitle(), "Cue Notes - 2.50R Overture");
@@ -90,8 +90,8 @@ TEST_F(CueNotesTest, SelectingAnotherCueStoresTheNotesFirst)
     EXPECT_EQ(Cue(1).Notes, "Fog on\r\ncue the band");
     EXPECT_EQ(cues->CueGrid()->Model()->CellText(4, 2), "Fog on"); // the first line only
     EXPECT_TRUE(host.modified);
-    EXPECT_EQ(NotesMessages(), (std::vector<SentMessage>{{SentMessage::Kind::CueText, 253, ParamCueNotes, 1, 0,
-                                                           "Fog on\r\ncue the band"}}));
+    EXPECT_EQ(NotesMessages(), (std::vector<SentMessage>{
+                                   {SentMessage::Kind::CueText, 253, ParamCueNotes, 1, 0, "Fog on\r\ncue the band"}}));
     // The window now shows the new cue.
     EXPECT_EQ(notes->ShownCueIndex(), 5);
     EXPECT_EQ(notes->Notes()->toPlainText(), "Blackout");
@@ -110,7 +110,8 @@ TEST_F(CueNotesTest, EveryStoreTriggerWritesTheTypedNotesOnce)
     const Trigger triggers[] = {
         {"another window activated",
          [](EditorWindowsHost& h, TCueGridForm* c, TCueNotesForm*) { h.mdi->setActiveSubWindow(c); }},
-        {"escape", [](EditorWindowsHost&, TCueGridForm*, TCueNotesForm* n) { QTest::keyClick(n->Notes(), Qt::Key_Escape); }},
+        {"escape",
+         [](EditorWindowsHost&, TCueGridForm*, TCueNotesForm* n) { QTest::keyClick(n->Notes(), Qt::Key_Escape); }},
         {"window closed", [](EditorWindowsHost&, TCueGridForm*, TCueNotesForm* n) { n->close(); }},
         {"cue fired", [](EditorWindowsHost& h, TCueGridForm*, TCueNotesForm*) { CueFire(*h.edit, 6, true); }},
         {"click in another window",
@@ -123,9 +124,8 @@ TEST_F(CueNotesTest, EveryStoreTriggerWritesTheTypedNotesOnce)
              QAction* save = bar->addAction(QStringLiteral("Save"));
              QTest::mousePress(bar->widgetForAction(save), Qt::LeftButton);
          }},
-        {"shortcut key", [](EditorWindowsHost&, TCueGridForm*, TCueNotesForm* n) {
-             QTest::keyClick(n->Notes(), Qt::Key_S, Qt::ControlModifier);
-         }},
+        {"shortcut key", [](EditorWindowsHost&, TCueGridForm*,
+                            TCueNotesForm* n) { QTest::keyClick(n->Notes(), Qt::Key_S, Qt::ControlModifier); }},
     };
     for (const Trigger& t : triggers) {
         EditorWindowsHost h;

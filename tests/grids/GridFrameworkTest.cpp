@@ -17,7 +17,7 @@ namespace {
 // A second cue-row window, so that following can be seen between two grids.
 class SecondCueForm : public tGridForm {
 public:
-    explicit SecondCueForm(tEditorHost& host)
+    explicit SecondCueForm(EditorHost& host)
         : tGridForm(host, EditorId::MachineControlGrid, nullptr), grid_(new tCueGrid(host))
     {
         InstallGrid(grid_, true, false);
@@ -231,8 +231,8 @@ TEST_F(GridTest, ResizingAnEqualWidthColumnWithShiftResizesOnlyItsSet)
 TEST_F(GridTest, RightClickKeepsAMultiRowSelectionAndMovesOtherwise)
 {
     grid->SetCurrentCell(1, 3);
-    grid->selectionModel()->select(
-        QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)), QItemSelectionModel::Select);
+    grid->selectionModel()->select(QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)),
+                                   QItemSelectionModel::Select);
     ASSERT_EQ(grid->SelectedRows(), std::make_pair(3, 5));
     auto rightClick = [&](int column, int row) {
         const QRect cell = grid->visualRect(grid->Model()->index(row - 1, column - 1));
@@ -258,8 +258,8 @@ TEST_F(GridTest, RenumberIsOfferedOnlyOverSeveralRows)
     grid->SetCurrentCell(1, 3);
     emit cues->CueMenu()->aboutToShow();
     EXPECT_FALSE(renumber->isEnabled());
-    grid->selectionModel()->select(
-        QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)), QItemSelectionModel::Select);
+    grid->selectionModel()->select(QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)),
+                                   QItemSelectionModel::Select);
     emit cues->CueMenu()->aboutToShow();
     EXPECT_TRUE(renumber->isEnabled());
 }
@@ -439,7 +439,7 @@ TEST_F(GridTest, ClosingRecordsPlacementAndWidthsAndReloadMarksItOpen)
     ASSERT_TRUE(placement.has_value());
     EXPECT_EQ(placement->open, 1);
     EXPECT_GT(placement->width, 0);
-    EXPECT_EQ(host.ini.readString(kColWidthsSection, "CueGridForm"), "1,170,61,78,200,100");
+    EXPECT_EQ(host.ini.readString(ColWidthsSection, "CueGridForm"), "1,170,61,78,200,100");
     EXPECT_EQ(host.OpenEditor(EditorId::CueGrid), nullptr);
     EXPECT_TRUE(host.views.CueGrids.Empty());
 

@@ -7,18 +7,18 @@
 #include <array>
 #include <memory>
 
+#include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
 #include "grids/GridForm.h"
 #include "grids/GridViews.h"
 #include "session/DemoShow.h"
 #include "show/Show.h"
 #include "support/EditRecorders.h"
-#include "edit/CueEdits.h"
 #include "util/IniFile.h"
 
 namespace k7::test {
 
-class GridTestHost : public tEditorHost {
+class GridTestHost : public EditorHost {
 public:
     GridTestHost() : views(*this)
     {
@@ -35,7 +35,7 @@ public:
     }
 
     Show show;
-    tGridViews views;
+    GridViews views;
     RecordingLink link;
     ScriptedUser user;
     std::optional<EditContext> edit;
@@ -44,7 +44,7 @@ public:
     uint32_t colour = 255;
     QMainWindow window;
     QMdiArea* mdi = new QMdiArea;
-    std::array<QPointer<tGridForm>, kEditorCount> open{};
+    std::array<QPointer<tGridForm>, EditorCount> open{};
     std::vector<QString> errors;
 
     TCueGridForm* OpenCueList()
@@ -59,7 +59,7 @@ public:
 
     Show* CurrentShow() override { return &show; }
     EditContext* Edit() override { return &*edit; }
-    tGridViews& Views() override { return views; }
+    GridViews& Views() override { return views; }
     UserInterface& User() override { return user; }
     uint32_t CurrentCueColour() const override { return colour; }
     std::optional<WindowPlacement> Placement(std::string_view key) const override
@@ -69,11 +69,11 @@ public:
     void SetPlacement(std::string_view key, const WindowPlacement& p) override { WriteWindowPlacement(ini, key, p); }
     QString ColumnWidths(std::string_view key) const override
     {
-        return QString::fromStdString(ini.readString(kColWidthsSection, key));
+        return QString::fromStdString(ini.readString(ColWidthsSection, key));
     }
     void SetColumnWidths(std::string_view key, const QString& text) override
     {
-        ini.writeString(kColWidthsSection, key, text.toStdString());
+        ini.writeString(ColWidthsSection, key, text.toStdString());
     }
     void SetSessionModified(bool m) override { modified = m; }
     void LiveUpdateChanged(bool) override {}

@@ -82,7 +82,7 @@ TEST_F(MachineControlTest, TypedTimesInBothForms)
         {"00:00:02.50", true, Frames(75), "00:00:02.50"},
         {"2.5", true, Frames(60) + 6, "00:00:02.05"}, // 5 hundredths, not a half
         {"2", true, Frames(60), "00:00:02.00"},
-        {"12", true, Frames(360), "00:00:12.00"},     // a lone number is seconds here
+        {"12", true, Frames(360), "00:00:12.00"}, // a lone number is seconds here
     };
     for (const Case& c : cases) {
         host.show.TimecodeDecimal = c.decimal;
@@ -182,7 +182,7 @@ TEST_F(MachineControlTest, UseItemsToggleTheFlags)
 TEST_F(MachineControlTest, TimecodeFormFollowsEitherWindow)
 {
     GetCue(host.show, 0)->Crossfade = 45; // 1.5 s
-    host.show.ShownTimecode = 2; // within the first frame: the form still shows
+    host.show.ShownTimecode = 2;          // within the first frame: the form still shows
     Button(machine, "DecimalButton")->click();
     EXPECT_TRUE(host.show.TimecodeDecimal);
     EXPECT_TRUE(Button(cues, "DecimalButton")->isChecked());

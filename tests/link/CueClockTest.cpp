@@ -26,8 +26,8 @@ public:
 constexpr Timecode Seconds(int s) { return s * 120; }
 
 struct ClockFixture : EditFixture {
-    ClockRecorder clockViews;  // the clock's own views, beside the edit views
-    tCueClock clock;
+    ClockRecorder clockViews; // the clock's own views, beside the edit views
+    CueClock clock;
 
     ClockFixture() : EditFixture({100, 200, 300}) {}
 

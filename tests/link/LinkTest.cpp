@@ -49,7 +49,7 @@ protected:
     FakeTransport transport;
     RecordingHost host;
     HandlerRecorder handlers;
-    tEthernet link{transport, host, Own};
+    EthernetLink link{transport, host, Own};
 
     void SetUp() override { link.SetHandlers(&handlers); }
 
@@ -84,9 +84,28 @@ TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
     EXPECT_EQ(transport.Out.size(), 1u);
     const auto hello = transport.SentTo(PeerA);
     ASSERT_EQ(hello.size(), 1u);
-    EXPECT_EQ(hello[0].Bytes(),
-              (std::vector<uint8_t>{22, 0, 0, 0, 1, 0, 0x89, 1, 1, 4, 'R', 'e', 'v', 'I', 'd', 'a', 'r', 'i', 'v', 0,
-                                    hello[0].Bytes()[20], hello[0].Bytes()[21]}));
+    EXPECT_EQ(hello[0].Bytes(), (std::vector<uint8_t>{22,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      1,
+                                                      0,
+                                                      0x89,
+                                                      1,
+                                                      1,
+                                                      4,
+                                                      'R',
+                                                      'e',
+                                                      'v',
+                                                      'I',
+                                                      'd',
+                                                      'a',
+                                                      'r',
+                                                      'i',
+                                                      'v',
+                                                      0,
+                                                      hello[0].Bytes()[20],
+                                                      hello[0].Bytes()[21]}));
     EXPECT_EQ(hello[0].Checksum(), MessageChecksum({hello[0].Bytes().data(), 20}));
 
     // The peer answers; a later presence only resets its silence.
@@ -325,7 +344,7 @@ TEST_F(LinkTest, PartlySentMessageHoldsBackTheNextUntilWriteReady)
     block.SetSub(SubFileBlock);
     block.SetLink(0);
     link.SendMessage(std::move(block));
-    const tNetConnection* c = link.Connections().ConnectionAt(0);
+    const NetConnection* c = link.Connections().ConnectionAt(0);
     EXPECT_TRUE(c->Blocked);
     ASSERT_TRUE(c->Partial);
     EXPECT_EQ(c->PartialSent, 8000);
@@ -367,7 +386,7 @@ TEST_F(LinkTest, FlushSendsAtMostOneChunkOfAPartialAndStopsWhenTheStreamIsFull)
     EXPECT_EQ(stream.Sent.size() - before, static_cast<size_t>(FlushChunk));
     stream.Room = 65010 - 10 - FlushChunk + 50; // the rest, and part of the first queued message
     link.WriteReady(transport.HandleTo(PeerA));
-    const tNetConnection* c = link.Connections().ConnectionAt(0);
+    const NetConnection* c = link.Connections().ConnectionAt(0);
     EXPECT_TRUE(c->Partial);
     EXPECT_EQ(c->Queue.size(), 2u);
     stream.Room = 1 << 20;
@@ -380,7 +399,7 @@ TEST_F(LinkTest, StreamThatNeverConnectsQueuesAndReportsClientError)
 {
     transport.ConnectNewStreams = false;
     Receive(PeerA, PresenceFrom(PeerA));
-    const tNetConnection* c = link.Connections().ConnectionAt(0);
+    const NetConnection* c = link.Connections().ConnectionAt(0);
     EXPECT_EQ(c->Queue.size(), 1u); // the hello waits
     link.ClientError(transport.HandleTo(PeerA), 0, EventConnect);
     EXPECT_EQ(host.Boxes, (std::vector<std::string>{"client error 0 3"}));
@@ -452,7 +471,7 @@ TEST_F(LinkTest, StreamWhoseMessageNeverCompletesIsClosedByTheWatchdog)
     NetMessage m = PeerMessage(TypeCueParameter, 100, 253u << 16);
     link.StreamBytes(1, PeerA, {m.Bytes().data(), 50});
     link.StreamBytes(2, PeerA, {m.Bytes().data(), 5}); // not even a header yet
-    for (int i = 0; i < tEthernet::StreamStallLimit; ++i) {
+    for (int i = 0; i < EthernetLink::StreamStallLimit; ++i) {
         link.DatagramReceived(PresenceFrom(PeerA).Bytes());
         link.CheckConnections();
     }
@@ -535,8 +554,7 @@ TEST_F(LinkTest, PresenceDatagram)
 {
     link.BroadcastPresence();
     ASSERT_EQ(transport.Broadcasts.size(), 1u);
-    EXPECT_EQ(transport.Broadcasts[0],
-              (std::vector<uint8_t>{14, 0, 255, 0, 0, 0, 0, 0, 127, 0, 0, 2, 0x8E, 0x01}));
+    EXPECT_EQ(transport.Broadcasts[0], (std::vector<uint8_t>{14, 0, 255, 0, 0, 0, 0, 0, 127, 0, 0, 2, 0x8E, 0x01}));
 }
 
 } // namespace

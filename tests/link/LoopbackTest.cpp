@@ -38,13 +38,13 @@ struct Editor {
     test::RecordingHost host;
     CountingHandlers handlers;
     std::unique_ptr<QtLinkTransport> transport;
-    std::unique_ptr<tEthernet> link;
+    std::unique_ptr<EthernetLink> link;
 
     explicit Editor(LinkEndpoint endpoint)
     {
         endpoint.Address = QStringLiteral("127.0.0.2");
         transport = std::make_unique<QtLinkTransport>(endpoint);
-        link = std::make_unique<tEthernet>(*transport, host, transport->FindOwnAddress());
+        link = std::make_unique<EthernetLink>(*transport, host, transport->FindOwnAddress());
         link->SetHandlers(&handlers);
         EXPECT_EQ(transport->Start(*link), QString());
         transport->StartPresence();
@@ -61,13 +61,10 @@ struct Editor {
 class LoopbackTest : public ::testing::Test {
 protected:
     LinkEndpoint endpoint;
-    std::vector<std::unique_ptr<tConsoleSimulator>> consoles;
+    std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
 
-    void SetUp() override
-    {
-        endpoint = test::FreeLoopbackEndpoint();
-    }
-    tConsoleSimulator& AddConsole(int lastByte, const QString& name, int version = ProtocolVersion)
+    void SetUp() override { endpoint = test::FreeLoopbackEndpoint(); }
+    ConsoleSimulator& AddConsole(int lastByte, const QString& name, int version = ProtocolVersion)
     {
         ConsoleOptions o;
         o.Endpoint = endpoint;
@@ -77,25 +74,25 @@ protected:
         o.SessionName = QStringLiteral("Act 1");
         o.WatchdogInterval = 100000; // the tests step the editor's watchdog themselves
         o.Verbose = false;
-        consoles.push_back(std::make_unique<tConsoleSimulator>(o));
-        tConsoleSimulator& c = *consoles.back();
+        consoles.push_back(std::make_unique<ConsoleSimulator>(o));
+        ConsoleSimulator& c = *consoles.back();
         c.Finished = [] {};
         EXPECT_EQ(c.Start(), QString());
         return c;
     }
-    static bool Heard(const tConsoleSimulator& c, const QString& event) { return c.Events.contains(event); }
-    static bool HeardStart(const tConsoleSimulator& c, const QString& start)
+    static bool Heard(const ConsoleSimulator& c, const QString& event) { return c.Events.contains(event); }
+    static bool HeardStart(const ConsoleSimulator& c, const QString& start)
     {
         for (const QString& e : c.Events)
             if (e.startsWith(start)) return true;
         return false;
     }
     // The console's record of the editor.
-    static const tNetConnection* EditorRecord(tConsoleSimulator& c)
+    static const NetConnection* EditorRecord(ConsoleSimulator& c)
     {
         return c.Ethernet().Connections().ConnectionAt(c.Ethernet().Connections().FindConnection(EditorAddress));
     }
-    static void Do(tConsoleSimulator& c, const QString& line)
+    static void Do(ConsoleSimulator& c, const QString& line)
     {
         QString error;
         const auto actions = ParseConsoleScript(QStringLiteral("0 ") + line, &error);
@@ -107,7 +104,7 @@ protected:
 TEST_F(LoopbackTest, EditorAndConsoleFindEachOtherAndExchangeNames)
 {
     Editor editor(endpoint);
-    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ConsoleSimulator& desk = AddConsole(3, "Desk");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0 && Heard(desk, "RevIdariv has connected"); }));
     EXPECT_TRUE(editor.link->LinkConnected());
     ASSERT_TRUE(WaitFor([&] { return !editor.link->ListConnections()[0].Session.empty(); }));
@@ -144,7 +141,7 @@ TEST_F(LoopbackTest, VersionMismatchIsShownOnce)
 TEST_F(LoopbackTest, BusyConsoleOutlastsTheNormalWatchdog)
 {
     Editor editor(endpoint);
-    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ConsoleSimulator& desk = AddConsole(3, "Desk");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0; }));
     Do(desk, "busy");
     const int c = editor.Named("Desk");
@@ -160,9 +157,9 @@ TEST_F(LoopbackTest, BusyConsoleOutlastsTheNormalWatchdog)
 TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReachesAll)
 {
     Editor editor(endpoint);
-    tConsoleSimulator& a = AddConsole(3, "A");
-    tConsoleSimulator& b = AddConsole(4, "B");
-    tConsoleSimulator& c = AddConsole(5, "C");
+    ConsoleSimulator& a = AddConsole(3, "A");
+    ConsoleSimulator& b = AddConsole(4, "B");
+    ConsoleSimulator& c = AddConsole(5, "C");
     ASSERT_TRUE(WaitFor([&] {
         return editor.Named("A") >= 0 && editor.Named("B") >= 0 && editor.Named("C") >= 0 &&
                Heard(a, "RevIdariv has connected") && Heard(b, "RevIdariv has connected") &&
@@ -173,14 +170,14 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
     editor.link->SendCueText(253, 86, 0, "Scene");
     editor.host.Session = "Act 2";
     editor.link->SendSessionName(AllConnections);
-    ASSERT_TRUE(WaitFor([&] {
-        return HeardStart(a, "cue parameter 86 for cue 0") && HeardStart(b, "cue parameter 86 for cue 0");
-    }));
-    auto session = [](tConsoleSimulator& s) { return EditorRecord(s)->Session; };
+    ASSERT_TRUE(WaitFor(
+        [&] { return HeardStart(a, "cue parameter 86 for cue 0") && HeardStart(b, "cue parameter 86 for cue 0"); }));
+    auto session = [](ConsoleSimulator& s) { return EditorRecord(s)->Session; };
     ASSERT_TRUE(WaitFor([&] { return session(a) == "Act 2" && session(b) == "Act 2" && session(c) == "Act 2"; }));
     EXPECT_FALSE(HeardStart(c, "cue parameter 86"));
     // A switched console answers with its mirror list, which names the editor.
-    ASSERT_TRUE(WaitFor([&] { return editor.link->ListConnections()[static_cast<size_t>(editor.Named("A"))].Mirror == 'A'; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return editor.link->ListConnections()[static_cast<size_t>(editor.Named("A"))].Mirror == 'A'; }));
     EXPECT_EQ(editor.link->Connections().ConnectionAt(editor.Named("A"))->MirrorList,
               (std::vector<uint32_t>{EditorAddress}));
 }
@@ -188,8 +185,8 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
 TEST_F(LoopbackTest, MalformedStreamFromOneConsoleLeavesTheOthersConnected)
 {
     Editor editor(endpoint);
-    tConsoleSimulator& bad = AddConsole(3, "Bad");
-    tConsoleSimulator& good = AddConsole(4, "Good");
+    ConsoleSimulator& bad = AddConsole(3, "Bad");
+    ConsoleSimulator& good = AddConsole(4, "Good");
     ASSERT_TRUE(WaitFor([&] {
         return editor.Named("Bad") >= 0 && editor.Named("Good") >= 0 && Heard(bad, "RevIdariv has connected") &&
                Heard(good, "RevIdariv has connected");
@@ -206,21 +203,20 @@ TEST_F(LoopbackTest, MalformedStreamFromOneConsoleLeavesTheOthersConnected)
 TEST_F(LoopbackTest, ClosingWithTwoConsolesSaysGoodbyeToBothAndClosesWhenSent)
 {
     Editor editor(endpoint);
-    tConsoleSimulator& a = AddConsole(3, "A");
-    tConsoleSimulator& b = AddConsole(4, "B");
+    ConsoleSimulator& a = AddConsole(3, "A");
+    ConsoleSimulator& b = AddConsole(4, "B");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("A") >= 0 && editor.Named("B") >= 0; }));
     ASSERT_TRUE(editor.link->Leave());
     ASSERT_TRUE(WaitFor([&] { return editor.host.CloseRequests > 0; }));
     EXPECT_TRUE(editor.link->AllSent());
-    ASSERT_TRUE(WaitFor([&] {
-        return Heard(a, "RevIdariv has disconnected") && Heard(b, "RevIdariv has disconnected");
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Heard(a, "RevIdariv has disconnected") && Heard(b, "RevIdariv has disconnected"); }));
 }
 
 TEST_F(LoopbackTest, LiveValueFloodIsAbsorbedWholeWhileTimersKeepRunning)
 {
     Editor editor(endpoint);
-    tConsoleSimulator& desk = AddConsole(3, "Desk");
+    ConsoleSimulator& desk = AddConsole(3, "Desk");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0 && Heard(desk, "RevIdariv has connected"); }));
     int ticks = 0;
     QTimer idle;

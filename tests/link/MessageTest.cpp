@@ -101,11 +101,11 @@ TEST(FramingTest, MessagesArriveWholeAndInOrderHoweverTheStreamIsCut)
 {
     const std::vector<uint8_t> stream = ThreeMessages();
     const std::vector<std::vector<size_t>> cuts{
-        {stream.size()},          // all in one read
+        {stream.size()},                                     // all in one read
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, // byte by byte at first
-        {9, 1, 15, 2, 100},       // cut inside headers and payloads
-        {10, 16, 300},            // exactly on the message bounds
-        {26, 5, 295},             // two messages and a header piece in one read
+        {9, 1, 15, 2, 100},                                  // cut inside headers and payloads
+        {10, 16, 300},                                       // exactly on the message bounds
+        {26, 5, 295},                                        // two messages and a header piece in one read
     };
     for (const auto& sizes : cuts) {
         StreamFramer framer;

@@ -30,7 +30,7 @@ class TransferLoopbackTest : public ::testing::Test {
 protected:
     QTemporaryDir home;
     LinkEndpoint endpoint = test::FreeLoopbackEndpoint();
-    std::unique_ptr<tConsoleSimulator> console;
+    std::unique_ptr<ConsoleSimulator> console;
     std::unique_ptr<test::LoopbackPeer> peer;
 
     fs::path Home() const { return home.path().toStdString(); }
@@ -45,7 +45,7 @@ protected:
         o.Disk = QString::fromStdString(Disk().string());
         o.WatchdogInterval = 100000;
         o.Verbose = false;
-        console = std::make_unique<tConsoleSimulator>(o);
+        console = std::make_unique<ConsoleSimulator>(o);
         console->Finished = [] {};
         ASSERT_EQ(console->Start(), QString());
         peer = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.2"), Home() / "peer");
@@ -136,9 +136,19 @@ TEST_F(TransferLoopbackTest, HostileNamesNeitherReadNorWriteAnything)
     const std::string secretBytes = ReadText(secret);
     const auto before = DiskListing();
     const int c = Desk(*peer);
-    const std::string names[] = {"../SECRET.SES", "C:\\SHOWS\\..\\..\\SECRET.SES", secret.string(), "/etc/KEEP.SES",
-                                 "CON.SES", "NUL.PRE", "AUX.ses", "COM1.SES", "LPT1.pre", "KEEP.SES\x1b",
-                                 "KEEP.txt", "\\\\host\\share\\KEEP.SES", "C:\\SHOWS\\KEEP.SES.exe"};
+    const std::string names[] = {"../SECRET.SES",
+                                 "C:\\SHOWS\\..\\..\\SECRET.SES",
+                                 secret.string(),
+                                 "/etc/KEEP.SES",
+                                 "CON.SES",
+                                 "NUL.PRE",
+                                 "AUX.ses",
+                                 "COM1.SES",
+                                 "LPT1.pre",
+                                 "KEEP.SES\x1b",
+                                 "KEEP.txt",
+                                 "\\\\host\\share\\KEEP.SES",
+                                 "C:\\SHOWS\\KEEP.SES.exe"};
     for (const std::string& name : names) {
         peer->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, name));
         for (int kind : {KindSessionName, KindProgramFile}) peer->Send(c, BlockMessage(kind, 0, 1, 7, name, 5));

@@ -66,7 +66,8 @@ protected:
             side->TakeSentTo(EditorAddress);
         }
         uint16_t ids = 100;
-        for (auto* side : {editor.get(), console.get(), other.get()}) side->Transfer.PickId = [ids]() mutable { return ids++; };
+        for (auto* side : {editor.get(), console.get(), other.get()})
+            side->Transfer.PickId = [ids]() mutable { return ids++; };
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -135,11 +136,15 @@ TEST_F(TransferTest, SyncToCarriesPresetsThenSessionThenLoadsAndNamesTheShow)
             notices.emplace_back(s.Sub, s.Kind, s.Code);
     }
     using B = std::tuple<int, int, int, int, int, int>;
-    EXPECT_EQ(blocks, (std::vector<B>{{3, 431, 0, 3, 16384, 100}, {3, 431, 1, 3, 16384, 100}, {3, 431, 2, 3, 7232, 100},
-                                      {0, 0, 0, 2, 16384, 101}, {0, 0, 1, 2, 3616, 101}}));
+    EXPECT_EQ(blocks, (std::vector<B>{{3, 431, 0, 3, 16384, 100},
+                                      {3, 431, 1, 3, 16384, 100},
+                                      {3, 431, 2, 3, 7232, 100},
+                                      {0, 0, 0, 2, 16384, 101},
+                                      {0, 0, 1, 2, 3616, 101}}));
     using N = std::tuple<int, int, int>;
-    EXPECT_EQ(notices, (std::vector<N>{{SubFileNotice, 0, 411}, {SubFileNotice, 0, 411}, {SubFileNotice, 2, 421},
-                                       {SubFileNotice, 3, 436}}));
+    EXPECT_EQ(notices,
+              (std::vector<N>{
+                  {SubFileNotice, 0, 411}, {SubFileNotice, 0, 411}, {SubFileNotice, 2, 421}, {SubFileNotice, 3, 436}}));
     EXPECT_EQ(editor->Files.Prepared, 2);
     EXPECT_EQ(editor->Files.Matches, 1);
 
@@ -251,7 +256,8 @@ TEST_F(TransferTest, SenderRepeatsRejectedBlocksAndGivesUpOnAbort)
 
     // A second transfer while this one runs is refused and sends nothing.
     editor->Transfer.SendFile(c, KindSession, CodePlain, source.string());
-    EXPECT_EQ(editor->Files.Messages, std::vector<std::string>{"Ethernet error - A file transfer is already in progress"});
+    EXPECT_EQ(editor->Files.Messages,
+              std::vector<std::string>{"Ethernet error - A file transfer is already in progress"});
     EXPECT_TRUE(blocksSent().empty());
 
     ack(ConsoleAddress, AckAbort, 1);
@@ -320,9 +326,20 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
     const fs::path shown = EditorShows() / "SHOW.SES";
     WriteBytes(shown, 100);
     const std::string before = ReadText(secret);
-    const std::string names[] = {"../SECRET.SES", secret.string(), "C:\\SHOWS\\..\\SECRET.SES", "CON.SES", "NUL.pre",
-                                 "COM1.SES", "LPT1.PRE", "AUX.SES", "SHOW.SES\x01", "SHOW.txt", "SHOW.SES.sh",
-                                 "\\\\server\\share\\SHOW.SES", "/etc/SHOW.SES", "/"};
+    const std::string names[] = {"../SECRET.SES",
+                                 secret.string(),
+                                 "C:\\SHOWS\\..\\SECRET.SES",
+                                 "CON.SES",
+                                 "NUL.pre",
+                                 "COM1.SES",
+                                 "LPT1.PRE",
+                                 "AUX.SES",
+                                 "SHOW.SES\x01",
+                                 "SHOW.txt",
+                                 "SHOW.SES.sh",
+                                 "\\\\server\\share\\SHOW.SES",
+                                 "/etc/SHOW.SES",
+                                 "/"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         editor->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, name));

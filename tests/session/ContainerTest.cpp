@@ -20,9 +20,9 @@ TEST(SizedField, ReadsAnyStoredLengthIntoTheExpectedSize)
         uint16_t stored;
         Bytes expected;
     } cases[] = {
-        {6, {1, 2, 3, 4, 5, 6, 0, 0}},     // shorter: the rest cleared
+        {6, {1, 2, 3, 4, 5, 6, 0, 0}}, // shorter: the rest cleared
         {8, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {12, {1, 2, 3, 4, 5, 6, 7, 8}},    // longer: extra bytes skipped
+        {12, {1, 2, 3, 4, 5, 6, 7, 8}}, // longer: extra bytes skipped
         {0, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -61,11 +61,12 @@ TEST(Text, KeepsAtMostTheGivenLengthAndSkipsTheRest)
 // A file with `sections` sections of `size` bytes each, tags 100 + i.
 Bytes MakeFile(int sections, size_t size)
 {
-    Bytes file(kFileHeaderSize, 0);
-    for (size_t i = 0; i < kFileHeaderSize; ++i) file[i] = static_cast<uint8_t>(i);
-    for (int d = 0; d < kDirectoryEntries; ++d) PutU32(file.data() + kDirectoryOffset + 4 * d, 0);
+    Bytes file(FileHeaderSize, 0);
+    for (size_t i = 0; i < FileHeaderSize; ++i) file[i] = static_cast<uint8_t>(i);
+    for (int d = 0; d < DirectoryEntries; ++d) PutU32(file.data() + DirectoryOffset + 4 * d, 0);
     for (int s = 0; s < sections; ++s) {
-        PutU32(file.data() + kDirectoryOffset + 4 * s, static_cast<uint32_t>(100 + s) << 24 | static_cast<uint32_t>(file.size()));
+        PutU32(file.data() + DirectoryOffset + 4 * s,
+               static_cast<uint32_t>(100 + s) << 24 | static_cast<uint32_t>(file.size()));
         file.insert(file.end(), size, static_cast<uint8_t>(s));
     }
     return file;
@@ -73,9 +74,9 @@ Bytes MakeFile(int sections, size_t size)
 
 void ExpectHeaderKept(const Bytes& before, const Bytes& after)
 {
-    EXPECT_EQ(GetU16(after.data() + kBuildOffset), 393);
-    for (size_t i = 0; i < kFileHeaderSize; ++i) {
-        if (i == kBuildOffset || i == kBuildOffset + 1 || (i >= kDirectoryOffset && i < kDirectoryOffset + 124)) continue;
+    EXPECT_EQ(GetU16(after.data() + BuildOffset), 393);
+    for (size_t i = 0; i < FileHeaderSize; ++i) {
+        if (i == BuildOffset || i == BuildOffset + 1 || (i >= DirectoryOffset && i < DirectoryOffset + 124)) continue;
         EXPECT_EQ(after[i], before[i]) << "header byte " << i;
     }
 }
@@ -138,14 +139,15 @@ TEST(FileRewrite, AReplacementMayAddSectionsInItsPlace)
 TEST(FileRewrite, RefusesDirectoriesThatDoNotFitTheFile)
 {
     Bytes outOfOrder = MakeFile(3, 8);
-    const uint32_t e1 = GetU32(outOfOrder.data() + kDirectoryOffset + 4), e2 = GetU32(outOfOrder.data() + kDirectoryOffset + 8);
-    PutU32(outOfOrder.data() + kDirectoryOffset + 4, (e1 & 0xFF000000u) | (e2 & 0xFFFFFF));
-    PutU32(outOfOrder.data() + kDirectoryOffset + 8, (e2 & 0xFF000000u) | (e1 & 0xFFFFFF));
+    const uint32_t e1 = GetU32(outOfOrder.data() + DirectoryOffset + 4),
+                   e2 = GetU32(outOfOrder.data() + DirectoryOffset + 8);
+    PutU32(outOfOrder.data() + DirectoryOffset + 4, (e1 & 0xFF000000u) | (e2 & 0xFFFFFF));
+    PutU32(outOfOrder.data() + DirectoryOffset + 8, (e2 & 0xFF000000u) | (e1 & 0xFFFFFF));
     FileRewrite fr(outOfOrder);
     EXPECT_THROW(fr.ReplaceSection(1, 1, [](SectionOutput&) {}), FileDamaged) << "section ends before it begins";
 
     Bytes pastEnd = MakeFile(3, 8);
-    PutU32(pastEnd.data() + kDirectoryOffset + 8, 102u << 24 | 0x100000);
+    PutU32(pastEnd.data() + DirectoryOffset + 8, 102u << 24 | 0x100000);
     FileRewrite fr2(pastEnd);
     EXPECT_THROW(fr2.SectionRange(2), FileDamaged);
     fr2.ReplaceSection(0, 1, [](SectionOutput& o) { o.Out.zeros(3); });
@@ -157,7 +159,7 @@ TEST(FileRewrite, RefusesDirectoriesThatDoNotFitTheFile)
 TEST(FindSection, StopsAtTheFirstFreeEntry)
 {
     Bytes file = MakeFile(3, 4);
-    PutU32(file.data() + kDirectoryOffset + 4 * 5, 201u << 24 | 300); // stale entry behind the end of the list
+    PutU32(file.data() + DirectoryOffset + 4 * 5, 201u << 24 | 300); // stale entry behind the end of the list
     const FileHeader h = ReadHeader(file);
     EXPECT_EQ(FindSection(h, 101), 1);
     EXPECT_EQ(FindSection(h, 101, 2), std::nullopt);

@@ -23,8 +23,8 @@ ConsoleStyle Awkward()
     style.Fields.StrayEvery = 3;
     style.Fields.SizedExtra = 2;
     style.Unknown = {{230, Bytes{1, 2, 3, 4}}}; // in the middle, so that any cut damages a known section
-    style.Order = {TagConsole, TagBankNames, 230, TagChannelSets, TagCueList, TagLiveSnapshot, TagMidiList,
-                   TagMidiChannelNames};
+    style.Order = {TagConsole, TagBankNames,    230,         TagChannelSets,
+                   TagCueList, TagLiveSnapshot, TagMidiList, TagMidiChannelNames};
     return style;
 }
 
@@ -62,14 +62,12 @@ bool LoadAndSave(const Bytes& file)
     for (const auto& p : session.Problems) EXPECT_EQ(p.rfind("test.ses: ", 0), 0u) << p;
     try {
         (void)RewriteSessionBytes(show, file);
-    } catch (const FileDamaged&) {
-    }
+    } catch (const FileDamaged&) {}
     const LoadResult presets = LoadPresetsBytes(show, file, "test.pre");
     for (const auto& p : presets.Problems) EXPECT_EQ(p.rfind("test.pre: ", 0), 0u) << p;
     try {
         (void)RewritePresetBytes(show, file);
-    } catch (const FileDamaged&) {
-    }
+    } catch (const FileDamaged&) {}
     return session.Clean() && presets.Clean();
 }
 
@@ -122,7 +120,7 @@ TEST(DamagedInput, ADamagedSectionIsReportedAndItsDataKept)
     sample.Snapshots.Cues[0]->Name = "First";
     const Bytes good = BuildSessionFile(sample);
     auto cueName = [&](const Show& s) { return s.Snapshots.Cues[0]->Name; };
-    auto firstCueAt = CueListHeaderAt(good) + kListHeaderSize;
+    auto firstCueAt = CueListHeaderAt(good) + ListHeaderSize;
 
     struct Case {
         const char* name;
@@ -134,7 +132,7 @@ TEST(DamagedInput, ADamagedSectionIsReportedAndItsDataKept)
         {"directory offset past the end",
          [&](Bytes& f) {
              const int k = *FindSection(ReadHeader(f), TagCueList);
-             PutU32(f.data() + kDirectoryOffset + 4 * k, static_cast<uint32_t>(TagCueList) << 24 | 0xFFFFF0);
+             PutU32(f.data() + DirectoryOffset + 4 * k, static_cast<uint32_t>(TagCueList) << 24 | 0xFFFFF0);
          },
          "cue list (210)", [&](const Show& s) { EXPECT_EQ(cueName(s), "Marker"); }},
         {"cue name runs past the end", [&](Bytes& f) { PutU16(f.data() + firstCueAt + 2, 0xFFFF); }, "cue list (210)",
@@ -149,13 +147,18 @@ TEST(DamagedInput, ADamagedSectionIsReportedAndItsDataKept)
          [&](const Show& s) { EXPECT_EQ(cueName(s), "Marker"); }},
         {"unknown map slot tag",
          [&](Bytes& f) {
-             const size_t slot1 = SectionAt(f, TagCueList) + 2 + 2 + 10 + kListHeaderSize + 8 + 12 + 16;
+             const size_t slot1 = SectionAt(f, TagCueList) + 2 + 2 + 10 + ListHeaderSize + 8 + 12 + 16;
              ASSERT_EQ(GetU16(f.data() + slot1), 0);
              PutU16(f.data() + slot1, 99);
          },
-         "cue list (210)", [&](const Show& s) { EXPECT_EQ(s.CueMaps.Count(), 3); EXPECT_EQ(cueName(s), "Marker"); }},
+         "cue list (210)",
+         [&](const Show& s) {
+             EXPECT_EQ(s.CueMaps.Count(), 3);
+             EXPECT_EQ(cueName(s), "Marker");
+         }},
         {"channel record field runs past the end",
-         [&](Bytes& f) { PutU16(f.data() + SectionAt(f, TagConsole) + 8 + 2 + 3 + 6 + 2, 0xFFF0); }, "console layout (201)",
+         [&](Bytes& f) { PutU16(f.data() + SectionAt(f, TagConsole) + 8 + 2 + 3 + 6 + 2, 0xFFF0); },
+         "console layout (201)",
          [&](const Show& s) {
              EXPECT_EQ(s.Console.Groups[0].Entries[0].Record.Name(), "Marker");
              EXPECT_EQ(cueName(s), "First") << "the other sections load";
@@ -168,8 +171,8 @@ TEST(DamagedInput, ADamagedSectionIsReportedAndItsDataKept)
          }},
         {"channel sets run past the end", [&](Bytes& f) { PutU16(f.data() + SectionAt(f, TagChannelSets), 0xFFFF); },
          "channel sets (249)", [&](const Show& s) { EXPECT_EQ(s.ChannelSets.Name(1), "Marker"); }},
-        {"live values run past the end", [&](Bytes& f) { PutU16(f.data() + SectionAt(f, TagLiveSnapshot) + 2, 0xFFFF); },
-         "live values (218)",
+        {"live values run past the end",
+         [&](Bytes& f) { PutU16(f.data() + SectionAt(f, TagLiveSnapshot) + 2, 0xFFFF); }, "live values (218)",
          [&](const Show& s) {
              EXPECT_EQ(cueName(s), "First");
              EXPECT_EQ(s.Snapshots.LiveSnapshot, nullptr);

@@ -43,7 +43,8 @@ TEST(DemoShow, LoadsAsATheatreShowAndSavesBackToTheEditorsForm)
     EXPECT_GE(stepped, 2);
     EXPECT_EQ(withMidi, show.MIDIList.Count());
     for (const auto& e : show.MIDIList.Entries)
-        for (size_t at = 0; at < e->Data.size(); at += static_cast<size_t>(MidiEventLength(std::span(e->Data).subspan(at))))
+        for (size_t at = 0; at < e->Data.size();
+             at += static_cast<size_t>(MidiEventLength(std::span(e->Data).subspan(at))))
             ports.insert(e->Data[at]);
     EXPECT_EQ(ports, (std::set<uint8_t>{'A', 'B', 'T'}));
     EXPECT_GE(PresetLibrary(show, 0)->Count(), 2);

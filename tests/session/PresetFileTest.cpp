@@ -113,7 +113,8 @@ TEST(PresetSave, AFileWithFewerLibrarySectionsGetsOnesForLibrariesThatHoldPreset
     MakeSampleShow(expected);
     SortAliases(expected);
     PresetLibrary(expected, 5)->Items.clear();
-    EXPECT_EQ(RewritePresetBytes(show, file), BuildPresetFile(expected, style)) << "an unedited save keeps the file's sections";
+    EXPECT_EQ(RewritePresetBytes(show, file), BuildPresetFile(expected, style))
+        << "an unedited save keeps the file's sections";
 
     AddPresetEntry(show, 5, "New", 2, {7});
     const Bytes saved = RewritePresetBytes(show, file);
@@ -164,7 +165,8 @@ TEST(PresetSave, AFileWithoutMapsOrWithMapsOfAnotherFormIsLeftAlone)
     Show show;
     MakeSampleShow(show);
     Bytes noMaps = BuildPresetFile(show);
-    PutU32(noMaps.data() + kDirectoryOffset, (static_cast<uint32_t>(240) << 24) | (GetU32(noMaps.data() + kDirectoryOffset) & 0xFFFFFF));
+    PutU32(noMaps.data() + DirectoryOffset,
+           (static_cast<uint32_t>(240) << 24) | (GetU32(noMaps.data() + DirectoryOffset) & 0xFFFFFF));
     Bytes otherMaps = BuildPresetFile(show);
     PutU16(otherMaps.data() + ReadHeader(otherMaps).Offset(0), 49);
     for (const Bytes* file : {&noMaps, &otherMaps}) {
@@ -190,7 +192,7 @@ TEST(PresetLoad, AnUnknownMapSlotEndsTheFileAndKeepsTheLibraries)
     Bytes file = BuildPresetFile(original);
     // Slot 1 is empty (a 0 tag right after the first map): give it an unknown tag.
     const size_t maps = ReadHeader(file).Offset(0);
-    const size_t slot1 = maps + kListHeaderSize + 8 + 12 + 4 * 2;
+    const size_t slot1 = maps + ListHeaderSize + 8 + 12 + 4 * 2;
     ASSERT_EQ(GetU16(file.data() + slot1), 0);
     PutU16(file.data() + slot1, 99);
     Show show;

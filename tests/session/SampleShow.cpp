@@ -12,7 +12,8 @@ void MakeSampleShow(Show& show)
 {
     show.SessionName = "Sample";
     tConsole console;
-    for (size_t i = 0; i < console.ConsoleRecord.size(); ++i) console.ConsoleRecord[i] = static_cast<uint8_t>(i * 3 + 1);
+    for (size_t i = 0; i < console.ConsoleRecord.size(); ++i)
+        console.ConsoleRecord[i] = static_cast<uint8_t>(i * 3 + 1);
     console.ConsoleRecord[0] = 1;
     console.ConsoleRecord[26] = 2; // 25 frames
     show.SetConsole(std::move(console));
@@ -72,8 +73,9 @@ void MakeSampleShow(Show& show)
     CueRecord& c1 = AddCue(show, 150, "Relative", 0, 1, true);
     c1.Values = {20, 0, 5, 0};
     c1.SignBits = {0x01};
-    c1.Channels.push_back(CueChannelRecord(Bytes{39, 0, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 'A', 'l', 't', 0, 0, 0, 0,
-                                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0xAA, 0xBB, 0xCC, 0xDD}));
+    c1.Channels.push_back(
+        CueChannelRecord(Bytes{39, 0, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 'A', 'l',  't',  0,    0,   0,
+                               0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5,   0xAA, 0xBB, 0xCC, 0xDD}));
     AddCue(show, 200, "", 2, 1).Values = {255, 1};
     CueRecord& c3 = AddCue(show, 300, "Long name of the third proper cue", 0, 1);
     c3.Timing.BackColour = 0x00FF00;

@@ -65,12 +65,15 @@ TEST(SessionRoundTrip, ConsoleFilesSaveToTheEditorsForm)
              s.Fields.GroupCode = 3;
          }},
         {"stray element tags", [](ConsoleStyle& s) { s.Fields.StrayEvery = 2; }},
-        {"filled blocks after channel entries", [](ConsoleStyle& s) { s.Fields.EntryBlock = {1, 2, 3}; }},
+        {"filled blocks after channel entries",
+         [](ConsoleStyle& s) {
+             s.Fields.EntryBlock = {1, 2, 3};
+         }},
         {"unknown sections",
          [](ConsoleStyle& s) {
              s.Unknown = {{230, Bytes{1, 2, 3}}, {231, Bytes(40, 0x31)}, {232, Bytes{}}};
-             s.Order = {230, TagConsole, TagBankNames, TagChannelSets, 231, TagCueList, TagLiveSnapshot, TagMidiList,
-                        TagMidiChannelNames, 232};
+             s.Order = {230,        TagConsole,      TagBankNames, TagChannelSets,      231,
+                        TagCueList, TagLiveSnapshot, TagMidiList,  TagMidiChannelNames, 232};
          }},
         {"kept blocks and reserved header bytes",
          [](ConsoleStyle& s) {
@@ -217,7 +220,7 @@ TEST(SessionLoad, ConvertsMidiDataOfFilesBuiltBefore321)
         {321, {0x90, 0x3C, 0x64, 0xC1, 0x05}, {0x90, 0x3C, 0x64, 0xC1, 0x05}},
         {320, {0, 0, 0x90, 0x3C, 0x64}, {'T', 0x90, 0x3C, 0x64}},
         {320, {'A', 0x90, 0x3C, 0x64, 0xB2, 0x07}, {'A', 0x90, 0x3C, 0x64, 'T', 0xB2, 0x07}}, // cut short at the end
-        {320, {'B', 0xC0, 0x05}, {'B', 0xC0, 0x05}},                                         // nothing to convert
+        {320, {'B', 0xC0, 0x05}, {'B', 0xC0, 0x05}},                                          // nothing to convert
     };
     for (const auto& c : cases) {
         Show original;
@@ -393,7 +396,8 @@ TEST(SessionFiles, MissingFilesAreReportedAndNothingIsWritten)
     const auto path = folder / "NONE.SES";
     EXPECT_FALSE(SaveSession(show, path));
     EXPECT_FALSE(LoadSession(show, path).Found);
-    EXPECT_EQ(messages.Texts, (std::vector<std::string>{"Cannot find " + path.string(), "Cannot find " + path.string()}));
+    EXPECT_EQ(messages.Texts,
+              (std::vector<std::string>{"Cannot find " + path.string(), "Cannot find " + path.string()}));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     EXPECT_EQ(show.SessionName, "Sample");
 }
@@ -434,7 +438,7 @@ TEST(SessionFiles, ADamagedFileIsNotChangedBySaving)
     Bytes file = BuildSessionFile(show);
     const FileHeader h = ReadHeader(file);
     // The MIDI list's offset now lies before the live values: the directory is out of order.
-    PutU32(file.data() + kDirectoryOffset + 4 * *FindSection(h, TagMidiList),
+    PutU32(file.data() + DirectoryOffset + 4 * *FindSection(h, TagMidiList),
            static_cast<uint32_t>(TagMidiList) << 24 | h.Offset(0));
     const auto path = folder / "BAD.SES";
     test::WriteBytes(path, file);

@@ -8,9 +8,9 @@ namespace {
 using test::ShowBuilder;
 
 constexpr ChannelId In1 = 0x0101;
-const ParameterKey Gain = MakeKey(In1, 1, 1);   // relative-capable
-const ParameterKey Fader = MakeKey(In1, 3, 1);  // relative-capable fader
-const ParameterKey Route = MakeKey(In1, 2, 2);  // plain value
+const ParameterKey Gain = MakeKey(In1, 1, 1);  // relative-capable
+const ParameterKey Fader = MakeKey(In1, 3, 1); // relative-capable fader
+const ParameterKey Route = MakeKey(In1, 2, 2); // plain value
 const ParameterKey Missing = MakeKey(In1, 7, 7);
 
 // Live snapshot and cues over one map of three keys.

@@ -121,12 +121,12 @@ TEST(Layout, RelativeCapableParameters)
         bool capable;
     };
     const Case cases[] = {
-        {1, 1, true},    {1, 19, true},   {1, 2, false},    {2, 1, true},     {2, 253, true},  {2, 2, false},
-        {3, 13, true},   {3, 2, false},   {4, 83, true},    {4, 99, false},   {4, 4, false},   {5, 6, true},
-        {6, 2, true},    {11, 28, true},  {15, 22, true},   {14, 1, false},   {16, 1, true},   {64, 1, true},
-        {63, 33, true},  {63, 32, false}, {63, 253, true},  {198, 3, true},   {199, 3, true},  {199, 31, true},
-        {199, 33, false}, {199, 34, true}, {199, 41, true},  {199, 96, true},  {199, 97, false}, {199, 110, true},
-        {199, 130, true}, {199, 131, false}, {200, 2, true}, {200, 44, true},  {200, 45, false}, {7, 1, false},
+        {1, 1, true},     {1, 19, true},     {1, 2, false},   {2, 1, true},    {2, 253, true},   {2, 2, false},
+        {3, 13, true},    {3, 2, false},     {4, 83, true},   {4, 99, false},  {4, 4, false},    {5, 6, true},
+        {6, 2, true},     {11, 28, true},    {15, 22, true},  {14, 1, false},  {16, 1, true},    {64, 1, true},
+        {63, 33, true},   {63, 32, false},   {63, 253, true}, {198, 3, true},  {199, 3, true},   {199, 31, true},
+        {199, 33, false}, {199, 34, true},   {199, 41, true}, {199, 96, true}, {199, 97, false}, {199, 110, true},
+        {199, 130, true}, {199, 131, false}, {200, 2, true},  {200, 44, true}, {200, 45, false}, {7, 1, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsRelativeCapable(MakeKey(0x0101, static_cast<uint8_t>(c.section), static_cast<uint8_t>(c.item))),

@@ -8,11 +8,11 @@ namespace {
 using test::ShowBuilder;
 
 constexpr ChannelId Vox = 0x0101;
-const ParameterKey Eq = MakeKey(Vox, 2, 8);      // plain value
-const ParameterKey Gain = MakeKey(Vox, 2, 7);    // relative-capable
-const ParameterKey Fader = MakeKey(Vox, 3, 1);   // relative-capable fader
-const ParameterKey Mute = MakeKey(Vox, 3, 2);    // follows the other list mode
-const ParameterKey Fx2 = MakeKey(Vox, 4, 0x12);  // Fx2..Fx4: one nibble group
+const ParameterKey Eq = MakeKey(Vox, 2, 8);     // plain value
+const ParameterKey Gain = MakeKey(Vox, 2, 7);   // relative-capable
+const ParameterKey Fader = MakeKey(Vox, 3, 1);  // relative-capable fader
+const ParameterKey Mute = MakeKey(Vox, 3, 2);   // follows the other list mode
+const ParameterKey Fx2 = MakeKey(Vox, 4, 0x12); // Fx2..Fx4: one nibble group
 const ParameterKey Fx3 = MakeKey(Vox, 4, 0x13);
 const ParameterKey Fx4 = MakeKey(Vox, 4, 0x14);
 const ParameterKey Fader64 = MakeKey(Vox, 64, 1); // excluded by default
@@ -85,9 +85,8 @@ TEST(LiveUpdate, AbsoluteCuesTrackByListMode)
 
 TEST(LiveUpdate, OnlyCuesUsingTheCurrentNameFollow)
 {
-    ShowBuilder b = Build({{false, {{Eq, 100}}}, {false, {{Eq, 100}}, "Lead"}, {false, {{Eq, 100}}, ""},
-                           {false, {{Eq, 100}}}},
-                          0);
+    ShowBuilder b =
+        Build({{false, {{Eq, 100}}}, {false, {{Eq, 100}}, "Lead"}, {false, {{Eq, 100}}, ""}, {false, {{Eq, 100}}}}, 0);
     ApplyLiveValue(b.show, Eq, 80);
     EXPECT_EQ(Stored(b.show, Eq), (std::vector<int>{80, 100, 100, 80}));
 

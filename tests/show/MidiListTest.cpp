@@ -14,10 +14,17 @@ TEST(MidiList, EventLengths)
         int length;
     };
     const Case cases[] = {
-        {{'A', 0x90, 0x3C, 0x7F}, 4}, {{0xC2, 0x05}, 2},          {{'T', 0xF0, 0x43, 0x10, 0xF7}, 5},
-        {{0xF0, 0x43, 0xF7}, 3},      {{0xE0, 0x00, 0x40}, 1},    {{0xB1, 1, 2, 0x90}, 3},
-        {{0xF2, 1, 2}, 2},            {{'B', 0xF0, 1, 2}, 4},     {{'A'}, 1},
-        {{0x90, 1}, 2},               {{}, 0},
+        {{'A', 0x90, 0x3C, 0x7F}, 4},
+        {{0xC2, 0x05}, 2},
+        {{'T', 0xF0, 0x43, 0x10, 0xF7}, 5},
+        {{0xF0, 0x43, 0xF7}, 3},
+        {{0xE0, 0x00, 0x40}, 1},
+        {{0xB1, 1, 2, 0x90}, 3},
+        {{0xF2, 1, 2}, 2},
+        {{'B', 0xF0, 1, 2}, 4},
+        {{'A'}, 1},
+        {{0x90, 1}, 2},
+        {{}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(MidiEventLength(c.event), c.length) << c.event.size();
 }

@@ -10,9 +10,9 @@ using test::ShowBuilder;
 // ---- values --------------------------------------------------------------------------
 
 constexpr ChannelId In3 = 0x0103;
-const ParameterKey EqGain = MakeKey(In3, 2, 7);  // relative-capable (item mod 6 = 1)
-const ParameterKey EqFreq = MakeKey(In3, 2, 8);  // plain
-const ParameterKey Fader = MakeKey(In3, 3, 1);   // relative-capable fader
+const ParameterKey EqGain = MakeKey(In3, 2, 7); // relative-capable (item mod 6 = 1)
+const ParameterKey EqFreq = MakeKey(In3, 2, 8); // plain
+const ParameterKey Fader = MakeKey(In3, 3, 1);  // relative-capable fader
 const ParameterKey OutEq = MakeKey(0x0301, 11, 5);
 
 ShowBuilder ValueShow()
@@ -39,7 +39,7 @@ TEST(Recall, CopiesInScopeValuesIntoTheLiveSnapshot)
     InputScope(b.AddCue(100, {10, 20, 30, 40}));
     CueRecord& other = b.AddCue(200, {11, 21, 31, 41});
     other.SetInputBit(2, true);
-    other.SetScopeItem(2, 8, true); // only EqFreq
+    other.SetScopeItem(2, 8, true);  // only EqFreq
     other.SetScopeItem(11, 5, true); // and the output
     Show& s = b.Finish();
 
@@ -137,14 +137,25 @@ TEST(Recall, ChannelAttributesByKindAndFlags)
     const uint16_t allInput = 0x0002 | 0x0004 | 0x0008 | 0x0010 | 0x0020 | 0x0080 | 0x0100;
     const AttributeCase cases[] = {
         {"input names by flag", 1, 0x0002, InputBit, false, 0x0042},
-        {"input names by scope set 1", 1, 0, [](CueRecord& c) { InputBit(c); c.SetScopeItem(1, 2, true); }, false, 0x0040},
+        {"input names by scope set 1", 1, 0,
+         [](CueRecord& c) {
+             InputBit(c);
+             c.SetScopeItem(1, 2, true);
+         },
+         false, 0x0040},
         {"input scope alone does nothing", 1, 0, InputBit, false, 0},
         {"every input attribute", 1, allInput, InputBit, false, 0x01FE},
         {"second input kind", 2, allInput, [](CueRecord& c) { c.SetInputBit(80, true); }, false, 0x01FE},
         {"held input takes the groups only", 1, allInput, InputBit, true, 0x0020},
         {"input outside the scope", 1, allInput, [](CueRecord& c) { c.SetInputBit(1, true); }, false, 0},
-        {"inverted input scope", 1, allInput, [](CueRecord& c) { InputBit(c); c.InvertInputScope = 1; }, false, 0},
-        {"output kind 3", 3, 0x0008 | 0x0010 | 0x0200, [](CueRecord& c) { c.SetScopeItem(11, 1, true); }, false, 0x0158},
+        {"inverted input scope", 1, allInput,
+         [](CueRecord& c) {
+             InputBit(c);
+             c.InvertInputScope = 1;
+         },
+         false, 0},
+        {"output kind 3", 3, 0x0008 | 0x0010 | 0x0200, [](CueRecord& c) { c.SetScopeItem(11, 1, true); }, false,
+         0x0158},
         {"output kind 3 ignores input flags", 3, 0x0002 | 0x0004 | 0x0080 | 0x0100,
          [](CueRecord& c) { c.SetScopeItem(11, 1, true); }, false, 0x0040},
         {"kind 4 needs its own set", 4, 0x0008, [](CueRecord& c) { c.SetScopeItem(11, 1, true); }, false, 0},
@@ -299,11 +310,8 @@ TEST(Recall, BaseCopyFollowsTheCurrentCue)
         int baseCue; // -1 live snapshot, -2 none
     };
     const Case cases[] = {
-        {{false, false}, 0, -2},
-        {{false, true}, 0, 0},
-        {{false, true, true}, 2, 0},
-        {{true, false}, 0, -1},
-        {{false, false, true}, 2, 1},
+        {{false, false}, 0, -2}, {{false, true}, 0, 0},        {{false, true, true}, 2, 0},
+        {{true, false}, 0, -1},  {{false, false, true}, 2, 1},
     };
     for (const Case& c : cases) {
         ShowBuilder b = ValueShow();

@@ -130,8 +130,8 @@ TEST(SnapshotMaps, AddMapWarnsAboutMoreThanOneBlock)
     const tMapKey live = ListOf(keys);
     tSnapshotMaps maps;
     std::vector<std::string> messages;
-    const AddMapResult r = AddMap(maps, &live, 0x01010000, 0x01010000, 1,
-                                  [&](const std::string& m) { messages.push_back(m); });
+    const AddMapResult r =
+        AddMap(maps, &live, 0x01010000, 0x01010000, 1, [&](const std::string& m) { messages.push_back(m); });
     EXPECT_EQ(messages, (std::vector<std::string>{"Warning: multiple map blocks not yet implemented"}));
     EXPECT_EQ(r.Map->Keys.size(), static_cast<size_t>(MaxKeysPerMap));
 }

@@ -16,11 +16,11 @@ TEST(Timecode, TextInBothForms)
     const Case cases[] = {
         {0, 30, "00:00:00:00", "00:00:00.00"},
         {4 * (25 * 3661 + 12) + 2, 25, "01:01:01:12", "01:01:01.50"},
-        {3, 30, "00:00:00:00", "00:00:00.02"},              // 2.5 hundredths, half to even
-        {9, 30, "00:00:00:02", "00:00:00.08"},              // 7.5 hundredths
+        {3, 30, "00:00:00:00", "00:00:00.02"},                  // 2.5 hundredths, half to even
+        {9, 30, "00:00:00:02", "00:00:00.08"},                  // 7.5 hundredths
         {4 * 30 * 3600 * 30, 30, "06:00:00:00", "06:00:00.00"}, // 30 hours wrap at 24
         {4 * 24 - 1, 24, "00:00:00:23", "00:00:00.99"},
-        {-40, 30, "00:00:00:00", "00:00:00.00"},            // negative reads as 0
+        {-40, 30, "00:00:00:00", "00:00:00.00"}, // negative reads as 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TimecodeToText(c.t, c.fps, false), c.frames) << c.t;

@@ -15,37 +15,40 @@ class ViewRecorder : public ViewNotifier {
 public:
     std::vector<std::string> calls;
     bool modified = false;
-    int modifiedSets = 0;   // how often SetSessionModified(true) was called
+    int modifiedSets = 0; // how often SetSessionModified(true) was called
 
     void CueChanged(int cue) override { Add("CueChanged(" + std::to_string(cue) + ")"); }
     void RepaintColumnAll(int column) override { Add("RepaintColumnAll(" + std::to_string(column) + ")"); }
     void RepaintRowAll(int row) override { Add("RepaintRowAll(" + std::to_string(row) + ")"); }
-    void RefreshOthers(GridHandle except, int row) override {
+    void RefreshOthers(GridHandle except, int row) override
+    {
         Add("RefreshOthers(" + Grid(except) + "," + std::to_string(row) + ")");
     }
     void CentreRowAll(int row) override { Add("CentreRowAll(" + std::to_string(row) + ")"); }
-    void RefreshMIDIGrids(GridHandle except, int row) override {
+    void RefreshMIDIGrids(GridHandle except, int row) override
+    {
         Add("RefreshMIDIGrids(" + Grid(except) + "," + std::to_string(row) + ")");
     }
     void RepaintChannelSets() override { Add("RepaintChannelSets()"); }
     void ShowCueInNotes(int cue) override { Add("ShowCueInNotes(" + std::to_string(cue) + ")"); }
     void MarkChannelSelectorForRefresh() override { Add("MarkChannelSelectorForRefresh()"); }
-    void RedrawChannel(std::uint16_t channelId) override {
-        Add("RedrawChannel(" + std::to_string(channelId) + ")");
-    }
-    void RefreshEditorRow(EditorKind editor, int row) override {
+    void RedrawChannel(std::uint16_t channelId) override { Add("RedrawChannel(" + std::to_string(channelId) + ")"); }
+    void RefreshEditorRow(EditorKind editor, int row) override
+    {
         Add(std::string(editor == EditorKind::CueList ? "RefreshCueListRow(" : "RefreshMachineControlRow(") +
             std::to_string(row) + ")");
     }
     void RepaintScopeCell(int row) override { Add("RepaintScopeCell(" + std::to_string(row) + ")"); }
     void LiveUpdateChanged(bool on) override { Add(std::string("LiveUpdateChanged(") + (on ? "on" : "off") + ")"); }
-    void SetSessionModified(bool on) override {
+    void SetSessionModified(bool on) override
+    {
         modified = on;
         if (on) ++modifiedSets;
     }
 
     // A grid handle the tests pass as "the grid that made the edit".
-    static GridHandle TestGrid() {
+    static GridHandle TestGrid()
+    {
         static const int grid = 0;
         return &grid;
     }
@@ -63,7 +66,8 @@ public:
     std::vector<std::string> questions;
     std::vector<std::string> messages;
 
-    Answer Ask(const std::string& question, bool /*withCancel*/) override {
+    Answer Ask(const std::string& question, bool /*withCancel*/) override
+    {
         questions.push_back(question);
         if (answers.empty()) return Answer::No;
         Answer a = answers.front();
@@ -73,4 +77,4 @@ public:
     void ShowUserMessage(const std::string& text) override { messages.push_back(text); }
 };
 
-}  // namespace k7::test
+} // namespace k7::test

@@ -17,8 +17,8 @@ namespace k7::test {
 
 class EditorWindowsHost : public GridTestHost {
 public:
-    tClockWindows clockViews{*this};
-    tCueClock clock;
+    ClockWindows clockViews{*this};
+    CueClock clock;
 
     tGridForm* ShowEditor(EditorId id) override
     {

@@ -15,8 +15,8 @@ class FakeTransport : public LinkTransport {
 public:
     struct Stream {
         uint32_t Address = 0;
-        bool Connected = true;  // the peer accepted the connection
-        long Room = LONG_MAX;   // bytes it takes before the next write-ready
+        bool Connected = true; // the peer accepted the connection
+        long Room = LONG_MAX;  // bytes it takes before the next write-ready
         std::vector<uint8_t> Sent;
         bool Closed = false;
     };

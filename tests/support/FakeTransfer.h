@@ -72,7 +72,7 @@ struct TransferSide {
     FakeTransport Transport;
     RecordingHost Host;
     RecordingTransferHost Files;
-    tEthernet Link;
+    EthernetLink Link;
     tTransfer Transfer;
     std::map<uint32_t, size_t> Consumed; // messages to each peer already carried
 

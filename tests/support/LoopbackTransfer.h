@@ -16,7 +16,7 @@ struct LoopbackPeer : LinkHandlers {
     RecordingHost host;
     std::unique_ptr<RecordingTransferHost> files;
     std::unique_ptr<QtLinkTransport> transport;
-    std::unique_ptr<tEthernet> link;
+    std::unique_ptr<EthernetLink> link;
     std::unique_ptr<tTransfer> transfer;
     QElapsedTimer clock;
     std::vector<NetMessage> FileMessages;
@@ -28,7 +28,7 @@ struct LoopbackPeer : LinkHandlers {
         files = std::make_unique<RecordingTransferHost>(home);
         files->ConsoleNames = true;
         transport = std::make_unique<QtLinkTransport>(endpoint);
-        link = std::make_unique<tEthernet>(*transport, host, transport->FindOwnAddress());
+        link = std::make_unique<EthernetLink>(*transport, host, transport->FindOwnAddress());
         clock.start();
         transfer = std::make_unique<tTransfer>(*link, *files, [this] { return clock.elapsed() + 1; });
         link->SetHandlers(this);

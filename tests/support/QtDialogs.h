@@ -14,15 +14,14 @@ namespace k7::test {
 // next button of the script (Cancel once the script is used up); its text is kept.
 class MessageBoxAnswerer {
 public:
-    explicit MessageBoxAnswerer(std::vector<QMessageBox::StandardButton> script = {})
-        : script_(std::move(script))
+    explicit MessageBoxAnswerer(std::vector<QMessageBox::StandardButton> script = {}) : script_(std::move(script))
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
     }
 
-    std::vector<QString> texts;   // text of every box answered, in order
+    std::vector<QString> texts; // text of every box answered, in order
     std::vector<QString> titles;
 
 private:
@@ -37,8 +36,10 @@ private:
         if (next_ < script_.size()) answer = script_[next_++];
         QAbstractButton* button = box->button(answer);
         if (!button) button = box->buttons().isEmpty() ? nullptr : box->buttons().first();
-        if (button) button->click();
-        else box->reject();
+        if (button)
+            button->click();
+        else
+            box->reject();
     }
 
     std::vector<QMessageBox::StandardButton> script_;

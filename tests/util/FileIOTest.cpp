@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 fs::path TempFolder()
 {
-    fs::path p = fs::temp_directory_path() / ("k7util-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path p =
+        fs::temp_directory_path() / ("k7util-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(p);
     fs::create_directories(p);
     return p;

@@ -7,16 +7,18 @@ using namespace k7;
 TEST(IniFile, CaseInsensitiveAndKeepsForeignLines)
 {
     IniFile ini;
-    ini.parse("; comment\r\n[K7RevIdariv]\r\nSessionFilename=/shows/a.ses\r\nOther = x\r\n\r\n[Windows]\r\nMain=1,2,3,4,0\r\n");
+    ini.parse("; comment\r\n[K7RevIdariv]\r\nSessionFilename=/shows/a.ses\r\nOther = "
+              "x\r\n\r\n[Windows]\r\nMain=1,2,3,4,0\r\n");
     EXPECT_EQ(ini.readString("k7revidariv", "SESSIONFILENAME"), "/shows/a.ses");
     EXPECT_EQ(ini.readString("K7RevIdariv", "other"), "x");
     EXPECT_EQ(ini.readInteger("K7RevIdariv", "missing", 7), 7);
     ini.writeString("k7revidariv", "sessionfilename", "/shows/b.ses");
     ini.writeInteger("windows", "Cues", 5);
     ini.writeBool("New", "Flag", true);
-    EXPECT_EQ(ini.text(),
-              "; comment\r\n[K7RevIdariv]\r\nSessionFilename=/shows/b.ses\r\nOther = x\r\n\r\n[Windows]\r\nMain=1,2,3,4,0\r\n"
-              "Cues=5\r\n\r\n[New]\r\nFlag=1\r\n");
+    EXPECT_EQ(
+        ini.text(),
+        "; comment\r\n[K7RevIdariv]\r\nSessionFilename=/shows/b.ses\r\nOther = x\r\n\r\n[Windows]\r\nMain=1,2,3,4,0\r\n"
+        "Cues=5\r\n\r\n[New]\r\nFlag=1\r\n");
 }
 
 TEST(IniFile, ReadBoolAndDelete)

@@ -42,8 +42,8 @@ TEST(ParseNumbers, Cases)
         {"100,50,600,400,1", 4, 4, 5, {100, 50, 600, 400, 1}},
         {"100 50 600 400", 4, 4, 4, {100, 50, 600, 400, 99}},
         {"1 2 3 4 5 6", 4, 4, 5, {1, 2, 3, 4, 5}},
-        {"12 34 ", 1, 4, 2, {12, 34, 99, 99, 99}},  // one trailing separator is eaten with the number
-        {"12 34  ", 1, 4, 3, {12, 34, 0, 99, 99}},  // two give one more cleared slot
+        {"12 34 ", 1, 4, 2, {12, 34, 99, 99, 99}}, // one trailing separator is eaten with the number
+        {"12 34  ", 1, 4, 3, {12, 34, 0, 99, 99}}, // two give one more cleared slot
         {"", 1, 4, 0, {0, 99, 99, 99, 99}},
         {"300", 1, 4, 1, {44, 99, 99, 99, 99}},     // low 8 bits
         {"70000", 2, 4, 1, {4464, 99, 99, 99, 99}}, // low 16 bits
@@ -65,7 +65,7 @@ TEST(Text8, ConvertsBetweenConsoleTextAndUtf8)
     const std::string stored = "Caf\xE9 \xA9";
     EXPECT_EQ(Latin1ToUtf8(stored), "Café ©");
     EXPECT_EQ(Utf8ToLatin1("Café ©"), stored);
-    EXPECT_EQ(Utf8ToLatin1("a€b"), "a?b");           // outside the 8-bit set
-    EXPECT_EQ(Utf8ToLatin1("x\xC3"), "x?");          // cut short
-    EXPECT_EQ(Utf8ToLatin1("\xE9t\xE9"), "?t?");     // not UTF-8 at all
+    EXPECT_EQ(Utf8ToLatin1("a€b"), "a?b");       // outside the 8-bit set
+    EXPECT_EQ(Utf8ToLatin1("x\xC3"), "x?");      // cut short
+    EXPECT_EQ(Utf8ToLatin1("\xE9t\xE9"), "?t?"); // not UTF-8 at all
 }

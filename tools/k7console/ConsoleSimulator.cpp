@@ -13,11 +13,11 @@
 
 namespace k7 {
 
-tConsoleSimulator::tConsoleSimulator(ConsoleOptions options, QObject* parent)
+ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options))
 {
     transport_ = std::make_unique<QtLinkTransport>(options_.Endpoint);
-    ethernet_ = std::make_unique<tEthernet>(*transport_, *this, transport_->FindOwnAddress());
+    ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     ethernet_->SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
                          static_cast<uint16_t>(options_.Version));
     ethernet_->SetHandlers(this);
@@ -34,9 +34,9 @@ tConsoleSimulator::tConsoleSimulator(ConsoleOptions options, QObject* parent)
     Finished = [] { QCoreApplication::quit(); };
 }
 
-tConsoleSimulator::~tConsoleSimulator() { transport_.reset(); }
+ConsoleSimulator::~ConsoleSimulator() { transport_.reset(); }
 
-QString tConsoleSimulator::Start()
+QString ConsoleSimulator::Start()
 {
     if (!options_.ShowFile.isEmpty()) {
         const QString problem = LoadShow(options_.ShowFile);
@@ -54,7 +54,7 @@ QString tConsoleSimulator::Start()
     return {};
 }
 
-QString tConsoleSimulator::LoadShow(const QString& path)
+QString ConsoleSimulator::LoadShow(const QString& path)
 {
     Show show;
     QString problem;
@@ -76,23 +76,23 @@ QString tConsoleSimulator::LoadShow(const QString& path)
     return {};
 }
 
-void tConsoleSimulator::Play(std::vector<ScriptAction> actions)
+void ConsoleSimulator::Play(std::vector<ScriptAction> actions)
 {
     for (const ScriptAction& a : actions) QTimer::singleShot(a.At, this, [this, a] { Perform(a); });
 }
 
-void tConsoleSimulator::Note(const QString& text)
+void ConsoleSimulator::Note(const QString& text)
 {
     Events << text;
     if (options_.Verbose) std::printf("k7console %s: %s\n", qPrintable(options_.Name), qPrintable(text));
     std::fflush(stdout);
 }
 
-void tConsoleSimulator::SendToConnected(const NetMessage& m)
+void ConsoleSimulator::SendToConnected(const NetMessage& m)
 {
     tNetConnections& list = ethernet_->Connections();
     for (int i = 0; i < list.Count(); ++i) {
-        const tNetConnection* c = list.ConnectionAt(i);
+        const NetConnection* c = list.ConnectionAt(i);
         if (!c->Open || c->Name.empty()) continue;
         NetMessage copy = m;
         copy.SetLink(static_cast<uint8_t>(i));
@@ -100,7 +100,7 @@ void tConsoleSimulator::SendToConnected(const NetMessage& m)
     }
 }
 
-void tConsoleSimulator::Perform(const ScriptAction& a)
+void ConsoleSimulator::Perform(const ScriptAction& a)
 {
     if (finished_) return;
     const QString& what = a.Action;
@@ -168,7 +168,7 @@ void tConsoleSimulator::Perform(const ScriptAction& a)
     }
 }
 
-void tConsoleSimulator::Finish()
+void ConsoleSimulator::Finish()
 {
     if (finished_) return;
     finished_ = true;
@@ -178,18 +178,18 @@ void tConsoleSimulator::Finish()
     if (Finished) QTimer::singleShot(0, this, [this] { Finished(); });
 }
 
-void tConsoleSimulator::ShowUserMessage(const std::string& text) { Note(QString::fromStdString(text)); }
+void ConsoleSimulator::ShowUserMessage(const std::string& text) { Note(QString::fromStdString(text)); }
 
-void tConsoleSimulator::ClientErrorBox(const std::string& text) { Note(QString::fromStdString(text)); }
+void ConsoleSimulator::ClientErrorBox(const std::string& text) { Note(QString::fromStdString(text)); }
 
-void tConsoleSimulator::CloseMainWindow() { Finish(); }
+void ConsoleSimulator::CloseMainWindow() { Finish(); }
 
-void tConsoleSimulator::CueParameter(int c, const NetMessage& m)
+void ConsoleSimulator::CueParameter(int c, const NetMessage& m)
 {
     Note(QStringLiteral("cue parameter %1 for cue %2 from connection %3").arg(m.Param()).arg(m.U16(8)).arg(c));
 }
 
-void tConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
+void ConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
 {
     // The mirror check of a console: same structure (when a show is loaded),
     // same session path (in lower case) and the same session name.
@@ -200,14 +200,16 @@ void tConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
     if (showLoaded_) {
         const auto own = show_.Console.StructureSignature();
         const auto payload = m.Payload();
-        matched = matched && payload.size() >= 1 + own.size() &&
-                  std::equal(own.begin(), own.end(), payload.begin() + 1);
+        matched =
+            matched && payload.size() >= 1 + own.size() && std::equal(own.begin(), own.end(), payload.begin() + 1);
     }
     ethernet_->SetMirrorMatched(matched);
-    tNetConnection* rec = ethernet_->Connections().ConnectionAt(c);
+    NetConnection* rec = ethernet_->Connections().ConnectionAt(c);
     rec->Mirrored = matched;
-    if (!matched) ethernet_->SetMirroringFlag(false);
-    else ethernet_->SetMirroringOn();
+    if (!matched)
+        ethernet_->SetMirroringFlag(false);
+    else
+        ethernet_->SetMirroringOn();
     NetMessage answer = MakeMessage(TypeFile, 2);
     answer.SetSub(SubMirrorAnswer);
     PutMessageU16(answer, 8, static_cast<uint16_t>(flag * 256 + (matched ? 1 : 0)));
@@ -218,14 +220,14 @@ void tConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
     ethernet_->SendMirrorList();
 }
 
-void tConsoleSimulator::MirrorAnswer(int c, const NetMessage& m)
+void ConsoleSimulator::MirrorAnswer(int c, const NetMessage& m)
 {
     Note(QStringLiteral("mirror answer %1 from connection %2").arg(m.U16(8)).arg(c));
 }
 
-void tConsoleSimulator::LiveValue(int, const NetMessage&) { ++LiveValues; }
+void ConsoleSimulator::LiveValue(int, const NetMessage&) { ++LiveValues; }
 
-void tConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
+void ConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
 {
     Note(QStringLiteral("timecode %1 from connection %2").arg(static_cast<int32_t>(m.U32(8))).arg(c));
 }
@@ -234,7 +236,7 @@ void tConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
 
 namespace k7 {
 
-PeerFolders tConsoleSimulator::Folders() const
+PeerFolders ConsoleSimulator::Folders() const
 {
     const QDir disk(QDir(options_.Disk).absolutePath());
     return {QDir::cleanPath(disk.filePath(QStringLiteral("SHOWS"))).toStdString(),
@@ -242,7 +244,7 @@ PeerFolders tConsoleSimulator::Folders() const
             disk.filePath(QStringLiteral("_SESSION.PRE")).toStdString()};
 }
 
-std::string tConsoleSimulator::PeerName(const std::string& localPath) const
+std::string ConsoleSimulator::PeerName(const std::string& localPath) const
 {
     if (localPath.empty()) return {};
     const QFileInfo info(QString::fromStdString(localPath));
@@ -251,7 +253,7 @@ std::string tConsoleSimulator::PeerName(const std::string& localPath) const
     return "C:\\SHOWS\\" + base.substr(0, FileNameField - 10);
 }
 
-bool tConsoleSimulator::CopyOver(const QString& source, const QString& target)
+bool ConsoleSimulator::CopyOver(const QString& source, const QString& target)
 {
     try {
         WriteFileAtomic(target.toStdString(), ReadWholeFile(source.toStdString()));
@@ -263,17 +265,17 @@ bool tConsoleSimulator::CopyOver(const QString& source, const QString& target)
 }
 
 // The console holds its show as files: the working files are copies of them.
-void tConsoleSimulator::PrepareWorkingSession()
+void ConsoleSimulator::PrepareWorkingSession()
 {
     if (!options_.ShowFile.isEmpty()) CopyOver(options_.ShowFile, QString::fromStdString(Folders().WorkingSession));
 }
 
-void tConsoleSimulator::PrepareWorkingPresets()
+void ConsoleSimulator::PrepareWorkingPresets()
 {
     if (!presetFile_.isEmpty()) CopyOver(presetFile_, QString::fromStdString(Folders().WorkingPresets));
 }
 
-void tConsoleSimulator::LoadSession(const std::string& path)
+void ConsoleSimulator::LoadSession(const std::string& path)
 {
     if (path.empty()) {
         show_ = Show();
@@ -287,7 +289,7 @@ void tConsoleSimulator::LoadSession(const std::string& path)
     Note(problem.isEmpty() ? QStringLiteral("loaded %1").arg(QString::fromStdString(path)) : problem);
 }
 
-void tConsoleSimulator::StoreSessionAs(const std::string& path)
+void ConsoleSimulator::StoreSessionAs(const std::string& path)
 {
     const QString target = QString::fromStdString(path);
     if (target != options_.ShowFile && !options_.ShowFile.isEmpty()) {
@@ -302,7 +304,7 @@ void tConsoleSimulator::StoreSessionAs(const std::string& path)
     Note(QStringLiteral("session stored as %1").arg(target));
 }
 
-void tConsoleSimulator::StorePresetsAs(const std::string& path)
+void ConsoleSimulator::StorePresetsAs(const std::string& path)
 {
     const QString target = QString::fromStdString(path);
     if (target != presetFile_ && !presetFile_.isEmpty()) {
@@ -315,13 +317,13 @@ void tConsoleSimulator::StorePresetsAs(const std::string& path)
     Note(QStringLiteral("presets stored as %1").arg(target));
 }
 
-void tConsoleSimulator::ShowProgress(const std::string& text, int maximum)
+void ConsoleSimulator::ShowProgress(const std::string& text, int maximum)
 {
     Progress = 0;
     Note(QStringLiteral("%1 (%2 blocks)").arg(QString::fromStdString(text)).arg(maximum));
 }
 
-void tConsoleSimulator::FileReceived(int kind, int code, const std::string& path)
+void ConsoleSimulator::FileReceived(int kind, int code, const std::string& path)
 {
     Note(QStringLiteral("received %1 (kind %2, code %3)").arg(QString::fromStdString(path)).arg(kind).arg(code));
 }

@@ -26,19 +26,19 @@ struct ConsoleOptions {
     int Kind = 1;
     int Version = ProtocolVersion;
     QString SessionName;
-    QString SessionPath; // the console's own path of the show, for the mirror check
-    QString ShowFile;    // a session file to load (its name and structure)
+    QString SessionPath;         // the console's own path of the show, for the mirror check
+    QString ShowFile;            // a session file to load (its name and structure)
     int WatchdogInterval = 2000; // ms between watchdog ticks
-    QString Disk;        // the console's disk: working files, and shows in its SHOWS folder
-    QString LogFile;     // the diagnostic log
-    bool Verbose = true; // events on standard output
+    QString Disk;                // the console's disk: working files, and shows in its SHOWS folder
+    QString LogFile;             // the diagnostic log
+    bool Verbose = true;         // events on standard output
 };
 
-class tConsoleSimulator : public QObject, public LinkHost, public LinkHandlers, public TransferHost {
+class ConsoleSimulator : public QObject, public LinkHost, public LinkHandlers, public TransferHost {
     Q_OBJECT
 public:
-    explicit tConsoleSimulator(ConsoleOptions options, QObject* parent = nullptr);
-    ~tConsoleSimulator() override;
+    explicit ConsoleSimulator(ConsoleOptions options, QObject* parent = nullptr);
+    ~ConsoleSimulator() override;
 
     // Loads the show (when given) and opens the sockets; returns what went wrong.
     QString Start();
@@ -47,7 +47,7 @@ public:
     // Runs one action now.
     void Perform(const ScriptAction& action);
 
-    tEthernet& Ethernet() { return *ethernet_; }
+    EthernetLink& Ethernet() { return *ethernet_; }
     QtLinkTransport& Transport() { return *transport_; }
     tTransfer& Transfer() { return *transfer_; }
     // The session file the console holds now, and its presets file (may not exist).
@@ -103,7 +103,7 @@ private:
 
     ConsoleOptions options_;
     std::unique_ptr<QtLinkTransport> transport_;
-    std::unique_ptr<tEthernet> ethernet_;
+    std::unique_ptr<EthernetLink> ethernet_;
     QElapsedTimer clock_;
     std::unique_ptr<tTransfer> transfer_;
     QString presetFile_;

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         }
     }
 
-    k7::tConsoleSimulator console(o);
+    k7::ConsoleSimulator console(o);
     const QString problem = console.Start();
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "k7console: %s\n", qPrintable(problem));

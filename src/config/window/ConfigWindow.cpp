@@ -45,7 +45,7 @@ void AddRow(QGridLayout* grid, const QString& label, std::initializer_list<QWidg
 
 } // namespace
 
-QSpinBox* TConfigForm::Spin(const char* name, const tSpinRange& range)
+QSpinBox* ConfigForm::Spin(const char* name, const SpinRange& range)
 {
     auto* spin = new QSpinBox;
     spin->setObjectName(name);
@@ -54,30 +54,31 @@ QSpinBox* TConfigForm::Spin(const char* name, const tSpinRange& range)
     return spin;
 }
 
-QCheckBox* TConfigForm::Check(const char* name, const QString& caption)
+QCheckBox* ConfigForm::Check(const char* name, const QString& caption)
 {
     auto* box = new QCheckBox(caption);
     box->setObjectName(name);
     return box;
 }
 
-QLineEdit* TConfigForm::Text(const char* name)
+QLineEdit* ConfigForm::Text(const char* name)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
     return edit;
 }
 
-TConfigForm::TConfigForm(tConfigUtility& utility, QWidget* parent) : QWidget(parent), utility_(utility)
+ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent), utility_(utility)
 {
     setWindowTitle("OrvantoConfig v 4.2");
     setObjectName("configForm");
-    chooseFile_ = [this](const QString& title, const QString& start, const QString& filter) -> std::optional<std::string> {
+    chooseFile_ = [this](const QString& title, const QString& start,
+                         const QString& filter) -> std::optional<std::string> {
         const QString chosen = QFileDialog::getOpenFileName(this, title, start, filter);
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
     };
-    tConfigState& s = utility_.state();
+    ConfigState& s = utility_.state();
 
     // Heading: the 50 pixels the roles panel leaves visible.
     auto* heading = new QWidget;
@@ -259,62 +260,67 @@ TConfigForm::TConfigForm(tConfigUtility& utility, QWidget* parent) : QWidget(par
     outer->addWidget(bodyWidget);
 
     // Field edits go to the state's rules.
-    auto spin = [this](QSpinBox* box, void (tConfigState::*set)(int)) {
+    auto spin = [this](QSpinBox* box, void (ConfigState::*set)(int)) {
         connect(box, &QSpinBox::valueChanged, this, [this, set](int v) { Edit([&] { (utility_.state().*set)(v); }); });
     };
-    spin(slaveCards_, &tConfigState::SetSlaveCards);
-    spin(madiCards_, &tConfigState::SetMadiCards);
-    spin(inputSurfaces_, &tConfigState::SetInputSurfaces);
-    spin(gpiCards_, &tConfigState::SetGpiCards);
-    spin(gpiPort_, &tConfigState::SetGpiPort);
-    spin(relayCards_, &tConfigState::SetRelayCards);
-    spin(relayPort_, &tConfigState::SetRelayPort);
-    spin(threshold_, &tConfigState::SetFaderThreshold);
-    spin(hysteresis_, &tConfigState::SetFaderHysteresis);
-    spin(opticalId_, &tConfigState::SetOpticalId);
-    auto plainSpin = [this](QSpinBox* box, int tConfigState::*field) {
-        connect(box, &QSpinBox::valueChanged, this, [this, field](int v) { Edit([&] { utility_.state().*field = v; }); });
+    spin(slaveCards_, &ConfigState::SetSlaveCards);
+    spin(madiCards_, &ConfigState::SetMadiCards);
+    spin(inputSurfaces_, &ConfigState::SetInputSurfaces);
+    spin(gpiCards_, &ConfigState::SetGpiCards);
+    spin(gpiPort_, &ConfigState::SetGpiPort);
+    spin(relayCards_, &ConfigState::SetRelayCards);
+    spin(relayPort_, &ConfigState::SetRelayPort);
+    spin(threshold_, &ConfigState::SetFaderThreshold);
+    spin(hysteresis_, &ConfigState::SetFaderHysteresis);
+    spin(opticalId_, &ConfigState::SetOpticalId);
+    auto plainSpin = [this](QSpinBox* box, int ConfigState::*field) {
+        connect(box, &QSpinBox::valueChanged, this,
+                [this, field](int v) { Edit([&] { utility_.state().*field = v; }); });
     };
-    plainSpin(tracks_, &tConfigState::tracksToArm);
-    plainSpin(overviewWidth_, &tConfigState::overviewWidth);
-    plainSpin(overviewHeight_, &tConfigState::overviewHeight);
-    auto plainCheck = [this](QCheckBox* box, bool tConfigState::*field) {
-        connect(box, &QCheckBox::toggled, this, [this, field](bool on) { Edit([&] { utility_.state().*field = on; }); });
+    plainSpin(tracks_, &ConfigState::tracksToArm);
+    plainSpin(overviewWidth_, &ConfigState::overviewWidth);
+    plainSpin(overviewHeight_, &ConfigState::overviewHeight);
+    auto plainCheck = [this](QCheckBox* box, bool ConfigState::*field) {
+        connect(box, &QCheckBox::toggled, this,
+                [this, field](bool on) { Edit([&] { utility_.state().*field = on; }); });
     };
-    plainCheck(audioEngine_, &tConfigState::audioEngine);
-    plainCheck(timecode_, &tConfigState::timecode);
-    plainCheck(deruRurodud_, &tConfigState::deruRurodud);
-    plainCheck(overview_, &tConfigState::overviewConnected);
-    plainCheck(connect_, &tConfigState::connect);
-    connect(onBoardFx_, &QCheckBox::toggled, this, [this](bool on) { Edit([&] { utility_.state().SetOnBoardFx(on); }); });
+    plainCheck(audioEngine_, &ConfigState::audioEngine);
+    plainCheck(timecode_, &ConfigState::timecode);
+    plainCheck(deruRurodud_, &ConfigState::deruRurodud);
+    plainCheck(overview_, &ConfigState::overviewConnected);
+    plainCheck(connect_, &ConfigState::connect);
+    connect(onBoardFx_, &QCheckBox::toggled, this,
+            [this](bool on) { Edit([&] { utility_.state().SetOnBoardFx(on); }); });
     connect(processing_, &QCheckBox::toggled, this,
             [this](bool on) { Edit([&] { utility_.state().SetProcessingChannels(on); }); });
     for (int n = 1; n <= 4; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
-        connect(ports_[i], &QCheckBox::toggled, this, [this, n](bool on) { Edit([&] { utility_.state().SetOpticalPort(n, on); }); });
-        connect(copies_[i], &QCheckBox::toggled, this, [this, n](bool on) { Edit([&] { utility_.state().SetCopyToMadi(n, on); }); });
+        connect(ports_[i], &QCheckBox::toggled, this,
+                [this, n](bool on) { Edit([&] { utility_.state().SetOpticalPort(n, on); }); });
+        connect(copies_[i], &QCheckBox::toggled, this,
+                [this, n](bool on) { Edit([&] { utility_.state().SetCopyToMadi(n, on); }); });
         connect(halves_[i], &QCheckBox::toggled, this,
                 [this, n](bool on) { Edit([&] { utility_.state().SetHalfConnected(n, on); }); });
     }
-    auto plainText = [this](QLineEdit* edit, std::string tConfigState::*field) {
+    auto plainText = [this](QLineEdit* edit, std::string ConfigState::*field) {
         connect(edit, &QLineEdit::textEdited, this,
                 [this, field](const QString& t) { Edit([&] { utility_.state().*field = t.toStdString(); }); });
     };
-    plainText(gpiScript_, &tConfigState::gpiScript);
-    plainText(orderLcrs_, &tConfigState::orderLcrs);
-    plainText(order51_, &tConfigState::order51);
-    plainText(order71_, &tConfigState::order71);
-    plainText(password_, &tConfigState::systemAccess);
+    plainText(gpiScript_, &ConfigState::gpiScript);
+    plainText(orderLcrs_, &ConfigState::orderLcrs);
+    plainText(order51_, &ConfigState::order51);
+    plainText(order71_, &ConfigState::order71);
+    plainText(password_, &ConfigState::systemAccess);
     connect(sockets_, &QLineEdit::textEdited, this,
             [this](const QString& t) { Edit([&] { utility_.state().SetSocketsFile(t.toStdString()); }); });
     connect(rate48_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.state().ChooseRate(false); }); });
     connect(rate96_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.state().ChooseRate(true); }); });
 
     // Commands
-    connect(ok, &QPushButton::clicked, this, &TConfigForm::OnOk);
-    connect(cancel, &QPushButton::clicked, this, &TConfigForm::OnCancel);
+    connect(ok, &QPushButton::clicked, this, &ConfigForm::OnOk);
+    connect(cancel, &QPushButton::clicked, this, &ConfigForm::OnCancel);
     connect(restore, &QPushButton::clicked, this, [this] { Edit([&] { utility_.Restore(); }); });
-    connect(editRig, &QPushButton::clicked, this, &TConfigForm::ShowRoles);
+    connect(editRig, &QPushButton::clicked, this, &ConfigForm::ShowRoles);
     connect(change, &QPushButton::clicked, this, [this] { utility_.ChangeNetwork(); });
     connect(editGpi, &QPushButton::clicked, this, [this] { Edit([&] { utility_.EditGpiScript(); }); });
     connect(editSockets, &QPushButton::clicked, this, [this] { Edit([&] { utility_.EditSocketsFile(); }); });
@@ -323,12 +329,12 @@ TConfigForm::TConfigForm(tConfigUtility& utility, QWidget* parent) : QWidget(par
     setFixedSize(sizeHint());
 
     // The roles panel lies over everything below the heading.
-    roles_ = new TRolesPanel(s, this);
+    roles_ = new ConsoleRolesPanel(s, this);
     roles_->setGeometry(0, 50, width(), height() - 50);
-    connect(roles_, &TRolesPanel::rolesChanged, this, &TConfigForm::Refresh);
-    connect(roles_, &TRolesPanel::editDetails, roles_, &QWidget::hide);
-    connect(roles_, &TRolesPanel::okPressed, this, &TConfigForm::OnOk);
-    connect(roles_, &TRolesPanel::cancelPressed, this, &TConfigForm::OnCancel);
+    connect(roles_, &ConsoleRolesPanel::rolesChanged, this, &ConfigForm::Refresh);
+    connect(roles_, &ConsoleRolesPanel::editDetails, roles_, &QWidget::hide);
+    connect(roles_, &ConsoleRolesPanel::okPressed, this, &ConfigForm::OnOk);
+    connect(roles_, &ConsoleRolesPanel::cancelPressed, this, &ConfigForm::OnCancel);
     if (roles_->sizeHint().height() > roles_->height()) {
         setFixedSize(width(), 50 + roles_->sizeHint().height());
         roles_->setGeometry(0, 50, width(), height() - 50);
@@ -337,18 +343,18 @@ TConfigForm::TConfigForm(tConfigUtility& utility, QWidget* parent) : QWidget(par
     roles_->setVisible(s.ShowRolesAtStart());
 }
 
-void TConfigForm::Edit(const std::function<void()>& change)
+void ConfigForm::Edit(const std::function<void()>& change)
 {
     if (refreshing_) return;
     change();
     Refresh();
 }
 
-void TConfigForm::Refresh()
+void ConfigForm::Refresh()
 {
     refreshing_ = true;
-    const tConfigState& s = utility_.state();
-    const tFieldEnables& e = s.enables();
+    const ConfigState& s = utility_.state();
+    const FieldEnables& e = s.enables();
     slaveCards_->setValue(s.slaveCards());
     madiCards_->setValue(s.madiCards());
     madiCards_->setEnabled(e.madiCards);
@@ -398,30 +404,32 @@ void TConfigForm::Refresh()
     refreshing_ = false;
 }
 
-bool TConfigForm::eventFilter(QObject* watched, QEvent* event)
+bool ConfigForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == gpiScript_) ChooseGpiScript();
-        else if (watched == sockets_) ChooseSocketsFile();
+        if (watched == gpiScript_)
+            ChooseGpiScript();
+        else if (watched == sockets_)
+            ChooseSocketsFile();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TConfigForm::ChooseGpiScript()
+void ConfigForm::ChooseGpiScript()
 {
     const QString start = Q((utility_.installation().folder / utility_.state().gpiScript).string());
     const auto chosen = chooseFile_("Select GPI Script file", start, "Script files (*.txt);;All files (*.*)");
     Edit([&] { utility_.GpiScriptChosen(chosen); });
 }
 
-void TConfigForm::ChooseSocketsFile()
+void ConfigForm::ChooseSocketsFile()
 {
     const QString start = Q((utility_.installation().folder / utility_.state().socketsFile()).string());
     const auto chosen = chooseFile_("Select Sockets file", start, "Sockets files (*.skt)");
     Edit([&] { utility_.SocketsFileChosen(chosen); });
 }
 
-void TConfigForm::ShowRoles()
+void ConfigForm::ShowRoles()
 {
     utility_.state().OpenRolesPanel();
     roles_->Refresh();
@@ -429,19 +437,21 @@ void TConfigForm::ShowRoles()
     roles_->raise();
 }
 
-void TConfigForm::OnOk()
+void ConfigForm::OnOk()
 {
-    if (utility_.Ok()) close();
-    else Refresh();
+    if (utility_.Ok())
+        close();
+    else
+        Refresh();
 }
 
-void TConfigForm::OnCancel()
+void ConfigForm::OnCancel()
 {
     utility_.Cancel();
     close();
 }
 
-void TConfigForm::closeEvent(QCloseEvent* event)
+void ConfigForm::closeEvent(QCloseEvent* event)
 {
     // Closing the window is Cancel.
     if (!utility_.finished()) utility_.Cancel();

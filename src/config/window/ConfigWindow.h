@@ -16,21 +16,21 @@ class QSpinBox;
 
 namespace k7 {
 
-class tConfigUtility;
-class TRolesPanel;
-struct tSpinRange;
+class ConfigUtility;
+class ConsoleRolesPanel;
+struct SpinRange;
 
-class TConfigForm : public QWidget {
+class ConfigForm : public QWidget {
     Q_OBJECT
 public:
     // Asks for a file: (title, start path, filter) -> the chosen path, or none.
     using FileChooser = std::function<std::optional<std::string>(const QString&, const QString&, const QString&)>;
 
-    explicit TConfigForm(tConfigUtility& utility, QWidget* parent = nullptr);
+    explicit ConfigForm(ConfigUtility& utility, QWidget* parent = nullptr);
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     // Shows every field as the state has it.
     void Refresh();
-    TRolesPanel* rolesPanel() const { return roles_; }
+    ConsoleRolesPanel* rolesPanel() const { return roles_; }
 
 signals:
     // OK or Cancel has run: the utility is done.
@@ -41,7 +41,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QSpinBox* Spin(const char* name, const tSpinRange& range);
+    QSpinBox* Spin(const char* name, const SpinRange& range);
     QCheckBox* Check(const char* name, const QString& caption);
     QLineEdit* Text(const char* name);
     // Runs an edit on the state, then shows the state.
@@ -52,7 +52,7 @@ private:
     void ChooseGpiScript();
     void ChooseSocketsFile();
 
-    tConfigUtility& utility_;
+    ConfigUtility& utility_;
     FileChooser chooseFile_;
     bool refreshing_ = false;
 
@@ -74,7 +74,7 @@ private:
     std::array<QCheckBox*, 4> ports_{}, copies_{}, halves_{};
     QSpinBox* opticalId_ = nullptr;
     QLineEdit* password_ = nullptr;
-    TRolesPanel* roles_ = nullptr;
+    ConsoleRolesPanel* roles_ = nullptr;
 };
 
 } // namespace k7

@@ -31,20 +31,20 @@ QString MessageText(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
 }
 
-bool tQtConfigPlatform::StartProgram(const fs::path& program, const std::vector<std::string>& args,
-                                     const fs::path& workingFolder)
+bool QtConfigPlatform::StartProgram(const fs::path& program, const std::vector<std::string>& args,
+                                    const fs::path& workingFolder)
 {
     QStringList list;
     for (const auto& a : args) list << QString::fromStdString(a);
     return QProcess::startDetached(ToQString(program), list, ToQString(workingFolder));
 }
 
-bool tQtConfigPlatform::OpenInTextEditor(const fs::path& file)
+bool QtConfigPlatform::OpenInTextEditor(const fs::path& file)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(file)));
 }
 
-bool tQtConfigPlatform::OpenNetworkSettings()
+bool QtConfigPlatform::OpenNetworkSettings()
 {
     const std::pair<const char*, QStringList> tools[] = {
         {"nm-connection-editor", {}},
@@ -58,9 +58,9 @@ bool tQtConfigPlatform::OpenNetworkSettings()
     return false;
 }
 
-void tQtConfigPlatform::Pause(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+void QtConfigPlatform::Pause(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
 
-std::optional<std::array<uint8_t, 4>> tQtConfigPlatform::LocalAddress()
+std::optional<std::array<uint8_t, 4>> QtConfigPlatform::LocalAddress()
 {
     // The first IPv4 address of an interface that is up, looked up locally (no name service).
     std::optional<std::array<uint8_t, 4>> loopback;
@@ -81,7 +81,7 @@ std::optional<std::array<uint8_t, 4>> tQtConfigPlatform::LocalAddress()
     return loopback;
 }
 
-std::vector<int> tProcessSurfaceServer::FindServers() const
+std::vector<int> ProcessSurfaceServer::FindServers() const
 {
     std::vector<int> pids;
     std::error_code ec;
@@ -105,14 +105,14 @@ std::vector<int> tProcessSurfaceServer::FindServers() const
     return pids;
 }
 
-bool tProcessSurfaceServer::IsRunning() { return !FindServers().empty(); }
+bool ProcessSurfaceServer::IsRunning() { return !FindServers().empty(); }
 
-void tProcessSurfaceServer::AskToClose()
+void ProcessSurfaceServer::AskToClose()
 {
     for (int pid : FindServers()) ::kill(pid, SIGTERM);
 }
 
-bool tProcessSurfaceServer::WaitUntilClosed(int milliseconds)
+bool ProcessSurfaceServer::WaitUntilClosed(int milliseconds)
 {
     for (int waited = 0;; waited += 100) {
         if (FindServers().empty()) return true;
@@ -121,14 +121,11 @@ bool tProcessSurfaceServer::WaitUntilClosed(int milliseconds)
     }
 }
 
-void tMessageBoxUser::ShowMessage(std::string_view text)
-{
-    QMessageBox::information(parent_, Title, MessageText(text));
-}
+void MessageBoxUser::ShowMessage(std::string_view text) { QMessageBox::information(parent_, Title, MessageText(text)); }
 
-void tMessageBoxUser::ShowError(std::string_view text) { QMessageBox::critical(parent_, Title, MessageText(text)); }
+void MessageBoxUser::ShowError(std::string_view text) { QMessageBox::critical(parent_, Title, MessageText(text)); }
 
-bool tMessageBoxUser::AskYesNo(std::string_view text)
+bool MessageBoxUser::AskYesNo(std::string_view text)
 {
     return QMessageBox::question(parent_, Title, MessageText(text), QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;

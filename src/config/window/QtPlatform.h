@@ -9,7 +9,7 @@
 
 namespace k7 {
 
-class tQtConfigPlatform : public tConfigPlatform {
+class QtConfigPlatform : public ConfigPlatform {
 public:
     bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::filesystem::path& workingFolder) override;
@@ -21,9 +21,9 @@ public:
 
 // The surface server is the process running the program folder's "Surfaces.exe" (directly or
 // through a loader that names it on its command line). It is asked to close with SIGTERM.
-class tProcessSurfaceServer : public tSurfaceServer {
+class ProcessSurfaceServer : public SurfaceServer {
 public:
-    explicit tProcessSurfaceServer(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    explicit ProcessSurfaceServer(std::filesystem::path folder) : folder_(std::move(folder)) {}
     bool IsRunning() override;
     void AskToClose() override;
     bool WaitUntilClosed(int milliseconds) override;
@@ -33,7 +33,7 @@ private:
     std::filesystem::path folder_;
 };
 
-class tMessageBoxUser : public tConfigUser {
+class MessageBoxUser : public ConfigUser {
 public:
     void setParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(std::string_view text) override;

@@ -13,8 +13,8 @@ namespace k7 {
 
 namespace {
 
-const char* const RoleCaptions[RoleCount] = {"FOH Main",  "FOH Mirror",    "Remote PC",        "K7 XR / RC",
-                                             "MON Main",  "MON Mirror",    "Remote PC",        "Standalone PC",
+const char* const RoleCaptions[RoleCount] = {"FOH Main",   "FOH Mirror",       "Remote PC",       "K7 XR / RC",
+                                             "MON Main",   "MON Mirror",       "Remote PC",       "Standalone PC",
                                              "K7 XR / RC", "Redundant Engine", "Redundant Engine"};
 
 QLabel* Heading(const QString& title, const QString& note)
@@ -26,7 +26,7 @@ QLabel* Heading(const QString& title, const QString& note)
 
 } // namespace
 
-TRolesPanel::TRolesPanel(tConfigState& state, QWidget* parent) : QFrame(parent), state_(state)
+ConsoleRolesPanel::ConsoleRolesPanel(ConfigState& state, QWidget* parent) : QFrame(parent), state_(state)
 {
     setObjectName("rolesPanel");
     setFrameShape(QFrame::NoFrame);
@@ -110,13 +110,13 @@ TRolesPanel::TRolesPanel(tConfigState& state, QWidget* parent) : QFrame(parent),
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    connect(details, &QPushButton::clicked, this, &TRolesPanel::editDetails);
-    connect(ok, &QPushButton::clicked, this, &TRolesPanel::okPressed);
-    connect(cancel, &QPushButton::clicked, this, &TRolesPanel::cancelPressed);
+    connect(details, &QPushButton::clicked, this, &ConsoleRolesPanel::editDetails);
+    connect(ok, &QPushButton::clicked, this, &ConsoleRolesPanel::okPressed);
+    connect(cancel, &QPushButton::clicked, this, &ConsoleRolesPanel::cancelPressed);
     Refresh();
 }
 
-void TRolesPanel::Refresh()
+void ConsoleRolesPanel::Refresh()
 {
     for (int r = 0; r < RoleCount; ++r) {
         QToolButton* mine = thisOne_[static_cast<size_t>(r)];

@@ -11,12 +11,12 @@ class QToolButton;
 
 namespace k7 {
 
-class tConfigState;
+class ConfigState;
 
-class TRolesPanel : public QFrame {
+class ConsoleRolesPanel : public QFrame {
     Q_OBJECT
 public:
-    TRolesPanel(tConfigState& state, QWidget* parent);
+    ConsoleRolesPanel(ConfigState& state, QWidget* parent);
     // Shows the role buttons as the state has them.
     void Refresh();
 
@@ -27,9 +27,9 @@ signals:
     void cancelPressed();
 
 private:
-    tConfigState& state_;
-    std::array<QPushButton*, 11> present_{};  // no present button for role 7
-    std::array<QToolButton*, 11> thisOne_{};  // role 7: the "Standalone PC" button
+    ConfigState& state_;
+    std::array<QPushButton*, 11> present_{}; // no present button for role 7
+    std::array<QToolButton*, 11> thisOne_{}; // role 7: the "Standalone PC" button
 };
 
 } // namespace k7

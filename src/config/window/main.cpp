@@ -24,9 +24,12 @@ int main(int argc, char* argv[])
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == "--folder" && i + 1 < args.size()) folder = args[++i];
-        else if (a.startsWith("--folder=")) folder = a.mid(9);
-        else if (exitProgram.isEmpty() && !a.startsWith("--")) exitProgram = a;
+        if (a == "--folder" && i + 1 < args.size())
+            folder = args[++i];
+        else if (a.startsWith("--folder="))
+            folder = a.mid(9);
+        else if (exitProgram.isEmpty() && !a.startsWith("--"))
+            exitProgram = a;
     }
     if (folder.isEmpty()) folder = QApplication::applicationDirPath();
     folder = QDir(folder).absolutePath();
@@ -37,15 +40,15 @@ int main(int argc, char* argv[])
         QMessageBox::critical(nullptr, "OrvantoConfig", k7::MessageText(k7::NoConsoleMessage));
         return 1;
     }
-    k7::tQtConfigPlatform platform;
-    k7::tProcessSurfaceServer surfaceServer(installation->folder);
-    k7::tMessageBoxUser user;
-    k7::tConfigUtility utility(*installation, exitProgram.toStdString(), platform, surfaceServer, user);
+    k7::QtConfigPlatform platform;
+    k7::ProcessSurfaceServer surfaceServer(installation->folder);
+    k7::MessageBoxUser user;
+    k7::ConfigUtility utility(*installation, exitProgram.toStdString(), platform, surfaceServer, user);
     if (!utility.Start()) return 1;
 
-    k7::TConfigForm form(utility);
+    k7::ConfigForm form(utility);
     user.setParent(&form);
-    QObject::connect(&form, &k7::TConfigForm::finished, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&form, &k7::ConfigForm::finished, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return QApplication::exec();
 }

@@ -23,8 +23,7 @@ int ErrorEvent(QAbstractSocket::SocketError error, QAbstractSocket::SocketState 
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::NetworkError:
-        return state == QAbstractSocket::ConnectedState ? EventSend : EventConnect;
+    case QAbstractSocket::NetworkError: return state == QAbstractSocket::ConnectedState ? EventSend : EventConnect;
     case QAbstractSocket::HostNotFoundError: return EventLookup;
     case QAbstractSocket::RemoteHostClosedError: return EventDisconnect;
     case QAbstractSocket::SocketTimeoutError: return EventConnect;
@@ -38,11 +37,14 @@ void LinkEndpoint::ApplyEnvironment()
 {
     if (qEnvironmentVariableIsSet("K7_LINK_ADDRESS")) Address = qEnvironmentVariable("K7_LINK_ADDRESS").trimmed();
     if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST")) Broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();
-    if (qEnvironmentVariableIsSet("K7_LINK_TCP_PORT")) TcpPort = PortFrom(qEnvironmentVariable("K7_LINK_TCP_PORT"), TcpPort);
-    if (qEnvironmentVariableIsSet("K7_LINK_UDP_PORT")) UdpPort = PortFrom(qEnvironmentVariable("K7_LINK_UDP_PORT"), UdpPort);
+    if (qEnvironmentVariableIsSet("K7_LINK_TCP_PORT"))
+        TcpPort = PortFrom(qEnvironmentVariable("K7_LINK_TCP_PORT"), TcpPort);
+    if (qEnvironmentVariableIsSet("K7_LINK_UDP_PORT"))
+        UdpPort = PortFrom(qEnvironmentVariable("K7_LINK_UDP_PORT"), UdpPort);
 }
 
-QtLinkTransport::QtLinkTransport(LinkEndpoint endpoint, QObject* parent) : QObject(parent), endpoint_(std::move(endpoint))
+QtLinkTransport::QtLinkTransport(LinkEndpoint endpoint, QObject* parent)
+    : QObject(parent), endpoint_(std::move(endpoint))
 {
     if (!endpoint_.Address.isEmpty()) own_.setAddress(endpoint_.Address);
     broadcast_.setAddress(endpoint_.Broadcast);
@@ -63,14 +65,15 @@ QtLinkTransport::~QtLinkTransport()
 
 uint32_t QtLinkTransport::FindOwnAddress() const
 {
-    if (!endpoint_.Address.isEmpty()) return own_.protocol() == QAbstractSocket::IPv4Protocol ? own_.toIPv4Address() : 0;
+    if (!endpoint_.Address.isEmpty())
+        return own_.protocol() == QAbstractSocket::IPv4Protocol ? own_.toIPv4Address() : 0;
     const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName().left(127));
     for (const QHostAddress& a : info.addresses())
         if (a.protocol() == QAbstractSocket::IPv4Protocol) return a.toIPv4Address();
     return 0;
 }
 
-QString QtLinkTransport::Start(tEthernet& link)
+QString QtLinkTransport::Start(EthernetLink& link)
 {
     link_ = &link;
     if (!endpoint_.Address.isEmpty() && own_.protocol() != QAbstractSocket::IPv4Protocol)
@@ -214,8 +217,8 @@ void QtLinkTransport::ReadStream(SocketHandle stream)
     qint64 budget = ReadBudget;
     std::vector<uint8_t> chunk(64 * 1024);
     while (s && budget > 0 && s->bytesAvailable() > 0 && incoming_.count(stream)) {
-        const qint64 n = s->read(reinterpret_cast<char*>(chunk.data()),
-                                 std::min<qint64>(static_cast<qint64>(chunk.size()), budget));
+        const qint64 n =
+            s->read(reinterpret_cast<char*>(chunk.data()), std::min<qint64>(static_cast<qint64>(chunk.size()), budget));
         if (n <= 0) break;
         budget -= n;
         if (deaf_) continue;
@@ -223,7 +226,8 @@ void QtLinkTransport::ReadStream(SocketHandle stream)
     }
     // The rest after other events have had their turn.
     if (s && s->bytesAvailable() > 0 && incoming_.count(stream))
-        QMetaObject::invokeMethod(this, [this, stream] { ReadStream(stream); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, stream] { ReadStream(stream); }, Qt::QueuedConnection);
 }
 
 void QtLinkTransport::CloseIncoming(SocketHandle stream)
@@ -244,7 +248,8 @@ void QtLinkTransport::ReadDatagrams()
         const QNetworkDatagram d = udp_->receiveDatagram();
         const QByteArray data = d.data();
         if (link_ && !deaf_)
-            link_->DatagramReceived({reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())});
+            link_->DatagramReceived(
+                {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())});
     }
 }
 

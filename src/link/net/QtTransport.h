@@ -25,11 +25,11 @@ namespace k7 {
 
 // Where the link listens and broadcasts.
 struct LinkEndpoint {
-    QString Address;                                   // own IPv4; empty: all addresses
+    QString Address; // own IPv4; empty: all addresses
     QString Broadcast = QStringLiteral("255.255.255.255");
     int TcpPort = 2026;
     int UdpPort = 2027;
-    int PresenceInterval = 2000;                       // ms
+    int PresenceInterval = 2000; // ms
 
     // K7_LINK_ADDRESS, K7_LINK_BROADCAST, K7_LINK_TCP_PORT and K7_LINK_UDP_PORT
     // override the values given.
@@ -55,7 +55,7 @@ public:
     uint32_t FindOwnAddress() const;
     // Opens the TCP server and the UDP endpoint and starts delivering events to
     // `link`. Returns an empty text, or what went wrong in the user's words.
-    QString Start(tEthernet& link);
+    QString Start(EthernetLink& link);
     bool Listening() const;
     // Presence every PresenceInterval ms (the first one now), unless the own
     // address is 0 or 127.0.0.1.
@@ -87,7 +87,7 @@ private:
     LinkEndpoint endpoint_;
     QHostAddress own_;
     QHostAddress broadcast_;
-    tEthernet* link_ = nullptr;
+    EthernetLink* link_ = nullptr;
     QTcpServer* server_ = nullptr;
     QUdpSocket* udp_ = nullptr;
     QTimer presence_;
