@@ -18,7 +18,7 @@ ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(win
     transport_ = std::make_unique<QtLinkTransport>(std::move(endpoint));
     ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     clock_.start();
-    transfer_ = std::make_unique<tTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
     ethernet_->SetHandlers(transfer_.get());
     RequestSession = [this](int c) { transfer_->RequestFile(c, KindPresets, CodeSynchronise, {}); };
     SendSession = [this](int c) { transfer_->SendFile(c, KindPresets, CodeSynchronise, {}); };

@@ -32,7 +32,7 @@ public:
     EthernetLink& Ethernet() { return *ethernet_; }
     QtLinkTransport& Transport() { return *transport_; }
     ConnectionsForm* Dialog() const { return dialog_; }
-    tTransfer& Transfer() { return *transfer_; }
+    SessionTransfer& Transfer() { return *transfer_; }
     // Shows the dialog; replaceable so that tests can answer it. True: OK.
     std::function<bool()> RunDialog;
     // Session transfer plugs in here: start loading from / sending to a connection.
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<QtLinkTransport> transport_;
     std::unique_ptr<EthernetLink> ethernet_;
     QElapsedTimer clock_;
-    std::unique_ptr<tTransfer> transfer_;
+    std::unique_ptr<SessionTransfer> transfer_;
     ConnectionsForm* dialog_ = nullptr;
     QLabel* status_ = nullptr;
     QString problem_;

@@ -101,7 +101,7 @@ std::string TransferHost::PeerName(const std::string& localPath) const
     return fs::path(localPath).filename().string().substr(0, FileNameField - 1);
 }
 
-tTransfer::tTransfer(EthernetLink& link, TransferHost& host, Clock clock)
+SessionTransfer::SessionTransfer(EthernetLink& link, TransferHost& host, Clock clock)
     : link_(link), host_(host), clock_(std::move(clock))
 {
     PickId = [] {
@@ -110,12 +110,12 @@ tTransfer::tTransfer(EthernetLink& link, TransferHost& host, Clock clock)
     };
 }
 
-tTransfer::~tTransfer()
+SessionTransfer::~SessionTransfer()
 {
     if (Receiving()) ::unlink(partPath_.c_str());
 }
 
-void tTransfer::SendFile(int connection, int kind, int code, const std::string& path)
+void SessionTransfer::SendFile(int connection, int kind, int code, const std::string& path)
 {
     if (Running()) {
         host_.ShowUserMessage(BusyText);
@@ -133,7 +133,7 @@ void tTransfer::SendFile(int connection, int kind, int code, const std::string& 
     SendBlock(connection, kind, code, 0);
 }
 
-void tTransfer::SendBlock(int connection, int kind, int code, int n)
+void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
 {
     if (n == 0 && !record_) {
         record_.emplace();
@@ -184,17 +184,17 @@ void tTransfer::SendBlock(int connection, int kind, int code, int n)
     deadline_ = Now() + TransferTimeoutMs;
 }
 
-void tTransfer::RequestFile(int connection, int kind, int code, const std::string& name)
+void SessionTransfer::RequestFile(int connection, int kind, int code, const std::string& name)
 {
     SendTextMessage(connection, SubFileRequest, kind, code, name);
 }
 
-void tTransfer::SendFileNotice(int connection, int kind, int code, const std::string& path)
+void SessionTransfer::SendFileNotice(int connection, int kind, int code, const std::string& path)
 {
     SendTextMessage(connection, SubFileNotice, kind, code, path);
 }
 
-void tTransfer::SendTextMessage(int connection, int sub, int kind, int code, const std::string& text)
+void SessionTransfer::SendTextMessage(int connection, int sub, int kind, int code, const std::string& text)
 {
     const std::string t = text.substr(0, MaxPayloadLength - 2);
     NetMessage m = MakeMessage(TypeFile, static_cast<int>(t.size()) + 2); // the text, its NUL and a spare byte
@@ -206,7 +206,7 @@ void tTransfer::SendTextMessage(int connection, int sub, int kind, int code, con
     link_.SendMessage(std::move(m));
 }
 
-void tTransfer::FileMessage(int connection, const NetMessage& m)
+void SessionTransfer::FileMessage(int connection, const NetMessage& m)
 {
     switch (m.Sub()) {
     case SubFileRequest: FileRequest(connection, m); break;
@@ -219,7 +219,7 @@ void tTransfer::FileMessage(int connection, const NetMessage& m)
     }
 }
 
-std::optional<std::string> tTransfer::ReceiveTarget(int kind, const std::string& fileName) const
+std::optional<std::string> SessionTransfer::ReceiveTarget(int kind, const std::string& fileName) const
 {
     const PeerFolders folders = host_.Folders();
     if (kind == KindSession) return folders.WorkingSession;
@@ -233,7 +233,7 @@ std::optional<std::string> tTransfer::ReceiveTarget(int kind, const std::string&
     return ConfinePeerName(fileName, folders);
 }
 
-void tTransfer::FileBlock(int c, const NetMessage& m)
+void SessionTransfer::FileBlock(int c, const NetMessage& m)
 {
     const std::optional<TransferHeader> header = TransferHeader::Read(m);
     const int dataBytes = m.Length() - BlockAckLength;
@@ -298,7 +298,7 @@ void tTransfer::FileBlock(int c, const NetMessage& m)
     deadline_ = Now() + TransferTimeoutMs;
 }
 
-void tTransfer::Acknowledge(int c, const NetMessage& block, const TransferHeader& header, bool reject)
+void SessionTransfer::Acknowledge(int c, const NetMessage& block, const TransferHeader& header, bool reject)
 {
     const bool mismatch = !record_ || record_->TransferId != header.TransferId || c != connection_;
     TransferHeader ack = header;
@@ -310,7 +310,7 @@ void tTransfer::Acknowledge(int c, const NetMessage& block, const TransferHeader
     SendAck(c, block, ack);
 }
 
-void tTransfer::SendAck(int c, const NetMessage& block, const TransferHeader& ack)
+void SessionTransfer::SendAck(int c, const NetMessage& block, const TransferHeader& ack)
 {
     NetMessage m = MakeMessage(TypeFile, TransferHeaderSize);
     m.SetSub(SubBlockAck);
@@ -321,7 +321,7 @@ void tTransfer::SendAck(int c, const NetMessage& block, const TransferHeader& ac
     link_.SendMessage(std::move(m));
 }
 
-void tTransfer::BlockAck(int c, const NetMessage& m)
+void SessionTransfer::BlockAck(int c, const NetMessage& m)
 {
     const std::optional<TransferHeader> header = TransferHeader::Read(m);
     // Only the receiver of the running outgoing transfer steers it.
@@ -349,7 +349,7 @@ void tTransfer::BlockAck(int c, const NetMessage& m)
         SendFileNotice(c, kind, code, fileName);
 }
 
-void tTransfer::FileRequest(int c, const NetMessage& m)
+void SessionTransfer::FileRequest(int c, const NetMessage& m)
 {
     const std::string name = m.Text(MessageHeaderSize);
     if (name.empty()) {
@@ -360,7 +360,7 @@ void tTransfer::FileRequest(int c, const NetMessage& m)
         SendFile(c, m.Kind(), m.Code(), *local);
 }
 
-void tTransfer::FileNotice(int c, const NetMessage& m)
+void SessionTransfer::FileNotice(int c, const NetMessage& m)
 {
     const int kind = m.Kind(), code = m.Code();
     const std::string peerPath = m.Text(MessageHeaderSize);
@@ -399,7 +399,7 @@ void tTransfer::FileNotice(int c, const NetMessage& m)
     }
 }
 
-void tTransfer::NoticeQuery(int c, const NetMessage& m)
+void SessionTransfer::NoticeQuery(int c, const NetMessage& m)
 {
     if (m.Kind() == KindSession)
         SendFileNotice(c, KindSession, CodeLoadRequest, host_.PeerName(host_.Folders().WorkingSession));
@@ -407,7 +407,7 @@ void tTransfer::NoticeQuery(int c, const NetMessage& m)
         SendFileNotice(c, m.Kind(), CodeLoadRequest, m.Text(MessageHeaderSize));
 }
 
-void tTransfer::NoticeDone(int c, const NetMessage& m)
+void SessionTransfer::NoticeDone(int c, const NetMessage& m)
 {
     if (m.Kind() != KindSession) return;
     SendFileNotice(c, KindSessionName, CodeStoredAs, host_.PeerName(host_.SessionFilename()));
@@ -415,24 +415,24 @@ void tTransfer::NoticeDone(int c, const NetMessage& m)
     host_.SessionsMatch();
 }
 
-void tTransfer::LinkStatusReceived(int connection)
+void SessionTransfer::LinkStatusReceived(int connection)
 {
     if (connection == connection_ && deadline_ != 0 && Now() > deadline_) Fail();
 }
 
-void tTransfer::ConnectionLost(int connection)
+void SessionTransfer::ConnectionLost(int connection)
 {
     if (Running() && connection == connection_) Fail();
 }
 
-void tTransfer::Fail()
+void SessionTransfer::Fail()
 {
     host_.ShowUserMessage(FailureText);
     host_.HideProgress();
     Release();
 }
 
-void tTransfer::Release()
+void SessionTransfer::Release()
 {
     if (Receiving()) ::unlink(partPath_.c_str());
     record_.reset();

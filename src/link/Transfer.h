@@ -99,11 +99,11 @@ public:
     virtual void FileReceived(int /*kind*/, int /*code*/, const std::string& /*path*/) {}
 };
 
-class tTransfer : public LinkHandlers {
+class SessionTransfer : public LinkHandlers {
 public:
     using Clock = std::function<int64_t()>; // milliseconds
-    tTransfer(EthernetLink& link, TransferHost& host, Clock clock);
-    ~tTransfer() override;
+    SessionTransfer(EthernetLink& link, TransferHost& host, Clock clock);
+    ~SessionTransfer() override;
 
     // `SendFile` (connection, kind, code, path): an empty path sends the open
     // show's session (kind 0) or presets (kind 3) through the working files.

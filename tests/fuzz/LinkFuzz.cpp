@@ -37,7 +37,7 @@ public:
     {
         if (Transfer) Transfer->ConnectionLost(c);
     }
-    tTransfer* Transfer = nullptr;
+    SessionTransfer* Transfer = nullptr;
     void MirrorRequest(int, const NetMessage& m) override { Read(m); }
     void LiveValueBlock(int, const NetMessage& m) override { Read(m); }
     void TimecodeMessage(int, const NetMessage& m) override { Read(m); }
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
     test::RecordingTransferHost files(home);
     int64_t now = 0;
-    tTransfer transfer(link, files, [&now] { return now += 700; });
+    SessionTransfer transfer(link, files, [&now] { return now += 700; });
     handlers.Transfer = &transfer;
     link.Connections().SetQueueLimit(4096);
     NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Fuzz");

@@ -73,7 +73,7 @@ struct TransferSide {
     RecordingHost Host;
     RecordingTransferHost Files;
     EthernetLink Link;
-    tTransfer Transfer;
+    SessionTransfer Transfer;
     std::map<uint32_t, size_t> Consumed; // messages to each peer already carried
 
     // The messages sent to `peer` since the last call.

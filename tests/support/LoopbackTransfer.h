@@ -17,7 +17,7 @@ struct LoopbackPeer : LinkHandlers {
     std::unique_ptr<RecordingTransferHost> files;
     std::unique_ptr<QtLinkTransport> transport;
     std::unique_ptr<EthernetLink> link;
-    std::unique_ptr<tTransfer> transfer;
+    std::unique_ptr<SessionTransfer> transfer;
     QElapsedTimer clock;
     std::vector<NetMessage> FileMessages;
     QString Problem; // why the sockets could not open
@@ -30,7 +30,7 @@ struct LoopbackPeer : LinkHandlers {
         transport = std::make_unique<QtLinkTransport>(endpoint);
         link = std::make_unique<EthernetLink>(*transport, host, transport->FindOwnAddress());
         clock.start();
-        transfer = std::make_unique<tTransfer>(*link, *files, [this] { return clock.elapsed() + 1; });
+        transfer = std::make_unique<SessionTransfer>(*link, *files, [this] { return clock.elapsed() + 1; });
         link->SetHandlers(this);
         Problem = transport->Start(*link);
         if (Problem.isEmpty()) transport->StartPresence();

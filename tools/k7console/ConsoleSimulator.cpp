@@ -22,7 +22,7 @@ ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
                          static_cast<uint16_t>(options_.Version));
     ethernet_->SetHandlers(this);
     clock_.start();
-    transfer_ = std::make_unique<tTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
     if (options_.Disk.isEmpty())
         options_.Disk = QDir::temp().filePath(QStringLiteral("k7console-") + options_.Endpoint.Address);
     QDir().mkpath(QDir(options_.Disk).filePath(QStringLiteral("SHOWS")));

@@ -49,7 +49,7 @@ public:
 
     EthernetLink& Ethernet() { return *ethernet_; }
     QtLinkTransport& Transport() { return *transport_; }
-    tTransfer& Transfer() { return *transfer_; }
+    SessionTransfer& Transfer() { return *transfer_; }
     // The session file the console holds now, and its presets file (may not exist).
     const QString& ShowFile() const { return options_.ShowFile; }
     const QString& PresetFile() const { return presetFile_; }
@@ -105,7 +105,7 @@ private:
     std::unique_ptr<QtLinkTransport> transport_;
     std::unique_ptr<EthernetLink> ethernet_;
     QElapsedTimer clock_;
-    std::unique_ptr<tTransfer> transfer_;
+    std::unique_ptr<SessionTransfer> transfer_;
     QString presetFile_;
     Show show_;
     bool showLoaded_ = false;
