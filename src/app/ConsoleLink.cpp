@@ -1,11 +1,13 @@
 #include "app/ConsoleLink.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
 
 #include "app/ConnectionsForm.h"
 #include "app/Main.h"
+#include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
 #include "show/Show.h"
 
@@ -15,6 +17,11 @@ ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(win
 {
     transport_ = std::make_unique<QtLinkTransport>(std::move(endpoint));
     ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
+    clock_.start();
+    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    ethernet_->SetHandlers(transfer_.get());
+    RequestSession = [this](int c) { transfer_->RequestFile(c, KindPresets, CodeSynchronise, {}); };
+    SendSession = [this](int c) { transfer_->SendFile(c, KindPresets, CodeSynchronise, {}); };
     dialog_ = new ConnectionsForm(&window_);
     RunDialog = [this] { return dialog_->exec() == QDialog::Accepted; };
 }
@@ -115,6 +122,38 @@ void ConsoleLink::ConsoleOnline(bool wanted)
 }
 
 void ConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(text); }
+
+void ConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
+{
+    transfer_->SendFileNotice(AllConnections, kind, code, PeerName(path));
+}
+
+PeerFolders ConsoleLink::Folders() const
+{
+    const QString shows = QDir::cleanPath(QDir(window_.ShowsFolder()).absolutePath());
+    return {shows.toStdString(), window_.Paths().workingSessionPath().toStdString(),
+            window_.Paths().workingPresetPath().toStdString()};
+}
+
+std::string ConsoleLink::SessionFilename() const { return window_.SessionFilename().toStdString(); }
+std::string ConsoleLink::PresetFilename() const { return window_.PresetFilename().toStdString(); }
+void ConsoleLink::PrepareWorkingSession() { window_.PrepareWorkingFile(false); }
+void ConsoleLink::PrepareWorkingPresets() { window_.PrepareWorkingFile(true); }
+void ConsoleLink::LoadSession(const std::string& path)
+{
+    window_.KeepUnsavedWork();
+    window_.LoadFile(QString::fromStdString(path));
+}
+void ConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
+void ConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
+
+void ConsoleLink::ShowProgress(const std::string& text, int maximum)
+{
+    window_.Progress()->showProgress(QString::fromStdString(text), maximum);
+}
+
+void ConsoleLink::SetProgress(int position) { window_.Progress()->setProgress(position); }
+void ConsoleLink::HideProgress() { window_.Progress()->hideProgress(); }
 
 void ConsoleLink::ClientErrorBox(const std::string& text)
 {

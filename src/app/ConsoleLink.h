@@ -2,12 +2,14 @@
 // tied to the main window: its messages, the Connections dialog, the link
 // commands and closing while connected.
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
 
 #include "app/LinkPort.h"
 #include "link/Ethernet.h"
+#include "link/Transfer.h"
 #include "link/net/QtTransport.h"
 
 class QLabel;
@@ -17,7 +19,7 @@ namespace k7 {
 class TMainForm;
 class ConnectionsForm;
 
-class ConsoleLink : public QObject, public LinkPort, public LinkHost {
+class ConsoleLink : public QObject, public LinkPort, public LinkHost, public TransferHost {
     Q_OBJECT
 public:
     ConsoleLink(TMainForm& window, LinkEndpoint endpoint);
@@ -30,6 +32,7 @@ public:
     EthernetLink& Ethernet() { return *ethernet_; }
     QtLinkTransport& Transport() { return *transport_; }
     ConnectionsForm* Dialog() const { return dialog_; }
+    SessionTransfer& Transfer() { return *transfer_; }
     // Shows the dialog; replaceable so that tests can answer it. True: OK.
     std::function<bool()> RunDialog;
     // Session transfer plugs in here: start loading from / sending to a connection.
@@ -51,7 +54,7 @@ public:
     bool QueuesEmpty() const override { return ethernet_->AllSent(); }
     void CheckConnections() override { ethernet_->CheckConnections(); }
     void SendSessionName(const std::string&) override { ethernet_->SendSessionName(AllConnections); }
-    void SendFileNotice(int, int, const std::string&) override {}
+    void SendFileNotice(int kind, int code, const std::string& path) override;
     void SyncFromConsole() override;
     void SyncToConsole() override;
     void ConsoleOnline(bool wanted) override;
@@ -62,6 +65,18 @@ public:
     void CloseMainWindow() override;
     std::string SessionName() const override;
     void MirroredSessionName(const std::string& name) override;
+    // TransferHost
+    PeerFolders Folders() const override;
+    std::string SessionFilename() const override;
+    std::string PresetFilename() const override;
+    void PrepareWorkingSession() override;
+    void PrepareWorkingPresets() override;
+    void LoadSession(const std::string& path) override;
+    void StoreSessionAs(const std::string& path) override;
+    void StorePresetsAs(const std::string& path) override;
+    void ShowProgress(const std::string& text, int maximum) override;
+    void SetProgress(int position) override;
+    void HideProgress() override;
 
 private:
     // Lists the connections for `purpose` and asks the user unless `ask` is false.
@@ -73,6 +88,8 @@ private:
     TMainForm& window_;
     std::unique_ptr<QtLinkTransport> transport_;
     std::unique_ptr<EthernetLink> ethernet_;
+    QElapsedTimer clock_;
+    std::unique_ptr<SessionTransfer> transfer_;
     ConnectionsForm* dialog_ = nullptr;
     QLabel* status_ = nullptr;
     QString problem_;

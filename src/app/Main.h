@@ -56,6 +56,14 @@ public:
     void FileSaveAs();
     // Loads a file after the save question, as "&Open..." does (dropped files).
     void OpenDroppedFile(const QString& path);
+    // Session transfer: the open show written into a working file before it is
+    // sent; the show kept under the names a console gave it.
+    void PrepareWorkingFile(bool presets);
+    // Before a console's show replaces a modified one: the changes are written
+    // to a copy in the data folder (_UNSAVED.SES and .PRE).
+    void KeepUnsavedWork();
+    void StoreSessionAs(const QString& path);
+    void StorePresetsAs(const QString& path);
 
     // Commands of the main window.
     void ToggleEditor(EditorId id);

@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes to the link as three peers would send them: the first
 // byte of each piece says who sends it and how (stream or datagram), the next
 // its length. One peer is identified first, so every branch of the dispatcher
-// is reachable; the handlers read the fields their messages claim to carry.
+// is reachable; the handlers read the fields their messages claim to carry,
+// and file messages go on to a session transfer with folders of its own.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
 #include "support/FakeLink.h"
+#include "support/FakeTransfer.h"
 
 namespace {
 
@@ -20,7 +24,20 @@ public:
         Sink += static_cast<uint32_t>(m.Text(8).size() + m.Text(10).size());
     }
     void CueParameter(int, const NetMessage& m) override { Read(m); }
-    void FileMessage(int, const NetMessage& m) override { Read(m); }
+    void FileMessage(int c, const NetMessage& m) override
+    {
+        Read(m);
+        if (Transfer) Transfer->FileMessage(c, m);
+    }
+    void LinkStatusReceived(int c) override
+    {
+        if (Transfer) Transfer->LinkStatusReceived(c);
+    }
+    void ConnectionLost(int c) override
+    {
+        if (Transfer) Transfer->ConnectionLost(c);
+    }
+    SessionTransfer* Transfer = nullptr;
     void MirrorRequest(int, const NetMessage& m) override { Read(m); }
     void LiveValueBlock(int, const NetMessage& m) override { Read(m); }
     void TimecodeMessage(int, const NetMessage& m) override { Read(m); }
@@ -35,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadingHandlers handlers;
     EthernetLink link(transport, host, 0x7F000002);
     link.SetHandlers(&handlers);
+    static const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
+    test::RecordingTransferHost files(home);
+    int64_t now = 0;
+    SessionTransfer transfer(link, files, [&now] { return now += 700; });
+    handlers.Transfer = &transfer;
     link.Connections().SetQueueLimit(4096);
     NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Fuzz");
     hello.SetChecksum();

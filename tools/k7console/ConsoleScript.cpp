@@ -13,7 +13,7 @@ bool KnownAction(const QString& action, int arguments)
         const char* name;
         int least;
     } actions[] = {{"timecode", 1}, {"fire", 1},    {"rename", 2}, {"session", 1}, {"busy", 0}, {"ready", 0},
-                   {"flood", 1},    {"garbage", 0}, {"silent", 0}, {"leave", 0},   {"quit", 0}};
+                   {"flood", 1},    {"garbage", 0}, {"silent", 0}, {"leave", 0},   {"quit", 0}, {"sync", 0}};
     for (const auto& a : actions)
         if (action == QLatin1String(a.name)) return arguments >= a.least;
     return false;

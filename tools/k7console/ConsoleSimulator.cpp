@@ -1,10 +1,15 @@
 #include "ConsoleSimulator.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 
+#include "session/PresetFile.h"
 #include "session/SessionFile.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 
@@ -16,6 +21,11 @@ ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     ethernet_->SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
                          static_cast<uint16_t>(options_.Version));
     ethernet_->SetHandlers(this);
+    clock_.start();
+    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    if (options_.Disk.isEmpty())
+        options_.Disk = QDir::temp().filePath(QStringLiteral("k7console-") + options_.Endpoint.Address);
+    QDir().mkpath(QDir(options_.Disk).filePath(QStringLiteral("SHOWS")));
     sessionName_ = options_.SessionName.toStdString();
     watchdog_.setInterval(options_.WatchdogInterval);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
@@ -29,13 +39,9 @@ ConsoleSimulator::~ConsoleSimulator() { transport_.reset(); }
 QString ConsoleSimulator::Start()
 {
     if (!options_.ShowFile.isEmpty()) {
-        QString problem;
-        show_.Hooks.UserMessage = [&problem](const std::string& text) { problem = QString::fromStdString(text); };
-        const LoadResult result = LoadSession(show_, options_.ShowFile.toStdString());
-        show_.Hooks.UserMessage = {};
-        if (!result.Found) return problem.isEmpty() ? QStringLiteral("cannot read ") + options_.ShowFile : problem;
-        showLoaded_ = true;
-        if (options_.SessionName.isEmpty()) sessionName_ = show_.SessionName;
+        const QString problem = LoadShow(options_.ShowFile);
+        if (!problem.isEmpty()) return problem;
+        if (!options_.SessionName.isEmpty()) sessionName_ = options_.SessionName.toStdString();
         if (options_.SessionPath.isEmpty()) options_.SessionPath = options_.ShowFile;
     }
     if (!options_.LogFile.isEmpty() && !ethernet_->Log().OpenFile(options_.LogFile.toStdString()))
@@ -45,6 +51,28 @@ QString ConsoleSimulator::Start()
     transport_->StartPresence();
     watchdog_.start();
     Note(QStringLiteral("listening on %1 as \"%2\"").arg(AddressText(ethernet_->OwnAddress()).c_str(), options_.Name));
+    return {};
+}
+
+QString ConsoleSimulator::LoadShow(const QString& path)
+{
+    Show show;
+    QString problem;
+    show.Hooks.UserMessage = [&problem](const std::string& text) { problem = QString::fromStdString(text); };
+    const LoadResult result = k7::LoadSession(show, path.toStdString());
+    show.Hooks.UserMessage = {};
+    if (!result.Found) return problem.isEmpty() ? QStringLiteral("cannot read ") + path : problem;
+    presetFile_.clear();
+    const QFileInfo info(path);
+    const QString companion = info.dir().filePath(info.completeBaseName() + QStringLiteral(".pre"));
+    if (auto found = FindFileIgnoringCase(companion.toStdString())) {
+        presetFile_ = QString::fromStdString(found->string());
+        (void)LoadPresets(show, *found);
+    }
+    show_ = std::move(show);
+    showLoaded_ = true;
+    sessionName_ = show_.SessionName;
+    options_.ShowFile = path;
     return {};
 }
 
@@ -127,6 +155,14 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
         watchdog_.stop();
     } else if (what == QLatin1String("leave")) {
         if (!ethernet_->Leave()) Finish();
+    } else if (what == QLatin1String("sync")) {
+        // The console sends its show to the first identified device (presets, then session).
+        tNetConnections& list = ethernet_->Connections();
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.ConnectionAt(i)->Open && !list.ConnectionAt(i)->Name.empty()) {
+                transfer_->SendFile(i, KindPresets, CodeSynchronise, {});
+                break;
+            }
     } else if (what == QLatin1String("quit")) {
         Finish();
     }
@@ -194,6 +230,102 @@ void ConsoleSimulator::LiveValue(int, const NetMessage&) { ++LiveValues; }
 void ConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
 {
     Note(QStringLiteral("timecode %1 from connection %2").arg(static_cast<int32_t>(m.U32(8))).arg(c));
+}
+
+} // namespace k7
+
+namespace k7 {
+
+PeerFolders ConsoleSimulator::Folders() const
+{
+    const QDir disk(QDir(options_.Disk).absolutePath());
+    return {QDir::cleanPath(disk.filePath(QStringLiteral("SHOWS"))).toStdString(),
+            disk.filePath(QStringLiteral("_SESSION.SES")).toStdString(),
+            disk.filePath(QStringLiteral("_SESSION.PRE")).toStdString()};
+}
+
+std::string ConsoleSimulator::PeerName(const std::string& localPath) const
+{
+    if (localPath.empty()) return {};
+    const QFileInfo info(QString::fromStdString(localPath));
+    const std::string base = info.fileName().toStdString();
+    if (EqualIgnoringCase(base, "_SESSION.SES") || EqualIgnoringCase(base, "_SESSION.PRE")) return "C:\\" + base;
+    return "C:\\SHOWS\\" + base.substr(0, FileNameField - 10);
+}
+
+bool ConsoleSimulator::CopyOver(const QString& source, const QString& target)
+{
+    try {
+        WriteFileAtomic(target.toStdString(), ReadWholeFile(source.toStdString()));
+        return true;
+    } catch (const std::exception& e) {
+        Note(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+// The console holds its show as files: the working files are copies of them.
+void ConsoleSimulator::PrepareWorkingSession()
+{
+    if (!options_.ShowFile.isEmpty()) CopyOver(options_.ShowFile, QString::fromStdString(Folders().WorkingSession));
+}
+
+void ConsoleSimulator::PrepareWorkingPresets()
+{
+    if (!presetFile_.isEmpty()) CopyOver(presetFile_, QString::fromStdString(Folders().WorkingPresets));
+}
+
+void ConsoleSimulator::LoadSession(const std::string& path)
+{
+    if (path.empty()) {
+        show_ = Show();
+        showLoaded_ = false;
+        options_.ShowFile.clear();
+        presetFile_.clear();
+        Note(QStringLiteral("no session"));
+        return;
+    }
+    const QString problem = LoadShow(QString::fromStdString(path));
+    Note(problem.isEmpty() ? QStringLiteral("loaded %1").arg(QString::fromStdString(path)) : problem);
+}
+
+void ConsoleSimulator::StoreSessionAs(const std::string& path)
+{
+    const QString target = QString::fromStdString(path);
+    if (target != options_.ShowFile && !options_.ShowFile.isEmpty()) {
+        if (!CopyOver(options_.ShowFile, target)) return;
+        if (!presetFile_.isEmpty()) {
+            const QString presets = QString::fromStdString(PeerPresetPath(path));
+            if (CopyOver(presetFile_, presets)) presetFile_ = presets;
+        }
+    }
+    options_.ShowFile = target;
+    options_.SessionPath = target;
+    Note(QStringLiteral("session stored as %1").arg(target));
+}
+
+void ConsoleSimulator::StorePresetsAs(const std::string& path)
+{
+    const QString target = QString::fromStdString(path);
+    if (target != presetFile_ && !presetFile_.isEmpty()) {
+        if (target.compare(presetFile_, Qt::CaseInsensitive) == 0)
+            QFile::rename(presetFile_, target);
+        else if (!CopyOver(presetFile_, target))
+            return;
+    }
+    presetFile_ = target;
+    Note(QStringLiteral("presets stored as %1").arg(target));
+}
+
+void ConsoleSimulator::ShowProgress(const std::string& text, int maximum)
+{
+    Progress = 0;
+    Note(QStringLiteral("%1 (%2 blocks)").arg(QString::fromStdString(text)).arg(maximum));
+}
+
+void ConsoleSimulator::FileReceived(int kind, int code, const std::string& path)
+{
+    Note(QStringLiteral("received %1 (kind %2, code %3)").arg(QString::fromStdString(path)).arg(kind).arg(code));
 }
 
 } // namespace k7

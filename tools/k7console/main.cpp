@@ -11,8 +11,13 @@ namespace {
 const char* Description = R"(A headless console simulator for the K7 Rev Idariv console link.
 
 It announces itself by broadcast, answers the identity handshake and the
-mirror check, keeps the mirror list, and plays an optional script of timed
-actions. Every event is printed on standard output.
+mirror check, keeps the mirror list, sends and receives sessions (Sync To and
+Sync From Console), and plays an optional script of timed actions. Every
+event is printed on standard output.
+
+Its disk (--disk, default k7console-<address> in the temporary folder) holds
+the working files _SESSION.SES and _SESSION.PRE and, in SHOWS, the shows it
+receives. On the link it names them as a console does: C:\SHOWS\ACT1.SES.
 
 The link address must be given (--address or K7_LINK_ADDRESS): the simulator
 never binds to all addresses by itself. On one machine give each device its
@@ -33,6 +38,7 @@ Script (--script FILE): one action per line, "<ms after start> <action> [args]":
   flood <count>                     that many live values at once
   garbage                           a stream no device can frame
   silent                            stop broadcasting and answering
+  sync                              send the show to the first connected device
   leave                             say goodbye, exit once everything is sent
   quit                              exit at once
 Lines starting with # are comments.)";
@@ -62,10 +68,11 @@ int main(int argc, char** argv)
     const QCommandLineOption script("script", "Script of timed actions.", "file");
     const QCommandLineOption watchdog("watchdog-ms", "Watchdog interval in ms (2000).", "ms", "2000");
     const QCommandLineOption presence("presence-ms", "Presence interval in ms (2000).", "ms", "2000");
+    const QCommandLineOption disk("disk", "The console's disk: working files and SHOWS.", "folder");
     const QCommandLineOption log("log", "Write the diagnostic log to this file.", "file");
     const QCommandLineOption quiet({"q", "quiet"}, "Print nothing.");
     parser.addOptions({address, broadcast, tcpPort, udpPort, name, kind, version, show, session, path, script, watchdog,
-                       presence, log, quiet});
+                       presence, disk, log, quiet});
     parser.process(app);
 
     k7::ConsoleOptions o;
@@ -97,6 +104,7 @@ int main(int argc, char** argv)
     o.SessionPath = parser.value(path);
     o.WatchdogInterval = std::max(10, parser.value(watchdog).toInt());
     o.LogFile = parser.value(log);
+    o.Disk = parser.value(disk);
     o.Verbose = !parser.isSet(quiet);
 
     std::vector<k7::ScriptAction> actions;

@@ -1,0 +1,101 @@
+// Session transfer over loopback sockets between two devices in one process:
+// the round trip of one 16 KiB block and its acknowledgement, and a 20 MB
+// session file end to end. Stop-and-wait moves one block per round trip, so
+// the block size divided by that round trip is the most it can carry; the
+// session benchmark reports its rate against that limit.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "support/Loopback.h"
+#include "support/LoopbackTransfer.h"
+
+namespace {
+
+using namespace k7;
+
+struct Pair {
+    QTemporaryDir home;
+    LinkEndpoint endpoint = test::FreeLoopbackEndpoint();
+    std::unique_ptr<test::LoopbackPeer> sender, receiver;
+    int connection = -1;
+
+    Pair()
+    {
+        const std::filesystem::path root = home.path().toStdString();
+        sender = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.2"), root / "sender");
+        receiver = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.3"), root / "receiver");
+        test::WaitFor([&] {
+            connection = sender->link->Connections().FindConnection(0x7F000003);
+            return connection >= 0 && sender->link->LinkConnected() && receiver->link->LinkConnected();
+        });
+    }
+};
+
+Pair& Devices()
+{
+    static Pair pair;
+    return pair;
+}
+
+// Block 0 of a longer file: each one restarts the receiver's transfer, is
+// written and acknowledged.
+void SendOneBlock(Pair& p)
+{
+    static const NetMessage block =
+        test::FileBlockMessage(KindPresets, 0, 3, 1, "C:\\SHOWS\\RTT.PRE", std::string(TransferBlockSize, 'r'));
+    p.sender->FileMessages.clear();
+    NetMessage m = block;
+    m.SetLink(static_cast<uint8_t>(p.connection));
+    p.sender->link->SendMessage(std::move(m));
+    test::WaitFor([&] { return !p.sender->FileMessages.empty(); });
+}
+
+void BM_BlockRoundTrip(benchmark::State& state)
+{
+    Pair& p = Devices();
+    for (auto _ : state) SendOneBlock(p);
+    state.SetBytesProcessed(state.iterations() * TransferBlockSize);
+}
+BENCHMARK(BM_BlockRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_Session20MB(benchmark::State& state)
+{
+    Pair& p = Devices();
+    const size_t size = 20u * 1024 * 1024;
+    const std::filesystem::path source =
+        std::filesystem::path(p.home.path().toStdString()) / "sender" / "shows" / "BIG.SES";
+    test::WriteBytes(source, size);
+    QElapsedTimer t;
+    t.start();
+    const int rounds = 200;
+    for (int i = 0; i < rounds; ++i) SendOneBlock(p);
+    const double roundTrip = static_cast<double>(t.nsecsElapsed()) / 1e9 / rounds;
+
+    double seconds = 0;
+    for (auto _ : state) {
+        t.restart();
+        p.sender->transfer->SendFile(p.connection, KindSessionName, CodePlain, source.string());
+        test::WaitFor([&] { return !p.sender->transfer->Running() && !p.receiver->transfer->Running(); }, 600000);
+        seconds += static_cast<double>(t.nsecsElapsed()) / 1e9;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    const double limit = TransferBlockSize / roundTrip; // bytes per second
+    const double rate = static_cast<double>(size) * static_cast<double>(state.iterations()) / seconds;
+    state.counters["MBps"] = rate / 1e6;
+    state.counters["limit_MBps"] = limit / 1e6;
+    state.counters["share_of_limit"] = rate / limit;
+}
+BENCHMARK(BM_Session20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,445 @@
+#include "link/Transfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+namespace k7 {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int BlockOffset = 8, CountOffset = 12, BytesOffset = 16, IdOffset = 18, StatusOffset = 20, NameOffset = 22;
+constexpr int DataOffset = MessageHeaderSize + TransferHeaderSize;
+
+int32_t BlocksFor(int64_t size) { return static_cast<int32_t>((size + TransferBlockSize - 1) / TransferBlockSize); }
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// The file a received file is written to until it is complete: hidden, beside its target.
+std::string PartPathFor(const std::string& target)
+{
+    const fs::path p(target);
+    return (p.parent_path() / ("." + p.filename().string() + ".k7part")).string();
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t w = ::write(fd, data, size);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Opens the part file for writing without following a link planted in its place.
+int OpenPart(const std::string& path, bool truncate)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0644);
+}
+
+} // namespace
+
+std::optional<TransferHeader> TransferHeader::Read(const NetMessage& m)
+{
+    if (m.Length() < BlockAckLength) return std::nullopt;
+    const auto& b = m.Bytes();
+    const auto name = b.begin() + NameOffset;
+    const auto end = std::find(name, name + FileNameField, uint8_t{0});
+    if (end == name + FileNameField) return std::nullopt;
+    TransferHeader h;
+    h.Block = static_cast<int32_t>(m.U32(BlockOffset));
+    h.BlockCount = static_cast<int32_t>(m.U32(CountOffset));
+    h.BlockBytes = static_cast<int16_t>(m.U16(BytesOffset));
+    h.TransferId = m.U16(IdOffset);
+    h.Status = static_cast<int16_t>(m.U16(StatusOffset));
+    h.FileName.assign(name, end);
+    return h;
+}
+
+void TransferHeader::Write(NetMessage& m) const
+{
+    PutMessageU32(m, BlockOffset, static_cast<uint32_t>(Block));
+    PutMessageU32(m, CountOffset, static_cast<uint32_t>(BlockCount));
+    PutMessageU16(m, BytesOffset, static_cast<uint16_t>(BlockBytes));
+    PutMessageU16(m, IdOffset, TransferId);
+    PutMessageU16(m, StatusOffset, static_cast<uint16_t>(Status));
+    auto& b = m.Bytes();
+    std::fill(b.begin() + NameOffset, b.begin() + NameOffset + FileNameField, uint8_t{0});
+    const size_t n = std::min<size_t>(FileName.size(), FileNameField - 1);
+    std::copy_n(FileName.begin(), n, b.begin() + NameOffset);
+}
+
+std::string PeerPresetPath(const std::string& sessionPath)
+{
+    const fs::path p(sessionPath);
+    std::string base = p.filename().string();
+    std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (const size_t cut = base.find(".ses"); cut != std::string::npos) base.resize(cut);
+    return (p.parent_path() / (base + ".pre")).string();
+}
+
+std::string TransferHost::PeerName(const std::string& localPath) const
+{
+    if (localPath.size() < FileNameField) return localPath;
+    // Too long for the field: the base name still tells the peer what the file is.
+    return fs::path(localPath).filename().string().substr(0, FileNameField - 1);
+}
+
+SessionTransfer::SessionTransfer(EthernetLink& link, TransferHost& host, Clock clock)
+    : link_(link), host_(host), clock_(std::move(clock))
+{
+    PickId = [] {
+        static std::mt19937 random{std::random_device{}()};
+        return static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 65534)(random));
+    };
+}
+
+SessionTransfer::~SessionTransfer()
+{
+    if (Receiving()) ::unlink(partPath_.c_str());
+}
+
+void SessionTransfer::SendFile(int connection, int kind, int code, const std::string& path)
+{
+    if (Running()) {
+        host_.ShowUserMessage(BusyText);
+        return;
+    }
+    localPath_ = path;
+    if (localPath_.empty() && kind == KindSession) {
+        localPath_ = host_.Folders().WorkingSession;
+        host_.PrepareWorkingSession();
+    } else if (localPath_.empty() && kind == KindPresets) {
+        localPath_ = host_.Folders().WorkingPresets;
+        host_.PrepareWorkingPresets();
+    }
+    dataBlock_ = -1;
+    SendBlock(connection, kind, code, 0);
+}
+
+void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
+{
+    if (n == 0 && !record_) {
+        record_.emplace();
+        record_->FileName = host_.PeerName(localPath_);
+        record_->TransferId = PickId();
+        outgoing_ = true;
+        dataBlock_ = -1;
+    }
+    record_->Block = n;
+    bool readable = true;
+    if (dataBlock_ != n) {
+        dataBlock_ = -1;
+        data_.clear();
+        std::FILE* f = localPath_.empty() ? nullptr : std::fopen(localPath_.c_str(), "rb");
+        readable = f != nullptr;
+        if (f) {
+            if (n == 0) {
+                const int64_t size = FileSize(localPath_);
+                record_->BlockCount = BlocksFor(std::max<int64_t>(size, 0));
+            }
+            data_.resize(TransferBlockSize);
+            readable = ::fseeko(f, static_cast<off_t>(n) * TransferBlockSize, SEEK_SET) == 0;
+            const size_t got = readable ? std::fread(data_.data(), 1, data_.size(), f) : 0;
+            readable = readable && !std::ferror(f);
+            data_.resize(got);
+            std::fclose(f);
+            if (readable) dataBlock_ = n;
+        }
+    }
+    if (readable) {
+        record_->BlockBytes = static_cast<int16_t>(data_.size());
+        record_->Status = 0;
+        NetMessage m = MakeMessage(TypeFile, TransferHeaderSize + static_cast<int>(data_.size()));
+        m.SetSub(SubFileBlock);
+        m.SetKind(static_cast<uint8_t>(kind));
+        m.SetCode(static_cast<uint16_t>(code));
+        record_->Write(m);
+        std::copy(data_.begin(), data_.end(), m.Bytes().begin() + DataOffset);
+        m.SetLink(static_cast<uint8_t>(connection));
+        link_.SendMessage(std::move(m));
+        // The sender shows the progress too, so that a user sending a show sees it move.
+        if (n == 0)
+            host_.ShowProgress(ProgressText, record_->BlockCount);
+        else
+            host_.SetProgress(n);
+    }
+    connection_ = connection;
+    deadline_ = Now() + TransferTimeoutMs;
+}
+
+void SessionTransfer::RequestFile(int connection, int kind, int code, const std::string& name)
+{
+    SendTextMessage(connection, SubFileRequest, kind, code, name);
+}
+
+void SessionTransfer::SendFileNotice(int connection, int kind, int code, const std::string& path)
+{
+    SendTextMessage(connection, SubFileNotice, kind, code, path);
+}
+
+void SessionTransfer::SendTextMessage(int connection, int sub, int kind, int code, const std::string& text)
+{
+    const std::string t = text.substr(0, MaxPayloadLength - 2);
+    NetMessage m = MakeMessage(TypeFile, static_cast<int>(t.size()) + 2); // the text, its NUL and a spare byte
+    m.SetSub(static_cast<uint8_t>(sub));
+    m.SetKind(static_cast<uint8_t>(kind));
+    m.SetCode(static_cast<uint16_t>(code));
+    PutMessageText(m, MessageHeaderSize, t);
+    m.SetLink(static_cast<uint8_t>(connection));
+    link_.SendMessage(std::move(m));
+}
+
+void SessionTransfer::FileMessage(int connection, const NetMessage& m)
+{
+    switch (m.Sub()) {
+    case SubFileRequest: FileRequest(connection, m); break;
+    case SubFileBlock: FileBlock(connection, m); break;
+    case SubBlockAck: BlockAck(connection, m); break;
+    case SubFileNotice: FileNotice(connection, m); break;
+    case SubNoticeQuery: NoticeQuery(connection, m); break;
+    case SubNoticeDone: NoticeDone(connection, m); break;
+    default: break;
+    }
+}
+
+std::optional<std::string> SessionTransfer::ReceiveTarget(int kind, const std::string& fileName) const
+{
+    const PeerFolders folders = host_.Folders();
+    if (kind == KindSession) return folders.WorkingSession;
+    if (kind == KindPresets) {
+        std::string lower = fileName;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("_session.pre") != std::string::npos) return folders.WorkingPresets;
+    }
+    // Kind 5 (a file for the program folder) and every other kind: the confined
+    // name, which for kind 5 puts the file into the shows folder.
+    return ConfinePeerName(fileName, folders);
+}
+
+void SessionTransfer::FileBlock(int c, const NetMessage& m)
+{
+    const std::optional<TransferHeader> header = TransferHeader::Read(m);
+    const int dataBytes = m.Length() - BlockAckLength;
+    if (!header || dataBytes > TransferBlockSize) return;
+    const std::optional<std::string> target = ReceiveTarget(m.Kind(), header->FileName);
+    if (!target) return;
+    const int n = header->Block;
+    if (n == 0) {
+        if (Receiving() && partPath_ != PartPathFor(*target)) ::unlink(partPath_.c_str());
+        record_ = *header;
+        outgoing_ = false;
+        connection_ = c;
+        localPath_ = *target;
+        partPath_ = PartPathFor(*target);
+        const int fd = OpenPart(partPath_, true);
+        if (fd >= 0) ::close(fd);
+        host_.ShowProgress(ProgressText, header->BlockCount);
+    } else {
+        if (!record_) return; // nothing is being received: the block is stray
+        if (Receiving()) host_.SetProgress(n);
+    }
+
+    bool accepted = Receiving() && record_->TransferId == header->TransferId && record_->Block == n &&
+                    c == connection_ && FileSize(partPath_) >= 0 && BlocksFor(FileSize(partPath_)) == n;
+    bool broken = false;
+    if (accepted) {
+        const int fd = OpenPart(partPath_, false);
+        broken = fd < 0 || !WriteAll(fd, m.Bytes().data() + DataOffset, static_cast<size_t>(dataBytes));
+        if (fd >= 0 && !broken && n >= record_->BlockCount - 1) broken = ::fsync(fd) != 0;
+        if (fd >= 0) broken = ::close(fd) != 0 || broken;
+        accepted = !broken;
+    }
+    if (broken) {
+        // The disk took no more: the sender is told to stop, and the old file stays.
+        TransferHeader ack = *header;
+        ack.Status = AckAbort;
+        ack.Block = record_->Block;
+        SendAck(c, m, ack);
+        Fail();
+        return;
+    }
+    Acknowledge(c, m, *header, !accepted);
+
+    if (!record_) return;
+    if (record_->TransferId != header->TransferId) {
+        Fail();
+        return;
+    }
+    // An empty file (no blocks at all) is complete with its block 0.
+    if (accepted && n >= record_->BlockCount - 1) {
+        const std::string target = localPath_;
+        const int kind = m.Kind(), code = m.Code();
+        if (::rename(partPath_.c_str(), target.c_str()) != 0) {
+            Fail();
+            return;
+        }
+        Release();
+        host_.HideProgress();
+        host_.FileReceived(kind, code, target);
+        return;
+    }
+    deadline_ = Now() + TransferTimeoutMs;
+}
+
+void SessionTransfer::Acknowledge(int c, const NetMessage& block, const TransferHeader& header, bool reject)
+{
+    const bool mismatch = !record_ || record_->TransferId != header.TransferId || c != connection_;
+    TransferHeader ack = header;
+    ack.Status = static_cast<int16_t>((mismatch ? 1 : 0) + (reject ? 1 : 0));
+    if (ack.Status == AckAccepted)
+        ++record_->Block; // the next block expected; the acknowledgement names the one accepted
+    else if (record_)
+        ack.Block = record_->Block; // the block still expected
+    SendAck(c, block, ack);
+}
+
+void SessionTransfer::SendAck(int c, const NetMessage& block, const TransferHeader& ack)
+{
+    NetMessage m = MakeMessage(TypeFile, TransferHeaderSize);
+    m.SetSub(SubBlockAck);
+    m.SetKind(block.Kind());
+    m.SetCode(block.Code());
+    ack.Write(m);
+    m.SetLink(static_cast<uint8_t>(c));
+    link_.SendMessage(std::move(m));
+}
+
+void SessionTransfer::BlockAck(int c, const NetMessage& m)
+{
+    const std::optional<TransferHeader> header = TransferHeader::Read(m);
+    // Only the receiver of the running outgoing transfer steers it.
+    if (!header || !Sending() || c != connection_ || header->TransferId != record_->TransferId) return;
+    if (header->Status == AckAbort) {
+        Fail();
+        return;
+    }
+    if (header->Status != AckAccepted && header->Status != AckRejected) return;
+    const int next = header->Status == AckAccepted ? header->Block + 1 : header->Block;
+    if (next < 0) return;
+    if (next < record_->BlockCount) {
+        SendBlock(c, m.Kind(), m.Code(), next);
+        return;
+    }
+    const int kind = m.Kind(), code = m.Code();
+    const std::string fileName = record_->FileName;
+    Release();
+    host_.HideProgress();
+    if (kind == KindSession)
+        SendFileNotice(c, KindSession, CodeLoadRequest, host_.PeerName(host_.Folders().WorkingSession));
+    else if (code == CodeSynchronise)
+        SendFile(c, KindSession, CodePlain, {}); // the session follows its presets
+    else if (code != CodePlain)
+        SendFileNotice(c, kind, code, fileName);
+}
+
+void SessionTransfer::FileRequest(int c, const NetMessage& m)
+{
+    const std::string name = m.Text(MessageHeaderSize);
+    if (name.empty()) {
+        SendFile(c, m.Kind(), m.Code(), {});
+        return;
+    }
+    if (const std::optional<std::string> local = ConfinePeerName(name, host_.Folders()))
+        SendFile(c, m.Kind(), m.Code(), *local);
+}
+
+void SessionTransfer::FileNotice(int c, const NetMessage& m)
+{
+    const int kind = m.Kind(), code = m.Code();
+    const std::string peerPath = m.Text(MessageHeaderSize);
+    std::string path;
+    if (kind == KindSession) {
+        path = host_.Folders().WorkingSession;
+    } else {
+        const std::optional<std::string> local = ConfinePeerName(peerPath, host_.Folders());
+        if (!local) return;
+        path = *local;
+    }
+    switch (code) {
+    case CodeLoadRequest:
+        if (!loadToggle_) {
+            loadToggle_ = true;
+            SendTextMessage(c, SubNoticeQuery, kind, CodeLoadRequest,
+                            kind == KindSession ? host_.PeerName(path) : peerPath);
+            break;
+        }
+        loadToggle_ = false;
+        if (fs::exists(path)) {
+            host_.LoadSession(path);
+            SendTextMessage(c, SubNoticeDone, kind, CodeLoadRequest,
+                            kind == KindSession ? host_.PeerName(path) : peerPath);
+        } else {
+            host_.LoadSession({});
+            link_.SetMirroring(c, false);
+            host_.ShowUserMessage("Cannot find " + path);
+        }
+        break;
+    case CodeStoredAs:
+    case CodeStored: host_.StoreSessionAs(path); break;
+    case CodeSynchronise: RequestFile(c, KindSession, CodePlain, {}); break;
+    case CodePresetsStoredAs: host_.StorePresetsAs(path); break;
+    default: break;
+    }
+}
+
+void SessionTransfer::NoticeQuery(int c, const NetMessage& m)
+{
+    if (m.Kind() == KindSession)
+        SendFileNotice(c, KindSession, CodeLoadRequest, host_.PeerName(host_.Folders().WorkingSession));
+    else
+        SendFileNotice(c, m.Kind(), CodeLoadRequest, m.Text(MessageHeaderSize));
+}
+
+void SessionTransfer::NoticeDone(int c, const NetMessage& m)
+{
+    if (m.Kind() != KindSession) return;
+    SendFileNotice(c, KindSessionName, CodeStoredAs, host_.PeerName(host_.SessionFilename()));
+    SendFileNotice(c, KindPresets, CodePresetsStoredAs, host_.PeerName(host_.PresetFilename()));
+    host_.SessionsMatch();
+}
+
+void SessionTransfer::LinkStatusReceived(int connection)
+{
+    if (connection == connection_ && deadline_ != 0 && Now() > deadline_) Fail();
+}
+
+void SessionTransfer::ConnectionLost(int connection)
+{
+    if (Running() && connection == connection_) Fail();
+}
+
+void SessionTransfer::Fail()
+{
+    host_.ShowUserMessage(FailureText);
+    host_.HideProgress();
+    Release();
+}
+
+void SessionTransfer::Release()
+{
+    if (Receiving()) ::unlink(partPath_.c_str());
+    record_.reset();
+    outgoing_ = false;
+    deadline_ = 0;
+    dataBlock_ = -1;
+    data_.clear();
+}
+
+} // namespace k7

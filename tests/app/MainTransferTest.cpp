@@ -1,0 +1,144 @@
+// "Sync &From Console" and "Sync &To Console" between the main window and
+// k7console on loopback: the show travels, the progress window moves, and each
+// side keeps the show under names inside its own folders.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ConsoleSimulator.h"
+#include "app/ConsoleLink.h"
+#include "app/Main.h"
+#include "app/ProgressMessage.h"
+#include "session/DemoShow.h"
+#include "session/SessionFile.h"
+#include "show/Show.h"
+#include "support/Loopback.h"
+#include "util/FileIO.h"
+
+namespace k7::test {
+namespace {
+
+class MainTransferTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    std::unique_ptr<TMainForm> window;
+    std::unique_ptr<ConsoleSimulator> console;
+    LinkEndpoint endpoint;
+    QString disk;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QDir(home.path()).mkpath(QStringLiteral("editor"));
+        qputenv("K7_HOME", home.filePath(QStringLiteral("editor")).toUtf8());
+        endpoint = FreeLoopbackEndpoint();
+        qputenv("K7_LINK_ADDRESS", "127.0.0.2");
+        qputenv("K7_LINK_BROADCAST", "127.255.255.255");
+        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint.TcpPort));
+        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint.UdpPort));
+        disk = home.filePath(QStringLiteral("console"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        console.reset();
+        for (const char* v : {"K7_HOME", "K7_LINK_TCP_PORT", "K7_LINK_UDP_PORT"}) qunsetenv(v);
+    }
+    void Start(const QString& editorShow, const QString& consoleShow)
+    {
+        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        ASSERT_EQ(window->StartLink(), QString());
+        window->show();
+        window->Start(editorShow);
+        ConsoleOptions o;
+        o.Endpoint = endpoint;
+        o.Endpoint.Address = QStringLiteral("127.0.0.3");
+        o.Name = QStringLiteral("Desk");
+        o.Disk = disk;
+        o.ShowFile = consoleShow;
+        o.Verbose = false;
+        console = std::make_unique<ConsoleSimulator>(o);
+        console->Finished = [] {};
+        ASSERT_EQ(console->Start(), QString());
+        ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
+        window->Idle();
+    }
+    static Bytes FileBytes(const QString& path) { return ReadWholeFile(path.toStdString()); }
+};
+
+TEST_F(MainTransferTest, SyncFromLoadsTheConsolesShowAndKeepsItUnderTheConsolesName)
+{
+    const DemoFiles demo = WriteDemoShow((disk + QStringLiteral("/SHOWS")).toStdString());
+    Start({}, QString::fromStdString(demo.Session.string()));
+    ASSERT_TRUE(window->ActionNamed("FileSyncFromItem")->isEnabled());
+    int maximum = 0;
+    QObject::connect(window->Progress()->bar(), &QProgressBar::valueChanged,
+                     [&](int) { maximum = std::max(maximum, window->Progress()->bar()->maximum()); });
+    window->ActionNamed("FileSyncFromItem")->trigger();
+
+    const QString shows = window->ShowsFolder();
+    ASSERT_TRUE(WaitFor([&] { return window->PresetFilename() == shows + QStringLiteral("/DEMO.PRE"); }, 10000));
+    EXPECT_EQ(window->SessionFilename(), shows + QStringLiteral("/DEMO.SES"));
+    // The editor writes the show it loaded into these files, as a save would.
+    Show original;
+    ASSERT_TRUE(LoadSession(original, demo.Session).Found);
+    EXPECT_EQ(window->CurrentShowRef().SessionName, original.SessionName);
+    EXPECT_EQ(window->CurrentShowRef().Snapshots.Count(), original.Snapshots.Count());
+    Show stored;
+    ASSERT_TRUE(LoadSession(stored, window->SessionFilename().toStdString()).Found);
+    EXPECT_EQ(stored.Snapshots.Count(), original.Snapshots.Count());
+    EXPECT_TRUE(QFileInfo::exists(window->PresetFilename()));
+    EXPECT_FALSE(QFileInfo::exists(shows + QStringLiteral("/demo.pre"))); // renamed to the console's spelling
+    EXPECT_GT(window->CurrentShowRef().Snapshots.Count(), 0);
+    EXPECT_TRUE(window->SessionCommandsEnabled());
+    EXPECT_GT(maximum, 1);
+    EXPECT_FALSE(window->Progress()->isVisible());
+    EXPECT_FALSE(window->SessionModified());
+}
+
+TEST_F(MainTransferTest, SyncFromKeepsUnsavedChangesOfTheOpenShow)
+{
+    const DemoFiles mine = WriteDemoShow(home.filePath(QStringLiteral("editor/mine")).toStdString());
+    const DemoFiles theirs = WriteDemoShow((disk + QStringLiteral("/SHOWS")).toStdString());
+    Start(QString::fromStdString(mine.Session.string()), QString::fromStdString(theirs.Session.string()));
+    window->CurrentShowRef().SessionName = "Edited here";
+    window->SetSessionModified(true);
+    window->ActionNamed("FileSyncFromItem")->trigger();
+
+    const QString kept = window->Paths().dataFolder + QStringLiteral("/_UNSAVED.SES");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return window->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")) &&
+                   window->SessionFilename() != QString::fromStdString(mine.Session.string());
+        },
+        10000));
+    Show unsaved;
+    ASSERT_TRUE(LoadSession(unsaved, kept.toStdString()).Found);
+    EXPECT_EQ(unsaved.SessionName, "Edited here");
+    Show original;
+    ASSERT_TRUE(LoadSession(original, mine.Session).Found);
+    EXPECT_NE(original.SessionName, "Edited here"); // the user's own file is left as it was
+}
+
+TEST_F(MainTransferTest, SyncToSendsTheOpenShowAndTheConsoleLoadsIt)
+{
+    const DemoFiles demo = WriteDemoShow(home.filePath(QStringLiteral("editor")).toStdString());
+    Start(QString::fromStdString(demo.Session.string()), {});
+    ASSERT_TRUE(window->ActionNamed("FileSyncToItem")->isEnabled());
+    window->ActionNamed("FileSyncToItem")->trigger();
+
+    const QString working = disk + QStringLiteral("/_SESSION.SES");
+    ASSERT_TRUE(WaitFor([&] { return console->ShowFile() == working; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !window->Progress()->isVisible() && !console->Transfer().Running(); }));
+    // The console holds exactly what the editor wrote into its working files.
+    const AppPaths& mine = window->Paths();
+    EXPECT_EQ(FileBytes(working), FileBytes(mine.workingSessionPath()));
+    EXPECT_EQ(FileBytes(disk + QStringLiteral("/_SESSION.PRE")), FileBytes(mine.workingPresetPath()));
+    // The editor's own path lies outside the console's shows folder: the console keeps its working copy.
+    EXPECT_TRUE(QDir(disk + QStringLiteral("/SHOWS")).isEmpty());
+    EXPECT_EQ(window->SessionFilename(), QString::fromStdString(demo.Session.string()));
+}
+
+} // namespace
+} // namespace k7::test

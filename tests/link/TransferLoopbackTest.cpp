@@ -1,0 +1,169 @@
+// Session transfer against k7console over loopback sockets: a test peer at
+// 127.0.0.2 (and a second one at 127.0.0.4) sends and asks for files; the
+// console at 127.0.0.3 receives and sends them with its own disk.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "ConsoleSimulator.h"
+#include "support/FakeTransfer.h"
+#include "support/Loopback.h"
+#include "support/LoopbackTransfer.h"
+
+namespace k7 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadText;
+using test::WaitFor;
+using test::WriteBytes;
+
+NetMessage BlockMessage(int kind, int n, int count, uint16_t id, const std::string& name, size_t bytes)
+{
+    return test::FileBlockMessage(kind, n, count, id, name, std::string(bytes, static_cast<char>('0' + n)));
+}
+using test::FileTextMessage;
+
+class TransferLoopbackTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    LinkEndpoint endpoint = test::FreeLoopbackEndpoint();
+    std::unique_ptr<ConsoleSimulator> console;
+    std::unique_ptr<test::LoopbackPeer> peer;
+
+    fs::path Home() const { return home.path().toStdString(); }
+    fs::path Disk() const { return Home() / "console"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ConsoleOptions o;
+        o.Endpoint = endpoint;
+        o.Endpoint.Address = QStringLiteral("127.0.0.3");
+        o.Name = QStringLiteral("Desk");
+        o.Disk = QString::fromStdString(Disk().string());
+        o.WatchdogInterval = 100000;
+        o.Verbose = false;
+        console = std::make_unique<ConsoleSimulator>(o);
+        console->Finished = [] {};
+        ASSERT_EQ(console->Start(), QString());
+        peer = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.2"), Home() / "peer");
+        ASSERT_EQ(peer->Problem, QString());
+        ASSERT_TRUE(WaitFor([&] { return Desk(*peer) >= 0 && console->Ethernet().LinkConnected(); }));
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        console.reset();
+    }
+    static int Desk(test::LoopbackPeer& p)
+    {
+        for (const ConnectionRow& r : p.link->ListConnections())
+            if (r.Name == "Desk") return r.Index;
+        return -1;
+    }
+    // Everything on the console's disk, with sizes.
+    std::vector<std::pair<std::string, uintmax_t>> DiskListing() const
+    {
+        std::vector<std::pair<std::string, uintmax_t>> files;
+        for (const auto& e : fs::recursive_directory_iterator(Disk()))
+            files.emplace_back(e.path().string(), e.is_regular_file() ? e.file_size() : 0);
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+};
+
+TEST_F(TransferLoopbackTest, FilesArriveInWholeBlocksAndTheLastOneIsShort)
+{
+    const struct {
+        size_t size;
+        std::vector<int> bytes;
+    } cases[] = {{40000, {16384, 16384, 7232}}, {16384, {16384}}, {0, {0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const fs::path source = Home() / "peer" / "shows" / "ACT1.PRE";
+        WriteBytes(source, c.size, static_cast<uint8_t>(c.size));
+        peer->FileMessages.clear();
+        peer->transfer->SendFile(Desk(*peer), KindPresets, CodePlain, source.string());
+        ASSERT_TRUE(WaitFor([&] { return !peer->transfer->Running(); }));
+        std::vector<int> bytes;
+        for (const TransferHeader& ack : peer->Acks()) {
+            EXPECT_EQ(ack.Status, AckAccepted);
+            EXPECT_EQ(ack.BlockCount, static_cast<int>((c.size + 16383) / 16384));
+            bytes.push_back(ack.BlockBytes);
+        }
+        EXPECT_EQ(bytes, c.bytes);
+        const fs::path stored = Disk() / "SHOWS" / "ACT1.PRE";
+        ASSERT_TRUE(WaitFor([&] { return !console->Transfer().Running(); }));
+        EXPECT_EQ(ReadText(stored), ReadText(source));
+    }
+}
+
+TEST_F(TransferLoopbackTest, DuplicatedBlockIsRejectedAndASecondDeviceMakesTheTransferFail)
+{
+    const int c = Desk(*peer);
+    const std::string name = "C:\\SHOWS\\ACT2.SES";
+    peer->Send(c, BlockMessage(KindSessionName, 0, 3, 40, name, 16384));
+    peer->Send(c, BlockMessage(KindSessionName, 1, 3, 40, name, 16384));
+    peer->Send(c, BlockMessage(KindSessionName, 1, 3, 40, name, 16384));
+    ASSERT_TRUE(WaitFor([&] { return peer->Acks().size() == 3; }));
+    std::vector<std::pair<int, int>> acks;
+    for (const TransferHeader& a : peer->Acks()) acks.emplace_back(a.Status, a.Block);
+    EXPECT_EQ(acks, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 2}}));
+    EXPECT_TRUE(console->Transfer().Receiving());
+
+    test::LoopbackPeer second(endpoint, QStringLiteral("127.0.0.4"), Home() / "second");
+    ASSERT_TRUE(WaitFor([&] { return Desk(second) >= 0 && console->Ethernet().Connections().Count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto rows = console->Ethernet().ListConnections();
+        return std::all_of(rows.begin(), rows.end(), [](const ConnectionRow& r) { return !r.Name.empty(); });
+    }));
+    second.Send(Desk(second), BlockMessage(KindSessionName, 2, 3, 41, name, 10));
+    ASSERT_TRUE(WaitFor([&] { return second.Acks().size() == 1; }));
+    EXPECT_EQ(second.Acks()[0].Status, AckAbort);
+    EXPECT_FALSE(console->Transfer().Running());
+    EXPECT_TRUE(console->Events.contains("File transfer failure.\r\nPlease check connections and try again"));
+    EXPECT_FALSE(fs::exists(Disk() / "SHOWS" / "ACT2.SES"));
+    EXPECT_TRUE(fs::is_empty(Disk() / "SHOWS"));
+}
+
+TEST_F(TransferLoopbackTest, HostileNamesNeitherReadNorWriteAnything)
+{
+    const fs::path secret = Home() / "SECRET.SES";
+    WriteBytes(secret, 300);
+    WriteBytes(Disk() / "SHOWS" / "KEEP.SES", 200);
+    const std::string secretBytes = ReadText(secret);
+    const auto before = DiskListing();
+    const int c = Desk(*peer);
+    const std::string names[] = {"../SECRET.SES",
+                                 "C:\\SHOWS\\..\\..\\SECRET.SES",
+                                 secret.string(),
+                                 "/etc/KEEP.SES",
+                                 "CON.SES",
+                                 "NUL.PRE",
+                                 "AUX.ses",
+                                 "COM1.SES",
+                                 "LPT1.pre",
+                                 "KEEP.SES\x1b",
+                                 "KEEP.txt",
+                                 "\\\\host\\share\\KEEP.SES",
+                                 "C:\\SHOWS\\KEEP.SES.exe"};
+    for (const std::string& name : names) {
+        peer->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, name));
+        for (int kind : {KindSessionName, KindProgramFile}) peer->Send(c, BlockMessage(kind, 0, 1, 7, name, 5));
+        for (int code : {CodeLoadRequest, CodeStoredAs, CodePresetsStoredAs})
+            peer->Send(c, FileTextMessage(SubFileNotice, KindSessionName, code, name));
+    }
+    // A harmless request last: once its answer is in, everything before it was handled.
+    peer->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, "C:\\SHOWS\\KEEP.SES"));
+    ASSERT_TRUE(WaitFor([&] { return !peer->FileMessages.empty(); }));
+    ASSERT_EQ(peer->FileMessages.size(), 1u);
+    EXPECT_EQ(TransferHeader::Read(peer->FileMessages[0])->BlockBytes, 200);
+    EXPECT_EQ(DiskListing(), before);
+    EXPECT_EQ(ReadText(secret), secretBytes);
+    EXPECT_EQ(console->ShowFile(), QString());
+}
+
+} // namespace
+} // namespace k7

@@ -1,0 +1,385 @@
+// Session transfer between two link sides on fake transports, with real files
+// in temporary folders; crafted blocks for the misbehaving peers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/FakeTransfer.h"
+
+namespace k7 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Introduce;
+using test::Pump;
+using test::ReadText;
+using test::TransferSide;
+using test::WriteBytes;
+
+constexpr uint32_t EditorAddress = 0x7F000002;
+constexpr uint32_t ConsoleAddress = 0x7F000003;
+constexpr uint32_t OtherAddress = 0x7F000004;
+
+NetMessage Block(int kind, int n, int count, uint16_t id, const std::string& name, const std::string& data)
+{
+    return test::FileBlockMessage(kind, n, count, id, name, data);
+}
+using test::FileTextMessage;
+
+struct Sent {
+    int Sub, Kind, Code;
+    TransferHeader Header;
+    std::string Text;
+};
+std::vector<Sent> Decode(const std::vector<NetMessage>& messages)
+{
+    std::vector<Sent> out;
+    for (const NetMessage& m : messages) {
+        if (m.Type() != TypeFile) continue;
+        Sent s{m.Sub(), m.Kind(), m.Code(), {}, {}};
+        if (m.Sub() == SubFileBlock || m.Sub() == SubBlockAck)
+            s.Header = TransferHeader::Read(m).value();
+        else
+            s.Text = m.Text(MessageHeaderSize);
+        out.push_back(s);
+    }
+    return out;
+}
+
+class TransferTest : public ::testing::Test {
+protected:
+    fs::path root = fs::path(::testing::TempDir()) /
+                    ("k7transfer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    int64_t now = 1000;
+    std::unique_ptr<TransferSide> editor, console, other;
+
+    void SetUp() override
+    {
+        fs::remove_all(root);
+        editor = std::make_unique<TransferSide>(EditorAddress, root / "editor", now);
+        console = std::make_unique<TransferSide>(ConsoleAddress, root / "console", now);
+        other = std::make_unique<TransferSide>(OtherAddress, root / "other", now);
+        Introduce(*editor, *console);
+        Introduce(*editor, *other);
+        for (auto* side : {console.get(), other.get()}) {
+            editor->TakeSentTo(side->Address);
+            side->TakeSentTo(EditorAddress);
+        }
+        uint16_t ids = 100;
+        for (auto* side : {editor.get(), console.get(), other.get()})
+            side->Transfer.PickId = [ids]() mutable { return ids++; };
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    int ConsoleIndex() const { return editor->Link.Connections().FindConnection(ConsoleAddress); }
+    int OtherIndex() const { return editor->Link.Connections().FindConnection(OtherAddress); }
+    // The acknowledgements the editor sent to `peer` since the last look.
+    std::vector<TransferHeader> Acks(uint32_t peer)
+    {
+        std::vector<TransferHeader> acks;
+        for (const Sent& s : Decode(editor->TakeSentTo(peer)))
+            if (s.Sub == SubBlockAck) acks.push_back(s.Header);
+        return acks;
+    }
+    // A fresh incoming transfer from the console into the editor's working presets.
+    void StartIncoming(uint16_t id, int count)
+    {
+        editor->Receive(ConsoleAddress, Block(KindPresets, 0, count, id, "C:\\_SESSION.PRE", std::string(16384, 'a')));
+    }
+    fs::path EditorShows() const { return root / "editor" / "shows"; }
+    // Working files of the given sizes on `side`, its show named as a console names it.
+    static PeerFolders GiveShow(TransferSide& side, size_t presets, size_t session, const std::string& name)
+    {
+        const PeerFolders folders = side.Files.Folders();
+        WriteBytes(folders.WorkingPresets, presets, 3);
+        WriteBytes(folders.WorkingSession, session, 7);
+        side.Files.Session = "C:\\SHOWS\\" + name + ".SES";
+        side.Files.Presets = "C:\\SHOWS\\" + name + ".PRE";
+        return folders;
+    }
+    // The sender's working files arrived whole on the receiver, which loaded the
+    // session and now names it after the sender's show, inside its own shows folder.
+    static void ExpectShowArrived(TransferSide& from, TransferSide& to, const std::string& name)
+    {
+        const PeerFolders sent = from.Files.Folders(), got = to.Files.Folders();
+        EXPECT_EQ(ReadText(got.WorkingPresets), ReadText(sent.WorkingPresets));
+        EXPECT_EQ(ReadText(got.WorkingSession), ReadText(sent.WorkingSession));
+        EXPECT_EQ(to.Files.Loads, std::vector<std::string>{got.WorkingSession});
+        EXPECT_EQ(to.Files.Session, got.ShowsFolder + "/" + name + ".SES");
+        EXPECT_EQ(to.Files.Presets, got.ShowsFolder + "/" + name + ".PRE");
+        EXPECT_EQ(to.Files.Received, (std::vector<std::string>{got.WorkingPresets, got.WorkingSession}));
+    }
+};
+
+TEST_F(TransferTest, SyncToCarriesPresetsThenSessionThenLoadsAndNamesTheShow)
+{
+    GiveShow(*editor, 40000, 20000, "ACT1");
+
+    editor->Transfer.SendFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    std::vector<Sent> wire;
+    for (bool moved = true; moved;) {
+        std::vector<NetMessage> out = editor->TakeSentTo(ConsoleAddress);
+        for (const Sent& s : Decode(out)) wire.push_back(s);
+        for (NetMessage& m : out) console->Receive(EditorAddress, m);
+        std::vector<NetMessage> back = console->TakeSentTo(EditorAddress);
+        for (NetMessage& m : back) editor->Receive(ConsoleAddress, m);
+        moved = !out.empty() || !back.empty();
+    }
+
+    std::vector<std::tuple<int, int, int, int, int, int>> blocks; // kind, code, block, count, bytes, length check
+    std::vector<std::tuple<int, int, int>> notices;               // sub, kind, code
+    for (const Sent& s : wire) {
+        if (s.Sub == SubFileBlock)
+            blocks.emplace_back(s.Kind, s.Code, s.Header.Block, s.Header.BlockCount, s.Header.BlockBytes,
+                                s.Header.TransferId);
+        else
+            notices.emplace_back(s.Sub, s.Kind, s.Code);
+    }
+    using B = std::tuple<int, int, int, int, int, int>;
+    EXPECT_EQ(blocks, (std::vector<B>{{3, 431, 0, 3, 16384, 100},
+                                      {3, 431, 1, 3, 16384, 100},
+                                      {3, 431, 2, 3, 7232, 100},
+                                      {0, 0, 0, 2, 16384, 101},
+                                      {0, 0, 1, 2, 3616, 101}}));
+    using N = std::tuple<int, int, int>;
+    EXPECT_EQ(notices,
+              (std::vector<N>{
+                  {SubFileNotice, 0, 411}, {SubFileNotice, 0, 411}, {SubFileNotice, 2, 421}, {SubFileNotice, 3, 436}}));
+    EXPECT_EQ(editor->Files.Prepared, 2);
+    EXPECT_EQ(editor->Files.Matches, 1);
+
+    ExpectShowArrived(*editor, *console, "ACT1");
+    EXPECT_EQ(console->Files.Positions, (std::vector<int>{1, 2, 1}));
+    EXPECT_FALSE(console->Files.ProgressShown);
+    EXPECT_FALSE(editor->Files.ProgressShown);
+    EXPECT_FALSE(editor->Transfer.Running());
+    EXPECT_FALSE(console->Transfer.Running());
+    EXPECT_TRUE(editor->Files.Messages.empty());
+    EXPECT_FALSE(fs::exists(fs::path(console->Files.Folders().WorkingPresets).parent_path() / "._SESSION.PRE.k7part"));
+}
+
+TEST_F(TransferTest, SyncFromAsksForPresetsAndLoadsTheConsolesSession)
+{
+    GiveShow(*console, 100, 16384, "ACT2");
+
+    editor->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    Pump(*editor, *console);
+
+    ExpectShowArrived(*console, *editor, "ACT2");
+    EXPECT_EQ(editor->Files.ProgressText, "Please wait - transferring files");
+    EXPECT_FALSE(editor->Transfer.Running());
+}
+
+TEST_F(TransferTest, FileSizesAtBlockEdgesArriveWholeAndAnEmptyFileCompletesAtBlockZero)
+{
+    for (size_t size : {size_t{0}, size_t{1}, size_t{16383}, size_t{16384}, size_t{16385}, size_t{32768}}) {
+        SCOPED_TRACE(size);
+        const fs::path source = root / "editor" / "shows" / "SIZE.PRE";
+        const fs::path target = root / "console" / "shows" / "SIZE.PRE";
+        WriteBytes(source, size, static_cast<uint8_t>(size));
+        WriteBytes(target, 999, 0); // an older file there is replaced
+        console->Files.Received.clear();
+
+        editor->Transfer.SendFile(ConsoleIndex(), KindPresets, CodePlain, source.string());
+        // The console acknowledges the last block at once: it completes without waiting.
+        const int blocks = static_cast<int>((size + 16383) / 16384);
+        const int exchanged = Pump(*editor, *console);
+        EXPECT_EQ(exchanged, 2 * std::max(blocks, 1));
+        EXPECT_EQ(console->Files.Received, std::vector<std::string>{target.string()});
+        EXPECT_EQ(ReadText(target), ReadText(source));
+        EXPECT_FALSE(editor->Transfer.Running());
+        EXPECT_FALSE(console->Transfer.Running());
+    }
+}
+
+TEST_F(TransferTest, BlocksThatDoNotFitAreRejectedWithTheBlockStillExpected)
+{
+    const fs::path target = editor->Files.Folders().WorkingPresets;
+    WriteBytes(target, 5, 9);
+    const std::string before = ReadText(target);
+    StartIncoming(7, 3);
+    editor->Receive(ConsoleAddress, Block(KindPresets, 1, 3, 7, "C:\\_SESSION.PRE", std::string(16384, 'b')));
+    // Block 1 again (already written), a block from the future, a wrong id.
+    editor->Receive(ConsoleAddress, Block(KindPresets, 1, 3, 7, "C:\\_SESSION.PRE", std::string(16384, 'x')));
+    editor->Receive(ConsoleAddress, Block(KindPresets, 3, 3, 7, "C:\\_SESSION.PRE", "x"));
+    std::vector<std::pair<int, int>> acks;
+    for (const TransferHeader& h : Acks(ConsoleAddress)) acks.emplace_back(h.Status, h.Block);
+    EXPECT_EQ(acks, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 2}, {1, 2}}));
+    EXPECT_TRUE(editor->Transfer.Receiving());
+    EXPECT_EQ(ReadText(target), before); // nothing is in place before the last block
+
+    // A block from a second device: not written, answered with status 2, and the
+    // running transfer fails; the old file stays as it was.
+    editor->Receive(OtherAddress, Block(KindPresets, 2, 3, 8, "C:\\_SESSION.PRE", "zz"));
+    const std::vector<TransferHeader> toOther = Acks(OtherAddress);
+    ASSERT_EQ(toOther.size(), 1u);
+    EXPECT_EQ(toOther[0].Status, AckAbort);
+    EXPECT_EQ(toOther[0].Block, 2);
+    EXPECT_EQ(editor->Files.Messages,
+              std::vector<std::string>{"File transfer failure.\r\nPlease check connections and try again"});
+    EXPECT_FALSE(editor->Transfer.Running());
+    EXPECT_FALSE(editor->Files.ProgressShown);
+    EXPECT_EQ(ReadText(target), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
+
+    // Later blocks of the dead transfer are strays: ignored, nothing answered.
+    editor->Receive(ConsoleAddress, Block(KindPresets, 2, 3, 7, "C:\\_SESSION.PRE", "tail"));
+    EXPECT_TRUE(Acks(ConsoleAddress).empty());
+}
+
+TEST_F(TransferTest, SenderRepeatsRejectedBlocksAndGivesUpOnAbort)
+{
+    const fs::path source = EditorShows() / "ACT1.PRE";
+    WriteBytes(source, 40000);
+    const int c = ConsoleIndex();
+    editor->Transfer.SendFile(c, KindPresets, CodePlain, source.string());
+    auto blocksSent = [&] {
+        std::vector<int> n;
+        for (const Sent& s : Decode(editor->TakeSentTo(ConsoleAddress)))
+            if (s.Sub == SubFileBlock) n.push_back(s.Header.Block);
+        return n;
+    };
+    EXPECT_EQ(blocksSent(), std::vector<int>{0});
+    auto ack = [&](uint32_t from, int status, int block, uint16_t id = 100) {
+        NetMessage m = Block(KindPresets, block, 3, id, "x", "");
+        m.Bytes().resize(BlockAckLength);
+        m.Bytes()[0] = BlockAckLength;
+        m.SetSub(SubBlockAck);
+        PutMessageU16(m, 20, static_cast<uint16_t>(status));
+        editor->Receive(from, m);
+    };
+    ack(ConsoleAddress, AckAccepted, 0);
+    ack(ConsoleAddress, AckRejected, 1);
+    ack(OtherAddress, AckAbort, 1);       // not the receiver: ignored
+    ack(ConsoleAddress, AckAbort, 1, 55); // another transfer's: ignored
+    EXPECT_EQ(blocksSent(), (std::vector<int>{1, 1}));
+
+    // A second transfer while this one runs is refused and sends nothing.
+    editor->Transfer.SendFile(c, KindSession, CodePlain, source.string());
+    EXPECT_EQ(editor->Files.Messages,
+              std::vector<std::string>{"Ethernet error - A file transfer is already in progress"});
+    EXPECT_TRUE(blocksSent().empty());
+
+    ack(ConsoleAddress, AckAbort, 1);
+    EXPECT_FALSE(editor->Transfer.Running());
+    EXPECT_EQ(editor->Files.Messages.back(), "File transfer failure.\r\nPlease check connections and try again");
+}
+
+TEST_F(TransferTest, TheDeadlineIsCheckedWhenTheTransferConnectionReportsItsStatus)
+{
+    StartIncoming(7, 3);
+    NetMessage status = MakeMessage(TypeLink, 1);
+    status.SetSub(SubLinkStatus);
+    status.Bytes()[8] = StatusReady;
+    now += 10000;
+    editor->Receive(ConsoleAddress, status);
+    EXPECT_TRUE(editor->Transfer.Running()); // just at the deadline
+    now += 1;
+    editor->Receive(OtherAddress, status); // another device's status does not count
+    EXPECT_TRUE(editor->Transfer.Running());
+    editor->Receive(ConsoleAddress, status);
+    EXPECT_FALSE(editor->Transfer.Running());
+    EXPECT_EQ(editor->Files.Messages.size(), 1u);
+
+    // Losing the transfer connection fails the transfer at once.
+    StartIncoming(8, 3);
+    editor->Transfer.ConnectionLost(ConsoleIndex());
+    EXPECT_FALSE(editor->Transfer.Running());
+    EXPECT_EQ(editor->Files.Messages.size(), 2u);
+}
+
+TEST_F(TransferTest, LoadNoticeLoadsAtTheSecondNoticeAndAnswersDone)
+{
+    const std::string working = editor->Files.Folders().WorkingSession;
+    const std::string named = editor->Files.PeerName(working); // the base name when the path is too long
+    WriteBytes(working, 10);
+    auto notice = [&] { editor->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, 0, 411, "C:\\_SESSION.SES")); };
+    auto answers = [&] {
+        std::vector<std::pair<int, std::string>> a;
+        for (const Sent& s : Decode(editor->TakeSentTo(ConsoleAddress))) a.emplace_back(s.Sub, s.Text);
+        return a;
+    };
+    using A = std::vector<std::pair<int, std::string>>;
+    notice();
+    EXPECT_EQ(answers(), (A{{SubNoticeQuery, named}}));
+    EXPECT_TRUE(editor->Files.Loads.empty());
+    notice();
+    EXPECT_EQ(answers(), (A{{SubNoticeDone, named}}));
+    EXPECT_EQ(editor->Files.Loads, std::vector<std::string>{working});
+    notice();
+    EXPECT_TRUE(editor->Transfer.LoadToggle());
+    EXPECT_EQ(editor->Files.Loads.size(), 1u);
+
+    // The second stage without a working session: no session, and the user is told.
+    fs::remove(working);
+    notice();
+    EXPECT_TRUE(answers().size() == 1);
+    EXPECT_EQ(editor->Files.Loads.back(), "");
+    EXPECT_EQ(editor->Files.Messages, std::vector<std::string>{"Cannot find " + working});
+}
+
+TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
+{
+    // Files a peer must never reach: beside and above the shows folder.
+    const fs::path secret = root / "editor" / "SECRET.SES";
+    WriteBytes(secret, 100);
+    const fs::path shown = EditorShows() / "SHOW.SES";
+    WriteBytes(shown, 100);
+    const std::string before = ReadText(secret);
+    const std::string names[] = {"../SECRET.SES",
+                                 secret.string(),
+                                 "C:\\SHOWS\\..\\SECRET.SES",
+                                 "CON.SES",
+                                 "NUL.pre",
+                                 "COM1.SES",
+                                 "LPT1.PRE",
+                                 "AUX.SES",
+                                 "SHOW.SES\x01",
+                                 "SHOW.txt",
+                                 "SHOW.SES.sh",
+                                 "\\\\server\\share\\SHOW.SES",
+                                 "/etc/SHOW.SES",
+                                 "/"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        editor->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, name));
+        for (int kind : {2, 5, 7}) editor->Receive(ConsoleAddress, Block(kind, 0, 1, 9, name, "evil"));
+        for (int code : {411, 421, 424, 436})
+            for (int kind : {2, 3}) editor->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, kind, code, name));
+        EXPECT_TRUE(Decode(editor->TakeSentTo(ConsoleAddress)).empty());
+        EXPECT_FALSE(editor->Transfer.Running());
+        EXPECT_FALSE(editor->Transfer.LoadToggle());
+    }
+    EXPECT_EQ(ReadText(secret), before);
+    EXPECT_TRUE(editor->Files.Session.empty());
+    EXPECT_TRUE(editor->Files.Presets.empty());
+    EXPECT_TRUE(editor->Files.Loads.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(EditorShows()), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "editor"), fs::directory_iterator{}), 3);
+
+    // A Windows path names the file of the same base name in the shows folder; kind 5 lands there too.
+    editor->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, "C:\\SHOWS\\SHOW.SES"));
+    const std::vector<Sent> sent = Decode(editor->TakeSentTo(ConsoleAddress));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Header.BlockBytes, 100);
+    editor->Transfer.ConnectionLost(ConsoleIndex());
+    editor->Receive(ConsoleAddress, Block(KindProgramFile, 0, 1, 9, "D:\\PROG\\NEW.SES", "new"));
+    EXPECT_EQ(ReadText(EditorShows() / "NEW.SES"), "new");
+}
+
+TEST_F(TransferTest, MalformedBlocksAreIgnored)
+{
+    NetMessage shortOne = Block(KindPresets, 0, 1, 1, "C:\\_SESSION.PRE", "");
+    shortOne.Bytes().resize(60);
+    shortOne.Bytes()[0] = 60;
+    editor->Receive(ConsoleAddress, shortOne);
+    NetMessage unterminated = Block(KindPresets, 0, 1, 1, "C:\\_SESSION.PRE", "abc");
+    std::fill_n(unterminated.Bytes().begin() + 22, 80, uint8_t{'A'});
+    editor->Receive(ConsoleAddress, unterminated);
+    editor->Receive(ConsoleAddress, Block(KindPresets, 0, 1, 1, "C:\\_SESSION.PRE", std::string(16385, 'x')));
+    EXPECT_TRUE(Decode(editor->TakeSentTo(ConsoleAddress)).empty());
+    EXPECT_FALSE(fs::exists(editor->Files.Folders().WorkingPresets));
+}
+
+} // namespace
+} // namespace k7
