@@ -235,7 +235,9 @@ TEST(AssignChannel, ChannelWithoutARecordInACueLetsTheRippleGoOn)
 {
     ChannelFixture f({"A", "A", "A"});
     auto& channels = GetCue(f.show, 0)->Channels;
-    std::erase_if(channels, [](const CueChannelRecord& r) { return r.Id() == Input(5); });
+    const auto& records = channels.Records();
+    for (size_t k = records.size(); k-- > 0;)
+        if (records[k].Id() == Input(5)) channels.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
     f.SetMasks(Input(3), 0b001);
     EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, false, NoAlias, 5), 2);
     // Cue 0 is emptied; the later cues take the channel's name from cue 1.
