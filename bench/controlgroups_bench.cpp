@@ -41,28 +41,28 @@ void GrowShow(Show& show, int count)
 void BM_AssignBankEdit(benchmark::State& state)
 {
     test::GridTestHost host;
-    BuildKeyLists(host.show); // as loading does: values are found by their keys
-    GrowShow(host.show, static_cast<int>(state.range(0)));
+    BuildKeyLists(host.TheShow); // as loading does: values are found by their keys
+    GrowShow(host.TheShow, static_cast<int>(state.range(0)));
     int bank = 1;
     for (auto _ : state) {
-        const int last = AssignBank(*host.edit, 0, 1, bank, false);
+        const int last = AssignBank(*host.Context, 0, 1, bank, false);
         benchmark::DoNotOptimize(last);
         bank = bank % 6 + 1;
     }
-    state.counters["cues"] = host.show.Snapshots.Count();
+    state.counters["cues"] = host.TheShow.Snapshots.Count();
 }
 BENCHMARK(BM_AssignBankEdit)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_AssignBankFromSelector(benchmark::State& state)
 {
     test::GridTestHost host;
-    BuildKeyLists(host.show); // as loading does: values are found by their keys
-    GrowShow(host.show, static_cast<int>(state.range(0)));
-    host.window.resize(1400, 800);
+    BuildKeyLists(host.TheShow); // as loading does: values are found by their keys
+    GrowShow(host.TheShow, static_cast<int>(state.range(0)));
+    host.Window.resize(1400, 800);
     host.OpenCueList()->setGeometry(0, 0, 600, 560);
     auto* cg = new TCGTitleGridForm(host, nullptr);
-    host.open[static_cast<size_t>(EditorId::CGTitleGrid)] = cg;
-    host.mdi->addSubWindow(cg);
+    host.Open[static_cast<size_t>(EditorId::CGTitleGrid)] = cg;
+    host.Mdi->addSubWindow(cg);
     cg->Loaded();
     cg->show();
     cg->setGeometry(604, 0, 790, 560);
@@ -80,7 +80,7 @@ void BM_AssignBankFromSelector(benchmark::State& state)
         QApplication::processEvents();
         next = (next + 1) % bankRows.size();
     }
-    state.counters["cues"] = host.show.Snapshots.Count();
+    state.counters["cues"] = host.TheShow.Snapshots.Count();
 }
 BENCHMARK(BM_AssignBankFromSelector)->Arg(1000)->Unit(benchmark::kMillisecond);
 

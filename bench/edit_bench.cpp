@@ -30,21 +30,21 @@ void MakeShow(Show& show, int cues)
 }
 
 struct Bench {
-    Show show;
-    cli::QuietViews views;
-    cli::CommandLineUser user{true};
-    RecordingLink link;
-    EditContext ctx{show, views, user, link};
-    explicit Bench(int cues) { MakeShow(show, cues); }
+    Show TheShow;
+    cli::QuietViews Views;
+    cli::CommandLineUser User{true};
+    RecordingLink Link;
+    EditContext Ctx{TheShow, Views, User, Link};
+    explicit Bench(int cues) { MakeShow(TheShow, cues); }
 };
 
 void BM_CueInsertThenDelete(benchmark::State& state)
 {
     Bench b(static_cast<int>(state.range(0)));
-    const int mid = b.show.Snapshots.Count() / 2;
+    const int mid = b.TheShow.Snapshots.Count() / 2;
     for (auto _ : state) {
-        CueInsert(b.ctx, mid);
-        CueDelete(b.ctx, mid + 1);
+        CueInsert(b.Ctx, mid);
+        CueDelete(b.Ctx, mid + 1);
     }
 }
 BENCHMARK(BM_CueInsertThenDelete)->Arg(100)->Arg(2000);
@@ -52,11 +52,11 @@ BENCHMARK(BM_CueInsertThenDelete)->Arg(100)->Arg(2000);
 void BM_CueRenameKeystroke(benchmark::State& state)
 {
     Bench b(static_cast<int>(state.range(0)));
-    b.link.mirroring = true;
+    b.Link.MirroringOn = true;
     std::string name = "Overture";
     for (auto _ : state) {
-        CueRename(b.ctx, nullptr, 1, name);
-        if (b.link.sent.size() > 1000) b.link.sent.clear();
+        CueRename(b.Ctx, nullptr, 1, name);
+        if (b.Link.Sent.size() > 1000) b.Link.Sent.clear();
     }
 }
 BENCHMARK(BM_CueRenameKeystroke)->Arg(2000);
@@ -64,22 +64,22 @@ BENCHMARK(BM_CueRenameKeystroke)->Arg(2000);
 void BM_CuesRenumberAll(benchmark::State& state)
 {
     Bench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) CuesRenumber(b.ctx, 0, b.show.Snapshots.Count() - 1, false);
+    for (auto _ : state) CuesRenumber(b.Ctx, 0, b.TheShow.Snapshots.Count() - 1, false);
 }
 BENCHMARK(BM_CuesRenumberAll)->Arg(2000);
 
 void BM_CueMove(benchmark::State& state)
 {
     Bench b(static_cast<int>(state.range(0)));
-    const int last = b.show.Snapshots.Count() - 1;
-    for (auto _ : state) CueMove(b.ctx, nullptr, 0, last);
+    const int last = b.TheShow.Snapshots.Count() - 1;
+    for (auto _ : state) CueMove(b.Ctx, nullptr, 0, last);
 }
 BENCHMARK(BM_CueMove)->Arg(2000);
 
 void BM_DumpJson(benchmark::State& state)
 {
     Bench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(cli::JsonDump(cli::ShowToJson(b.show)));
+    for (auto _ : state) benchmark::DoNotOptimize(cli::JsonDump(cli::ShowToJson(b.TheShow)));
 }
 BENCHMARK(BM_DumpJson)->Arg(100)->Unit(benchmark::kMillisecond);
 

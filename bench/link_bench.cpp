@@ -17,16 +17,16 @@ public:
 };
 
 struct Receiver {
-    test::FakeTransport transport;
-    test::RecordingHost host;
-    Counting handlers;
-    EthernetLink link{transport, host, 0x7F000002};
+    test::FakeTransport Transport;
+    test::RecordingHost Host;
+    Counting Handlers;
+    EthernetLink Link{Transport, Host, 0x7F000002};
     Receiver()
     {
-        link.SetHandlers(&handlers);
+        Link.SetHandlers(&Handlers);
         NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Desk");
         hello.SetChecksum();
-        link.DispatchMessage(0x7F000003, hello);
+        Link.DispatchMessage(0x7F000003, hello);
     }
 };
 
@@ -47,7 +47,7 @@ std::vector<uint8_t> Stream(int count)
 void Feed(Receiver& r, const std::vector<uint8_t>& bytes)
 {
     for (size_t pos = 0; pos < bytes.size(); pos += 65536)
-        r.link.StreamBytes(1, 0x7F000003, {bytes.data() + pos, std::min<size_t>(65536, bytes.size() - pos)});
+        r.Link.StreamBytes(1, 0x7F000003, {bytes.data() + pos, std::min<size_t>(65536, bytes.size() - pos)});
 }
 
 void BM_FrameAndDispatchSmallMessages(benchmark::State& state)
@@ -73,7 +73,7 @@ void BM_LiveValueFlood(benchmark::State& state)
     for (auto _ : state) {
         Receiver r;
         Feed(r, bytes);
-        if (r.handlers.Count != 100000) state.SkipWithError("messages lost");
+        if (r.Handlers.Count != 100000) state.SkipWithError("messages lost");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }

@@ -23,8 +23,8 @@ namespace {
 
 const fs::path& LargeFile()
 {
-    static const fs::path path = WriteLargeShow("k7-session-bench");
-    return path;
+    static const fs::path Path = WriteLargeShow("k7-session-bench");
+    return Path;
 }
 
 fs::path Folder() { return LargeFile().parent_path(); }

@@ -16,19 +16,19 @@ namespace {
 using namespace k7;
 
 struct Pair {
-    QTemporaryDir home;
-    LinkEndpoint endpoint = test::FreeLoopbackEndpoint();
-    std::unique_ptr<test::LoopbackPeer> sender, receiver;
-    int connection = -1;
+    QTemporaryDir Home;
+    LinkEndpoint Endpoint = test::FreeLoopbackEndpoint();
+    std::unique_ptr<test::LoopbackPeer> Sender, Receiver;
+    int Connection = -1;
 
     Pair()
     {
-        const std::filesystem::path root = home.path().toStdString();
-        sender = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.2"), root / "sender");
-        receiver = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.3"), root / "receiver");
+        const std::filesystem::path root = Home.path().toStdString();
+        Sender = std::make_unique<test::LoopbackPeer>(Endpoint, QStringLiteral("127.0.0.2"), root / "sender");
+        Receiver = std::make_unique<test::LoopbackPeer>(Endpoint, QStringLiteral("127.0.0.3"), root / "receiver");
         test::WaitFor([&] {
-            connection = sender->link->Connections().FindConnection(0x7F000003);
-            return connection >= 0 && sender->link->LinkConnected() && receiver->link->LinkConnected();
+            Connection = Sender->Link->Connections().FindConnection(0x7F000003);
+            return Connection >= 0 && Sender->Link->LinkConnected() && Receiver->Link->LinkConnected();
         });
     }
 };
@@ -43,13 +43,13 @@ Pair& Devices()
 // written and acknowledged.
 void SendOneBlock(Pair& p)
 {
-    static const NetMessage block =
+    static const NetMessage Block =
         test::FileBlockMessage(KindPresets, 0, 3, 1, "C:\\SHOWS\\RTT.PRE", std::string(TransferBlockSize, 'r'));
-    p.sender->FileMessages.clear();
-    NetMessage m = block;
-    m.SetLink(static_cast<uint8_t>(p.connection));
-    p.sender->link->SendMessage(std::move(m));
-    test::WaitFor([&] { return !p.sender->FileMessages.empty(); });
+    p.Sender->FileMessages.clear();
+    NetMessage m = Block;
+    m.SetLink(static_cast<uint8_t>(p.Connection));
+    p.Sender->Link->SendMessage(std::move(m));
+    test::WaitFor([&] { return !p.Sender->FileMessages.empty(); });
 }
 
 void BM_BlockRoundTrip(benchmark::State& state)
@@ -65,7 +65,7 @@ void BM_Session20MB(benchmark::State& state)
     Pair& p = Devices();
     const size_t size = 20u * 1024 * 1024;
     const std::filesystem::path source =
-        std::filesystem::path(p.home.path().toStdString()) / "sender" / "shows" / "BIG.SES";
+        std::filesystem::path(p.Home.path().toStdString()) / "sender" / "shows" / "BIG.SES";
     test::WriteBytes(source, size);
     QElapsedTimer t;
     t.start();
@@ -76,8 +76,8 @@ void BM_Session20MB(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         t.restart();
-        p.sender->transfer->SendFile(p.connection, KindSessionName, CodePlain, source.string());
-        test::WaitFor([&] { return !p.sender->transfer->Running() && !p.receiver->transfer->Running(); }, 600000);
+        p.Sender->Transfer->SendFile(p.Connection, KindSessionName, CodePlain, source.string());
+        test::WaitFor([&] { return !p.Sender->Transfer->Running() && !p.Receiver->Transfer->Running(); }, 600000);
         seconds += static_cast<double>(t.nsecsElapsed()) / 1e9;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));

@@ -9,7 +9,5 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-test --output-on-failure -j2 --timeout 300
-# Layout and naming rule (docs/DESIGN.md, "Names"). The layout is enforced; the names are
-# reported until the whole tree follows the rule.
-scripts/lint.sh format
-scripts/lint.sh names || echo "lint: the naming problems above are reported, not yet enforced"
+# Layout and naming rule (docs/DESIGN.md, "Names").
+scripts/lint.sh

@@ -12,22 +12,22 @@ AppPaths AppPaths::FromEnvironment()
     const QString home = qEnvironmentVariable("K7_HOME");
     if (!home.isEmpty()) {
         const QString folder = QDir(home).absolutePath();
-        p.configFolder = p.dataFolder = p.defaultShowsFolder = folder;
+        p.ConfigFolder = p.DataFolder = p.DefaultShowsFolder = folder;
         return p;
     }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    p.configFolder = QDir(config).filePath(QStringLiteral("K7RevIdariv"));
-    p.dataFolder = QDir(data).filePath(QStringLiteral("K7RevIdariv"));
-    p.defaultShowsFolder = QDir::homePath();
+    p.ConfigFolder = QDir(config).filePath(QStringLiteral("K7RevIdariv"));
+    p.DataFolder = QDir(data).filePath(QStringLiteral("K7RevIdariv"));
+    p.DefaultShowsFolder = QDir::homePath();
     return p;
 }
 
-QString AppPaths::settingsPath() const { return QDir(configFolder).filePath(QStringLiteral("K7RevIdariv.ini")); }
+QString AppPaths::SettingsPath() const { return QDir(ConfigFolder).filePath(QStringLiteral("K7RevIdariv.ini")); }
 
-QString AppPaths::workingSessionPath() const { return QDir(dataFolder).filePath(QStringLiteral("_SESSION.SES")); }
+QString AppPaths::WorkingSessionPath() const { return QDir(DataFolder).filePath(QStringLiteral("_SESSION.SES")); }
 
-QString AppPaths::workingPresetPath() const { return QDir(dataFolder).filePath(QStringLiteral("_SESSION.PRE")); }
+QString AppPaths::WorkingPresetPath() const { return QDir(DataFolder).filePath(QStringLiteral("_SESSION.PRE")); }
 
 static QString ResolvedPath(const QString& path)
 {

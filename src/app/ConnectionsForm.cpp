@@ -25,12 +25,12 @@ public:
         QStyledItemDelegate::paint(painter, option, index); // background and selection only: the cell has no text
         const QString code = index.data(Qt::UserRole).toString();
         if (code.isEmpty() || code[0].unicode() <= 64) return;
-        static const QColor colours[] = {Qt::red, Qt::blue, Qt::white, Qt::yellow};
+        static const QColor Colours[] = {Qt::red, Qt::blue, Qt::white, Qt::yellow};
         const QRect r = option.rect;
         const QRect box(r.left() + 6, r.top() + 3, 6, r.height() - 6);
         painter->save();
         painter->setPen(Qt::black);
-        painter->setBrush(colours[(code[0].unicode() - 'A') % 4]);
+        painter->setBrush(Colours[(code[0].unicode() - 'A') % 4]);
         painter->drawRect(box);
         painter->restore();
     }

@@ -10,7 +10,7 @@ namespace k7 {
 
 QString PlaceDemoShow(const QString& showsFolder, const AppSettings& settings)
 {
-    if (settings.fileExisted() || showsFolder.isEmpty()) return {};
+    if (settings.FileExisted() || showsFolder.isEmpty()) return {};
     const QString folder = QDir(showsFolder).filePath(QStringLiteral("K7RevIdariv Demo"));
     if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("DEMO.SES")))) return {};
     try {

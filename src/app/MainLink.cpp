@@ -6,15 +6,15 @@ namespace k7 {
 
 QString TMainForm::StartLink()
 {
-    const LinkSettings& s = settings_.link;
+    const LinkSettings& s = settings_.Link;
     LinkEndpoint endpoint;
-    endpoint.Address = s.address;
-    endpoint.Broadcast = s.broadcast;
-    endpoint.TcpPort = s.tcpPort;
-    endpoint.UdpPort = s.udpPort;
+    endpoint.Address = s.Address;
+    endpoint.Broadcast = s.Broadcast;
+    endpoint.TcpPort = s.TcpPort;
+    endpoint.UdpPort = s.UdpPort;
     auto link = std::make_unique<ConsoleLink>(*this, endpoint);
     // The hidden diagnostic log, for support: [Link] DiagnosticLog or K7_LINK_LOG names its file.
-    QString logPath = QString::fromStdString(settings_.ini().readString(LinkSection, "DiagnosticLog"));
+    QString logPath = QString::fromStdString(settings_.Ini().ReadString(LinkSection, "DiagnosticLog"));
     if (qEnvironmentVariableIsSet("K7_LINK_LOG")) logPath = qEnvironmentVariable("K7_LINK_LOG");
     if (!logPath.isEmpty()) link->Ethernet().Log().OpenFile(logPath.toStdString());
     ConsoleLink* started = link.get();

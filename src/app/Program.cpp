@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const QString given = k7::CommandLineShowPath(app.arguments());
     window.show();
     window.Start(given.isEmpty() ? demo : given);
-    if (!window.Settings().fileExisted() && window.SessionCommandsEnabled())
+    if (!window.Settings().FileExisted() && window.SessionCommandsEnabled())
         window.RunCommand([&window] { window.ShowEditor(k7::EditorId::CueGrid); });
     return app.exec();
 }

@@ -24,7 +24,7 @@ TProgressForm::TProgressForm(QWidget* parent)
     hide();
 }
 
-void TProgressForm::showProgress(const QString& text, int maximum)
+void TProgressForm::ShowProgress(const QString& text, int maximum)
 {
     label_->setText(text);
     bar_->setMaximum(qMax(0, maximum));
@@ -36,8 +36,8 @@ void TProgressForm::showProgress(const QString& text, int maximum)
     show();
 }
 
-void TProgressForm::setProgress(int position) { bar_->setValue(qBound(0, position, bar_->maximum())); }
+void TProgressForm::SetProgress(int position) { bar_->setValue(qBound(0, position, bar_->maximum())); }
 
-void TProgressForm::hideProgress() { hide(); }
+void TProgressForm::HideProgress() { hide(); }
 
 } // namespace k7

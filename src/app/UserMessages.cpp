@@ -49,11 +49,11 @@ TMessageForm::TMessageForm(QWidget* mainWindow, QMenuBar* menuBar)
     label_->setAlignment(Qt::AlignCenter);
     layout->addWidget(label_);
     timer_.setInterval(100);
-    connect(&timer_, &QTimer::timeout, this, &TMessageForm::tick);
+    connect(&timer_, &QTimer::timeout, this, &TMessageForm::Tick);
     hide();
 }
 
-void TMessageForm::applyColours()
+void TMessageForm::ApplyColours()
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background_);
@@ -62,7 +62,7 @@ void TMessageForm::applyColours()
     label_->setPalette(pal);
 }
 
-void TMessageForm::showText(const QString& raw)
+void TMessageForm::ShowText(const QString& raw)
 {
     if (isVisible()) hide();
     QString text = raw;
@@ -79,7 +79,7 @@ void TMessageForm::showText(const QString& raw)
     const int top = barTopLeft.y() + (menuBar_->height() - height) / 2;
     const int left = barTopLeft.x() + menuBar_->width() - width;
     background_ = menuBar_->palette().color(menuBar_->backgroundRole());
-    applyColours();
+    ApplyColours();
     setGeometry(left, top, width, height);
     raise();
     show();
@@ -87,22 +87,22 @@ void TMessageForm::showText(const QString& raw)
     timer_.start();
 }
 
-void TMessageForm::tick()
+void TMessageForm::Tick()
 {
     if (countdown_ > 0) {
         --countdown_;
         return;
     }
     // Fade one step toward the background: red falls, green and blue rise.
-    const int r = background_.red(), g = background_.green(), b = background_.blue();
-    const int R = (textColour_.red() - (160 - r) / 16) & 0xFF;
-    const int G = (textColour_.green() + g / 16) & 0xFF;
-    const int B = (textColour_.blue() + b / 16) & 0xFF;
+    const int red = background_.red(), green = background_.green(), blue = background_.blue();
+    const int r = (textColour_.red() - (160 - red) / 16) & 0xFF;
+    const int g = (textColour_.green() + green / 16) & 0xFF;
+    const int b = (textColour_.blue() + blue / 16) & 0xFF;
     // On a menu bar near the text's own red the colour stops changing: the
     // text cannot fade any further, so the strip goes.
-    if (R > G && QColor(R, G, B) != textColour_) {
-        textColour_ = QColor(R, G, B);
-        applyColours();
+    if (r > g && QColor(r, g, b) != textColour_) {
+        textColour_ = QColor(r, g, b);
+        ApplyColours();
     } else {
         hide();
         timer_.stop();

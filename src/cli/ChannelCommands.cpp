@@ -32,22 +32,22 @@ std::vector<int> SetsOf(uint32_t mask)
 
 // One member of a control group in a cue.
 struct Member {
-    ChannelId id;
-    std::string name; // its name in the cue
+    ChannelId Id;
+    std::string Name; // its name in the cue
     std::string Label() const
     {
-        const std::string number = ChannelType(id) == InputChannelType
-                                       ? std::to_string(ChannelNumber(id))
-                                       : std::to_string(ChannelType(id)) + "." + std::to_string(ChannelNumber(id));
-        return name.empty() ? number : number + " " + Latin1ToUtf8(name);
+        const std::string number = ChannelType(Id) == InputChannelType
+                                       ? std::to_string(ChannelNumber(Id))
+                                       : std::to_string(ChannelType(Id)) + "." + std::to_string(ChannelNumber(Id));
+        return Name.empty() ? number : number + " " + Latin1ToUtf8(Name);
     }
 };
 
 struct GroupLine {
-    int cue = 0, group = 0;
-    std::string title, state;
-    std::vector<Member> members;
-    std::vector<std::string> banks, sets;
+    int Cue = 0, Group = 0;
+    std::string Title, State;
+    std::vector<Member> Members;
+    std::vector<std::string> Banks, Sets;
 };
 
 const char* StateName(const Show& show, int cue, int g)
@@ -71,26 +71,26 @@ std::vector<GroupLine> DescribeGroups(const Show& show)
             const CueChannelRecord* record = ControlGroupRecord(show, i, g);
             if (!record) continue;
             GroupLine l;
-            l.cue = i;
-            l.group = g;
-            l.title = record->Name();
-            l.state = StateName(show, i, g);
+            l.Cue = i;
+            l.Group = g;
+            l.Title = record->Name();
+            l.State = StateName(show, i, g);
             const uint32_t bit = 1u << (g - 1);
             for (const CueChannelRecord& r : cue.Channels)
-                if (r.ControlGroups() & bit) l.members.push_back({r.Id(), r.Name()});
+                if (r.ControlGroups() & bit) l.Members.push_back({r.Id(), r.Name()});
             auto member = [&](ChannelId id) {
-                for (const Member& m : l.members)
-                    if (m.id == id) return true;
+                for (const Member& m : l.Members)
+                    if (m.Id == id) return true;
                 return false;
             };
             for (size_t b = 0; b + 8 <= inputs.size(); b += 8) {
                 bool all = true;
                 for (size_t k = b; k < b + 8; ++k) all = all && member(inputs[k]->Id());
-                if (all) l.banks.push_back(Latin1ToUtf8(show.BankNames.Name(static_cast<int>(b / 8))));
+                if (all) l.Banks.push_back(Latin1ToUtf8(show.BankNames.Name(static_cast<int>(b / 8))));
             }
             for (int s = 1; s <= ChannelSetTable::Count; ++s)
-                if (show.ChannelSets.Name(s) == l.title && !l.title.empty())
-                    l.sets.push_back(std::to_string(s) + " " + Latin1ToUtf8(l.title));
+                if (show.ChannelSets.Name(s) == l.Title && !l.Title.empty())
+                    l.Sets.push_back(std::to_string(s) + " " + Latin1ToUtf8(l.Title));
             lines.push_back(std::move(l));
         }
     }
@@ -137,9 +137,9 @@ int ChannelsCommand(const std::filesystem::path& file, bool asJson, Streams io)
              {"bankName", inBank ? json(JsonText(show.BankNames.Name(static_cast<int>(k / 8)))) : json(nullptr)}});
     }
     if (asJson) {
-        io.out << JsonDump(out) << "\n";
+        io.Out << JsonDump(out) << "\n";
     } else {
-        io.out << " Ch  Name                             Bank      Sets      Aliases\n";
+        io.Out << " Ch  Name                             Bank      Sets      Aliases\n";
         for (const json& c : out) {
             std::vector<std::string> sets, names;
             for (const json& s : c["sets"]) sets.push_back(std::to_string(s["set"].get<int>()));
@@ -151,7 +151,7 @@ int ChannelsCommand(const std::filesystem::path& file, bool asJson, Streams io)
                  << std::setw(9) << (sets.empty() ? std::string("-") : Join(sets, ",")) << " " << Join(names, ", ");
             std::string text = line.str();
             while (!text.empty() && text.back() == ' ') text.pop_back();
-            io.out << text << "\n";
+            io.Out << text << "\n";
         }
     }
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
@@ -166,53 +166,53 @@ int ControlGroupsCommand(const std::filesystem::path& file, TableFormat format, 
     auto number = [&](int cue) { return CueNumberText(GetCue(show, cue)->Timing.Number, '.'); };
     auto labels = [](const GroupLine& l) {
         std::vector<std::string> out;
-        for (const Member& m : l.members) out.push_back(m.Label());
+        for (const Member& m : l.Members) out.push_back(m.Label());
         return out;
     };
     if (format == TableFormat::Json) {
         json out = json::array();
         int cue = -1;
         for (const GroupLine& l : lines) {
-            if (l.cue != cue) {
-                cue = l.cue;
+            if (l.Cue != cue) {
+                cue = l.Cue;
                 out.push_back({{"index", cue},
                                {"number", number(cue)},
                                {"name", JsonText(GetCue(show, cue)->Name)},
                                {"groups", json::array()}});
             }
             json members = json::array();
-            for (const Member& m : l.members)
+            for (const Member& m : l.Members)
                 members.push_back(
-                    {{"type", ChannelType(m.id)}, {"number", ChannelNumber(m.id)}, {"name", JsonText(m.name)}});
-            out.back()["groups"].push_back({{"group", l.group},
-                                            {"title", JsonText(l.title)},
-                                            {"state", l.state},
+                    {{"type", ChannelType(m.Id)}, {"number", ChannelNumber(m.Id)}, {"name", JsonText(m.Name)}});
+            out.back()["groups"].push_back({{"group", l.Group},
+                                            {"title", JsonText(l.Title)},
+                                            {"state", l.State},
                                             {"channels", members},
-                                            {"banks", l.banks},
-                                            {"sets", l.sets}});
+                                            {"banks", l.Banks},
+                                            {"sets", l.Sets}});
         }
-        io.out << JsonDump(out) << "\n";
+        io.Out << JsonDump(out) << "\n";
     } else if (format == TableFormat::Csv) {
-        io.out << "index,number,cue,group,title,state,channels,banks,sets\n";
+        io.Out << "index,number,cue,group,title,state,channels,banks,sets\n";
         for (const GroupLine& l : lines)
-            io.out << l.cue << "," << number(l.cue) << "," << CsvField(Latin1ToUtf8(GetCue(show, l.cue)->Name)) << ","
-                   << l.group << "," << CsvField(Latin1ToUtf8(l.title)) << "," << l.state << ","
-                   << CsvField(Join(labels(l), "; ")) << "," << CsvField(Join(l.banks, "; ")) << ","
-                   << CsvField(Join(l.sets, "; ")) << "\n";
+            io.Out << l.Cue << "," << number(l.Cue) << "," << CsvField(Latin1ToUtf8(GetCue(show, l.Cue)->Name)) << ","
+                   << l.Group << "," << CsvField(Latin1ToUtf8(l.Title)) << "," << l.State << ","
+                   << CsvField(Join(labels(l), "; ")) << "," << CsvField(Join(l.Banks, "; ")) << ","
+                   << CsvField(Join(l.Sets, "; ")) << "\n";
     } else {
         // Groups with neither title nor members are left out of the text.
-        io.out << "     Cue  CG    Title            State    Channels\n";
+        io.Out << "     Cue  CG    Title            State    Channels\n";
         for (const GroupLine& l : lines) {
-            if (l.title.empty() && l.members.empty()) continue;
+            if (l.Title.empty() && l.Members.empty()) continue;
             std::ostringstream line;
-            line << std::right << std::setw(8) << number(l.cue) << "  " << std::left << std::setw(5)
-                 << ("CG" + std::to_string(l.group)) << " " << std::setw(16) << Latin1ToUtf8(l.title) << " "
-                 << std::setw(8) << l.state << " " << Join(labels(l), ", ");
-            if (!l.banks.empty()) line << "  banks: " << Join(l.banks, ", ");
-            if (!l.sets.empty()) line << "  sets: " << Join(l.sets, ", ");
+            line << std::right << std::setw(8) << number(l.Cue) << "  " << std::left << std::setw(5)
+                 << ("CG" + std::to_string(l.Group)) << " " << std::setw(16) << Latin1ToUtf8(l.Title) << " "
+                 << std::setw(8) << l.State << " " << Join(labels(l), ", ");
+            if (!l.Banks.empty()) line << "  banks: " << Join(l.Banks, ", ");
+            if (!l.Sets.empty()) line << "  sets: " << Join(l.Sets, ", ");
             std::string text = line.str();
             while (!text.empty() && text.back() == ' ') text.pop_back();
-            io.out << text << "\n";
+            io.Out << text << "\n";
         }
     }
     return result.Problems.empty() ? ExitOk : ExitFileProblem;

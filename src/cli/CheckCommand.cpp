@@ -49,8 +49,8 @@ void CheckLeadingTag(std::span<const uint8_t> file, const FileHeader& h, uint8_t
     if (!k || h.Offset(*k) > file.size()) return;
     try {
         ByteReader r(file);
-        r.seek(h.Offset(*k));
-        const uint16_t found = r.u16();
+        r.Seek(h.Offset(*k));
+        const uint16_t found = r.U16();
         if (found != tag)
             problems.push_back(Where(h, *k) + ": it begins with tag " + std::to_string(found) + " instead of " +
                                std::to_string(tag));
@@ -108,7 +108,7 @@ int CheckCommand(const std::filesystem::path& path, Streams io)
     try {
         mapped.emplace(ResolveShowFile(path));
     } catch (const std::exception& e) {
-        io.err << "k7rev: " << e.what() << "\n";
+        io.Err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
     }
     const std::span<const uint8_t> file = mapped->Data();
@@ -117,7 +117,7 @@ int CheckCommand(const std::filesystem::path& path, Streams io)
     try {
         h = ReadHeader(file);
     } catch (const std::exception&) {
-        io.out << path.string() << ": the file is shorter than its 256-byte header (" << file.size() << " bytes)\n";
+        io.Out << path.string() << ": the file is shorter than its 256-byte header (" << file.size() << " bytes)\n";
         return ExitFileProblem;
     }
     CheckDirectory(h, file.size(), problems);
@@ -133,11 +133,11 @@ int CheckCommand(const std::filesystem::path& path, Streams io)
 
     const char* kind = session ? "session file" : presets ? "preset file" : "file";
     if (problems.empty()) {
-        io.out << name << ": " << kind << " written by build " << h.Build() << ", no problems found\n";
+        io.Out << name << ": " << kind << " written by build " << h.Build() << ", no problems found\n";
         return ExitOk;
     }
-    for (const std::string& p : problems) io.out << (p.starts_with(name + ": ") ? p : name + ": " + p) << "\n";
-    io.out << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " found\n";
+    for (const std::string& p : problems) io.Out << (p.starts_with(name + ": ") ? p : name + ": " + p) << "\n";
+    io.Out << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " found\n";
     return ExitFileProblem;
 }
 

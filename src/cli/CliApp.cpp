@@ -18,17 +18,17 @@ CLI::App* AddEdit(CLI::App& app, EditRequest& rq, const std::string& name, const
                   std::vector<std::pair<std::string, std::string>> positionals)
 {
     CLI::App* sub = app.add_subcommand(name, help);
-    sub->add_option("FILE", rq.file, "session file (*.SES)")->required();
+    sub->add_option("FILE", rq.File, "session file (*.SES)")->required();
     for (const auto& [label, text] : positionals) {
         // Each positional fills the next slot of rq.args once the command line is parsed.
         sub->add_option(label)->description(text)->required()->each(
-            [&rq](const std::string& v) { rq.args.push_back(v); });
+            [&rq](const std::string& v) { rq.Args.push_back(v); });
     }
-    sub->add_flag("--index", rq.byIndex, "cue arguments are 0-based indexes instead of cue numbers");
-    sub->add_flag("--dry-run", rq.dryRun, "make the edit but do not save the file");
-    sub->add_flag("--yes,-y", rq.yes, "answer Yes to the question the editor would ask");
-    sub->add_flag("--messages", rq.messages, "print the messages mirrored consoles would be sent");
-    sub->callback([&rq, name] { rq.command = name; });
+    sub->add_flag("--index", rq.ByIndex, "cue arguments are 0-based indexes instead of cue numbers");
+    sub->add_flag("--dry-run", rq.DryRun, "make the edit but do not save the file");
+    sub->add_flag("--yes,-y", rq.Yes, "answer Yes to the question the editor would ask");
+    sub->add_flag("--messages", rq.Messages, "print the messages mirrored consoles would be sent");
+    sub->callback([&rq, name] { rq.Command = name; });
     return sub;
 }
 
@@ -100,8 +100,8 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     AddEdit(app, rq, "relative", "make a cue relative or absolute", {{"CUE", "cue"}, {"STATE", "on or off"}});
     AddEdit(app, rq, "notes", "replace the notes of a cue", {{"CUE", "cue"}, {"TEXT", "notes (empty: none)"}});
     CLI::App* colour = AddEdit(app, rq, "colour", "set the display colours of a cue", {{"CUE", "cue"}});
-    colour->add_option("--text", rq.textColour, "text colour (#RRGGBB)");
-    colour->add_option("--background", rq.backColour, "background colour (#RRGGBB or default)");
+    colour->add_option("--text", rq.TextColour, "text colour (#RRGGBB)");
+    colour->add_option("--background", rq.BackColour, "background colour (#RRGGBB or default)");
     AddEdit(app, rq, "scope", "switch a recall-scope, flag or relay parameter of a cue",
             {{"CUE", "cue"}, {"PARAM", "cue parameter number (e.g. 244 relays)"}, {"STATE", "on or off"}});
 
@@ -132,7 +132,7 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         return ExportCommand(file, html ? SheetFormat::Html : SheetFormat::Csv, outPath, io);
     }
-    if (!rq.command.empty()) return EditCommand(rq, io);
+    if (!rq.Command.empty()) return EditCommand(rq, io);
     if (int status = ExitUsage; channelCommands.Run(io, status)) return status;
     return ExitUsage;
 }

@@ -17,7 +17,7 @@ bool LoadWhole(Show& show, const std::filesystem::path& file, Streams io)
     if (LoadSessionFor(show, file, LoadNeeds::Anything, io, &result) != ExitOk) return false;
     LoadCompanionPresets(show, file, io, result);
     if (result.Problems.empty()) return true;
-    io.err << "k7rev: " << file.string() << " could not be read whole; the shows were not compared\n";
+    io.Err << "k7rev: " << file.string() << " could not be read whole; the shows were not compared\n";
     return false;
 }
 
@@ -30,7 +30,7 @@ int DiffCommand(const std::filesystem::path& first, const std::filesystem::path&
     CompareOptions options;
     options.Presets = !ExistingPresetFile(first).empty() && !ExistingPresetFile(second).empty();
     if (!options.Presets)
-        io.err << "k7rev: a preset file is missing beside one of the shows; aliases and presets were not compared\n";
+        io.Err << "k7rev: a preset file is missing beside one of the shows; aliases and presets were not compared\n";
     const ShowDiff diff = CompareShows(a, b, options);
     if (asJson) {
         nlohmann::json items = nlohmann::json::array();
@@ -45,9 +45,9 @@ int DiffCommand(const std::filesystem::path& first, const std::filesystem::path&
             if (d.CueB >= 0) item["indexB"] = d.CueB;
             items.push_back(std::move(item));
         }
-        io.out << JsonDump({{"equal", diff.Equal()}, {"differences", items}}) << "\n";
+        io.Out << JsonDump({{"equal", diff.Equal()}, {"differences", items}}) << "\n";
     } else {
-        io.out << DiffText(diff);
+        io.Out << DiffText(diff);
     }
     return diff.Equal() ? DiffEqual : DiffDifferent;
 }

@@ -19,7 +19,7 @@ namespace {
 
 // Edits from the command line count as made in a grid, so that they are the
 // ones mirrored consoles would be told about.
-const int commandLineGrid = 0;
+const int CommandLineGrid = 0;
 
 // The scope, flag and relay parameters a user may switch (the options of the
 // cue store and the MIDI link are not scope).
@@ -60,18 +60,18 @@ std::optional<int> ParseInt(const std::string& text)
 
 void PrintMessages(const RecordingLink& link, std::ostream& out)
 {
-    for (const SentMessage& m : link.sent) {
-        switch (m.kind) {
+    for (const SentMessage& m : link.Sent) {
+        switch (m.Kind) {
         case SentMessage::Kind::CueValue:
-            out << "message: CueParameter " << m.param << " cue " << m.index << " value " << m.value << "\n";
+            out << "message: CueParameter " << m.Param << " cue " << m.Index << " value " << m.Value << "\n";
             break;
         case SentMessage::Kind::CueText:
-            out << "message: CueParameter " << m.param << " cue " << m.index << " text \"" << m.text << "\"\n";
+            out << "message: CueParameter " << m.Param << " cue " << m.Index << " text \"" << m.Text << "\"\n";
             break;
         case SentMessage::Kind::MIDIEntry:
-            out << "message: MIDIEntryChange " << m.param << " entry " << m.index << "\n";
+            out << "message: MIDIEntryChange " << m.Param << " entry " << m.Index << "\n";
             break;
-        case SentMessage::Kind::MIDIChannelName: out << "message: MIDIChannelName " << m.index << "\n"; break;
+        case SentMessage::Kind::MIDIChannelName: out << "message: MIDIChannelName " << m.Index << "\n"; break;
         default: // channel and alias messages: no edit command makes them
             break;
         }
@@ -79,8 +79,8 @@ void PrintMessages(const RecordingLink& link, std::ostream& out)
 }
 
 struct Outcome {
-    int status = ExitOk;
-    bool changed = false;
+    int Status = ExitOk;
+    bool Changed = false;
 };
 
 Outcome Refused(std::ostream& err, const std::string& text)
@@ -92,27 +92,27 @@ Outcome Refused(std::ostream& err, const std::string& text)
 // Runs the edit on the loaded show.
 Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, Streams io)
 {
-    Show& show = ctx.show;
-    const auto& a = rq.args;
-    const auto cue = [&](size_t k) { return FindCueArgument(show, a[k], rq.byIndex, io.err); };
+    Show& show = ctx.TheShow;
+    const auto& a = rq.Args;
+    const auto cue = [&](size_t k) { return FindCueArgument(show, a[k], rq.ByIndex, io.Err); };
     const auto unanswered = [&]() -> Outcome {
-        for (const std::string& q : user.questions) io.out << TerminalText(q) << "\n";
-        io.err << "k7rev: nothing was changed; answer the question with --yes\n";
+        for (const std::string& q : user.Questions) io.Out << TerminalText(q) << "\n";
+        io.Err << "k7rev: nothing was changed; answer the question with --yes\n";
         return {ExitUsage, false};
     };
-    const std::string& c = rq.command;
+    const std::string& c = rq.Command;
 
     if (c == "rename" || c == "notes") {
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         std::string text = c == "rename" ? Utf8ToLatin1(a[1]) : NotesFromTerminal(Utf8ToLatin1(a[1]));
         if (text.size() > MaxTextBytes) {
-            io.err << "k7rev: warning: the " << (c == "rename" ? "name" : "notes") << " of " << text.size()
+            io.Err << "k7rev: warning: the " << (c == "rename" ? "name" : "notes") << " of " << text.size()
                    << " bytes do not fit the cue's field of " << MaxTextBytes << " bytes; the rest was cut\n";
             text.resize(MaxTextBytes);
         }
         if (c == "rename")
-            CueRename(ctx, &commandLineGrid, *i, text);
+            CueRename(ctx, &CommandLineGrid, *i, text);
         else
             CueSetNotes(ctx, *i, text);
         return {ExitOk, true};
@@ -120,16 +120,16 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
     if (c == "renumber") {
         const auto first = cue(0), last = cue(1);
         if (!first || !last) return {ExitUsage, false};
-        if (*last < *first) return Refused(io.err, "the first cue of the range comes after the last");
+        if (*last < *first) return Refused(io.Err, "the first cue of the range comes after the last");
         if (!CuesRenumber(ctx, *first, *last, true)) return unanswered();
-        io.out << "renumbered " << (*last - *first + 1) << " cues\n";
+        io.Out << "renumbered " << (*last - *first + 1) << " cues\n";
         return {ExitOk, true};
     }
     if (c == "insert") {
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         CueInsert(ctx, *i);
-        io.out << "inserted cue " << CueNumberText(GetCue(show, *i + 1)->Timing.Number, '.') << " at index " << *i + 1
+        io.Out << "inserted cue " << CueNumberText(GetCue(show, *i + 1)->Timing.Number, '.') << " at index " << *i + 1
                << "\n";
         return {ExitOk, true};
     }
@@ -137,40 +137,40 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         if (CueDelete(ctx, *i)) return {ExitOk, true};
-        if (!user.messages.empty()) return Refused(io.err, user.messages.front());
+        if (!user.Messages.empty()) return Refused(io.Err, user.Messages.front());
         return unanswered();
     }
     if (c == "move") {
         const auto from = cue(0), to = cue(1);
         if (!from || !to) return {ExitUsage, false};
         if (*from == *to) {
-            io.out << "the cue is already at that place; nothing was changed\n";
+            io.Out << "the cue is already at that place; nothing was changed\n";
             return {ExitOk, false};
         }
-        CueMove(ctx, &commandLineGrid, *from, *to);
-        io.out << "moved to index " << *to << " as cue " << CueNumberText(GetCue(show, *to)->Timing.Number, '.')
+        CueMove(ctx, &CommandLineGrid, *from, *to);
+        io.Out << "moved to index " << *to << " as cue " << CueNumberText(GetCue(show, *to)->Timing.Number, '.')
                << "\n";
         return {ExitOk, true};
     }
     if (c == "relative") {
         const auto i = cue(0);
         const auto on = ParseOnOff(a[1]);
-        if (!on) return Refused(io.err, "'" + a[1] + "' is neither on nor off");
+        if (!on) return Refused(io.Err, "'" + a[1] + "' is neither on nor off");
         if (!i) return {ExitUsage, false};
         if (GetCue(show, *i)->Relative() == *on) {
-            io.out << "the cue is already " << (*on ? "relative" : "absolute") << "; nothing was changed\n";
+            io.Out << "the cue is already " << (*on ? "relative" : "absolute") << "; nothing was changed\n";
             return {ExitOk, false};
         }
         CueSetRelative(ctx, *i, *on);
         return {ExitOk, true};
     }
     if (c == "colour") {
-        if (!rq.textColour && !rq.backColour) return Refused(io.err, "give --text or --background (or both)");
+        if (!rq.TextColour && !rq.BackColour) return Refused(io.Err, "give --text or --background (or both)");
         std::optional<uint32_t> text, back;
-        if (rq.textColour && !(text = ParseColour(*rq.textColour)))
-            return Refused(io.err, "'" + *rq.textColour + "' is not a colour (#RRGGBB)");
-        if (rq.backColour && !(back = ParseColour(*rq.backColour)))
-            return Refused(io.err, "'" + *rq.backColour + "' is not a colour (#RRGGBB)");
+        if (rq.TextColour && !(text = ParseColour(*rq.TextColour)))
+            return Refused(io.Err, "'" + *rq.TextColour + "' is not a colour (#RRGGBB)");
+        if (rq.BackColour && !(back = ParseColour(*rq.BackColour)))
+            return Refused(io.Err, "'" + *rq.BackColour + "' is not a colour (#RRGGBB)");
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         const CueTiming& t = GetCue(show, *i)->Timing;
@@ -179,15 +179,15 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
     }
     if (c == "scope") {
         const auto param = ParseInt(a[1]);
-        if (!param || !IsScopeParameter(*param)) return Refused(io.err, "'" + a[1] + "' is not a scope parameter");
+        if (!param || !IsScopeParameter(*param)) return Refused(io.Err, "'" + a[1] + "' is not a scope parameter");
         const auto on = ParseOnOff(a[2]);
-        if (!on) return Refused(io.err, "'" + a[2] + "' is neither on nor off");
+        if (!on) return Refused(io.Err, "'" + a[2] + "' is neither on nor off");
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         CueSetFlag(ctx, *i, *param, *on ? 255 : 0);
         return {ExitOk, true};
     }
-    return Refused(io.err, "unknown edit " + c);
+    return Refused(io.Err, "unknown edit " + c);
 }
 
 } // namespace
@@ -225,7 +225,7 @@ bool LockForSaving(const fs::path& file, std::optional<FileLock>& lock, Streams 
     try {
         lock.emplace(show, LockWait());
     } catch (const std::exception& e) {
-        io.err << "k7rev: " << e.what() << "\n";
+        io.Err << "k7rev: " << e.what() << "\n";
         return false;
     }
     return true;
@@ -237,33 +237,33 @@ int EditCommand(const EditRequest& rq, Streams io)
 {
     // Parallel edits of one show run one after the other: each loads what the last saved.
     std::optional<FileLock> lock;
-    if (!rq.dryRun && !LockForSaving(rq.file, lock, io)) return ExitFileProblem;
+    if (!rq.DryRun && !LockForSaving(rq.File, lock, io)) return ExitFileProblem;
     Show show;
-    if (int status = LoadSessionFor(show, rq.file, LoadNeeds::CleanShow, io)) return status;
+    if (int status = LoadSessionFor(show, rq.File, LoadNeeds::CleanShow, io)) return status;
     QuietViews views;
-    CommandLineUser user(rq.yes);
+    CommandLineUser user(rq.Yes);
     RecordingLink link;
-    link.mirroring = rq.messages;
+    link.MirroringOn = rq.Messages;
     EditContext ctx{show, views, user, link};
     ConnectShowHooks(ctx);
 
     const Outcome outcome = RunEdit(rq, ctx, user, io);
-    if (rq.messages) PrintMessages(link, io.out);
-    if (outcome.status != ExitOk || !outcome.changed) return outcome.status;
-    if (rq.dryRun) {
-        io.out << "dry run: " << rq.file.string() << " was not changed\n";
+    if (rq.Messages) PrintMessages(link, io.Out);
+    if (outcome.Status != ExitOk || !outcome.Changed) return outcome.Status;
+    if (rq.DryRun) {
+        io.Out << "dry run: " << rq.File.string() << " was not changed\n";
         return ExitOk;
     }
     try {
-        if (!SaveSession(show, ResolveShowFile(rq.file))) {
-            for (const std::string& m : user.messages) io.err << "k7rev: " << TerminalText(m) << "\n";
+        if (!SaveSession(show, ResolveShowFile(rq.File))) {
+            for (const std::string& m : user.Messages) io.Err << "k7rev: " << TerminalText(m) << "\n";
             return ExitFileProblem;
         }
     } catch (const std::exception& e) {
-        io.err << "k7rev: " << e.what() << "\n";
+        io.Err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
     }
-    io.out << "saved " << rq.file.string() << "\n";
+    io.Out << "saved " << rq.File.string() << "\n";
     return ExitOk;
 }
 
@@ -280,17 +280,17 @@ int ResaveCommand(const fs::path& file, Streams io)
         if (hasPresets) {
             const LoadResult p = LoadPresets(show, presets);
             if (!p.Problems.empty()) {
-                for (const std::string& problem : p.Problems) io.err << "problem: " << problem << "\n";
-                io.err << "k7rev: the preset file has damaged sections; nothing was changed\n";
+                for (const std::string& problem : p.Problems) io.Err << "problem: " << problem << "\n";
+                io.Err << "k7rev: the preset file has damaged sections; nothing was changed\n";
                 return ExitFileProblem;
             }
         }
         // Both files or neither.
         if (!SaveShowFiles(show, session, presets)) return ExitFileProblem;
-        io.out << "saved " << session.lexically_normal().string() << "\n";
-        if (hasPresets) io.out << "saved " << presets.lexically_normal().string() << "\n";
+        io.Out << "saved " << session.lexically_normal().string() << "\n";
+        if (hasPresets) io.Out << "saved " << presets.lexically_normal().string() << "\n";
     } catch (const std::exception& e) {
-        io.err << "k7rev: " << e.what() << "\n";
+        io.Err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
     }
     return ExitOk;
@@ -300,9 +300,9 @@ int DemoCommand(const fs::path& folder, Streams io)
 {
     try {
         const DemoFiles files = WriteDemoShow(folder);
-        io.out << "wrote " << files.Session.string() << "\nwrote " << files.Presets.string() << "\n";
+        io.Out << "wrote " << files.Session.string() << "\nwrote " << files.Presets.string() << "\n";
     } catch (const std::exception& e) {
-        io.err << "k7rev: " << e.what() << "\n";
+        io.Err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
     }
     return ExitOk;

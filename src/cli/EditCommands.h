@@ -12,15 +12,15 @@
 namespace k7::cli {
 
 struct EditRequest {
-    std::string command; // rename, renumber, insert, delete, move, relative, notes, colour, scope
-    std::filesystem::path file;
-    std::vector<std::string> args; // the command's own arguments, in order
-    std::optional<std::string> textColour;
-    std::optional<std::string> backColour;
-    bool byIndex = false;  // cue arguments are 0-based indexes
-    bool dryRun = false;   // change nothing on disk
-    bool yes = false;      // answer the editor's questions with Yes
-    bool messages = false; // print what mirrored consoles would be sent
+    std::string Command; // rename, renumber, insert, delete, move, relative, notes, colour, scope
+    std::filesystem::path File;
+    std::vector<std::string> Args; // the command's own arguments, in order
+    std::optional<std::string> TextColour;
+    std::optional<std::string> BackColour;
+    bool ByIndex = false;  // cue arguments are 0-based indexes
+    bool DryRun = false;   // change nothing on disk
+    bool Yes = false;      // answer the editor's questions with Yes
+    bool Messages = false; // print what mirrored consoles would be sent
 };
 
 int EditCommand(const EditRequest& request, Streams io);

@@ -15,7 +15,7 @@ int ExportCommand(const std::filesystem::path& file, SheetFormat format, const s
     };
     if (!out.empty() && std::filesystem::exists(out, ec) &&
         (isShowFile(file) || isShowFile(ExistingPresetFile(file)))) {
-        io.err << "k7rev: " << out.string() << " is the show itself; the cue sheet was not written\n";
+        io.Err << "k7rev: " << out.string() << " is the show itself; the cue sheet was not written\n";
         return ExitUsage;
     }
     Show show;
@@ -24,12 +24,12 @@ int ExportCommand(const std::filesystem::path& file, SheetFormat format, const s
     const CueSheet sheet = BuildCueSheet(show);
     const std::string text = format == SheetFormat::Html ? CueSheetHtml(sheet) : CueSheetCsv(sheet);
     if (out.empty()) {
-        io.out << text;
+        io.Out << text;
     } else {
         try {
             WriteFileAtomic(out, text);
         } catch (const std::exception& e) {
-            io.err << "k7rev: the cue sheet could not be written to " << out.string() << ": " << e.what() << "\n";
+            io.Err << "k7rev: the cue sheet could not be written to " << out.string() << ": " << e.what() << "\n";
             return ExitFileProblem;
         }
     }

@@ -53,28 +53,28 @@ std::string NotesText(const std::string& notes)
 }
 
 struct CueLine {
-    std::string number, name, kind, crossfade, step, midi, notes; // UTF-8; notes: the first line
-    std::string allNotes;
-    std::vector<std::string> scope;
-    bool useStepTime = false;
+    std::string Number, Name, Kind, Crossfade, Step, Midi, Notes; // UTF-8; notes: the first line
+    std::string AllNotes;
+    std::vector<std::string> Scope;
+    bool UseStepTime = false;
 };
 
 CueLine DescribeCue(const Show& show, int i, bool decimal)
 {
     const CueRecord& c = *GetCue(show, i);
     CueLine l;
-    l.number = CueNumberText(c.Timing.Number, '.');
-    l.name = Latin1ToUtf8(c.Name);
-    l.kind = c.Relative() ? "relative" : "absolute";
+    l.Number = CueNumberText(c.Timing.Number, '.');
+    l.Name = Latin1ToUtf8(c.Name);
+    l.Kind = c.Relative() ? "relative" : "absolute";
     if (c.Crossfade != 0)
-        l.crossfade = TimecodeToText(static_cast<Timecode>(c.Crossfade) * 4, show.FramesPerSecond, decimal).substr(6);
-    l.useStepTime = c.Timing.UseStepTime != 0;
-    if (l.useStepTime || c.Timing.StepDuration != 0)
-        l.step = TimecodeToText(c.Timing.StepDuration, show.FramesPerSecond, decimal);
-    if (uint32_t m = MidiEntryNumber(show, c)) l.midi = std::to_string(m);
-    l.notes = Latin1ToUtf8(FirstLine(c.Notes));
-    l.allNotes = Latin1ToUtf8(NotesText(c.Notes));
-    l.scope = ScopeSummary(c);
+        l.Crossfade = TimecodeToText(static_cast<Timecode>(c.Crossfade) * 4, show.FramesPerSecond, decimal).substr(6);
+    l.UseStepTime = c.Timing.UseStepTime != 0;
+    if (l.UseStepTime || c.Timing.StepDuration != 0)
+        l.Step = TimecodeToText(c.Timing.StepDuration, show.FramesPerSecond, decimal);
+    if (uint32_t m = MidiEntryNumber(show, c)) l.Midi = std::to_string(m);
+    l.Notes = Latin1ToUtf8(FirstLine(c.Notes));
+    l.AllNotes = Latin1ToUtf8(NotesText(c.Notes));
+    l.Scope = ScopeSummary(c);
     return l;
 }
 
@@ -132,24 +132,24 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
                  {"problems", result.Problems}};
 
     if (asJson) {
-        io.out << JsonDump(info) << "\n";
+        io.Out << JsonDump(info) << "\n";
     } else {
-        io.out << "Session name:      " << Latin1ToUtf8(show.SessionName) << "\n"
+        io.Out << "Session name:      " << Latin1ToUtf8(show.SessionName) << "\n"
                << "Frames per second: " << int{show.FramesPerSecond} << "\n"
                << "Layout:            " << channels << " channels in " << show.Console.Groups.size() << " groups\n";
         for (const tGroup& g : show.Console.Groups)
-            io.out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size()
+            io.Out << "  type " << std::setw(3) << int{g.Type} << ": " << g.Entries.size()
                    << (g.Entries.size() == 1 ? " channel\n" : " channels\n");
-        io.out << "Cues:              " << s.Count() << " (" << relative << " relative)\n"
+        io.Out << "Cues:              " << s.Count() << " (" << relative << " relative)\n"
                << "Current cue:       " << (current ? CueNumberText(current->Timing.Number, '.') : "none") << "\n"
                << "Cue map slots:     " << show.CueMaps.Count() << "\n"
                << "Live values:       " << info["liveValues"].get<int>() << "\n"
                << "MIDI entries:      " << show.MIDIList.Count() << "\n"
                << "Presets:          ";
         for (const tPresets& lib : show.Presets)
-            io.out << " " << (lib.Kind == 0 ? std::string("aliases") : "kind " + std::to_string(lib.Kind)) << " "
+            io.Out << " " << (lib.Kind == 0 ? std::string("aliases") : "kind " + std::to_string(lib.Kind)) << " "
                    << lib.Count() << (lib.Kind == 6 ? "" : ",");
-        io.out << "\n";
+        io.Out << "\n";
     }
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
@@ -168,29 +168,29 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
         for (int i = 0; i < count; ++i) {
             const CueLine& l = lines[static_cast<size_t>(i)];
             out.push_back({{"index", i},
-                           {"number", l.number},
-                           {"name", l.name},
-                           {"kind", l.kind},
-                           {"crossfade", l.crossfade},
-                           {"stepDuration", l.step},
-                           {"useStepTime", l.useStepTime},
-                           {"midiEntry", l.midi},
+                           {"number", l.Number},
+                           {"name", l.Name},
+                           {"kind", l.Kind},
+                           {"crossfade", l.Crossfade},
+                           {"stepDuration", l.Step},
+                           {"useStepTime", l.UseStepTime},
+                           {"midiEntry", l.Midi},
                            {"midiEvents", MidiEventsJson(show, i)},
-                           {"notes", l.allNotes},
-                           {"scope", l.scope}});
+                           {"notes", l.AllNotes},
+                           {"scope", l.Scope}});
         }
-        io.out << JsonDump(out) << "\n";
+        io.Out << JsonDump(out) << "\n";
     } else if (format == TableFormat::Csv) {
-        io.out << "index,number,name,kind,crossfade,step duration,use step time,midi entry,notes,scope\n";
+        io.Out << "index,number,name,kind,crossfade,step duration,use step time,midi entry,notes,scope\n";
         for (int i = 0; i < count; ++i) {
             const CueLine& l = lines[static_cast<size_t>(i)];
-            io.out << i << "," << l.number << "," << CsvField(l.name) << "," << l.kind << "," << l.crossfade << ","
-                   << l.step << "," << (l.useStepTime ? "yes" : "no") << "," << l.midi << "," << CsvField(l.notes)
-                   << "," << Join(l.scope, " ") << "\n";
+            io.Out << i << "," << l.Number << "," << CsvField(l.Name) << "," << l.Kind << "," << l.Crossfade << ","
+                   << l.Step << "," << (l.UseStepTime ? "yes" : "no") << "," << l.Midi << "," << CsvField(l.Notes)
+                   << "," << Join(l.Scope, " ") << "\n";
         }
     } else {
         size_t nameWidth = 4;
-        for (const CueLine& l : lines) nameWidth = std::max(nameWidth, CharacterCount(EscapeControls(l.name)));
+        for (const CueLine& l : lines) nameWidth = std::max(nameWidth, CharacterCount(EscapeControls(l.Name)));
         nameWidth = std::min<size_t>(nameWidth, 32);
         auto row = [&](const std::string& n, const std::string& kind, const std::string& name, const std::string& xf,
                        const std::string& step, const std::string& midi, const std::string& notes,
@@ -202,13 +202,13 @@ int CuesCommand(const std::filesystem::path& file, TableFormat format, bool deci
               << PadRight(notes, 24) << "  " << scope;
             std::string text = s.str();
             while (!text.empty() && text.back() == ' ') text.pop_back();
-            io.out << text << "\n";
+            io.Out << text << "\n";
         };
         row("Cue", " ", "Name", "Xfade", "Step", "MIDI", "Notes", "Scope");
         for (const CueLine& l : lines)
-            row(l.number, l.kind == "relative" ? "R" : " ", EscapeControls(l.name), l.crossfade,
-                l.step.empty() ? "" : l.step + (l.useStepTime ? "" : "-"), l.midi, EscapeControls(l.notes),
-                Join(l.scope, " "));
+            row(l.Number, l.Kind == "relative" ? "R" : " ", EscapeControls(l.Name), l.Crossfade,
+                l.Step.empty() ? "" : l.Step + (l.UseStepTime ? "" : "-"), l.Midi, EscapeControls(l.Notes),
+                Join(l.Scope, " "));
     }
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
@@ -220,7 +220,7 @@ int DumpCommand(const std::filesystem::path& file, Streams io)
     if (int status = LoadSessionFor(show, file, LoadNeeds::Anything, io, &result)) return status;
     // The preset file beside the session belongs to the show.
     LoadCompanionPresets(show, file, io, result);
-    io.out << JsonDump(ShowToJson(show)) << "\n";
+    io.Out << JsonDump(ShowToJson(show)) << "\n";
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }
 

@@ -17,11 +17,11 @@ namespace {
 
 // The channel fields a recall can change.
 struct ChannelState {
-    std::string name;
-    int16_t a16 = 0, a249 = 0, a246 = 0, a251 = 0;
-    uint8_t a254 = 0;
-    uint32_t controlGroups = 0;
-    std::vector<uint16_t> list;
+    std::string Name;
+    int16_t A16 = 0, A249 = 0, A246 = 0, A251 = 0;
+    uint8_t A254 = 0;
+    uint32_t ControlGroups = 0;
+    std::vector<uint16_t> List;
 };
 
 std::map<ChannelId, ChannelState> Channels(const Show& show)
@@ -66,14 +66,14 @@ using FieldChange = std::tuple<std::string, json, json>;
 std::vector<FieldChange> Differences(const ChannelState& a, const ChannelState& b)
 {
     std::vector<FieldChange> d;
-    if (a.name != b.name) d.emplace_back("name", JsonText(a.name), JsonText(b.name));
-    if (a.a16 != b.a16) d.emplace_back("attr16", a.a16, b.a16);
-    if (a.a249 != b.a249) d.emplace_back("attr249", a.a249, b.a249);
-    if (a.a246 != b.a246) d.emplace_back("attr246", a.a246, b.a246);
-    if (a.a251 != b.a251) d.emplace_back("attr251", a.a251, b.a251);
-    if (a.a254 != b.a254) d.emplace_back("attr254", a.a254, b.a254);
-    if (a.controlGroups != b.controlGroups) d.emplace_back("controlGroups", a.controlGroups, b.controlGroups);
-    if (a.list != b.list) d.emplace_back("list", a.list, b.list);
+    if (a.Name != b.Name) d.emplace_back("name", JsonText(a.Name), JsonText(b.Name));
+    if (a.A16 != b.A16) d.emplace_back("attr16", a.A16, b.A16);
+    if (a.A249 != b.A249) d.emplace_back("attr249", a.A249, b.A249);
+    if (a.A246 != b.A246) d.emplace_back("attr246", a.A246, b.A246);
+    if (a.A251 != b.A251) d.emplace_back("attr251", a.A251, b.A251);
+    if (a.A254 != b.A254) d.emplace_back("attr254", a.A254, b.A254);
+    if (a.ControlGroups != b.ControlGroups) d.emplace_back("controlGroups", a.ControlGroups, b.ControlGroups);
+    if (a.List != b.List) d.emplace_back("list", a.List, b.List);
     return d;
 }
 
@@ -96,7 +96,7 @@ int RecallCommand(const std::filesystem::path& file, const std::string& cueArg, 
     Show show;
     LoadResult result;
     if (int status = LoadSessionFor(show, file, LoadNeeds::Anything, io, &result)) return status;
-    const std::optional<int> cue = FindCueArgument(show, cueArg, byIndex, io.err);
+    const std::optional<int> cue = FindCueArgument(show, cueArg, byIndex, io.Err);
     if (!cue) return ExitUsage;
 
     const auto liveBefore = LiveValues(show);
@@ -145,33 +145,33 @@ int RecallCommand(const std::filesystem::path& file, const std::string& cueArg, 
             {"liveValues", values},
             {"channels", channels},
             {"timing", timing}};
-        io.out << JsonDump(out) << "\n";
+        io.Out << JsonDump(out) << "\n";
     } else {
-        io.out << "Recall of cue " << CueNumberText(c.Timing.Number, '.')
+        io.Out << "Recall of cue " << CueNumberText(c.Timing.Number, '.')
                << (c.Name.empty() ? "" : " " + Latin1ToUtf8(c.Name)) << " (index " << *cue << ")\n";
-        io.out << "Live values that change: " << values.size() << "\n";
+        io.Out << "Live values that change: " << values.size() << "\n";
         for (const json& v : values)
-            io.out << "  " << v["key"].get<std::string>() << "  " << v["old"] << " -> " << v["new"] << "\n";
-        io.out << "Channels that change: " << channels.size() << "\n";
+            io.Out << "  " << v["key"].get<std::string>() << "  " << v["old"] << " -> " << v["new"] << "\n";
+        io.Out << "Channels that change: " << channels.size() << "\n";
         for (const json& ch : channels) {
-            io.out << "  type " << ch["type"] << " number " << ch["number"] << ":";
+            io.Out << "  type " << ch["type"] << " number " << ch["number"] << ":";
             for (const json& f : ch["changes"])
-                io.out << " " << f["field"].get<std::string>() << " " << FieldText(f["old"]) << " -> "
+                io.Out << " " << f["field"].get<std::string>() << " " << FieldText(f["old"]) << " -> "
                        << FieldText(f["new"]) << ";";
-            io.out << "\n";
+            io.Out << "\n";
         }
-        io.out << "Timing:\n";
+        io.Out << "Timing:\n";
         if (timing.contains("stepFollow"))
-            io.out << "  step follow: the next cue fires after " << timing["stepFollow"]["after"].get<std::string>()
+            io.Out << "  step follow: the next cue fires after " << timing["stepFollow"]["after"].get<std::string>()
                    << "\n";
         if (timing.contains("playFrom"))
-            io.out << "  Play From: the transport runs from " << timing["playFrom"].get<std::string>() << "\n";
+            io.Out << "  Play From: the transport runs from " << timing["playFrom"].get<std::string>() << "\n";
         if (timing.contains("playTo"))
-            io.out << "  Play To: the transport stops at " << timing["playTo"].get<std::string>() << "\n";
+            io.Out << "  Play To: the transport stops at " << timing["playTo"].get<std::string>() << "\n";
         if (timing.contains("locateTo"))
-            io.out << "  Locate To: " << timing["locateTo"].get<std::string>()
+            io.Out << "  Locate To: " << timing["locateTo"].get<std::string>()
                    << ((c.Timing.MachineControl & McPlayTo) ? " after stopping" : ", transport stopped") << "\n";
-        if (timing.empty()) io.out << "  none\n";
+        if (timing.empty()) io.Out << "  none\n";
     }
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }

@@ -10,12 +10,12 @@ using nlohmann::json;
 
 std::string HexBytes(std::span<const uint8_t> bytes)
 {
-    static const char digits[] = "0123456789abcdef";
+    static const char Digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
     for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
+        out += Digits[b >> 4];
+        out += Digits[b & 15];
     }
     return out;
 }

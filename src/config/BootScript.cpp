@@ -27,8 +27,8 @@ std::string WordLine(uint32_t value) { return std::string(WordLinePrefix) + Hex8
 
 std::optional<size_t> FindLineStarting(const ScriptText& script, std::string_view head, size_t from = 0)
 {
-    for (size_t i = from; i < script.lines.size(); ++i)
-        if (StartsWith(script.lines[i], head)) return i;
+    for (size_t i = from; i < script.Lines.size(); ++i)
+        if (StartsWith(script.Lines[i], head)) return i;
     return std::nullopt;
 }
 
@@ -37,15 +37,15 @@ std::optional<size_t> FindLineStarting(const ScriptText& script, std::string_vie
 ScriptText ScriptText::Parse(std::string_view text)
 {
     ScriptText s;
-    s.eol = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n" : "\n";
-    s.finalEol = text.empty() || text.back() == '\n';
+    s.Eol = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n" : "\n";
+    s.FinalEol = text.empty() || text.back() == '\n';
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        s.lines.emplace_back(line);
+        s.Lines.emplace_back(line);
     }
     return s;
 }
@@ -53,16 +53,16 @@ ScriptText ScriptText::Parse(std::string_view text)
 std::string ScriptText::Text() const
 {
     std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (i + 1 < lines.size() || finalEol) out += eol;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        out += Lines[i];
+        if (i + 1 < Lines.size() || FinalEol) out += Eol;
     }
     return out;
 }
 
 int ReadMadiCards(const ScriptText& script)
 {
-    for (const std::string& line : script.lines) {
+    for (const std::string& line : script.Lines) {
         size_t at = line.find("dmadi.bin");
         if (at == std::string::npos) continue;
         while (at > 0 && line[at - 1] == ' ') --at;
@@ -77,7 +77,7 @@ uint32_t ReadBootWord(const ScriptText& script, uint32_t address)
     if (!addressLine) return 0;
     const auto valueLine = FindLineStarting(script, WordLinePrefix, *addressLine + 1);
     if (!valueLine) return 0;
-    return HexToNumber(std::string_view(script.lines[*valueLine]).substr(WordLinePrefix.size(), 8));
+    return HexToNumber(std::string_view(script.Lines[*valueLine]).substr(WordLinePrefix.size(), 8));
 }
 
 bool WriteBootWord(ScriptText& script, uint32_t address, uint32_t value)
@@ -85,10 +85,10 @@ bool WriteBootWord(ScriptText& script, uint32_t address, uint32_t value)
     const auto addressLine = FindLineStarting(script, WordLine(address));
     if (!addressLine) return false;
     const size_t next = *addressLine + 1;
-    if (next < script.lines.size())
-        script.lines[next] = WordLine(value);
+    if (next < script.Lines.size())
+        script.Lines[next] = WordLine(value);
     else
-        script.lines.push_back(WordLine(value));
+        script.Lines.push_back(WordLine(value));
     return true;
 }
 
@@ -107,7 +107,7 @@ void SetFirmwareEntry(ScriptText& script, std::string_view file, std::string_vie
     bool madiStop = false;
     if (madi) {
         const std::string stopLine = std::string(MadiPrefix) + "00 madi.bin";
-        for (std::string& line : script.lines) {
+        for (std::string& line : script.Lines) {
             if (!madiStop && StartsWith(line, prefix) && line.find(file) != std::string::npos) {
                 line = entry + line.substr(line.find(file) + file.size());
                 return;
@@ -117,14 +117,14 @@ void SetFirmwareEntry(ScriptText& script, std::string_view file, std::string_vie
     }
 
     std::vector<std::string> out;
-    out.reserve(script.lines.size() + 2);
+    out.reserve(script.Lines.size() + 2);
     bool matched = madi, written = false, anchorSeen = false;
-    for (size_t i = 0; i < script.lines.size(); ++i) {
-        const std::string& line = script.lines[i];
+    for (size_t i = 0; i < script.Lines.size(); ++i) {
+        const std::string& line = script.Lines[i];
         if (!matched && line.find(file) != std::string::npos) {
             // The old entry goes, with the load line that follows it.
             matched = true;
-            if (i + 1 < script.lines.size() && StartsWith(script.lines[i + 1], "0 p ")) ++i;
+            if (i + 1 < script.Lines.size() && StartsWith(script.Lines[i + 1], "0 p ")) ++i;
             continue;
         }
         if (!written && !anchorSeen) {
@@ -140,17 +140,17 @@ void SetFirmwareEntry(ScriptText& script, std::string_view file, std::string_vie
         }
         out.push_back(line);
     }
-    script.lines = std::move(out);
+    script.Lines = std::move(out);
 }
 
 uint32_t EncodeOpticalWord(const OpticalSettings& optical)
 {
     uint32_t word = 0;
     for (int n = 0; n < 4; ++n) {
-        if (optical.connected[static_cast<size_t>(n)]) word |= 1u << n;
-        if (optical.copyToMadi[static_cast<size_t>(n)]) word |= 1u << (n + 4);
+        if (optical.Connected[static_cast<size_t>(n)]) word |= 1u << n;
+        if (optical.CopyToMadi[static_cast<size_t>(n)]) word |= 1u << (n + 4);
     }
-    const int id = optical.id < 0 ? 0 : optical.id % 100;
+    const int id = optical.Id < 0 ? 0 : optical.Id % 100;
     word |= static_cast<uint32_t>((id / 10) * 16 + id % 10) << 8;
     return word;
 }
@@ -159,25 +159,25 @@ OpticalSettings DecodeOpticalWord(uint32_t word)
 {
     OpticalSettings optical;
     for (int n = 0; n < 4; ++n) {
-        optical.connected[static_cast<size_t>(n)] = (word >> n) & 1;
-        optical.copyToMadi[static_cast<size_t>(n)] = (word >> (n + 4)) & 1;
+        optical.Connected[static_cast<size_t>(n)] = (word >> n) & 1;
+        optical.CopyToMadi[static_cast<size_t>(n)] = (word >> (n + 4)) & 1;
     }
-    optical.id = static_cast<int>((word >> 12) & 15) * 10 + static_cast<int>((word >> 8) & 15);
+    optical.Id = static_cast<int>((word >> 12) & 15) * 10 + static_cast<int>((word >> 8) & 15);
     return optical;
 }
 
 bool ApplyBootChanges(ScriptText& script, const BootScriptChanges& c, bool alternativeAnchor)
 {
     bool wordPlaced = true;
-    if (c.madiCards == 1 || c.madiCards == 2) {
-        const int base = c.madiCards == 1 ? 16 : 48;
+    if (c.MadiCards == 1 || c.MadiCards == 2) {
+        const int base = c.MadiCards == 1 ? 16 : 48;
         SetFirmwareEntry(script, "dmadi_oc.bit", MadiPrefix, base + 1, alternativeAnchor);
         SetFirmwareEntry(script, "dmadi.bin", MadiPrefix, base + 2, alternativeAnchor);
-        wordPlaced = WriteBootWord(script, OpticalAddress, c.opticalWord);
+        wordPlaced = WriteBootWord(script, OpticalAddress, c.OpticalWord);
     }
-    SetFirmwareEntry(script, "fx.bin", DspSlavePrefix, c.onBoardFx ? c.slaveCards : 0, alternativeAnchor);
-    if (c.matrixOrOutput)
-        SetFirmwareEntry(script, "matrix.bin", DspSlavePrefix, c.slaveCards - (c.onBoardFx ? 1 : 0) + 16,
+    SetFirmwareEntry(script, "fx.bin", DspSlavePrefix, c.OnBoardFx ? c.SlaveCards : 0, alternativeAnchor);
+    if (c.MatrixOrOutput)
+        SetFirmwareEntry(script, "matrix.bin", DspSlavePrefix, c.SlaveCards - (c.OnBoardFx ? 1 : 0) + 16,
                          alternativeAnchor);
     else
         SetFirmwareEntry(script, "matrix.bin", "", 0, alternativeAnchor);

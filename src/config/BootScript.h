@@ -24,9 +24,9 @@ inline constexpr uint32_t OpticalAddress = 0x1600;
 
 // The script's lines without line endings; writing gives back the same line ending style.
 struct ScriptText {
-    std::vector<std::string> lines;
-    std::string eol = "\r\n";
-    bool finalEol = true;
+    std::vector<std::string> Lines;
+    std::string Eol = "\r\n";
+    bool FinalEol = true;
 
     static ScriptText Parse(std::string_view text);
     std::string Text() const;
@@ -45,20 +45,20 @@ void SetFirmwareEntry(ScriptText& script, std::string_view file, std::string_vie
 // The optical settings held in the word at boot address 1600 hex: bits 0 .. 3 optical MADI ports
 // connected, bits 4 .. 7 Copy to MADI, bits 8 .. 15 the ID spelled in decimal by two hex digits.
 struct OpticalSettings {
-    std::array<bool, 4> connected{};
-    std::array<bool, 4> copyToMadi{};
-    int id = 0;
+    std::array<bool, 4> Connected{};
+    std::array<bool, 4> CopyToMadi{};
+    int Id = 0;
 };
 uint32_t EncodeOpticalWord(const OpticalSettings& optical);
 OpticalSettings DecodeOpticalWord(uint32_t word);
 
 // What OK changes in the script when engine or optical settings changed.
 struct BootScriptChanges {
-    int madiCards = 0; // 0: the script loads no MADI cards; the MADI entries and word stay
-    uint32_t opticalWord = 0;
-    int slaveCards = 2;
-    bool onBoardFx = false;
-    bool matrixOrOutput = false;
+    int MadiCards = 0; // 0: the script loads no MADI cards; the MADI entries and word stay
+    uint32_t OpticalWord = 0;
+    int SlaveCards = 2;
+    bool OnBoardFx = false;
+    bool MatrixOrOutput = false;
 };
 // Applies the changes to the text. Returns false when the optical word could not be placed
 // because the script has no line for its address.
@@ -84,8 +84,8 @@ public:
     void SetFirmwareEntry(std::string_view file, std::string_view prefix, int count) const;
     bool ApplyChanges(const BootScriptChanges& changes) const;
 
-    const std::filesystem::path& path() const { return path_; }
-    bool alternativeAnchor() const { return alternativeAnchor_; }
+    const std::filesystem::path& Path() const { return path_; }
+    bool AlternativeAnchor() const { return alternativeAnchor_; }
 
 private:
     std::filesystem::path path_;

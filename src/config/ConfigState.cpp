@@ -6,14 +6,14 @@ namespace k7 {
 
 namespace {
 
-int InRangeOf(int value, const SpinRange& range) { return Clamp(value, range.min, range.max); }
+int InRangeOf(int value, const SpinRange& range) { return Clamp(value, range.Min, range.Max); }
 
 } // namespace
 
 ConfigState::ConfigState(int row) : row_(row)
 {
-    lastSurfacePort_ = inputSurfaces_ + (Model().surfacePortAfterInputs ? 1 : 0);
-    if (Model().builtInMatrix) matrixFlag_ = true;
+    lastSurfacePort_ = inputSurfaces_ + (Model().SurfacePortAfterInputs ? 1 : 0);
+    if (Model().BuiltInMatrix) matrixFlag_ = true;
 }
 
 // ---- port rules
@@ -24,15 +24,15 @@ void ConfigState::SetInputSurfaces(int value)
     if (value == inputSurfaces_) return;
     inputSurfaces_ = value;
     surfaceChanged_ = true;
-    lastSurfacePort_ = value + (Model().surfacePortAfterInputs ? 1 : 0);
-    if (banks_[0].active && lastSurfacePort_ >= banks_[0].port) SetPort(Bank::Gpi, FreePort(Bank::Gpi));
-    if (banks_[1].active && FreePort(Bank::Relay) >= banks_[1].port) SetPort(Bank::Relay, FreePort(Bank::Relay));
+    lastSurfacePort_ = value + (Model().SurfacePortAfterInputs ? 1 : 0);
+    if (banks_[0].Active && lastSurfacePort_ >= banks_[0].Port) SetPort(Bank::Gpi, FreePort(Bank::Gpi));
+    if (banks_[1].Active && FreePort(Bank::Relay) >= banks_[1].Port) SetPort(Bank::Relay, FreePort(Bank::Relay));
 }
 
 // GPI cards and relay cards sit on surface ports after the surfaces: GPI first, relays after them.
 int ConfigState::FreePort(Bank b) const
 {
-    return b == Bank::Gpi ? lastSurfacePort_ + 1 : banks_[0].cards + lastSurfacePort_ + 1;
+    return b == Bank::Gpi ? lastSurfacePort_ + 1 : banks_[0].Cards + lastSurfacePort_ + 1;
 }
 
 void ConfigState::PushAfter(Bank b)
@@ -40,9 +40,9 @@ void ConfigState::PushAfter(Bank b)
     const PortBank& gpi = banks_[0];
     const PortBank& relay = banks_[1];
     if (b == Bank::Gpi) {
-        if (gpi.active && relay.active && relay.port < gpi.port + gpi.cards) SetPort(Bank::Relay, gpi.port + gpi.cards);
+        if (gpi.Active && relay.Active && relay.Port < gpi.Port + gpi.Cards) SetPort(Bank::Relay, gpi.Port + gpi.Cards);
     } else {
-        if (gpi.active && relay.port - gpi.cards < gpi.port) SetPort(Bank::Gpi, lastSurfacePort_ + 1);
+        if (gpi.Active && relay.Port - gpi.Cards < gpi.Port) SetPort(Bank::Gpi, lastSurfacePort_ + 1);
     }
 }
 
@@ -50,14 +50,14 @@ void ConfigState::SetCards(Bank b, int value)
 {
     PortBank& bank = banks_[static_cast<size_t>(b)];
     value = InRangeOf(value, CardsRange);
-    if (value == bank.cards) return;
-    bank.cards = value;
+    if (value == bank.Cards) return;
+    bank.Cards = value;
     surfaceChanged_ = true;
-    if (!bank.active && value > 0) {
-        bank.active = true;
-        if (bank.port == 0) SetPort(b, FreePort(b));
-    } else if (bank.active && value == 0) {
-        bank.active = false;
+    if (!bank.Active && value > 0) {
+        bank.Active = true;
+        if (bank.Port == 0) SetPort(b, FreePort(b));
+    } else if (bank.Active && value == 0) {
+        bank.Active = false;
         SetPort(b, 0);
     }
     PushAfter(b);
@@ -67,14 +67,14 @@ void ConfigState::SetPort(Bank b, int value)
 {
     PortBank& bank = banks_[static_cast<size_t>(b)];
     value = InRangeOf(value, PortRange);
-    if (value == bank.port) return;
-    bank.port = value;
+    if (value == bank.Port) return;
+    bank.Port = value;
     surfaceChanged_ = true;
-    if (!bank.active && value > 0) {
-        bank.active = true;
-        if (bank.cards == 0) SetCards(b, 1);
-    } else if (bank.active && value == 0) {
-        bank.active = false;
+    if (!bank.Active && value > 0) {
+        bank.Active = true;
+        if (bank.Cards == 0) SetCards(b, 1);
+    } else if (bank.Active && value == 0) {
+        bank.Active = false;
         SetCards(b, 0);
     }
     PushAfter(b);
@@ -115,10 +115,10 @@ void ConfigState::SetMadiCards(int value)
     if (value == madiCards_) return;
     madiCards_ = value;
     engineChanged_ = true;
-    const bool upper = madiCards_ == 2 && enables_.opticalPort[0];
+    const bool upper = madiCards_ == 2 && enables_.OpticalPort[0];
     for (int n = 3; n <= 4; ++n) {
         if (!upper) SetOpticalPort(n, false);
-        enables_.opticalPort[Index(n)] = upper;
+        enables_.OpticalPort[Index(n)] = upper;
     }
 }
 
@@ -131,8 +131,8 @@ void ConfigState::SetOpticalPort(int n, bool on)
         SetHalfConnected(n, false);
     else
         SetCopyToMadi(n, false);
-    enables_.copyToMadi[Index(n)] = on;
-    enables_.halfConnected[Index(n)] = !on;
+    enables_.CopyToMadi[Index(n)] = on;
+    enables_.HalfConnected[Index(n)] = !on;
 }
 
 void ConfigState::SetCopyToMadi(int n, bool on)
@@ -181,7 +181,7 @@ void ConfigState::SetOpticalId(int value)
 
 void ConfigState::BalanceSlaveCards()
 {
-    const bool fxOffFirst = Model().builtInMatrix;
+    const bool fxOffFirst = Model().BuiltInMatrix;
     auto needed = [&] { return 2 + (onBoardFx_ ? 1 : 0) + (matrixFlag_ ? 1 : 0) + (outputFlag_ ? 1 : 0); };
     while (slaveCards_ < needed()) {
         if (outputFlag_) {
@@ -191,7 +191,7 @@ void ConfigState::BalanceSlaveCards()
             heldFx_ = "0";
         } else if (!fxOffFirst && matrixFlag_) {
             matrixFlag_ = false;
-        } else if (slaveCards_ < SlaveCardsRange.max) {
+        } else if (slaveCards_ < SlaveCardsRange.Max) {
             ++slaveCards_;
         } else {
             break;
@@ -211,7 +211,7 @@ void ConfigState::SetSocketsFile(std::string_view text)
 
 void ConfigState::ChooseRate(bool r96)
 {
-    if (r96 && !enables_.rate96) return;
+    if (r96 && !enables_.Rate96) return;
     if (TwoSocketFiles()) {
         rate96_ = r96;
         SetSocketsFile(r96 ? held96_ : held48_);
@@ -226,22 +226,22 @@ void ConfigState::ChooseRate(bool r96)
 
 void ConfigState::FinishLoading(bool surfaceChanged)
 {
-    if (Model().builtInMatrix) enables_.processingChannels = false;
+    if (Model().BuiltInMatrix) enables_.ProcessingChannels = false;
     if (!OneSocketFile()) {
-        enables_.processingChannels = false;
-        if (!Model().opticalPorts) {
-            enables_.connect = false;
-            enables_.opticalPort = {false, false, false, false};
+        enables_.ProcessingChannels = false;
+        if (!Model().OpticalPorts) {
+            enables_.Connect = false;
+            enables_.OpticalPort = {false, false, false, false};
         }
-        enables_.overviewConnected = !TwoSocketFiles();
+        enables_.OverviewConnected = !TwoSocketFiles();
     }
-    enables_.rate96 = !OneSocketFile();
+    enables_.Rate96 = !OneSocketFile();
     engineChanged_ = false;
     surfaceChanged_ = surfaceChanged;
     loadedRole_ = role_;
 }
 
-bool ConfigState::roleGroupMoved() const
+bool ConfigState::RoleGroupMoved() const
 {
     auto remoteGroup = [](int r) { return r == 3 || r == 8 || r == 9 || r == 10; };
     return remoteGroup(role_) != remoteGroup(loadedRole_);

@@ -22,7 +22,7 @@ struct BootScriptChanges;
 
 // Field ranges.
 struct SpinRange {
-    int min, max, step;
+    int Min, Max, Step;
 };
 inline constexpr SpinRange SlaveCardsRange{2, 5, 1};
 inline constexpr SpinRange MadiCardsRange{1, 2, 1};
@@ -45,57 +45,57 @@ inline constexpr uint32_t MonGroupMask = 0x570; // roles 4, 5, 6, 8, 10
 
 // Which fields are enabled; the rest always are.
 struct FieldEnables {
-    bool madiCards = true;
-    bool processingChannels = true;
-    bool connect = true;
-    bool overviewConnected = true;
-    bool rate96 = true;
-    std::array<bool, 4> opticalPort{true, true, false, false};
-    std::array<bool, 4> copyToMadi{false, false, false, false};
-    std::array<bool, 4> halfConnected{true, true, true, true};
+    bool MadiCards = true;
+    bool ProcessingChannels = true;
+    bool Connect = true;
+    bool OverviewConnected = true;
+    bool Rate96 = true;
+    std::array<bool, 4> OpticalPort{true, true, false, false};
+    std::array<bool, 4> CopyToMadi{false, false, false, false};
+    std::array<bool, 4> HalfConnected{true, true, true, true};
 };
 
 class ConfigState {
 public:
     explicit ConfigState(int row = 5);
 
-    int row() const { return row_; }
+    int Row() const { return row_; }
 
     // ---- fields without rules
-    bool audioEngine = false;
-    bool timecode = false;
-    bool deruRurodud = false;
-    std::string gpiScript;
-    int tracksToArm = 48;
-    bool overviewConnected = false;
-    int overviewWidth = 1024;
-    int overviewHeight = 768;
-    std::string orderLcrs = "L C R S";
-    std::string order51 = "L C R SL SR B";
-    std::string order71 = "L LC C RC R SL SR B";
-    bool connect = false;
-    std::string ipAddress;
-    std::string systemAccess;
+    bool AudioEngine = false;
+    bool Timecode = false;
+    bool DeruRurodud = false;
+    std::string GpiScript;
+    int TracksToArm = 48;
+    bool OverviewConnected = false;
+    int OverviewWidth = 1024;
+    int OverviewHeight = 768;
+    std::string OrderLcrs = "L C R S";
+    std::string Order51 = "L C R SL SR B";
+    std::string Order71 = "L LC C RC R SL SR B";
+    bool Connect = false;
+    std::string IpAddress;
+    std::string SystemAccess;
 
     // ---- fields with rules
-    int slaveCards() const { return slaveCards_; }
-    int madiCards() const { return madiCards_; }
-    int inputSurfaces() const { return inputSurfaces_; }
-    int gpiCards() const { return banks_[0].cards; }
-    int gpiPort() const { return banks_[0].port; }
-    int relayCards() const { return banks_[1].cards; }
-    int relayPort() const { return banks_[1].port; }
-    int faderThreshold() const { return threshold_; }
-    int faderHysteresis() const { return hysteresis_; }
-    bool onBoardFx() const { return onBoardFx_; }
-    bool processingChannels() const { return outputFlag_; }
-    bool opticalPort(int n) const { return port_[Index(n)]; } // n = 1 .. 4
-    bool copyToMadi(int n) const { return copy_[Index(n)]; }
-    bool halfConnected(int n) const { return half_[Index(n)]; }
-    int opticalId() const { return opticalId_; }
-    const std::string& socketsFile() const { return socketsText_; }
-    bool rate96() const { return rate96_; }
-    const FieldEnables& enables() const { return enables_; }
+    int SlaveCards() const { return slaveCards_; }
+    int MadiCards() const { return madiCards_; }
+    int InputSurfaces() const { return inputSurfaces_; }
+    int GpiCards() const { return banks_[0].Cards; }
+    int GpiPort() const { return banks_[0].Port; }
+    int RelayCards() const { return banks_[1].Cards; }
+    int RelayPort() const { return banks_[1].Port; }
+    int FaderThreshold() const { return threshold_; }
+    int FaderHysteresis() const { return hysteresis_; }
+    bool OnBoardFx() const { return onBoardFx_; }
+    bool ProcessingChannels() const { return outputFlag_; }
+    bool OpticalPort(int n) const { return port_[Index(n)]; } // n = 1 .. 4
+    bool CopyToMadi(int n) const { return copy_[Index(n)]; }
+    bool HalfConnected(int n) const { return half_[Index(n)]; }
+    int OpticalId() const { return opticalId_; }
+    const std::string& SocketsFile() const { return socketsText_; }
+    bool Rate96() const { return rate96_; }
+    const FieldEnables& Enables() const { return enables_; }
 
     // Port rules (raise surface changed).
     void SetInputSurfaces(int value);
@@ -120,25 +120,25 @@ public:
     void ChooseRate(bool rate96);
 
     // ---- held state
-    const std::string& held48() const { return held48_; }
-    const std::string& held96() const { return held96_; }
-    const std::string& heldFx() const { return heldFx_; }
-    bool matrixFlag() const { return matrixFlag_; }
-    bool outputFlag() const { return outputFlag_; }
-    bool netMaster() const { return netMaster_; }
-    int lastSurfacePort() const { return lastSurfacePort_; }
-    bool gpiActive() const { return banks_[0].active; }
-    bool relayActive() const { return banks_[1].active; }
-    bool madiPresent() const { return madiPresent_; }
-    bool engineChanged() const { return engineChanged_; }
-    bool surfaceChanged() const { return surfaceChanged_; }
+    const std::string& Held48() const { return held48_; }
+    const std::string& Held96() const { return held96_; }
+    const std::string& HeldFx() const { return heldFx_; }
+    bool MatrixFlag() const { return matrixFlag_; }
+    bool OutputFlag() const { return outputFlag_; }
+    bool NetMaster() const { return netMaster_; }
+    int LastSurfacePort() const { return lastSurfacePort_; }
+    bool GpiActive() const { return banks_[0].Active; }
+    bool RelayActive() const { return banks_[1].Active; }
+    bool MadiPresent() const { return madiPresent_; }
+    bool EngineChanged() const { return engineChanged_; }
+    bool SurfaceChanged() const { return surfaceChanged_; }
     // The role changed between the remote-control group {3, 8, 9, 10} and the others since loading.
-    bool roleGroupMoved() const;
+    bool RoleGroupMoved() const;
 
     // ---- console roles
-    uint32_t consolesUsed() const { return consolesUsed_; }
-    int consoleRole() const { return role_; }
-    int loadedRole() const { return loadedRole_; }
+    uint32_t ConsolesUsed() const { return consolesUsed_; }
+    int ConsoleRole() const { return role_; }
+    int LoadedRole() const { return loadedRole_; }
     bool PresentDown(int r) const;
     bool PresentEnabled(int r) const;
     bool ThisOneEnabled(int r) const { return PresentDown(r); }
@@ -166,21 +166,21 @@ public:
     // Restore reads the configuration file before the boot script; a role that is not stored is
     // then found from this optical ID (the boot script's, as it was read at start).
     void UseOpticalIdForRole(int id) { bootOpticalId_ = id; }
-    int bootOpticalId() const { return bootOpticalId_; }
+    int BootOpticalId() const { return bootOpticalId_; }
 
 private:
     static size_t Index(int n) { return static_cast<size_t>(n < 1 ? 0 : n > 4 ? 3 : n - 1); }
     const ConsoleModel& Model() const { return ModelTraits(row_); }
-    bool TwoSocketFiles() const { return Model().socketFiles == 2; }
-    bool OneSocketFile() const { return Model().socketFiles == 1; }
+    bool TwoSocketFiles() const { return Model().SocketFiles == 2; }
+    bool OneSocketFile() const { return Model().SocketFiles == 1; }
     enum class Bank {
         Gpi = 0,
         Relay = 1
     };
     struct PortBank {
-        int cards = 0;
-        int port = 0;
-        bool active = false; // the port is in use (not 0)
+        int Cards = 0;
+        int Port = 0;
+        bool Active = false; // the port is in use (not 0)
     };
     void SetCards(Bank b, int value);
     void SetPort(Bank b, int value);

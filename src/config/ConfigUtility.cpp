@@ -52,30 +52,30 @@ std::string AddressText(const std::array<uint8_t, 4>& a)
 ConfigUtility::ConfigUtility(ConsoleInstallation installation, std::string exitProgram, ConfigPlatform& platform,
                              SurfaceServer& surfaceServer, ConfigUser& user)
     : installation_(std::move(installation)), exitProgram_(std::move(exitProgram)), platform_(platform),
-      surfaceServer_(surfaceServer), user_(user), state_(installation_.row)
+      surfaceServer_(surfaceServer), user_(user), state_(installation_.Row)
 {}
 
 void ConfigUtility::LoadConfiguration(ConfigState& state, long long& inputChannels) const
 {
     IniFile ini;
-    ini.load(installation_.configPath);
-    inputChannels = state.ReadConfiguration(ini, installation_.section);
+    ini.Load(installation_.ConfigPath);
+    inputChannels = state.ReadConfiguration(ini, installation_.Section);
 }
 
 void ConfigUtility::LoadBootScript(ConfigState& state) const
 {
-    state.ReadBootScript(BootScript(installation_.bootPath, installation_.alternativeAnchor).Load());
+    state.ReadBootScript(BootScript(installation_.BootPath, installation_.AlternativeAnchor).Load());
 }
 
 bool ConfigUtility::Start()
 {
-    ConfigState loaded(installation_.row);
-    if (auto address = platform_.LocalAddress()) loaded.ipAddress = AddressText(*address);
+    ConfigState loaded(installation_.Row);
+    if (auto address = platform_.LocalAddress()) loaded.IpAddress = AddressText(*address);
     try {
         LoadBootScript(loaded);
         long long inputChannels = 0;
         LoadConfiguration(loaded, inputChannels);
-        loaded.FinishLoading(inputChannels == 0 || !Exists(installation_.surfacePath));
+        loaded.FinishLoading(inputChannels == 0 || !Exists(installation_.SurfacePath));
     } catch (const FileError& e) {
         user_.ShowError(e.what());
         // The console program that started the utility is started again, as Cancel does.
@@ -89,14 +89,14 @@ bool ConfigUtility::Start()
 
 void ConfigUtility::Restore()
 {
-    ConfigState loaded(installation_.row);
-    loaded.ipAddress = state_.ipAddress;
-    loaded.UseOpticalIdForRole(state_.bootOpticalId());
+    ConfigState loaded(installation_.Row);
+    loaded.IpAddress = state_.IpAddress;
+    loaded.UseOpticalIdForRole(state_.BootOpticalId());
     try {
         long long inputChannels = 0;
         LoadConfiguration(loaded, inputChannels);
         LoadBootScript(loaded);
-        loaded.FinishLoading(inputChannels == 0 || !Exists(installation_.surfacePath));
+        loaded.FinishLoading(inputChannels == 0 || !Exists(installation_.SurfacePath));
     } catch (const FileError& e) {
         user_.ShowError(e.what());
         return;
@@ -110,18 +110,18 @@ bool ConfigUtility::Ok()
     if (finished_) return true;
     try {
         IniFile ini;
-        ini.load(installation_.configPath);
-        state_.WriteConfiguration(ini, installation_.section);
-        ini.save(installation_.configPath);
+        ini.Load(installation_.ConfigPath);
+        state_.WriteConfiguration(ini, installation_.Section);
+        ini.Save(installation_.ConfigPath);
 
-        if (state_.engineChanged()) {
+        if (state_.EngineChanged()) {
             appendBoot_ = true;
-            const BootScript boot(installation_.bootPath, installation_.alternativeAnchor);
+            const BootScript boot(installation_.BootPath, installation_.AlternativeAnchor);
             if (!boot.ApplyChanges(state_.BootChanges()))
                 user_.ShowMessage("The optical settings could not be stored: the boot script has no line for address "
                                   "00001600.");
         }
-        if (state_.surfaceChanged() || state_.roleGroupMoved()) WriteSurfaceFile();
+        if (state_.SurfaceChanged() || state_.RoleGroupMoved()) WriteSurfaceFile();
     } catch (const FileError& e) {
         user_.ShowError(e.what());
         return false;
@@ -148,12 +148,12 @@ void ConfigUtility::WriteSurfaceFile()
     }
     platform_.Pause(SurfaceServerSettleMs);
     IniFile ini;
-    ini.load(installation_.surfacePath);
+    ini.Load(installation_.SurfacePath);
     state_.WriteSurfaceKeys(ini);
-    ini.save(installation_.surfacePath);
+    ini.Save(installation_.SurfacePath);
     if (wasRunning && closed) {
-        const fs::path server = InFolder(installation_.folder, std::string(SurfaceServerProgram));
-        if (!platform_.StartProgram(server, {}, installation_.folder))
+        const fs::path server = InFolder(installation_.Folder, std::string(SurfaceServerProgram));
+        if (!platform_.StartProgram(server, {}, installation_.Folder))
             user_.ShowError("Cannot start " + server.string());
     }
 }
@@ -167,10 +167,10 @@ void ConfigUtility::Finish()
                         "\" is not a program name in the console's program folder; it is not started.");
         return;
     }
-    const fs::path program = InFolder(installation_.folder, exitProgram_);
+    const fs::path program = InFolder(installation_.Folder, exitProgram_);
     std::vector<std::string> args;
     if (appendBoot_) args.emplace_back("B");
-    if (!platform_.StartProgram(program, args, installation_.folder))
+    if (!platform_.StartProgram(program, args, installation_.Folder))
         user_.ShowError("Cannot start " + program.string());
 }
 
@@ -181,7 +181,7 @@ void ConfigUtility::OpenInEditor(const std::string& name)
         user_.ShowError("\"" + name + "\" is not a file name.");
         return;
     }
-    const fs::path file = InFolder(installation_.folder, base);
+    const fs::path file = InFolder(installation_.Folder, base);
     if (!Exists(file)) {
         if (!user_.AskYesNo("Cannot find the file\r\n" + file.string() + ".\r\n\r\nDo you want to create a new file?"))
             return;
@@ -197,14 +197,14 @@ void ConfigUtility::OpenInEditor(const std::string& name)
 
 void ConfigUtility::EditGpiScript()
 {
-    if (state_.gpiScript.empty()) state_.gpiScript = "GPI.txt";
-    OpenInEditor(state_.gpiScript);
+    if (state_.GpiScript.empty()) state_.GpiScript = "GPI.txt";
+    OpenInEditor(state_.GpiScript);
 }
 
 void ConfigUtility::EditSocketsFile()
 {
-    if (state_.socketsFile().empty()) state_.SetSocketsFile("Default.skt");
-    OpenInEditor(state_.socketsFile());
+    if (state_.SocketsFile().empty()) state_.SetSocketsFile("Default.skt");
+    OpenInEditor(state_.SocketsFile());
 }
 
 void ConfigUtility::CheckName(const std::string& name)
@@ -214,14 +214,14 @@ void ConfigUtility::CheckName(const std::string& name)
 
 void ConfigUtility::GpiScriptChosen(const std::optional<std::string>& path)
 {
-    if (path) state_.gpiScript = NamePart(*path);
-    CheckName(state_.gpiScript);
+    if (path) state_.GpiScript = NamePart(*path);
+    CheckName(state_.GpiScript);
 }
 
 void ConfigUtility::SocketsFileChosen(const std::optional<std::string>& path)
 {
     if (path) state_.SetSocketsFile(NamePart(*path));
-    CheckName(state_.socketsFile());
+    CheckName(state_.SocketsFile());
 }
 
 void ConfigUtility::ChangeNetwork()

@@ -57,12 +57,12 @@ public:
     void SocketsFileChosen(const std::optional<std::string>& path);
     void ChangeNetwork();
 
-    ConfigState& state() { return state_; }
-    const ConfigState& state() const { return state_; }
-    const ConsoleInstallation& installation() const { return installation_; }
-    const std::string& exitProgram() const { return exitProgram_; }
-    bool bootRewriteRequested() const { return appendBoot_; }
-    bool finished() const { return finished_; }
+    ConfigState& State() { return state_; }
+    const ConfigState& State() const { return state_; }
+    const ConsoleInstallation& Installation() const { return installation_; }
+    const std::string& ExitProgram() const { return exitProgram_; }
+    bool BootRewriteRequested() const { return appendBoot_; }
+    bool Finished() const { return finished_; }
 
 private:
     void LoadConfiguration(ConfigState& state, long long& inputChannels) const;

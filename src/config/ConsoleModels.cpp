@@ -8,109 +8,109 @@ namespace fs = std::filesystem;
 
 const std::array<ConsoleModel, 10>& ConsoleModels()
 {
-    static const std::array<ConsoleModel, 10> models{{
-        {.row = 2,
-         .name = "MVC-IV",
-         .programFile = "MVC.EXE",
-         .configFile = "MVC.INI",
-         .configSection = "Master Vector Console",
-         .bootFile = "BOOT.MVC",
-         .socketFiles = 2,
-         .defaultInputChannels = 160,
-         .topMasterTouchScreen = 1,
-         .opticalPorts = false},
-        {.row = 3,
-         .name = "RL-6",
-         .programFile = "RL6.EXE",
-         .configFile = "RL6.INI",
-         .configSection = "RL6",
-         .bootFile = "BOOT.RL6",
-         .defaultInputSurfaces = 2,
-         .opticalPorts = false},
-        {.row = 4,
-         .name = "K3",
-         .programFile = "K3.EXE",
-         .configFile = "K3.INI",
-         .configSection = "K3",
-         .bootFile = "BOOT.K3",
-         .socketFiles = 2,
-         .defaultInputChannels = 160,
-         .topMasterTouchScreen = 0,
-         .alternativeAnchor = true},
-        {.row = 5,
-         .name = "K7 Arena",
-         .programFile = "K7.EXE",
-         .configFile = "K7.INI",
-         .configSection = "K7",
-         .bootFile = "BOOT.K7",
-         .socketFiles = 1,
-         .slaveOptions = true,
-         .surfacePortAfterInputs = true,
-         .baudRate38400 = true,
-         .rolesAtStart = true},
-        {.row = 6,
-         .name = "RL-6B",
-         .programFile = "RL6B.EXE",
-         .configFile = "RL6B.INI",
-         .configSection = "RL6B",
-         .bootFile = "BOOT.RL6",
-         .defaultInputChannels = 96,
-         .opticalPorts = false},
-        {.row = 7,
-         .name = "K7 Stagehouse",
-         .programFile = "K7S.EXE",
-         .configFile = "K7S.INI",
-         .configSection = "K7S",
-         .bootFile = "BOOT.K7",
-         .socketFiles = 1,
-         .builtInMatrix = true,
-         .surfacePortAfterInputs = true,
-         .baudRate38400 = true,
-         .rolesAtStart = true,
-         .alternativeAnchor = true},
-        {.row = 8,
-         .name = "RL-88",
-         .programFile = "RL88.EXE",
-         .configFile = "RL88.INI",
-         .configSection = "RL88",
-         .bootFile = "BOOT.RL8",
-         .baudRate38400 = true,
-         .rolesAtStart = true},
-        {.row = 9,
-         .name = "RL-88B",
-         .programFile = "RL88B.EXE",
-         .configFile = "RL88.INI",
-         .configSection = "RL88",
-         .bootFile = "BOOT.RL8",
-         .defaultInputChannels = 96,
-         .baudRate38400 = true},
-        {.row = 10,
-         .name = "K7 XR",
-         .programFile = "K7XR.EXE",
-         .configFile = "K7XR.INI",
-         .configSection = "K7XR",
-         .bootFile = "BOOT.K7",
-         .socketFiles = 1,
-         .defaultInputSurfaces = 1,
-         .builtInMatrix = true,
-         .firstSurfacePortOnly = true,
-         .roleWithoutEngine = 3,
-         .baudRate38400 = true,
-         .rolesAtStart = true,
-         .alternativeAnchor = true},
-        {.row = 11,
-         .name = "K2",
-         .programFile = "K2.EXE",
-         .configFile = "K2.INI",
-         .configSection = "K2",
-         .bootFile = "BOOT.K7",
-         .socketFiles = 1,
-         .defaultInputSurfaces = 2,
-         .slaveOptions = true,
-         .baudRate38400 = true,
-         .rolesAtStart = true},
+    static const std::array<ConsoleModel, 10> Models{{
+        {.Row = 2,
+         .Name = "MVC-IV",
+         .ProgramFile = "MVC.EXE",
+         .ConfigFile = "MVC.INI",
+         .ConfigSection = "Master Vector Console",
+         .BootFile = "BOOT.MVC",
+         .SocketFiles = 2,
+         .DefaultInputChannels = 160,
+         .TopMasterTouchScreen = 1,
+         .OpticalPorts = false},
+        {.Row = 3,
+         .Name = "RL-6",
+         .ProgramFile = "RL6.EXE",
+         .ConfigFile = "RL6.INI",
+         .ConfigSection = "RL6",
+         .BootFile = "BOOT.RL6",
+         .DefaultInputSurfaces = 2,
+         .OpticalPorts = false},
+        {.Row = 4,
+         .Name = "K3",
+         .ProgramFile = "K3.EXE",
+         .ConfigFile = "K3.INI",
+         .ConfigSection = "K3",
+         .BootFile = "BOOT.K3",
+         .SocketFiles = 2,
+         .DefaultInputChannels = 160,
+         .TopMasterTouchScreen = 0,
+         .AlternativeAnchor = true},
+        {.Row = 5,
+         .Name = "K7 Arena",
+         .ProgramFile = "K7.EXE",
+         .ConfigFile = "K7.INI",
+         .ConfigSection = "K7",
+         .BootFile = "BOOT.K7",
+         .SocketFiles = 1,
+         .SlaveOptions = true,
+         .SurfacePortAfterInputs = true,
+         .BaudRate38400 = true,
+         .RolesAtStart = true},
+        {.Row = 6,
+         .Name = "RL-6B",
+         .ProgramFile = "RL6B.EXE",
+         .ConfigFile = "RL6B.INI",
+         .ConfigSection = "RL6B",
+         .BootFile = "BOOT.RL6",
+         .DefaultInputChannels = 96,
+         .OpticalPorts = false},
+        {.Row = 7,
+         .Name = "K7 Stagehouse",
+         .ProgramFile = "K7S.EXE",
+         .ConfigFile = "K7S.INI",
+         .ConfigSection = "K7S",
+         .BootFile = "BOOT.K7",
+         .SocketFiles = 1,
+         .BuiltInMatrix = true,
+         .SurfacePortAfterInputs = true,
+         .BaudRate38400 = true,
+         .RolesAtStart = true,
+         .AlternativeAnchor = true},
+        {.Row = 8,
+         .Name = "RL-88",
+         .ProgramFile = "RL88.EXE",
+         .ConfigFile = "RL88.INI",
+         .ConfigSection = "RL88",
+         .BootFile = "BOOT.RL8",
+         .BaudRate38400 = true,
+         .RolesAtStart = true},
+        {.Row = 9,
+         .Name = "RL-88B",
+         .ProgramFile = "RL88B.EXE",
+         .ConfigFile = "RL88.INI",
+         .ConfigSection = "RL88",
+         .BootFile = "BOOT.RL8",
+         .DefaultInputChannels = 96,
+         .BaudRate38400 = true},
+        {.Row = 10,
+         .Name = "K7 XR",
+         .ProgramFile = "K7XR.EXE",
+         .ConfigFile = "K7XR.INI",
+         .ConfigSection = "K7XR",
+         .BootFile = "BOOT.K7",
+         .SocketFiles = 1,
+         .DefaultInputSurfaces = 1,
+         .BuiltInMatrix = true,
+         .FirstSurfacePortOnly = true,
+         .RoleWithoutEngine = 3,
+         .BaudRate38400 = true,
+         .RolesAtStart = true,
+         .AlternativeAnchor = true},
+        {.Row = 11,
+         .Name = "K2",
+         .ProgramFile = "K2.EXE",
+         .ConfigFile = "K2.INI",
+         .ConfigSection = "K2",
+         .BootFile = "BOOT.K7",
+         .SocketFiles = 1,
+         .DefaultInputSurfaces = 2,
+         .SlaveOptions = true,
+         .BaudRate38400 = true,
+         .RolesAtStart = true},
     }};
-    return models;
+    return Models;
 }
 
 const ConsoleModel* ModelByRow(int row)
@@ -121,9 +121,9 @@ const ConsoleModel* ModelByRow(int row)
 
 const ConsoleModel& ModelTraits(int row)
 {
-    static const ConsoleModel none;
+    static const ConsoleModel None;
     const ConsoleModel* m = ModelByRow(row);
-    return m ? *m : none;
+    return m ? *m : None;
 }
 
 std::string SavedCopyName(std::string_view bootFile)
@@ -152,25 +152,25 @@ bool IsFile(const std::optional<fs::path>& p)
 std::optional<ConsoleInstallation> FindConsoleModel(const fs::path& folder)
 {
     for (const ConsoleModel& m : ConsoleModels()) {
-        if (!IsFile(FindFileIgnoringCase(folder / std::string(m.programFile)))) continue;
-        auto boot = FindFileIgnoringCase(folder / std::string(m.bootFile));
+        if (!IsFile(FindFileIgnoringCase(folder / std::string(m.ProgramFile)))) continue;
+        auto boot = FindFileIgnoringCase(folder / std::string(m.BootFile));
         if (!IsFile(boot)) {
-            auto saved = FindFileIgnoringCase(folder / SavedCopyName(m.bootFile));
+            auto saved = FindFileIgnoringCase(folder / SavedCopyName(m.BootFile));
             if (!IsFile(saved)) continue;
-            boot = folder / std::string(m.bootFile);
+            boot = folder / std::string(m.BootFile);
             std::error_code ec;
             fs::rename(*saved, *boot, ec);
             if (ec) continue;
         }
         ConsoleInstallation inst;
-        inst.row = m.row;
-        inst.folder = folder;
-        inst.modelName = std::string(m.name);
-        inst.section = std::string(m.configSection);
-        inst.configPath = ExistingOrNamed(folder, m.configFile);
-        inst.bootPath = *boot;
-        inst.surfacePath = ExistingOrNamed(folder, "Surface.ini");
-        inst.alternativeAnchor = m.alternativeAnchor;
+        inst.Row = m.Row;
+        inst.Folder = folder;
+        inst.ModelName = std::string(m.Name);
+        inst.Section = std::string(m.ConfigSection);
+        inst.ConfigPath = ExistingOrNamed(folder, m.ConfigFile);
+        inst.BootPath = *boot;
+        inst.SurfacePath = ExistingOrNamed(folder, "Surface.ini");
+        inst.AlternativeAnchor = m.AlternativeAnchor;
         return inst;
     }
     return std::nullopt;

@@ -12,28 +12,28 @@ namespace k7 {
 // One row of the model table: the row number is the model code, and the traits
 // below are what the configuration rules ask of a model.
 struct ConsoleModel {
-    int row = 0;
-    std::string_view name;
-    std::string_view programFile;
-    std::string_view configFile;
-    std::string_view configSection;
-    std::string_view bootFile;
+    int Row = 0;
+    std::string_view Name;
+    std::string_view ProgramFile;
+    std::string_view ConfigFile;
+    std::string_view ConfigSection;
+    std::string_view BootFile;
     // Surface socket files: 2 (two, the overview screen after both), 1 (one; no 96 kHz
     // rate), 0 (neither rule applies).
-    int socketFiles = 0;
-    int defaultInputSurfaces = 3;
-    int defaultInputChannels = 64;       // when the configuration file gives none
-    bool slaveOptions = false;           // MatrixSlave and OutputSlave keys
-    bool builtInMatrix = false;          // the matrix card is always there; FX go first
-    bool surfacePortAfterInputs = false; // one more surface port after the input surfaces
-    bool firstSurfacePortOnly = false;   // the surface file enables port 0 only
-    int roleWithoutEngine = 255;         // role taken without an audio engine (255: none)
-    int topMasterTouchScreen = 255;
-    bool baudRate38400 = false;
-    bool opticalPorts = true;  // connect and optical ports can be set
-    bool rolesAtStart = false; // the roles panel opens at start
+    int SocketFiles = 0;
+    int DefaultInputSurfaces = 3;
+    int DefaultInputChannels = 64;       // when the configuration file gives none
+    bool SlaveOptions = false;           // MatrixSlave and OutputSlave keys
+    bool BuiltInMatrix = false;          // the matrix card is always there; FX go first
+    bool SurfacePortAfterInputs = false; // one more surface port after the input surfaces
+    bool FirstSurfacePortOnly = false;   // the surface file enables port 0 only
+    int RoleWithoutEngine = 255;         // role taken without an audio engine (255: none)
+    int TopMasterTouchScreen = 255;
+    bool BaudRate38400 = false;
+    bool OpticalPorts = true;  // connect and optical ports can be set
+    bool RolesAtStart = false; // the roles panel opens at start
     // Firmware entries go after a "0 w 2 0x00000708" line.
-    bool alternativeAnchor = false;
+    bool AlternativeAnchor = false;
 };
 
 inline constexpr int FirstModelRow = 2;
@@ -47,14 +47,14 @@ const ConsoleModel& ModelTraits(int row);
 
 // The installation found in a program folder: the model row and the paths of its files.
 struct ConsoleInstallation {
-    int row = 0;
-    std::filesystem::path folder;
-    std::string modelName;
-    std::string section;
-    std::filesystem::path configPath;
-    std::filesystem::path bootPath;
-    std::filesystem::path surfacePath;
-    bool alternativeAnchor = false; // the model's trait
+    int Row = 0;
+    std::filesystem::path Folder;
+    std::string ModelName;
+    std::string Section;
+    std::filesystem::path ConfigPath;
+    std::filesystem::path BootPath;
+    std::filesystem::path SurfacePath;
+    bool AlternativeAnchor = false; // the model's trait
 };
 
 // The name a saved copy of a boot file carries: "SAVE" inserted after the first four characters

@@ -21,7 +21,7 @@ bool ConfigState::PresentEnabled(int r) const
     return (InFoh(r) && PresentDown(0)) || (InMon(r) && PresentDown(4));
 }
 
-bool ConfigState::ShowRolesAtStart() const { return Model().rolesAtStart; }
+bool ConfigState::ShowRolesAtStart() const { return Model().RolesAtStart; }
 
 void ConfigState::OpenRolesPanel()
 {
@@ -69,9 +69,9 @@ void ConfigState::PressThisOne(int r)
 
 void ConfigState::ApplyRole(int r)
 {
-    audioEngine = r == 0 || r == 1 || r == 4 || r == 5 || r == 9 || r == 10;
-    timecode = audioEngine;
-    deruRurodud = audioEngine || r == 3 || r == 8;
+    AudioEngine = r == 0 || r == 1 || r == 4 || r == 5 || r == 9 || r == 10;
+    Timecode = AudioEngine;
+    DeruRurodud = AudioEngine || r == 3 || r == 8;
 
     if (opticalId_ > 21 && InFoh(r) && EqualIgnoringCase(socketsText_, "MON.SKT"))
         SetSocketsFile("FOH.skt");
@@ -101,7 +101,7 @@ void ConfigState::ApplyConnectRule()
 {
     const int t = role_;
     const uint32_t present = consolesUsed_ & 0xFFFF;
-    connect = (InFoh(t) && (present & FohGroupMask) != Bit(t)) || (InMon(t) && (present & MonGroupMask) != Bit(t));
+    Connect = (InFoh(t) && (present & FohGroupMask) != Bit(t)) || (InMon(t) && (present & MonGroupMask) != Bit(t));
 }
 
 } // namespace k7

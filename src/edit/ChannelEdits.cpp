@@ -21,9 +21,9 @@ constexpr int PresetDeleted = 203;
 
 void ChannelChanged(EditContext& ctx, ChannelId id)
 {
-    ctx.views.RedrawChannel(id);
-    ctx.views.MarkChannelSelectorForRefresh();
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RedrawChannel(id);
+    ctx.Views.MarkChannelSelectorForRefresh();
+    ctx.Views.SetSessionModified(true);
 }
 
 int IndexOf(const tPresets& library, const Preset* preset)
@@ -90,62 +90,62 @@ int CurrentNameAlias(const Show& show, int number)
 
 void RenameAlias(EditContext& ctx, int alias, std::string_view text)
 {
-    tPresets* library = PresetLibrary(ctx.show, AliasLibrary);
+    tPresets* library = PresetLibrary(ctx.TheShow, AliasLibrary);
     Preset* preset = library ? GetPreset(*library, alias) : nullptr;
     if (!preset) return;
     const std::string name = AliasName(text);
     preset->Record.SetName(name);
-    if (ctx.link.Mirroring()) ctx.link.SendCueText(AliasTextCode, AliasNameParam, alias, name);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueText(AliasTextCode, AliasNameParam, alias, name);
     RenamePreset(*library, alias, AliasDisplayName(PresetChannelNumber(*library, alias), name));
-    ctx.views.MarkChannelSelectorForRefresh();
-    ctx.views.SetSessionModified(true);
+    ctx.Views.MarkChannelSelectorForRefresh();
+    ctx.Views.SetSessionModified(true);
 }
 
 void SetChannelName(EditContext& ctx, int number, std::string_view text)
 {
-    ChannelEntry* entry = InputChannel(ctx.show, number);
+    ChannelEntry* entry = InputChannel(ctx.TheShow, number);
     if (!entry) return;
-    const int alias = CurrentNameAlias(ctx.show, number);
+    const int alias = CurrentNameAlias(ctx.TheShow, number);
     if (alias >= 0) RenameAlias(ctx, alias, text);
     entry->Record.SetName(text);
-    if (ctx.link.Mirroring()) ctx.link.SendChannelName(*entry);
+    if (ctx.Link.Mirroring()) ctx.Link.SendChannelName(*entry);
     ChannelChanged(ctx, entry->Id());
 }
 
 void DeleteAlias(EditContext& ctx, int alias, ChannelId channel)
 {
-    tPresets* library = PresetLibrary(ctx.show, AliasLibrary);
+    tPresets* library = PresetLibrary(ctx.TheShow, AliasLibrary);
     if (!library || !GetPreset(*library, alias)) return;
     DeletePreset(*library, alias);
-    if (ctx.link.Mirroring()) ctx.link.SendPresetChange(PresetDeleted, AliasLibrary, alias, channel);
+    if (ctx.Link.Mirroring()) ctx.Link.SendPresetChange(PresetDeleted, AliasLibrary, alias, channel);
     ChannelChanged(ctx, channel);
 }
 
 int CreateAlias(EditContext& ctx, int number, std::string_view text)
 {
-    ChannelEntry* entry = InputChannel(ctx.show, number);
-    tPresets* library = PresetLibrary(ctx.show, AliasLibrary);
+    ChannelEntry* entry = InputChannel(ctx.TheShow, number);
+    tPresets* library = PresetLibrary(ctx.TheShow, AliasLibrary);
     if (!entry || !library) return -1;
     const ChannelId id = entry->Id();
     const std::string current = entry->Record.Name();
     const std::string name = AliasName(text);
-    const bool mirroring = ctx.link.Mirroring();
+    const bool mirroring = ctx.Link.Mirroring();
     int made = -1;
     if (FindAlias(*library, number, current) < 0) {
-        const int j = AddAlias(ctx.show, *library, *entry, number, current);
+        const int j = AddAlias(ctx.TheShow, *library, *entry, number, current);
         if (j < 0) return -1;
         made = j;
         if (mirroring) {
-            ctx.link.SendPresetChange(PresetAdded, AliasLibrary, j, id);
-            ctx.link.SendCueText(AliasTextCode, AliasDisplayNameParam, j, GetPreset(*library, j)->Name);
+            ctx.Link.SendPresetChange(PresetAdded, AliasLibrary, j, id);
+            ctx.Link.SendCueText(AliasTextCode, AliasDisplayNameParam, j, GetPreset(*library, j)->Name);
         }
     }
     int k = -1;
     if (name != current) {
-        k = AddAlias(ctx.show, *library, *entry, number, name);
+        k = AddAlias(ctx.TheShow, *library, *entry, number, name);
         if (k >= 0 && mirroring) {
-            ctx.link.SendPresetChange(PresetAdded, AliasLibrary, k, id);
-            ctx.link.SendCueText(AliasTextCode, AliasNameParam, k, name);
+            ctx.Link.SendPresetChange(PresetAdded, AliasLibrary, k, id);
+            ctx.Link.SendCueText(AliasTextCode, AliasNameParam, k, name);
         }
     }
     if (made >= 0 || k >= 0) ChannelChanged(ctx, id);
@@ -154,39 +154,39 @@ int CreateAlias(EditContext& ctx, int number, std::string_view text)
 
 void ToggleChannelSet(EditContext& ctx, int number, int set)
 {
-    ChannelEntry* entry = InputChannel(ctx.show, number);
+    ChannelEntry* entry = InputChannel(ctx.TheShow, number);
     if (!entry || set < 0 || set >= ChannelSetTable::Count) return;
     entry->Record.SetSets(entry->Record.Sets() ^ (1u << set));
-    ctx.views.RedrawChannel(entry->Id());
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RedrawChannel(entry->Id());
+    ctx.Views.SetSessionModified(true);
 }
 
 void ClearChannelSets(EditContext& ctx, int number)
 {
-    ChannelEntry* entry = InputChannel(ctx.show, number);
+    ChannelEntry* entry = InputChannel(ctx.TheShow, number);
     if (!entry) return;
     entry->Record.SetSets(0);
-    ctx.views.RedrawChannel(entry->Id());
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RedrawChannel(entry->Id());
+    ctx.Views.SetSessionModified(true);
 }
 
 void ChannelSetsChanged(EditContext& ctx)
 {
-    ctx.views.RepaintChannelSets();
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RepaintChannelSets();
+    ctx.Views.SetSessionModified(true);
 }
 
 void SetChannelSetTitle(EditContext& ctx, int set, std::string_view text)
 {
     if (set < 1 || set > ChannelSetTable::Count) return;
-    ctx.show.ChannelSets.SetName(set, text.substr(0, 15));
+    ctx.TheShow.ChannelSets.SetName(set, text.substr(0, 15));
     ChannelSetsChanged(ctx);
 }
 
 void SetChannelSetColour(EditContext& ctx, int set, uint32_t colour)
 {
     if (set < 1 || set > ChannelSetTable::Count) return;
-    ctx.show.ChannelSets.SetColour(set, colour);
+    ctx.TheShow.ChannelSets.SetColour(set, colour);
     ChannelSetsChanged(ctx);
 }
 

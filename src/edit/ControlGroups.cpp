@@ -25,7 +25,7 @@ CueChannelRecord* ChannelRecordOf(Show& show, int cue, ChannelId id)
 
 void SendRecord(EditContext& ctx, int cue, const CueChannelRecord& record)
 {
-    if (ctx.link.Mirroring()) ctx.link.SendCueChannelEntry(cue, record);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueChannelEntry(cue, record);
 }
 
 void SetFlags(CueChannelRecord& record, uint8_t bits, bool on)
@@ -67,8 +67,8 @@ void Finish(EditContext& ctx, int cue, int last)
 {
     if (last < 0) return;
     RefreshCGScope(ctx, cue);
-    if (InCueList(ctx.show, last + 1)) RefreshCGScope(ctx, last + 1);
-    ctx.views.SetSessionModified(true);
+    if (InCueList(ctx.TheShow, last + 1)) RefreshCGScope(ctx, last + 1);
+    ctx.Views.SetSessionModified(true);
 }
 
 std::string AlreadyAssignedWarning(const Show& show, int cue, const CueChannelRecord& record)
@@ -138,7 +138,7 @@ std::string GroupList(uint32_t mask)
 
 int SetControlGroupTitle(EditContext& ctx, int cue, int g, std::string_view title)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     CueChannelRecord* record = ValidGroup(g) ? ControlGroupRecord(show, cue, g) : nullptr;
     if (!record) return -1;
     // Compared as it would be stored: a longer text that starts with the title is the same title.
@@ -161,7 +161,7 @@ int SetControlGroupTitle(EditContext& ctx, int cue, int g, std::string_view titl
 
 int ClearControlGroup(EditContext& ctx, int cue, int g)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     CueChannelRecord* record = ValidGroup(g) ? ControlGroupRecord(show, cue, g) : nullptr;
     if (!record) return -1;
     SetFlags(*record, CGEditedHere | CGToggled, false);
@@ -181,13 +181,13 @@ int ClearControlGroup(EditContext& ctx, int cue, int g)
 
 void EmptyControlGroup(EditContext& ctx, int cue, int g)
 {
-    CueRecord* c = GetCue(ctx.show, cue);
+    CueRecord* c = GetCue(ctx.TheShow, cue);
     if (!c || !ValidGroup(g)) return;
     const uint32_t bit = GroupBit(g);
     for (CueChannelRecord& record : c->Channels) {
         const uint32_t mask = record.ControlGroups();
         if (!(mask & bit)) continue;
-        if (mask == bit && ctx.show.AutoMuting) SetAutoMute(ctx, cue, record.Id(), true);
+        if (mask == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, record.Id(), true);
         record.SetControlGroups(mask & ~bit);
         SendRecord(ctx, cue, record);
     }
@@ -195,33 +195,33 @@ void EmptyControlGroup(EditContext& ctx, int cue, int g)
 
 void AssignChannelToGroup(EditContext& ctx, int cue, ChannelId id, int g, bool toggle)
 {
-    CueChannelRecord* record = ValidGroup(g) ? ChannelRecordOf(ctx.show, cue, id) : nullptr;
+    CueChannelRecord* record = ValidGroup(g) ? ChannelRecordOf(ctx.TheShow, cue, id) : nullptr;
     if (!record) return;
     const uint32_t bit = GroupBit(g);
     const uint32_t mask = record->ControlGroups();
     if (toggle && (mask & bit)) {
         record->SetControlGroups(mask & ~bit);
-        if ((mask & ~bit) == 0 && ctx.show.AutoMuting) SetAutoMute(ctx, cue, id, true);
+        if ((mask & ~bit) == 0 && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, id, true);
     } else {
-        if (mask != 0) ctx.user.ShowUserMessage(AlreadyAssignedWarning(ctx.show, cue, *record));
+        if (mask != 0) ctx.User.ShowUserMessage(AlreadyAssignedWarning(ctx.TheShow, cue, *record));
         record->SetControlGroups(mask | bit);
-        if ((mask | bit) == bit && ctx.show.AutoMuting) SetAutoMute(ctx, cue, id, false);
+        if ((mask | bit) == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, id, false);
     }
     SendRecord(ctx, cue, *record);
 }
 
 void SetAutoMute(EditContext& ctx, int cue, ChannelId id, bool muted)
 {
-    if (!InCueList(ctx.show, cue) || MuteSection(ChannelType(id)) == 0) return;
+    if (!InCueList(ctx.TheShow, cue) || MuteSection(ChannelType(id)) == 0) return;
     const ParameterKey key = MuteKey(id);
     const int value = muted ? 255 : 0;
-    SetCueValue(ctx.show, cue, key, value);
-    if (ctx.link.Mirroring()) ctx.link.SendCueChannelFlag(cue, key, value);
+    SetCueValue(ctx.TheShow, cue, key, value);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueChannelFlag(cue, key, value);
 }
 
 void ApplyAlias(EditContext& ctx, int cue, CueChannelRecord& record, int alias)
 {
-    const tPresets* library = PresetLibrary(ctx.show, AliasLibrary);
+    const tPresets* library = PresetLibrary(ctx.TheShow, AliasLibrary);
     const Preset* preset = library ? GetPreset(*library, alias) : nullptr;
     if (!preset) return;
     for (uint8_t code : {AttrFirst, AttrSecond, AttrThird, AttrFourth})
@@ -230,17 +230,17 @@ void ApplyAlias(EditContext& ctx, int cue, CueChannelRecord& record, int alias)
     record.SetName(preset->Record.Name());
     const ParameterKey channel = static_cast<ParameterKey>(record.Id()) << 16;
     for (int k = 0; k < static_cast<int>(preset->Values.size()); ++k) {
-        const PresetValueResult v = PresetValue(ctx.show, *library, alias, k);
+        const PresetValueResult v = PresetValue(ctx.TheShow, *library, alias, k);
         if (v.Key == 0) continue;
         const ParameterKey key = channel | (v.Key & 0xFFFFu);
-        SetCueValue(ctx.show, cue, key, v.Value);
-        if (ctx.link.Mirroring()) ctx.link.SendCueChannelFlag(cue, key, v.Value);
+        SetCueValue(ctx.TheShow, cue, key, v.Value);
+        if (ctx.Link.Mirroring()) ctx.Link.SendCueChannelFlag(cue, key, v.Value);
     }
 }
 
 int AssignChannel(EditContext& ctx, int cue, int g, uint8_t type, bool toggle, int alias, uint8_t number)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     const ChannelId id = MakeChannelId(type, number);
     const tPresets* library = PresetLibrary(show, AliasLibrary);
     const Preset* preset = library && alias != NoAlias ? GetPreset(*library, alias) : nullptr;
@@ -256,7 +256,7 @@ int AssignChannel(EditContext& ctx, int cue, int g, uint8_t type, bool toggle, i
         if (!record) return true;
         const uint32_t mask = record->ControlGroups();
         if (preset && record->Name() != aliasName && mask != 0 && mask != GroupBit(g)) {
-            ctx.user.ShowWarning(RipplingStoppedWarning(show, i, id));
+            ctx.User.ShowWarning(RipplingStoppedWarning(show, i, id));
             return false;
         }
         if (preset) ApplyAlias(ctx, i, *record, alias);
@@ -274,7 +274,7 @@ int AssignChannel(EditContext& ctx, int cue, int g, uint8_t type, bool toggle, i
 
 int AssignBank(EditContext& ctx, int cue, int g, int bank, bool toggle)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     const std::vector<const ChannelEntry*> inputs = InputChannels(std::as_const(show));
     if (bank < 1 || bank > BankNameTable::Count) return -1;
     std::vector<ChannelId> members;
@@ -292,7 +292,7 @@ int AssignBank(EditContext& ctx, int cue, int g, int bank, bool toggle)
 
 int AssignSet(EditContext& ctx, int cue, int g, uint8_t type, int set)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     const tGroup* channels = FindGroup(show.Console, type);
     if (!channels || set < 0 || set >= ChannelSetTable::Count) return -1;
     std::vector<ChannelId> members;
@@ -321,9 +321,9 @@ bool NeedsControlGroupScope(const Show& show, int cue)
 
 void RefreshCGScope(EditContext& ctx, int cue)
 {
-    if (!ctx.show.AutoScope || !InCueList(ctx.show, cue)) return;
-    const bool needed = NeedsControlGroupScope(ctx.show, cue);
-    const bool has = (GetCue(ctx.show, cue)->Flags & CueFlagControlGroups) != 0;
+    if (!ctx.TheShow.AutoScope || !InCueList(ctx.TheShow, cue)) return;
+    const bool needed = NeedsControlGroupScope(ctx.TheShow, cue);
+    const bool has = (GetCue(ctx.TheShow, cue)->Flags & CueFlagControlGroups) != 0;
     if (needed != has) CueSetFlag(ctx, cue, ParamControlGroupScope, needed ? 255 : 0);
 }
 

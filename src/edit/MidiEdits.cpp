@@ -27,13 +27,13 @@ MidiEntry* EntryOf(Show& show, int cue)
 // The grid lists and the modified flag after a change of cue's MIDI data.
 void MidiChanged(EditContext& ctx, GridHandle grid, int cue)
 {
-    ctx.views.RefreshMIDIGrids(grid, cue + 1);
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RefreshMIDIGrids(grid, cue + 1);
+    ctx.Views.SetSessionModified(true);
 }
 
 void SendEntry(EditContext& ctx, int entryIndex)
 {
-    if (entryIndex >= 0 && ctx.link.Mirroring()) ctx.link.SendMIDIEntry(202, entryIndex);
+    if (entryIndex >= 0 && ctx.Link.Mirroring()) ctx.Link.SendMIDIEntry(202, entryIndex);
 }
 
 std::string Lower(std::string_view text)
@@ -151,9 +151,9 @@ int MidiSteppedValue(const MidiEvent& event, MidiField field, bool up)
     case MidiField::Port: return up ? (v + 1) % 3 : (v + 2) % 3;
     case MidiField::Channel: return up ? v % 16 + 1 : (v + 14) % 16 + 1;
     case MidiField::Command: {
-        static constexpr uint8_t order[] = {MidiNoteOff, MidiNoteOn, MidiController, MidiProgramChange};
-        const auto at = std::find(std::begin(order), std::end(order), v) - std::begin(order);
-        return order[(at + (up ? 1 : 3)) % 4];
+        static constexpr uint8_t Order[] = {MidiNoteOff, MidiNoteOn, MidiController, MidiProgramChange};
+        const auto at = std::find(std::begin(Order), std::end(Order), v) - std::begin(Order);
+        return Order[(at + (up ? 1 : 3)) % 4];
     }
     case MidiField::Data1:
     case MidiField::Data2: return up ? (v + 1) % 128 : (v + 127) % 128;
@@ -183,7 +183,7 @@ std::string MidiFieldProblem(MidiField field, int value)
 
 int MIDIEventInsert(EditContext& ctx, GridHandle grid, int cue, int offset, uint8_t letter, uint8_t status)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (!InCueList(show, cue) || !IsShownKind(status) || (letter != 0 && !IsLetter(letter))) return -1;
     if (letter == 0) letter = 'T';
     MidiEntry* entry = EntryOf(show, cue);
@@ -206,7 +206,7 @@ int MIDIEventInsert(EditContext& ctx, GridHandle grid, int cue, int offset, uint
 
 void MIDIEventDelete(EditContext& ctx, GridHandle grid, int cue, int offset)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     const MidiEntry* entry = EntryOf(show, cue);
     if (!entry || offset < 0 || static_cast<size_t>(offset) >= entry->Data.size()) return;
     const int index = EntryIndex(show, entry);
@@ -218,7 +218,7 @@ void MIDIEventDelete(EditContext& ctx, GridHandle grid, int cue, int offset)
 
 bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MidiField field, int value)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     MidiEntry* entry = EntryOf(show, cue);
     if (!entry || !MidiFieldProblem(field, value).empty()) return false;
     const std::optional<MidiEvent> found = MidiEventAt(entry->Data, offset);
@@ -275,7 +275,7 @@ int ProgramChangeOffset(const Show& show, int cue, int port, int channel)
 
 void MIDIProgramSet(EditContext& ctx, GridHandle grid, int cue, int port, int channel, std::optional<int> program)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (!InCueList(show, cue) || port < 0 || port >= MidiPortCount || channel < 1 || channel > 16) return;
     if (program && (*program < 0 || *program > 127)) return;
     const int offset = ProgramChangeOffset(show, cue, port, channel);
@@ -312,19 +312,19 @@ void MIDIProgramSet(EditContext& ctx, GridHandle grid, int cue, int port, int ch
 void MIDIChannelRename(EditContext& ctx, int entry, std::string_view name)
 {
     if (entry < 1 || entry > MidiChannelNameTable::Count) return;
-    ctx.show.MidiChannelNames.SetName(entry, name.substr(0, 15));
-    ctx.views.RefreshMIDIGrids(nullptr, 0);
-    ctx.views.SetSessionModified(true);
-    if (ctx.link.Mirroring()) ctx.link.SendMIDIChannelName(entry);
+    ctx.TheShow.MidiChannelNames.SetName(entry, name.substr(0, 15));
+    ctx.Views.RefreshMIDIGrids(nullptr, 0);
+    ctx.Views.SetSessionModified(true);
+    if (ctx.Link.Mirroring()) ctx.Link.SendMIDIChannelName(entry);
 }
 
 void MIDIChannelSetBase(EditContext& ctx, int entry, int base)
 {
     if (entry < 1 || entry > MidiChannelNameTable::Count) return;
-    ctx.show.MidiChannelNames.SetProgramBase(entry, base == 1 ? 1 : 0);
-    ctx.views.RefreshMIDIGrids(nullptr, 0);
-    ctx.views.SetSessionModified(true);
-    if (ctx.link.Mirroring()) ctx.link.SendMIDIChannelName(entry);
+    ctx.TheShow.MidiChannelNames.SetProgramBase(entry, base == 1 ? 1 : 0);
+    ctx.Views.RefreshMIDIGrids(nullptr, 0);
+    ctx.Views.SetSessionModified(true);
+    if (ctx.Link.Mirroring()) ctx.Link.SendMIDIChannelName(entry);
 }
 
 } // namespace k7

@@ -22,7 +22,7 @@ const char* RelayStateText(RelayState state) { return state == RelayPulse ? "Pul
 
 void RelayStep(EditContext& ctx, int cue, int relay, bool up)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (!InCueList(show, cue) || relay < 1 || relay > RelayCount) return;
     CueRecord& c = *GetCue(show, cue);
     const uint32_t bit = 1u << (relay - 1);
@@ -32,22 +32,22 @@ void RelayStep(EditContext& ctx, int cue, int relay, bool up)
     if (s < 0) s = 2;
     c.RelayOn = s != RelayOff ? (c.RelayOn | bit) : (c.RelayOn & ~bit);
     c.RelayPulse = s == RelayPulse ? (c.RelayPulse | bit) : (c.RelayPulse & ~bit);
-    if (ctx.link.Mirroring()) ctx.link.SendCueValue(CueParameterCode, RelayParameter + relay - 1, cue, s);
-    ctx.views.RepaintRowAll(cue + 1);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueValue(CueParameterCode, RelayParameter + relay - 1, cue, s);
+    ctx.Views.RepaintRowAll(cue + 1);
     if (show.AutoScope) {
         RelayScopeRefresh(ctx, cue);
         RelayScopeRefresh(ctx, cue + 1);
     }
     // The next cue's relays may have become (un)changed: its colours follow.
-    if (InCueList(show, cue + 1)) ctx.views.RepaintRowAll(cue + 2);
-    ctx.views.SetSessionModified(true);
+    if (InCueList(show, cue + 1)) ctx.Views.RepaintRowAll(cue + 2);
+    ctx.Views.SetSessionModified(true);
 }
 
 void RelayScopeRefresh(EditContext& ctx, int cue)
 {
-    if (!InCueList(ctx.show, cue)) return;
-    const bool needed = !RelaysUnchanged(ctx.show, cue);
-    const bool flagged = (GetCue(ctx.show, cue)->Flags & CueFlagRelays) != 0;
+    if (!InCueList(ctx.TheShow, cue)) return;
+    const bool needed = !RelaysUnchanged(ctx.TheShow, cue);
+    const bool flagged = (GetCue(ctx.TheShow, cue)->Flags & CueFlagRelays) != 0;
     if (needed != flagged) CueSetFlag(ctx, cue, RelayScopeParameter, needed ? 1 : 0);
 }
 

@@ -265,12 +265,12 @@ void TChannelGridForm::RestoreColumnWidths(tCTGrid* grid)
 {
     if (!grid) return;
     const ColumnWidthList list = ParseColumnWidths(Host().ColumnWidths(Key()).toStdString());
-    if (!list.complete || list.items.size() < 2) return;
-    const int n = static_cast<int>(list.items.size()) - 1;
+    if (!list.Complete || list.Items.size() < 2) return;
+    const int n = static_cast<int>(list.Items.size()) - 1;
     const int m = std::min(n, grid->ColCount() - 1);
-    for (int c = 1; c < m; ++c) grid->SetColWidth(c, list.items[static_cast<size_t>(c)]);
-    grid->SetColWidth(grid->ColCount() - 1, list.items[static_cast<size_t>(n)]);
-    grid->SetFixedCols(list.items[0]);
+    for (int c = 1; c < m; ++c) grid->SetColWidth(c, list.Items[static_cast<size_t>(c)]);
+    grid->SetColWidth(grid->ColCount() - 1, list.Items[static_cast<size_t>(n)]);
+    grid->SetFixedCols(list.Items[0]);
 }
 
 void TChannelGridForm::AddAliasClick()

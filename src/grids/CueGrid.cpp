@@ -84,8 +84,8 @@ bool CueRowModel::RowIsRelative(int row) const
 
 QString CueGridModel::HeadingText(int column) const
 {
-    static const char* const headings[] = {"Cue", "Name", "Crossfade", "StepDuration", "Notes", "Scope"};
-    return column >= 0 && column < CueGridColumnCount ? QString::fromLatin1(headings[column]) : QString();
+    static const char* const Headings[] = {"Cue", "Name", "Crossfade", "StepDuration", "Notes", "Scope"};
+    return column >= 0 && column < CueGridColumnCount ? QString::fromLatin1(Headings[column]) : QString();
 }
 
 QString CueGridModel::CellText(int column, int row) const
@@ -180,8 +180,8 @@ void CueRowGrid::WithEdit(const std::function<void(EditContext&)>& command) { Ru
 
 void CueRowGrid::SendCueValue(int row, int param, int32_t value)
 {
-    if (EditContext* ctx = host_.Edit(); ctx && ctx->link.Mirroring())
-        ctx->link.SendCueValue(CueParameterCode, param, row - 1, value);
+    if (EditContext* ctx = host_.Edit(); ctx && ctx->Link.Mirroring())
+        ctx->Link.SendCueValue(CueParameterCode, param, row - 1, value);
 }
 
 void CueRowGrid::SetEditText(int column, int row, const QString& text)
@@ -468,7 +468,7 @@ QWidget* TCueGridForm::MakeBottomBar()
     auto* legendRow = new QHBoxLayout(legendWidget);
     legendRow->setContentsMargins(0, 0, 0, 0);
     legendRow->setSpacing(2);
-    static const char* const legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
+    static const char* const Legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
                                          " midi",   " xfade",  " step", " play", " locate"};
     for (int d = 0; d < ScopeDotCount; ++d) {
         auto* dot = new QLabel;
@@ -482,7 +482,7 @@ QWidget* TCueGridForm::MakeBottomBar()
         pp.end();
         dot->setPixmap(pm);
         legendRow->addWidget(dot);
-        legendRow->addWidget(new QLabel(QString::fromLatin1(legend[d])));
+        legendRow->addWidget(new QLabel(QString::fromLatin1(Legend[d])));
     }
     bar->addWidget(legendBox, 1);
     legendWidget->adjustSize(); // in the bar's small type

@@ -22,8 +22,8 @@ tGridForm::tGridForm(EditorHost& host, EditorId id, QAction* action, QWidget* pa
     : QMdiSubWindow(parent), host_(host), id_(id), action_(action)
 {
     const EditorInfo& info = Editor(id);
-    setObjectName(QString::fromUtf8(info.windowName.data(), static_cast<qsizetype>(info.windowName.size())));
-    setWindowTitle(QString::fromUtf8(info.title.data(), static_cast<qsizetype>(info.title.size())));
+    setObjectName(QString::fromUtf8(info.WindowName.data(), static_cast<qsizetype>(info.WindowName.size())));
+    setWindowTitle(QString::fromUtf8(info.Title.data(), static_cast<qsizetype>(info.Title.size())));
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
@@ -40,8 +40,8 @@ void tGridForm::Loaded()
 {
     SetChecked(action_, true);
     if (auto p = host_.Placement(Key())) {
-        resize(p->width, p->height);
-        move(p->left, p->top);
+        resize(p->Width, p->Height);
+        move(p->Left, p->Top);
     } else if (const QSize size = DefaultSize(); size.isValid()) {
         resize(size);
     }
@@ -109,10 +109,10 @@ bool ApplyColumnWidths(tCTGrid& grid, const QString& text)
 {
     if (text.trimmed().isEmpty()) return true;
     const ColumnWidthList list = ParseColumnWidths(text.toStdString());
-    if (!list.complete || list.items.empty()) return false; // a damaged list is ignored
-    const int n = std::min(static_cast<int>(list.items.size()), grid.ColCount());
-    for (int c = 1; c < n; ++c) grid.SetColWidth(c, list.items[static_cast<size_t>(c)]);
-    grid.SetFixedCols(list.items[0]);
+    if (!list.Complete || list.Items.empty()) return false; // a damaged list is ignored
+    const int n = std::min(static_cast<int>(list.Items.size()), grid.ColCount());
+    for (int c = 1; c < n; ++c) grid.SetColWidth(c, list.Items[static_cast<size_t>(c)]);
+    grid.SetFixedCols(list.Items[0]);
     return true;
 }
 

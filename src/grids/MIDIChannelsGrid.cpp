@@ -26,8 +26,8 @@ int MIDIChannelsModel::DataRowCount() const { return host_.CurrentShow() ? MidiC
 
 QString MIDIChannelsModel::HeadingText(int column) const
 {
-    static const char* const headings[] = {"Ch", "Name", "PC"};
-    return column >= 0 && column < 3 ? QString::fromLatin1(headings[column]) : QString();
+    static const char* const Headings[] = {"Ch", "Name", "PC"};
+    return column >= 0 && column < 3 ? QString::fromLatin1(Headings[column]) : QString();
 }
 
 QString MIDIChannelsModel::CellText(int column, int row) const

@@ -99,9 +99,9 @@ int MIDIlistModel::ShownBase(int row) const
 
 QString MIDIlistModel::HeadingText(int column) const
 {
-    static const char* const headings[ColumnCount] = {"Cue",     "Name",    "MIDI device",    "Port",
+    static const char* const Headings[ColumnCount] = {"Cue",     "Name",    "MIDI device",    "Port",
                                                       "Channel", "Command", "Note/Ctrl/Prog", "Vel/Val"};
-    return column >= 0 && column < ColumnCount ? QString::fromLatin1(headings[column]) : QString();
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(Headings[column]) : QString();
 }
 
 QString MIDIlistModel::CellText(int column, int row) const

@@ -29,20 +29,20 @@ const QColor Silver(192, 192, 192);
 const MachinePoint* MachinePointOfColumn(int column)
 {
     for (const MachinePoint& p : Points)
-        if (p.column == column) return &p;
+        if (p.Column == column) return &p;
     return nullptr;
 }
 
 const MachinePoint& MachinePointOfFlag(uint8_t flag)
 {
     for (const MachinePoint& p : Points)
-        if (p.flag == flag) return p;
+        if (p.Flag == flag) return p;
     return Points[0];
 }
 
 Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point)
 {
-    return point.flag == McPlayFrom ? timing.PlayFrom : point.flag == McPlayTo ? timing.PlayTo : timing.LocateTo;
+    return point.Flag == McPlayFrom ? timing.PlayFrom : point.Flag == McPlayTo ? timing.PlayTo : timing.LocateTo;
 }
 
 Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point)
@@ -54,8 +54,8 @@ Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point)
 
 QString MachineControlModel::HeadingText(int column) const
 {
-    static const char* const headings[] = {"Cue", "Name", "Play From", "Play To", "Locate To"};
-    return column >= 0 && column < MachineControlColumnCount ? QString::fromLatin1(headings[column]) : QString();
+    static const char* const Headings[] = {"Cue", "Name", "Play From", "Play To", "Locate To"};
+    return column >= 0 && column < MachineControlColumnCount ? QString::fromLatin1(Headings[column]) : QString();
 }
 
 QString MachineControlModel::CellText(int column, int row) const
@@ -68,7 +68,7 @@ QString MachineControlModel::CellText(int column, int row) const
     const MachinePoint* point = MachinePointOfColumn(column);
     if (!point) return {};
     const Timecode time = MachinePointTime(cue->Timing, *point);
-    if (!(cue->Timing.MachineControl & point->flag) && time == 0) return {};
+    if (!(cue->Timing.MachineControl & point->Flag) && time == 0) return {};
     return QString::fromStdString(TimecodeToText(time, show->FramesPerSecond, show->TimecodeDecimal));
 }
 
@@ -77,7 +77,7 @@ QColor MachineControlModel::CellTextColour(int column, int row) const
     const CueRecord* cue = Cue(row);
     if (!cue) return Qt::black;
     if (column == CueNameColumn) return CueColour(cue->Timing.TextColour, Qt::black);
-    if (const MachinePoint* point = MachinePointOfColumn(column); point && !(cue->Timing.MachineControl & point->flag))
+    if (const MachinePoint* point = MachinePointOfColumn(column); point && !(cue->Timing.MachineControl & point->Flag))
         return Silver;
     return Qt::black;
 }
@@ -103,10 +103,10 @@ void tMachineControlGrid::FlagChanged(int row, const MachinePoint& point, bool o
     CueRecord* cue = Cue(row);
     if (!cue) return;
     if (on)
-        cue->Timing.MachineControl |= point.flag;
+        cue->Timing.MachineControl |= point.Flag;
     else
-        cue->Timing.MachineControl &= static_cast<uint8_t>(~point.flag);
-    SendCueValue(row, point.flagParam, on ? 255 : 0);
+        cue->Timing.MachineControl &= static_cast<uint8_t>(~point.Flag);
+    SendCueValue(row, point.FlagParam, on ? 255 : 0);
     host_.Views().RepaintScopeCell(row); // the cue list's "play" and "locate" dots
 }
 
@@ -117,12 +117,12 @@ void tMachineControlGrid::EditorExit(int column, int row, const QString& text)
     const Show* show = CurrentShow();
     if (!point || !cue || !show) return;
 
-    const bool flagOn = (cue->Timing.MachineControl & point->flag) != 0;
+    const bool flagOn = (cue->Timing.MachineControl & point->Flag) != 0;
     const Timecode value = ReadTypedTime(text, *show);
     // A cleared cell switches the time off; editing a time keeps its switch as it was.
     bool wanted = text.trimmed().isEmpty() ? false : flagOn;
     if (value < 0) {
-        host_.User().ShowUserMessage(point->invalidMessage);
+        host_.User().ShowUserMessage(point->InvalidMessage);
         FillRow(row); // the cell shows the stored time again
         return;
     }
@@ -130,7 +130,7 @@ void tMachineControlGrid::EditorExit(int column, int row, const QString& text)
     if (time == 0 && value != 0) wanted = true; // a time typed into an empty cell switches it on
     const bool changed = time != value || wanted != flagOn;
     time = value;
-    SendCueValue(row, point->valueParam, value);
+    SendCueValue(row, point->ValueParam, value);
     if (wanted != flagOn) FlagChanged(row, *point, wanted);
     if (changed) host_.SetSessionModified(true);
     FillRow(row);

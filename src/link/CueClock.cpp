@@ -19,7 +19,7 @@ int32_t AddWrapping(int32_t a, int32_t b)
 
 void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int source, Timecode t)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     tSnapshots& cues = show.Snapshots;
 
     // 1. The first source keeps the clock until it is released.
@@ -51,13 +51,13 @@ void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int s
     if (InCueList(show, current)) views.StepBarChanged(current + 1);
     if (show.TickClock < cues.FollowDue) return;
     cues.FollowDue = -1;
-    if (current >= 0 && current < cues.Count() - 1 && !ctx.link.Mirroring()) CueFire(ctx, current + 1, false);
+    if (current >= 0 && current < cues.Count() - 1 && !ctx.Link.Mirroring()) CueFire(ctx, current + 1, false);
 }
 
 void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock)
 {
-    if (ctx.link.Mirroring()) return;
-    const Show& show = ctx.show;
+    if (ctx.Link.Mirroring()) return;
+    const Show& show = ctx.TheShow;
     AdvanceTimecode(ctx, views, clock, LocalTimecodeSource, AddWrapping(show.ShownTimecode, show.TransportRate));
 }
 

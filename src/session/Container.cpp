@@ -96,25 +96,25 @@ ByteReader SectionReader(std::span<const uint8_t> file, const FileHeader& header
 ListHeader ReadListHeader(ByteReader& r)
 {
     ListHeader h;
-    h.Tag = r.u16();
-    h.Count = r.u16();
-    h.Capacity = r.u16();
-    h.Code = r.u16();
+    h.Tag = r.U16();
+    h.Count = r.U16();
+    h.Capacity = r.U16();
+    h.Code = r.U16();
     return h;
 }
 
 void WriteListHeader(ByteWriter& w, const ListHeader& h)
 {
-    w.u16(h.Tag);
-    w.u16(h.Count);
-    w.u16(h.Capacity);
-    w.u16(h.Code);
+    w.U16(h.Tag);
+    w.U16(h.Count);
+    w.U16(h.Capacity);
+    w.U16(h.Code);
 }
 
 void ReadSized(ByteReader& r, std::span<uint8_t> dest)
 {
-    const size_t stored = r.u16();
-    auto bytes = r.bytes(stored);
+    const size_t stored = r.U16();
+    auto bytes = r.Block(stored);
     const size_t n = std::min(stored, dest.size());
     if (n) std::memcpy(dest.data(), bytes.data(), n);
     if (n < dest.size()) std::memset(dest.data() + n, 0, dest.size() - n);
@@ -122,14 +122,14 @@ void ReadSized(ByteReader& r, std::span<uint8_t> dest)
 
 void WriteSized(ByteWriter& w, std::span<const uint8_t> src)
 {
-    w.u16(static_cast<uint16_t>(src.size()));
-    w.bytes(src);
+    w.U16(static_cast<uint16_t>(src.size()));
+    w.Block(src);
 }
 
 std::span<const uint8_t> ReadBlock(ByteReader& r)
 {
-    const size_t n = r.u16();
-    return r.bytes(n);
+    const size_t n = r.U16();
+    return r.Block(n);
 }
 
 std::string ReadText(ByteReader& r, size_t keep)
@@ -141,8 +141,8 @@ std::string ReadText(ByteReader& r, size_t keep)
 void WriteText(ByteWriter& w, std::string_view text)
 {
     text = text.substr(0, 0xFFFF);
-    w.u16(static_cast<uint16_t>(text.size()));
-    w.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    w.U16(static_cast<uint16_t>(text.size()));
+    w.Block(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 FileRewrite::FileRewrite(std::span<const uint8_t> old)
@@ -212,7 +212,7 @@ RewrittenFile FileRewrite::FinishFile(uint16_t build, bool gather)
     out.reserve(old_.size() + old_.size() / 8 + 4096);
     out.assign(old_.begin(), old_.begin() + FileHeaderSize);
     ByteWriter w(out);
-    if (gather) w.gather();
+    if (gather) w.Gather();
 
     std::vector<std::pair<uint8_t, size_t>> entries; // new directory: tag, new offset
     size_t pos = FileHeaderSize;                     // old bytes up to here are done
@@ -221,7 +221,7 @@ RewrittenFile FileRewrite::FinishFile(uint16_t build, bool gather)
     size_t floor = pos; // nothing may start before a section that comes earlier in the directory
     auto copyTo = [&](size_t to) {
         if (to < floor || to > old_.size()) damaged("sections overlap or are out of order");
-        w.view(old_.subspan(pos, to - pos));
+        w.View(old_.subspan(pos, to - pos));
         pos = to;
     };
     for (int i = 0; i <= used_; ++i) {

@@ -139,8 +139,8 @@ void AddCues(Show& show)
         }
         for (int cg = 1; cg <= 4; ++cg) {
             auto rec = CueChannelRecord::ForChannel(MakeChannelId(8, static_cast<uint8_t>(cg)));
-            static constexpr std::array<const char*, 4> titles{"Leads", "Ensemble", "Band", "FX"};
-            rec.SetName(i == 22 && cg == 2 ? "Ball chorus" : titles[static_cast<size_t>(cg - 1)]);
+            static constexpr std::array<const char*, 4> Titles{"Leads", "Ensemble", "Band", "FX"};
+            rec.SetName(i == 22 && cg == 2 ? "Ball chorus" : Titles[static_cast<size_t>(cg - 1)]);
             if (i == 22 && cg == 2) rec.SetFlags(1);
             cue.Channels.push_back(std::move(rec));
         }

@@ -46,7 +46,7 @@ void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, 
     case TagChannelSets: w.Sized(show.ChannelSets.Bytes); break;
     case TagMidiChannelNames: w.Sized(show.MidiChannelNames.Bytes); break;
     case TagCueList: {
-        w.W.u16(TagCueList);
+        w.W.U16(TagCueList);
         WriteSized(w.W, style.CueListBlock);
         w.Sized(CueListField(style.CueListReserved, show.Snapshots));
         WriteMapSlots(kept, show.CueMaps);
@@ -58,7 +58,7 @@ void WriteSessionSection(StyledWriter& w, StyledWriter& kept, const Show& show, 
     }
     case TagLiveSnapshot: WriteLiveSnapshot(w, *show.Snapshots.LiveSnapshot); break;
     case TagMidiList: {
-        w.W.u16(TagMidiList);
+        w.W.U16(TagMidiList);
         WriteSized(w.W, style.MidiListBlock);
         const auto& entries = show.MIDIList.Entries;
         w.List(ListTag, entries.size());
@@ -90,7 +90,7 @@ Bytes BuildSessionFile(const Show& show, const ConsoleStyle& style)
     std::vector<bool> unknownPlaced(style.Unknown.size(), false);
     auto placeUnknown = [&](size_t u) {
         sections.emplace_back(style.Unknown[u].first, out.size());
-        w.bytes(style.Unknown[u].second);
+        w.Block(style.Unknown[u].second);
         unknownPlaced[u] = true;
     };
     for (uint8_t tag : style.Order) {
@@ -125,7 +125,7 @@ Bytes BuildPresetFile(const Show& show, const ConsoleStyle& style)
     auto unknown = [&] {
         for (const auto& [tag, bytes] : style.PresetUnknown) {
             sections.emplace_back(tag, out.size());
-            w.bytes(bytes);
+            w.Block(bytes);
         }
     };
     if (style.PresetUnknownBeforeLibraries) unknown();

@@ -374,12 +374,12 @@ bool MidiChannelNameTable::Empty() const { return AllZero(Bytes); }
 void MidiChannelNameTable::SetDefaults()
 {
     Bytes.fill(0);
-    constexpr char ports[3] = {'A', 'B', 'T'};
+    constexpr char Ports[3] = {'A', 'B', 'T'};
     for (int p = 0; p < 3; ++p) {
         for (int ch = 1; ch <= 16; ++ch) {
             int entry = p * 16 + ch;
-            SetName(entry, std::string(1, ports[p]) + std::to_string(ch));
-            SetId(entry, static_cast<uint16_t>(ports[p] * 256 + ch - 1));
+            SetName(entry, std::string(1, Ports[p]) + std::to_string(ch));
+            SetId(entry, static_cast<uint16_t>(Ports[p] * 256 + ch - 1));
             SetProgramBase(entry, 1);
         }
     }

@@ -6,7 +6,7 @@
 
 namespace k7 {
 
-void ByteReader::need(size_t n) const
+void ByteReader::Need(size_t n) const
 {
     if (pos_ > data_.size() || n > data_.size() - pos_)
         throw ReadError("unexpected end of data (need " + std::to_string(n) + " bytes at offset " +
@@ -14,49 +14,49 @@ void ByteReader::need(size_t n) const
                         pos_);
 }
 
-void ByteReader::seek(size_t pos)
+void ByteReader::Seek(size_t pos)
 {
     if (pos > data_.size()) throw ReadError("offset " + std::to_string(pos) + " is past the end", pos);
     pos_ = pos;
 }
 
-void ByteReader::skip(size_t n)
+void ByteReader::Skip(size_t n)
 {
-    need(n);
+    Need(n);
     pos_ += n;
 }
 
-uint8_t ByteReader::u8()
+uint8_t ByteReader::U8()
 {
-    need(1);
+    Need(1);
     return data_[pos_++];
 }
 
-uint16_t ByteReader::u16()
+uint16_t ByteReader::U16()
 {
-    need(2);
+    Need(2);
     uint16_t v = GetU16(data_.data() + pos_);
     pos_ += 2;
     return v;
 }
 
-uint32_t ByteReader::u32()
+uint32_t ByteReader::U32()
 {
-    need(4);
+    Need(4);
     uint32_t v = GetU32(data_.data() + pos_);
     pos_ += 4;
     return v;
 }
 
-std::span<const uint8_t> ByteReader::bytes(size_t n)
+std::span<const uint8_t> ByteReader::Block(size_t n)
 {
-    need(n);
+    Need(n);
     auto s = data_.subspan(pos_, n);
     pos_ += n;
     return s;
 }
 
-std::string ByteReader::cstring()
+std::string ByteReader::Cstring()
 {
     const size_t start = pos_;
     const void* nul = pos_ < data_.size() ? std::memchr(data_.data() + pos_, 0, data_.size() - pos_) : nullptr;
@@ -67,36 +67,36 @@ std::string ByteReader::cstring()
     return s;
 }
 
-void ByteWriter::u16(uint16_t v)
+void ByteWriter::U16(uint16_t v)
 {
     out_->push_back(static_cast<uint8_t>(v));
     out_->push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void ByteWriter::u32(uint32_t v)
+void ByteWriter::U32(uint32_t v)
 {
     for (int i = 0; i < 4; ++i) out_->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void ByteWriter::cstring(std::string_view s)
+void ByteWriter::Cstring(std::string_view s)
 {
     out_->insert(out_->end(), s.begin(), s.end());
     out_->push_back(0);
 }
 
-void ByteWriter::view(std::span<const uint8_t> b)
+void ByteWriter::View(std::span<const uint8_t> b)
 {
     // Short stretches are cheaper copied than gathered.
     if (!gathering_ || b.size() < 512) {
-        bytes(b);
+        Block(b);
         return;
     }
-    closePiece();
+    ClosePiece();
     pieces_.push_back({b.data(), 0, b.size()});
     viewed_ += b.size();
 }
 
-void ByteWriter::closePiece()
+void ByteWriter::ClosePiece()
 {
     if (out_->size() > closed_) pieces_.push_back({nullptr, closed_, out_->size() - closed_});
     closed_ = out_->size();
@@ -104,7 +104,7 @@ void ByteWriter::closePiece()
 
 std::vector<std::span<const uint8_t>> ByteWriter::Pieces()
 {
-    closePiece();
+    ClosePiece();
     std::vector<std::span<const uint8_t>> spans;
     spans.reserve(pieces_.size());
     for (const Piece& p : pieces_) spans.emplace_back(p.Data ? p.Data : out_->data() + p.Offset, p.Size);
@@ -112,12 +112,12 @@ std::vector<std::span<const uint8_t>> ByteWriter::Pieces()
 }
 
 // Patching only ever goes back to bytes already written.
-void ByteWriter::patchU32(size_t at, uint32_t v)
+void ByteWriter::PatchU32(size_t at, uint32_t v)
 {
     if (K7_CHECK(at <= out_->size() && out_->size() - at >= 4)) PutU32(out_->data() + at, v);
 }
 
-void ByteWriter::patchU16(size_t at, uint16_t v)
+void ByteWriter::PatchU16(size_t at, uint16_t v)
 {
     if (K7_CHECK(at <= out_->size() && out_->size() - at >= 2)) PutU16(out_->data() + at, v);
 }

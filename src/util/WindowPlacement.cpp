@@ -9,7 +9,7 @@ namespace k7 {
 
 std::optional<WindowPlacement> ReadWindowPlacement(const IniFile& ini, std::string_view key)
 {
-    const std::string text = ini.readString(WindowsSection, key);
+    const std::string text = ini.ReadString(WindowsSection, key);
     if (text.empty()) return std::nullopt;
     std::array<int32_t, 5> v{};
     ParseNumbers(text, v, 4, 4);
@@ -18,19 +18,19 @@ std::optional<WindowPlacement> ReadWindowPlacement(const IniFile& ini, std::stri
 
 std::string PlacementText(const WindowPlacement& p)
 {
-    return std::to_string(p.left) + "," + std::to_string(p.top) + "," + std::to_string(p.width) + "," +
-           std::to_string(p.height) + "," + std::to_string(p.open);
+    return std::to_string(p.Left) + "," + std::to_string(p.Top) + "," + std::to_string(p.Width) + "," +
+           std::to_string(p.Height) + "," + std::to_string(p.Open);
 }
 
 void WriteWindowPlacement(IniFile& ini, std::string_view key, const WindowPlacement& p)
 {
-    ini.writeString(WindowsSection, key, PlacementText(p));
+    ini.WriteString(WindowsSection, key, PlacementText(p));
 }
 
 std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::string_view section, std::string_view key,
                                                    int count)
 {
-    const std::string text = ini.readString(section, key);
+    const std::string text = ini.ReadString(section, key);
     if (text.empty() || count <= 0) return std::nullopt;
     std::vector<int32_t> slots(static_cast<size_t>(count), 0);
     const int n = ParseNumbers(text, slots, 4, count - 1);
@@ -51,10 +51,10 @@ ColumnWidthList ParseColumnWidths(std::string_view text)
         int32_t value = 0;
         auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
         if (ec != std::errc() || ptr != token.data() + token.size()) {
-            out.complete = false;
+            out.Complete = false;
             break;
         }
-        out.items.push_back(value);
+        out.Items.push_back(value);
         i = end;
     }
     return out;

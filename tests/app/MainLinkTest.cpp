@@ -24,59 +24,59 @@ namespace {
 
 class MainLinkTest : public ::testing::Test {
 protected:
-    QTemporaryDir home;
-    std::unique_ptr<TMainForm> window;
-    std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
-    LinkEndpoint endpoint;
+    QTemporaryDir home_;
+    std::unique_ptr<TMainForm> window_;
+    std::vector<std::unique_ptr<ConsoleSimulator>> consoles_;
+    LinkEndpoint endpoint_;
 
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        qputenv("K7_HOME", home.path().toUtf8());
-        endpoint = FreeLoopbackEndpoint();
+        ASSERT_TRUE(home_.isValid());
+        qputenv("K7_HOME", home_.path().toUtf8());
+        endpoint_ = FreeLoopbackEndpoint();
         qputenv("K7_LINK_ADDRESS", "127.0.0.2");
         qputenv("K7_LINK_BROADCAST", "127.255.255.255");
-        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint.TcpPort));
-        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint.UdpPort));
+        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint_.TcpPort));
+        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint_.UdpPort));
     }
     void TearDown() override
     {
-        window.reset();
-        consoles.clear();
+        window_.reset();
+        consoles_.clear();
         for (const char* v : {"K7_HOME", "K7_LINK_TCP_PORT", "K7_LINK_UDP_PORT"}) qunsetenv(v);
     }
     QString StartWindow(bool withShow)
     {
-        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
-        const QString problem = window->StartLink();
-        window->show();
+        window_ = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        const QString problem = window_->StartLink();
+        window_->show();
         const QString show =
-            withShow ? QString::fromStdString(WriteDemoShow(home.path().toStdString()).Session.string()) : QString();
-        window->Start(show);
+            withShow ? QString::fromStdString(WriteDemoShow(home_.path().toStdString()).Session.string()) : QString();
+        window_->Start(show);
         return problem;
     }
-    ConsoleLink& Link() { return dynamic_cast<ConsoleLink&>(window->Link()); }
+    ConsoleLink& Link() { return dynamic_cast<ConsoleLink&>(window_->Link()); }
     ConsoleSimulator& AddConsole(int lastByte, const QString& name)
     {
         ConsoleOptions o;
-        o.Endpoint = endpoint;
+        o.Endpoint = endpoint_;
         o.Endpoint.Address = QStringLiteral("127.0.0.%1").arg(lastByte);
         o.Name = name;
         o.Verbose = false;
-        consoles.push_back(std::make_unique<ConsoleSimulator>(o));
-        consoles.back()->Finished = [] {};
-        EXPECT_EQ(consoles.back()->Start(), QString());
-        return *consoles.back();
+        consoles_.push_back(std::make_unique<ConsoleSimulator>(o));
+        consoles_.back()->Finished = [] {};
+        EXPECT_EQ(consoles_.back()->Start(), QString());
+        return *consoles_.back();
     }
-    bool Enabled(const char* action) { return window->ActionNamed(action)->isEnabled(); }
+    bool Enabled(const char* action) { return window_->ActionNamed(action)->isEnabled(); }
 };
 
 TEST_F(MainLinkTest, ConsoleHelloMakesSyncFromUsableEvenWithoutSession)
 {
     ASSERT_EQ(StartWindow(false), QString());
     AddConsole(3, "Desk");
-    ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
-    window->Idle();
+    ASSERT_TRUE(WaitFor([&] { return window_->Link().LinkConnected(); }));
+    window_->Idle();
     EXPECT_TRUE(Enabled("FileSyncFromItem"));
     EXPECT_FALSE(Enabled("FileSyncToItem"));
     EXPECT_FALSE(Enabled("ConsoleOnlineItem"));
@@ -87,15 +87,15 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
 {
     ASSERT_EQ(StartWindow(true), QString());
     ConsoleSimulator& desk = AddConsole(3, "Desk");
-    ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
-    window->Idle();
+    ASSERT_TRUE(WaitFor([&] { return window_->Link().LinkConnected(); }));
+    window_->Idle();
     ASSERT_TRUE(Enabled("ConsoleOnlineItem"));
     int asked = 0;
     Link().RunDialog = [&] {
         ++asked;
         return false;
     };
-    window->ActionNamed("ConsoleOnlineItem")->trigger();
+    window_->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_EQ(asked, 0);
     // The console checks the request (it holds another show, so it does not match).
     ASSERT_TRUE(WaitFor(
@@ -103,7 +103,7 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
 
     AddConsole(4, "Stage");
     ASSERT_TRUE(WaitFor([&] {
-        return window->Link().LinkConnected() && Link().Ethernet().ListConnections().size() == 2 &&
+        return window_->Link().LinkConnected() && Link().Ethernet().ListConnections().size() == 2 &&
                !Link().Ethernet().ListConnections()[1].Name.empty();
     }));
     QStringList rows;
@@ -114,9 +114,9 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
         EXPECT_EQ(Link().Dialog()->Purpose(), "connect to");
         return false;
     };
-    window->Idle(); // no match: the item is unchecked again
-    EXPECT_FALSE(window->ActionNamed("ConsoleOnlineItem")->isChecked());
-    window->ActionNamed("ConsoleOnlineItem")->trigger();
+    window_->Idle(); // no match: the item is unchecked again
+    EXPECT_FALSE(window_->ActionNamed("ConsoleOnlineItem")->isChecked());
+    window_->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(rows, (QStringList{"127.0.0.3 Desk", "127.0.0.4 Stage"}));
 }
@@ -124,11 +124,12 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
 TEST_F(MainLinkTest, LinkThatCannotStartSaysWhy)
 {
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(endpoint.TcpPort)));
+    ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(endpoint_.TcpPort)));
     const QString problem = StartWindow(true);
-    EXPECT_EQ(problem,
-              QStringLiteral("cannot listen on 127.0.0.2: port %1 is in use by another program").arg(endpoint.TcpPort));
-    auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("LinkStatusLabel"));
+    EXPECT_EQ(
+        problem,
+        QStringLiteral("cannot listen on 127.0.0.2: port %1 is in use by another program").arg(endpoint_.TcpPort));
+    auto* label = window_->statusBar()->findChild<QLabel*>(QStringLiteral("LinkStatusLabel"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Console link off: " + problem);
     EXPECT_FALSE(Link().Dialog()->findChild<QLabel*>(QStringLiteral("ProblemLabel"))->text().isEmpty());
@@ -145,9 +146,9 @@ TEST_F(MainLinkTest, ClosingWhileConnectedSaysGoodbyeAndClosesWhenTheQueuesAreEm
                !Link().Ethernet().ListConnections()[0].Name.empty() &&
                !Link().Ethernet().ListConnections()[1].Name.empty();
     }));
-    EXPECT_FALSE(window->close()); // the first close only says goodbye
-    EXPECT_TRUE(window->Link().Closing());
-    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(window_->close()); // the first close only says goodbye
+    EXPECT_TRUE(window_->Link().Closing());
+    ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); }));
     ASSERT_TRUE(WaitFor([&] {
         return a.Events.contains("RevIdariv has disconnected") && b.Events.contains("RevIdariv has disconnected");
     }));

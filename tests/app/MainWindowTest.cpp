@@ -48,24 +48,24 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        qputenv("K7_HOME", home.path().toUtf8());
+        ASSERT_TRUE(home_.isValid());
+        qputenv("K7_HOME", home_.path().toUtf8());
     }
     void TearDown() override
     {
-        if (window) {
-            window->Settings().sessionFilename.clear();
-            window.reset();
+        if (window_) {
+            window_->Settings().SessionFilename.clear();
+            window_.reset();
         }
         qunsetenv("K7_HOME");
     }
 
-    QString HomeFile(const QString& name) const { return QDir(home.path()).filePath(name); }
+    QString HomeFile(const QString& name) const { return QDir(home_.path()).filePath(name); }
 
     // DEMO.SES and DEMO.PRE in the home folder (the shows folder).
     QString WriteDemo(const QString& presetName = "DEMO.PRE")
     {
-        const DemoFiles files = WriteDemoShow(home.path().toStdString());
+        const DemoFiles files = WriteDemoShow(home_.path().toStdString());
         if (presetName != "DEMO.PRE")
             QFile::rename(QString::fromStdString(files.Presets.string()), HomeFile(presetName));
         return QString::fromStdString(files.Session.string());
@@ -80,16 +80,16 @@ protected:
 
     void StartWindow(const QString& commandLine = {})
     {
-        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->Start(commandLine);
+        window_ = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        window_->Start(commandLine);
     }
     // Loads the demo and makes one edit through the cue list, as a user would.
     void LoadAndEdit()
     {
         StartWindow(WriteDemo());
-        auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
+        auto* cues = static_cast<TCueGridForm*>(window_->ShowEditor(EditorId::CueGrid));
         ASSERT_NE(cues, nullptr);
         tCueGrid* grid = cues->CueGrid();
         grid->SetCurrentCell(1, 2);
@@ -100,36 +100,36 @@ protected:
     }
     bool CloseWindow()
     {
-        window->close();
+        window_->close();
         QCoreApplication::processEvents();
-        return !window->isVisible();
+        return !window_->isVisible();
     }
 
-    QTemporaryDir home;
-    std::unique_ptr<TMainForm> window;
+    QTemporaryDir home_;
+    std::unique_ptr<TMainForm> window_;
 };
 
 TEST_F(MainWindowTest, StartsWithoutSettingsAndWritesThemOnExit)
 {
     StartWindow();
-    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv");
-    EXPECT_TRUE(window->SessionFilename().isEmpty());
-    EXPECT_FALSE(window->SessionCommandsEnabled());
-    EXPECT_FALSE(window->ActionNamed("FileSaveItem")->isEnabled());
-    EXPECT_TRUE(window->ActionNamed("FileOpenItem")->isEnabled());
-    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
-    EXPECT_EQ(window->Settings().currentCueColour, 255u);
-    EXPECT_FALSE(window->CurrentShowRef().TimecodeDecimal);
+    EXPECT_EQ(window_->windowTitle(), "K7 Rev Idariv");
+    EXPECT_TRUE(window_->SessionFilename().isEmpty());
+    EXPECT_FALSE(window_->SessionCommandsEnabled());
+    EXPECT_FALSE(window_->ActionNamed("FileSaveItem")->isEnabled());
+    EXPECT_TRUE(window_->ActionNamed("FileOpenItem")->isEnabled());
+    EXPECT_TRUE(window_->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(window_->Settings().CurrentCueColour, 255u);
+    EXPECT_FALSE(window_->CurrentShowRef().TimecodeDecimal);
 
     ASSERT_TRUE(CloseWindow());
     IniFile ini(HomeFile("K7RevIdariv.ini").toStdString());
-    ASSERT_TRUE(ini.load());
-    EXPECT_FALSE(ini.keyExists("K7RevIdariv", "SessionFilename"));
-    EXPECT_EQ(ini.readInteger("k7revidariv", "currentcuecolour", -1), 255);
-    EXPECT_EQ(ini.readInteger("K7RevIdariv", "TimecodeDecimal", -1), 0);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_FALSE(ini.KeyExists("K7RevIdariv", "SessionFilename"));
+    EXPECT_EQ(ini.ReadInteger("k7revidariv", "currentcuecolour", -1), 255);
+    EXPECT_EQ(ini.ReadInteger("K7RevIdariv", "TimecodeDecimal", -1), 0);
     const auto main = ReadWindowPlacement(ini, "MainForm");
     ASSERT_TRUE(main.has_value());
-    EXPECT_EQ(main->open, 0);
+    EXPECT_EQ(main->Open, 0);
 }
 
 TEST_F(MainWindowTest, LoadsTheSettingsSessionWithItsPresetFileAndReopensWindows)
@@ -139,22 +139,22 @@ TEST_F(MainWindowTest, LoadsTheSettingsSessionWithItsPresetFileAndReopensWindows
                   "\r\nTimecodeDecimal=1\r\n[Windows]\r\ncuegridform=10,20,500,300,1\r\n"
                   "SetGridForm=0,0,300,200,0\r\n[ColWidths]\r\nCueGridForm=1,120,61,78,200,100\r\n");
     StartWindow();
-    EXPECT_EQ(window->SessionFilename(), session);
-    EXPECT_EQ(window->PresetFilename(), HomeFile("demo.pre"));
-    EXPECT_TRUE(window->SessionCommandsEnabled());
-    EXPECT_TRUE(window->CurrentShowRef().TimecodeDecimal);
-    EXPECT_FALSE(window->CurrentShowRef().Presets[0].Items.empty());
-    const QString name = QString::fromStdString(window->CurrentShowRef().SessionName);
-    EXPECT_EQ(window->windowTitle(),
+    EXPECT_EQ(window_->SessionFilename(), session);
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("demo.pre"));
+    EXPECT_TRUE(window_->SessionCommandsEnabled());
+    EXPECT_TRUE(window_->CurrentShowRef().TimecodeDecimal);
+    EXPECT_FALSE(window_->CurrentShowRef().Presets[0].Items.empty());
+    const QString name = QString::fromStdString(window_->CurrentShowRef().SessionName);
+    EXPECT_EQ(window_->windowTitle(),
               "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [" + session + "] - " + name);
 
-    auto* cues = qobject_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
+    auto* cues = qobject_cast<TCueGridForm*>(window_->OpenEditor(EditorId::CueGrid));
     ASSERT_NE(cues, nullptr);
     EXPECT_EQ(cues->size(), QSize(500, 300));
     EXPECT_EQ(cues->pos(), QPoint(10, 20));
     EXPECT_EQ(cues->CueGrid()->ColWidth(1), 120);
-    EXPECT_TRUE(window->EditorAction(EditorId::CueGrid)->isChecked());
-    EXPECT_EQ(window->OpenEditor(EditorId::SetGrid), nullptr);
+    EXPECT_TRUE(window_->EditorAction(EditorId::CueGrid)->isChecked());
+    EXPECT_EQ(window_->OpenEditor(EditorId::SetGrid), nullptr);
 }
 
 TEST_F(MainWindowTest, ReopenedWindowsComeInOrderWithTheNotesOnTheCurrentCue)
@@ -165,18 +165,18 @@ TEST_F(MainWindowTest, ReopenedWindowsComeInOrderWithTheNotesOnTheCurrentCue)
                   "CueGridForm=0,0,400,300,1\nRelayGridForm=0,0,400,300,1\n");
     StartWindow();
     QStringList order;
-    for (QMdiSubWindow* w : window->MdiArea()->subWindowList(QMdiArea::CreationOrder)) order << w->objectName();
+    for (QMdiSubWindow* w : window_->MdiArea()->subWindowList(QMdiArea::CreationOrder)) order << w->objectName();
     EXPECT_EQ(order.join(","), "CueGridForm,RelayGridForm,MachineControlGridForm,CueNotesForm");
-    auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+    auto* notes = qobject_cast<TCueNotesForm*>(window_->OpenEditor(EditorId::CueNotes));
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ(notes->ShownCueIndex(), window->CurrentShowRef().Snapshots.CurrentCue);
+    EXPECT_EQ(notes->ShownCueIndex(), window_->CurrentShowRef().Snapshots.CurrentCue);
 }
 
 TEST_F(MainWindowTest, BlankSetsAndMidiChannelNamesGetTheirDefaultsOnLoad)
 {
     struct Case {
-        uint8_t midiBase; // program-change base of the blank MIDI channel names
-        bool midiDefaults;
+        uint8_t MidiBase; // program-change base of the blank MIDI channel names
+        bool MidiDefaults;
     };
     for (const Case& c : {Case{1, true}, Case{0, false}}) {
         Show show;
@@ -184,7 +184,7 @@ TEST_F(MainWindowTest, BlankSetsAndMidiChannelNamesGetTheirDefaultsOnLoad)
         show.ChannelSets.Bytes.fill(0);
         show.ChannelSets.SetName(32, "Only the last");
         show.MidiChannelNames.Bytes.fill(0);
-        for (int e = 1; e <= 48; ++e) show.MidiChannelNames.SetProgramBase(e, c.midiBase);
+        for (int e = 1; e <= 48; ++e) show.MidiChannelNames.SetProgramBase(e, c.MidiBase);
         const QString path = HomeFile("Blank.SES");
         const Bytes bytes = BuildSessionFile(show, DemoConsoleStyle());
         QFile f(path);
@@ -193,11 +193,11 @@ TEST_F(MainWindowTest, BlankSetsAndMidiChannelNamesGetTheirDefaultsOnLoad)
         f.close();
 
         StartWindow(path);
-        const Show& loaded = window->CurrentShowRef();
+        const Show& loaded = window_->CurrentShowRef();
         EXPECT_EQ(loaded.ChannelSets.Name(1), "Set1");
         EXPECT_EQ(loaded.ChannelSets.Colour(2), 0x00FF00u);
-        EXPECT_EQ(loaded.MidiChannelNames.Name(17) == "B1", c.midiDefaults);
-        window.reset();
+        EXPECT_EQ(loaded.MidiChannelNames.Name(17) == "B1", c.MidiDefaults);
+        window_.reset();
     }
 }
 
@@ -214,10 +214,10 @@ TEST_F(MainWindowTest, ADamagedSessionFileIsReportedAndNothingBreaks)
         MessageBoxAnswerer answers({QMessageBox::Ok, QMessageBox::Ok});
         StartWindow(session);
         // Whatever could be read, the commands follow the cues that were found.
-        EXPECT_EQ(window->SessionCommandsEnabled(), window->CurrentShowRef().Snapshots.Count() > 0) << keep;
-        window->ShowEditor(EditorId::CueGrid);
-        window->SetSessionModified(false);
-        window.reset();
+        EXPECT_EQ(window_->SessionCommandsEnabled(), window_->CurrentShowRef().Snapshots.Count() > 0) << keep;
+        window_->ShowEditor(EditorId::CueGrid);
+        window_->SetSessionModified(false);
+        window_.reset();
     }
 }
 
@@ -228,9 +228,9 @@ TEST_F(MainWindowTest, AFailedOpenKeepsTheOpenShow)
 {
     const QString demo = WriteDemo();
     StartWindow(demo);
-    window->ShowEditor(EditorId::CueGrid);
-    const QString title = window->windowTitle();
-    const int cues = window->CurrentShowRef().Snapshots.Count();
+    window_->ShowEditor(EditorId::CueGrid);
+    const QString title = window_->windowTitle();
+    const int cues = window_->CurrentShowRef().Snapshots.Count();
     const QString text = HomeFile("notes.SES");
     {
         QFile f(text);
@@ -239,15 +239,15 @@ TEST_F(MainWindowTest, AFailedOpenKeepsTheOpenShow)
     }
     for (const QString& path : {text, HomeFile("gone.SES"), text}) {
         MessageBoxAnswerer answers({QMessageBox::Ok});
-        window->ChooseOpenPath = [&] { return path; };
-        window->ActionNamed("FileOpenItem")->trigger();
-        EXPECT_EQ(window->SessionFilename(), demo);
-        EXPECT_EQ(window->windowTitle(), title);
-        EXPECT_EQ(window->CurrentShowRef().Snapshots.Count(), cues);
-        EXPECT_NE(window->OpenEditor(EditorId::CueGrid), nullptr);
+        window_->ChooseOpenPath = [&] { return path; };
+        window_->ActionNamed("FileOpenItem")->trigger();
+        EXPECT_EQ(window_->SessionFilename(), demo);
+        EXPECT_EQ(window_->windowTitle(), title);
+        EXPECT_EQ(window_->CurrentShowRef().Snapshots.Count(), cues);
+        EXPECT_NE(window_->OpenEditor(EditorId::CueGrid), nullptr);
         const std::vector<QString> boxes =
             path == text ? std::vector<QString>{"notes.SES is not a show file (session)"} : std::vector<QString>{};
-        EXPECT_EQ(answers.texts, boxes);
+        EXPECT_EQ(answers.Texts, boxes);
     }
     ASSERT_TRUE(CloseWindow());
     EXPECT_TRUE(SettingsText().contains("SessionFilename=" + demo)) << SettingsText().toStdString();
@@ -260,14 +260,14 @@ TEST_F(MainWindowTest, AFailedOpenKeepsTheOpenShow)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(whole.left(whole.size() - 7));
     }
-    window.reset();
+    window_.reset();
     MessageBoxAnswerer answers({QMessageBox::Ok, QMessageBox::Ok});
     StartWindow(cut);
-    EXPECT_EQ(window->SessionFilename(), cut);
-    ASSERT_FALSE(answers.texts.empty());
-    EXPECT_TRUE(answers.texts[0].contains("is damaged")) << answers.texts[0].toStdString();
-    EXPECT_FALSE(answers.texts[0].contains("offset")) << answers.texts[0].toStdString();
-    EXPECT_FALSE(answers.texts[0].contains("(250)")) << answers.texts[0].toStdString();
+    EXPECT_EQ(window_->SessionFilename(), cut);
+    ASSERT_FALSE(answers.Texts.empty());
+    EXPECT_TRUE(answers.Texts[0].contains("is damaged")) << answers.Texts[0].toStdString();
+    EXPECT_FALSE(answers.Texts[0].contains("offset")) << answers.Texts[0].toStdString();
+    EXPECT_FALSE(answers.Texts[0].contains("(250)")) << answers.Texts[0].toStdString();
 }
 
 // Without stored places the cue list fills the main window's area and the
@@ -275,10 +275,10 @@ TEST_F(MainWindowTest, AFailedOpenKeepsTheOpenShow)
 TEST_F(MainWindowTest, WindowsWithoutAStoredPlaceOpenAtAUsefulSize)
 {
     StartWindow(WriteDemo());
-    QWidget* cues = window->ShowEditor(EditorId::CueGrid);
+    QWidget* cues = window_->ShowEditor(EditorId::CueGrid);
     ASSERT_NE(cues, nullptr);
-    EXPECT_EQ(cues->size(), window->MdiArea()->viewport()->size());
-    auto* machine = qobject_cast<tGridForm*>(window->ShowEditor(EditorId::MachineControlGrid));
+    EXPECT_EQ(cues->size(), window_->MdiArea()->viewport()->size());
+    auto* machine = qobject_cast<tGridForm*>(window_->ShowEditor(EditorId::MachineControlGrid));
     ASSERT_TRUE(machine && machine->Grid());
     QCoreApplication::processEvents();
     EXPECT_FALSE(machine->Grid()->horizontalScrollBar()->isVisible());
@@ -288,31 +288,31 @@ TEST_F(MainWindowTest, AMissingSessionInTheSettingsGivesNoSession)
 {
     WriteSettings("[K7RevIdariv]\nSessionFilename=" + HomeFile("gone.SES") + "\n");
     StartWindow();
-    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv");
-    EXPECT_FALSE(window->SessionCommandsEnabled());
+    EXPECT_EQ(window_->windowTitle(), "K7 Rev Idariv");
+    EXPECT_FALSE(window_->SessionCommandsEnabled());
 }
 
 TEST_F(MainWindowTest, TheMainWindowTakesItsStoredPlaceUnlessNoScreenShowsIt)
 {
     WriteSettings("[Windows]\nMainForm=30,40,700,500,0\n");
     StartWindow();
-    EXPECT_EQ(window->size(), QSize(700, 500));
-    EXPECT_EQ(window->pos(), QPoint(30, 40));
-    window.reset();
+    EXPECT_EQ(window_->size(), QSize(700, 500));
+    EXPECT_EQ(window_->pos(), QPoint(30, 40));
+    window_.reset();
 
     // A monitor that was unplugged since: the size stands, the place does not.
     WriteSettings("[Windows]\nMainForm=-9000,-9000,700,500,0\n");
     StartWindow();
-    EXPECT_EQ(window->size(), QSize(700, 500));
-    EXPECT_NE(window->pos(), QPoint(-9000, -9000));
-    window.reset();
+    EXPECT_EQ(window_->size(), QSize(700, 500));
+    EXPECT_NE(window_->pos(), QPoint(-9000, -9000));
+    window_.reset();
 
     // A size stored on a larger screen is cut to this one.
     WriteSettings("[Windows]\nMainForm=0,0,9000,7000,0\n");
     StartWindow();
     const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
-    EXPECT_LE(window->width(), room.width());
-    EXPECT_LE(window->height(), room.height());
+    EXPECT_LE(window_->width(), room.width());
+    EXPECT_LE(window_->height(), room.height());
 }
 
 TEST_F(MainWindowTest, WithoutAPresetFileTheCompanionNameIsKeptAndNotCreated)
@@ -320,26 +320,26 @@ TEST_F(MainWindowTest, WithoutAPresetFileTheCompanionNameIsKeptAndNotCreated)
     const QString session = WriteDemo();
     QFile::remove(HomeFile("DEMO.PRE"));
     StartWindow(session);
-    EXPECT_EQ(window->PresetFilename(), HomeFile("DEMO.pre"));
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("DEMO.pre"));
     EXPECT_FALSE(QFile::exists(HomeFile("DEMO.pre")));
 
     // Save As moves the session to the new name's companion, not the old show's one.
-    window->ChooseSavePath = [&] { return HomeFile("Other.SES"); };
-    window->ActionNamed("FileSaveAsItem")->trigger();
-    EXPECT_EQ(window->SessionFilename(), HomeFile("Other.SES"));
-    EXPECT_EQ(window->PresetFilename(), HomeFile("Other.pre"));
+    window_->ChooseSavePath = [&] { return HomeFile("Other.SES"); };
+    window_->ActionNamed("FileSaveAsItem")->trigger();
+    EXPECT_EQ(window_->SessionFilename(), HomeFile("Other.SES"));
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("Other.pre"));
     EXPECT_FALSE(QFile::exists(HomeFile("Other.pre")));
 }
 
 TEST_F(MainWindowTest, TheTitleShowsModifiedAfterAnEditByItself)
 {
     LoadAndEdit();
-    EXPECT_TRUE(window->SessionModified());
+    EXPECT_TRUE(window_->SessionModified());
     // The idle pass runs when the event loop waits for events.
     QEventLoop loop;
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_TRUE(window->windowTitle().endsWith(" (modified)"));
+    EXPECT_TRUE(window_->windowTitle().endsWith(" (modified)"));
 }
 
 // Ctrl+S saves from the keyboard; the link button keeps its short caption
@@ -347,13 +347,13 @@ TEST_F(MainWindowTest, TheTitleShowsModifiedAfterAnEditByItself)
 TEST_F(MainWindowTest, CtrlSSavesAndTheLinkButtonKeepsItsCaption)
 {
     LoadAndEdit();
-    ASSERT_TRUE(window->SessionModified());
-    window->activateWindow();
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(window->SessionModified());
+    ASSERT_TRUE(window_->SessionModified());
+    window_->activateWindow();
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(window_->SessionModified());
 
-    QAction* online = window->ActionNamed("ConsoleOnlineItem");
-    auto* button = qobject_cast<QToolButton*>(window->findChild<QToolBar*>("ToolBar")->widgetForAction(online));
+    QAction* online = window_->ActionNamed("ConsoleOnlineItem");
+    auto* button = qobject_cast<QToolButton*>(window_->findChild<QToolBar*>("ToolBar")->widgetForAction(online));
     ASSERT_NE(button, nullptr);
     for (bool on : {false, true}) {
         online->setEnabled(on);
@@ -366,77 +366,77 @@ TEST_F(MainWindowTest, CtrlSSavesAndTheLinkButtonKeepsItsCaption)
 TEST_F(MainWindowTest, TheSaveQuestionNamesBothFilesAndItsAnswersAreFollowed)
 {
     struct Case {
-        QMessageBox::StandardButton answer;
-        bool closes;
-        bool saved;
+        QMessageBox::StandardButton Answer;
+        bool Closes;
+        bool Saved;
     };
     for (const Case& c : {Case{QMessageBox::Cancel, false, false}, Case{QMessageBox::No, true, false},
                           Case{QMessageBox::Yes, true, true}}) {
         LoadAndEdit();
-        const QByteArray before = FileBytes(window->SessionFilename());
-        const QString session = window->SessionFilename();
-        MessageBoxAnswerer answers({c.answer});
-        EXPECT_EQ(CloseWindow(), c.closes);
-        ASSERT_EQ(answers.texts.size(), 1u);
-        EXPECT_EQ(answers.texts[0], "Save changes to " + session + "\nand " + HomeFile("DEMO.PRE") + "?");
-        EXPECT_EQ(FileBytes(session) != before, c.saved);
-        EXPECT_EQ(window->SessionModified(), !c.saved);
-        if (c.closes) {
+        const QByteArray before = FileBytes(window_->SessionFilename());
+        const QString session = window_->SessionFilename();
+        MessageBoxAnswerer answers({c.Answer});
+        EXPECT_EQ(CloseWindow(), c.Closes);
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        EXPECT_EQ(answers.Texts[0], "Save changes to " + session + "\nand " + HomeFile("DEMO.PRE") + "?");
+        EXPECT_EQ(FileBytes(session) != before, c.Saved);
+        EXPECT_EQ(window_->SessionModified(), !c.Saved);
+        if (c.Closes) {
             // Settings last: the session, and the open cue list to be reopened with its widths.
             IniFile ini(HomeFile("K7RevIdariv.ini").toStdString());
-            ini.load();
-            EXPECT_EQ(ini.readString("K7RevIdariv", "SessionFilename"), session.toStdString());
+            ini.Load();
+            EXPECT_EQ(ini.ReadString("K7RevIdariv", "SessionFilename"), session.toStdString());
             ASSERT_TRUE(ReadWindowPlacement(ini, "CueGridForm").has_value());
-            EXPECT_EQ(ReadWindowPlacement(ini, "CueGridForm")->open, 1);
-            EXPECT_EQ(ini.readString("ColWidths", "CueGridForm"), "1,150,61,78,200,100");
+            EXPECT_EQ(ReadWindowPlacement(ini, "CueGridForm")->Open, 1);
+            EXPECT_EQ(ini.ReadString("ColWidths", "CueGridForm"), "1,150,61,78,200,100");
         }
-        window.reset();
+        window_.reset();
     }
 }
 
 TEST_F(MainWindowTest, SaveAsInsideTheShowsFolderSwitchesAndOutsideKeepsABackup)
 {
     LoadAndEdit();
-    const QString original = window->SessionFilename();
+    const QString original = window_->SessionFilename();
 
     QTemporaryDir stick;
-    window->ChooseSavePath = [&] { return QDir(stick.path()).filePath("backup.ses"); };
-    window->ActionNamed("FileSaveAsItem")->trigger();
+    window_->ChooseSavePath = [&] { return QDir(stick.path()).filePath("backup.ses"); };
+    window_->ActionNamed("FileSaveAsItem")->trigger();
     EXPECT_TRUE(QFile::exists(QDir(stick.path()).filePath("backup.ses")));
     EXPECT_TRUE(QFile::exists(QDir(stick.path()).filePath("backup.pre")));
-    EXPECT_EQ(window->SessionFilename(), original);
-    EXPECT_EQ(window->PresetFilename(), HomeFile("DEMO.PRE"));
-    EXPECT_TRUE(window->SessionModified()); // the session's own file is still behind
-    EXPECT_TRUE(window->windowTitle().contains("[" + original + "]"));
+    EXPECT_EQ(window_->SessionFilename(), original);
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("DEMO.PRE"));
+    EXPECT_TRUE(window_->SessionModified()); // the session's own file is still behind
+    EXPECT_TRUE(window_->windowTitle().contains("[" + original + "]"));
 
-    window->ChooseSavePath = [&] { return HomeFile("New.SES"); };
-    window->ActionNamed("FileSaveAsItem")->trigger();
-    EXPECT_EQ(window->SessionFilename(), HomeFile("New.SES"));
-    EXPECT_EQ(window->PresetFilename(), HomeFile("New.pre"));
-    EXPECT_FALSE(window->SessionModified());
-    EXPECT_TRUE(window->windowTitle().contains("[" + HomeFile("New.SES") + "]"));
+    window_->ChooseSavePath = [&] { return HomeFile("New.SES"); };
+    window_->ActionNamed("FileSaveAsItem")->trigger();
+    EXPECT_EQ(window_->SessionFilename(), HomeFile("New.SES"));
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("New.pre"));
+    EXPECT_FALSE(window_->SessionModified());
+    EXPECT_TRUE(window_->windowTitle().contains("[" + HomeFile("New.SES") + "]"));
 
     // A ".pre" name is refused: the session would be overwritten by its presets.
-    const QByteArray presets = FileBytes(window->PresetFilename());
-    window->ChooseSavePath = [&] { return window->PresetFilename(); };
+    const QByteArray presets = FileBytes(window_->PresetFilename());
+    window_->ChooseSavePath = [&] { return window_->PresetFilename(); };
     {
         MessageBoxAnswerer answers({QMessageBox::Ok});
-        window->ActionNamed("FileSaveAsItem")->trigger();
-        EXPECT_EQ(answers.texts.size(), 1u);
+        window_->ActionNamed("FileSaveAsItem")->trigger();
+        EXPECT_EQ(answers.Texts.size(), 1u);
     }
-    EXPECT_EQ(FileBytes(window->PresetFilename()), presets);
-    EXPECT_EQ(window->SessionFilename(), HomeFile("New.SES"));
+    EXPECT_EQ(FileBytes(window_->PresetFilename()), presets);
+    EXPECT_EQ(window_->SessionFilename(), HomeFile("New.SES"));
 
     // The saved copy holds the edit.
     Show reread;
     ASSERT_TRUE(LoadSession(reread, HomeFile("New.SES").toStdString()).Found);
-    EXPECT_EQ(reread.Snapshots.Cues[1]->Name, window->CurrentShowRef().Snapshots.Cues[1]->Name);
+    EXPECT_EQ(reread.Snapshots.Cues[1]->Name, window_->CurrentShowRef().Snapshots.Cues[1]->Name);
 }
 
 TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileAndTheSessionModified)
 {
     LoadAndEdit();
-    const QString session = window->SessionFilename();
+    const QString session = window_->SessionFilename();
     const QByteArray before = FileBytes(session);
     ASSERT_GT(before.size(), 4096);
 
@@ -448,15 +448,15 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileAndTheSessionModified)
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
     MessageBoxAnswerer answers({QMessageBox::Ok});
-    window->ActionNamed("FileSaveItem")->trigger();
+    window_->ActionNamed("FileSaveItem")->trigger();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_FALSE(answers.texts[0].isEmpty());
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_FALSE(answers.Texts[0].isEmpty());
     EXPECT_EQ(FileBytes(session), before);
-    EXPECT_TRUE(window->SessionModified());
-    QStringList leftovers = QDir(home.path()).entryList({".DEMO*", ".~*"}, QDir::Hidden | QDir::Files);
+    EXPECT_TRUE(window_->SessionModified());
+    QStringList leftovers = QDir(home_.path()).entryList({".DEMO*", ".~*"}, QDir::Hidden | QDir::Files);
     leftovers.removeAll(".DEMO.SES.lock"); // the show's lock file stays
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(",").toStdString();
 
@@ -464,13 +464,13 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFileAndTheSessionModified)
     QFile::remove(session);
     MessageBoxAnswerer close({QMessageBox::Yes});
     EXPECT_FALSE(CloseWindow());
-    EXPECT_TRUE(window->SessionModified());
+    EXPECT_TRUE(window_->SessionModified());
 }
 
 TEST_F(MainWindowTest, OpeningAFileWithoutCuesEndsTheSession)
 {
     StartWindow(WriteDemo());
-    ASSERT_TRUE(window->SessionCommandsEnabled());
+    ASSERT_TRUE(window_->SessionCommandsEnabled());
     Show empty;
     MakeDemoShow(empty);
     empty.Snapshots.Cues.clear();
@@ -481,37 +481,37 @@ TEST_F(MainWindowTest, OpeningAFileWithoutCuesEndsTheSession)
         const Bytes bytes = BuildSessionFile(empty, DemoConsoleStyle());
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     }
-    window->ChooseOpenPath = [&] { return path; };
-    window->ActionNamed("FileOpenItem")->trigger();
-    EXPECT_FALSE(window->SessionCommandsEnabled());
-    EXPECT_TRUE(window->SessionFilename().isEmpty());
-    EXPECT_EQ(window->windowTitle(), "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [no file]");
+    window_->ChooseOpenPath = [&] { return path; };
+    window_->ActionNamed("FileOpenItem")->trigger();
+    EXPECT_FALSE(window_->SessionCommandsEnabled());
+    EXPECT_TRUE(window_->SessionFilename().isEmpty());
+    EXPECT_EQ(window_->windowTitle(), "K7 Rev Idariv v " + QString::fromStdString(VersionText()) + " [no file]");
     QString expected = QString::fromLatin1(NoCuesMessage);
     expected.replace('\r', ' ').replace('\n', ' ');
-    EXPECT_EQ(window->MessageStrip()->text(), expected);
+    EXPECT_EQ(window_->MessageStrip()->Text(), expected);
 }
 
 TEST_F(MainWindowTest, EditCommandsFollowTheInPlaceEditor)
 {
     StartWindow(WriteDemo());
-    auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
-    window->MdiArea()->setActiveSubWindow(cues);
-    window->Idle();
-    EXPECT_FALSE(window->ActionNamed("EditCopyItem")->isEnabled());
+    auto* cues = static_cast<TCueGridForm*>(window_->ShowEditor(EditorId::CueGrid));
+    window_->MdiArea()->setActiveSubWindow(cues);
+    window_->Idle();
+    EXPECT_FALSE(window_->ActionNamed("EditCopyItem")->isEnabled());
     tCueGrid* grid = cues->CueGrid();
     grid->SetCurrentCell(1, 3);
     grid->setFocus();
     grid->OpenEditor();
     ASSERT_NE(grid->ActiveEditor(), nullptr);
     grid->ActiveEditor()->selectAll();
-    window->Idle();
-    EXPECT_TRUE(window->ActionNamed("EditCopyItem")->isEnabled());
-    EXPECT_TRUE(window->ActionNamed("EditCutItem")->isEnabled());
-    window->ActionNamed("EditCopyItem")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window->CurrentShowRef().Snapshots.Cues[2]->Name);
+    window_->Idle();
+    EXPECT_TRUE(window_->ActionNamed("EditCopyItem")->isEnabled());
+    EXPECT_TRUE(window_->ActionNamed("EditCutItem")->isEnabled());
+    window_->ActionNamed("EditCopyItem")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), window_->CurrentShowRef().Snapshots.Cues[2]->Name);
 
     // The Window menu lists the open child windows.
-    QMenu* menu = window->findChild<QMenu*>("WindowMenu");
+    QMenu* menu = window_->findChild<QMenu*>("WindowMenu");
     emit menu->aboutToShow();
     QStringList items;
     for (QAction* a : menu->actions()) items << a->text();
@@ -522,30 +522,30 @@ TEST_F(MainWindowTest, BeforeTheMainWindowMessagesAreAnAttentionBox)
 {
     MessageBoxAnswerer answers({QMessageBox::Ok});
     ShowUserMessage("Cannot find /shows/a.SES");
-    ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_EQ(answers.titles[0], "Attention");
-    EXPECT_EQ(answers.texts[0], "Cannot find /shows/a.SES");
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(answers.Titles[0], "Attention");
+    EXPECT_EQ(answers.Texts[0], "Cannot find /shows/a.SES");
 
     StartWindow();
     ShowUserMessage("now on the strip");
-    EXPECT_EQ(answers.texts.size(), 1u);
-    EXPECT_EQ(window->MessageStrip()->text(), "now on the strip");
+    EXPECT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(window_->MessageStrip()->Text(), "now on the strip");
 }
 
 TEST_F(MainWindowTest, TheProgressWindowShowsTextAndPosition)
 {
     StartWindow();
-    TProgressForm* progress = window->Progress();
+    TProgressForm* progress = window_->Progress();
     EXPECT_FALSE(progress->isVisible());
-    progress->showProgress("Receiving DEMO.SES", 12);
+    progress->ShowProgress("Receiving DEMO.SES", 12);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->size(), QSize(272, 58));
-    EXPECT_EQ(progress->text(), "Receiving DEMO.SES");
-    progress->setProgress(5);
-    EXPECT_EQ(progress->bar()->value(), 5);
-    progress->setProgress(99);
-    EXPECT_EQ(progress->bar()->value(), 12);
-    progress->hideProgress();
+    EXPECT_EQ(progress->Text(), "Receiving DEMO.SES");
+    progress->SetProgress(5);
+    EXPECT_EQ(progress->Bar()->value(), 5);
+    progress->SetProgress(99);
+    EXPECT_EQ(progress->Bar()->value(), 12);
+    progress->HideProgress();
     EXPECT_FALSE(progress->isVisible());
 }
 
@@ -553,73 +553,73 @@ TEST_F(MainWindowTest, AnErrorEscapingACommandIsShownAndTheProgramCarriesOn)
 {
     StartWindow();
     MessageBoxAnswerer answers({QMessageBox::Ok});
-    window->RunCommand([] { throw FileError("Cannot open show.SES"); });
-    ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_EQ(answers.texts[0], "Cannot open show.SES");
-    EXPECT_TRUE(window->isVisible());
+    window_->RunCommand([] { throw FileError("Cannot open show.SES"); });
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(answers.Texts[0], "Cannot open show.SES");
+    EXPECT_TRUE(window_->isVisible());
 }
 
 TEST_F(MainWindowTest, TheMessageStripShowsOneLineForTwoSecondsThenFades)
 {
     StartWindow();
-    TMessageForm* strip = window->MessageStrip();
-    window->menuBar()->setPalette(QPalette(QColor(212, 208, 200)));
+    TMessageForm* strip = window_->MessageStrip();
+    window_->menuBar()->setPalette(QPalette(QColor(212, 208, 200)));
     ShowUserMessage("File transfer failure.\r\nPlease check connections and try again");
     ASSERT_TRUE(strip->isVisible());
-    EXPECT_EQ(strip->text(), "File transfer failure.  Please check connections and try again");
-    EXPECT_EQ(strip->textColour(), QColor(160, 0, 0));
-    EXPECT_EQ(strip->geometry().right(), window->menuBar()->geometry().right());
+    EXPECT_EQ(strip->Text(), "File transfer failure.  Please check connections and try again");
+    EXPECT_EQ(strip->TextColour(), QColor(160, 0, 0));
+    EXPECT_EQ(strip->geometry().right(), window_->menuBar()->geometry().right());
 
-    for (int i = 0; i < 20; ++i) strip->tick();
-    EXPECT_EQ(strip->textColour(), QColor(160, 0, 0));
-    strip->tick();
-    EXPECT_EQ(strip->textColour(), QColor(163, 13, 12));
-    for (int i = 0; i < 14; ++i) strip->tick();
+    for (int i = 0; i < 20; ++i) strip->Tick();
+    EXPECT_EQ(strip->TextColour(), QColor(160, 0, 0));
+    strip->Tick();
+    EXPECT_EQ(strip->TextColour(), QColor(163, 13, 12));
+    for (int i = 0; i < 14; ++i) strip->Tick();
     EXPECT_TRUE(strip->isVisible());
-    strip->tick();
+    strip->Tick();
     EXPECT_FALSE(strip->isVisible());
 
     // A second message replaces the first at once with its own two seconds.
     ShowUserMessage("one");
-    strip->tick();
+    strip->Tick();
     ShowUserMessage("two");
-    EXPECT_EQ(strip->text(), "two");
-    EXPECT_EQ(strip->countdown(), 20);
+    EXPECT_EQ(strip->Text(), "two");
+    EXPECT_EQ(strip->Countdown(), 20);
 
     // A menu bar close to the text's red, where the fading rule changes nothing:
     // the strip still goes once its two seconds are over.
-    window->menuBar()->setPalette(QPalette(QColor(150, 8, 8)));
+    window_->menuBar()->setPalette(QPalette(QColor(150, 8, 8)));
     ShowUserMessage("red on red");
     ASSERT_TRUE(strip->isVisible());
-    for (int i = 0; i < 21; ++i) strip->tick();
+    for (int i = 0; i < 21; ++i) strip->Tick();
     EXPECT_FALSE(strip->isVisible());
 }
 
 TEST_F(MainWindowTest, FireCommandsStayInsideTheCueList)
 {
     StartWindow(WriteDemo());
-    Show& show = window->CurrentShowRef();
+    Show& show = window_->CurrentShowRef();
     const int last = show.Snapshots.Count() - 1;
     show.Snapshots.CurrentCue = 0;
-    window->ActionNamed("FirePreviousItem")->trigger();
+    window_->ActionNamed("FirePreviousItem")->trigger();
     EXPECT_EQ(show.Snapshots.CurrentCue, 0);
-    EXPECT_FALSE(window->SessionModified());
-    window->ActionNamed("FireNextItem")->trigger();
+    EXPECT_FALSE(window_->SessionModified());
+    window_->ActionNamed("FireNextItem")->trigger();
     EXPECT_EQ(show.Snapshots.CurrentCue, 1);
-    EXPECT_TRUE(window->SessionModified());
+    EXPECT_TRUE(window_->SessionModified());
     show.Snapshots.CurrentCue = last;
-    window->ActionNamed("FireNextItem")->trigger();
+    window_->ActionNamed("FireNextItem")->trigger();
     EXPECT_EQ(show.Snapshots.CurrentCue, last);
 
     // Fire Selected takes the cue list's current row.
-    window->ToggleEditor(EditorId::CueGrid);
-    auto* cues = static_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
+    window_->ToggleEditor(EditorId::CueGrid);
+    auto* cues = static_cast<TCueGridForm*>(window_->OpenEditor(EditorId::CueGrid));
     cues->CueGrid()->SetCurrentCell(1, 6);
-    window->ActionNamed("FireSelectedItem")->trigger();
+    window_->ActionNamed("FireSelectedItem")->trigger();
     EXPECT_EQ(show.Snapshots.CurrentCue, 5);
 
     // The keys fire even while the grid has the focus (they do not page the grid).
-    window->activateWindow();
+    window_->activateWindow();
     cues->CueGrid()->setFocus();
     QTest::keyClick(cues->CueGrid(), Qt::Key_PageDown);
     EXPECT_EQ(show.Snapshots.CurrentCue, 6);
@@ -633,43 +633,43 @@ TEST_F(MainWindowTest, FireCommandsStayInsideTheCueList)
 TEST_F(MainWindowTest, WithoutAConsoleTheLinkCommandsStayDisabled)
 {
     StartWindow(WriteDemo());
-    window->Idle();
+    window_->Idle();
     for (const char* name : {"FileSyncFromItem", "FileSyncToItem", "ConsoleOnlineItem", "LiveUpdateItem"})
-        EXPECT_FALSE(window->ActionNamed(name)->isEnabled()) << name;
-    EXPECT_TRUE(window->ActionNamed("FileSaveItem")->isEnabled());
+        EXPECT_FALSE(window_->ActionNamed(name)->isEnabled()) << name;
+    EXPECT_TRUE(window_->ActionNamed("FileSaveItem")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ClosingAnEditorWithItsButtonRecordsItClosed)
 {
     StartWindow(WriteDemo());
-    QAction* cues = window->EditorAction(EditorId::CueGrid);
+    QAction* cues = window_->EditorAction(EditorId::CueGrid);
     cues->trigger();
-    ASSERT_NE(window->OpenEditor(EditorId::CueGrid), nullptr);
+    ASSERT_NE(window_->OpenEditor(EditorId::CueGrid), nullptr);
     EXPECT_TRUE(cues->isChecked());
     cues->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->OpenEditor(EditorId::CueGrid), nullptr);
+    EXPECT_EQ(window_->OpenEditor(EditorId::CueGrid), nullptr);
     EXPECT_FALSE(cues->isChecked());
-    EXPECT_EQ(window->Settings().placement("CueGridForm")->open, 0);
+    EXPECT_EQ(window_->Settings().Placement("CueGridForm")->Open, 0);
 }
 
 TEST_F(MainWindowTest, ADroppedSessionLoadsAfterTheSaveQuestion)
 {
     LoadAndEdit();
-    window->ShowEditor(EditorId::CueNotes);
+    window_->ShowEditor(EditorId::CueNotes);
     // Dropped on the empty area (after the save question), then on the notes text,
     // which would otherwise take the file's name as text and keep the drop.
     struct Case {
-        QString file;
-        bool onText;
-        size_t questions;
+        QString File;
+        bool OnText;
+        size_t Questions;
     };
     for (const Case& c : {Case{"Other.SES", false, 1}, Case{"Third.ses", true, 0}}) {
-        const QString other = HomeFile(c.file);
-        ASSERT_TRUE(QFile::copy(window->SessionFilename(), other));
-        auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+        const QString other = HomeFile(c.File);
+        ASSERT_TRUE(QFile::copy(window_->SessionFilename(), other));
+        auto* notes = qobject_cast<TCueNotesForm*>(window_->OpenEditor(EditorId::CueNotes));
         ASSERT_NE(notes, nullptr);
-        QWidget* target = c.onText ? notes->Notes()->viewport() : window->MdiArea()->viewport();
+        QWidget* target = c.OnText ? notes->Notes()->viewport() : window_->MdiArea()->viewport();
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(other)});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -678,9 +678,9 @@ TEST_F(MainWindowTest, ADroppedSessionLoadsAfterTheSaveQuestion)
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         MessageBoxAnswerer answers({QMessageBox::No});
         QApplication::sendEvent(target, &drop);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->SessionFilename() == other; })) << c.file.toStdString();
-        EXPECT_EQ(answers.texts.size(), c.questions);
-        EXPECT_FALSE(window->SessionModified());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window_->SessionFilename() == other; })) << c.File.toStdString();
+        EXPECT_EQ(answers.Texts.size(), c.Questions);
+        EXPECT_FALSE(window_->SessionModified());
     }
 }
 
@@ -691,14 +691,14 @@ TEST_F(MainWindowTest, ADroppedSessionLoadsAfterTheSaveQuestion)
 TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
 {
     StartWindow(WriteDemo());
-    window->resize(1180, 720);
-    auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
-    auto* machine = static_cast<TMachineControlGridForm*>(window->ShowEditor(EditorId::MachineControlGrid));
+    window_->resize(1180, 720);
+    auto* cues = static_cast<TCueGridForm*>(window_->ShowEditor(EditorId::CueGrid));
+    auto* machine = static_cast<TMachineControlGridForm*>(window_->ShowEditor(EditorId::MachineControlGrid));
     ASSERT_TRUE(cues && machine);
     cues->setGeometry(0, 0, 700, 400);
     machine->setGeometry(704, 204, 470, 366);
     tCueGrid* grid = cues->CueGrid();
-    Show& show = window->CurrentShowRef();
+    Show& show = window_->CurrentShowRef();
     ASSERT_FALSE(show.TimecodeDecimal);
     ASSERT_EQ(show.FramesPerSecond, 30);
     // Typed into a cell as the user does: F2, the text, Enter.
@@ -728,7 +728,7 @@ TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
     // Notes: a click on a notes cell opens the window on that cue; typed notes
     // are stored when the user clicks another cue.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model()->index(4, 3)).center());
-    auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+    auto* notes = qobject_cast<TCueNotesForm*>(window_->OpenEditor(EditorId::CueNotes));
     ASSERT_NE(notes, nullptr);
     ASSERT_EQ(notes->ShownCueIndex(), 4);
     notes->Notes()->selectAll();
@@ -746,33 +746,33 @@ TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
 
     // Firing: the step of cue 4 fires cue 5 after five ticks, its bar running meanwhile.
     grid->SetCurrentCell(2, 4);
-    window->ActionNamed("FireSelectedItem")->trigger();
+    window_->ActionNamed("FireSelectedItem")->trigger();
     EXPECT_EQ(show.Snapshots.FollowDue, show.TickClock + 20);
-    for (int i = 0; i < 4; ++i) window->TimerTick();
+    for (int i = 0; i < 4; ++i) window_->TimerTick();
     EXPECT_EQ(show.Snapshots.CurrentCue, 3);
-    window->TimerTick();
+    window_->TimerTick();
     EXPECT_EQ(show.Snapshots.CurrentCue, 4);
     EXPECT_EQ(notes->ShownCueIndex(), 4);
     // Cue 8 runs the transport from Play From and stops it at Play To.
     grid->SetCurrentCell(2, 8);
-    window->ActionNamed("FireSelectedItem")->trigger();
-    window->TimerTick();
+    window_->ActionNamed("FireSelectedItem")->trigger();
+    window_->TimerTick();
     EXPECT_EQ(machine->TimecodeDisplay()->text(), "00:00:10:01");
-    for (int i = 0; i < 20; ++i) window->TimerTick();
+    for (int i = 0; i < 20; ++i) window_->TimerTick();
     EXPECT_EQ(machine->TimecodeDisplay()->text(), "00:00:10:15");
     EXPECT_EQ(show.TransportRate, 0);
 
     // Scrolled down, saved, the program ended and started again.
     grid->SetTopRow(15);
     EXPECT_EQ(show.Snapshots.TopCue, 14);
-    window->ActionNamed("FileSaveItem")->trigger();
-    EXPECT_FALSE(window->SessionModified());
+    window_->ActionNamed("FileSaveItem")->trigger();
+    EXPECT_FALSE(window_->SessionModified());
     const int current = show.Snapshots.CurrentCue;
     ASSERT_TRUE(CloseWindow());
-    window.reset();
+    window_.reset();
     StartWindow();
 
-    Show& again = window->CurrentShowRef();
+    Show& again = window_->CurrentShowRef();
     EXPECT_EQ(again.Snapshots.Cues[2]->Name, "House out slow");
     EXPECT_EQ(again.Snapshots.Cues[2]->Crossfade, 75);
     EXPECT_EQ(again.Snapshots.Cues[3]->Timing.StepDuration, 20);
@@ -784,9 +784,9 @@ TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
     EXPECT_EQ(t.PlayTo, (10 * 30 + 15) * 4);
     EXPECT_EQ(again.Snapshots.CurrentCue, current);
     // The windows come back, showing the same and scrolled as they were.
-    cues = qobject_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
-    machine = qobject_cast<TMachineControlGridForm*>(window->OpenEditor(EditorId::MachineControlGrid));
-    ASSERT_TRUE(cues && machine && window->OpenEditor(EditorId::CueNotes));
+    cues = qobject_cast<TCueGridForm*>(window_->OpenEditor(EditorId::CueGrid));
+    machine = qobject_cast<TMachineControlGridForm*>(window_->OpenEditor(EditorId::MachineControlGrid));
+    ASSERT_TRUE(cues && machine && window_->OpenEditor(EditorId::CueNotes));
     EXPECT_EQ(cues->CueGrid()->Model()->CellText(1, 3), "House out slow");
     EXPECT_EQ(cues->CueGrid()->Model()->CellText(2, 3), "02:15");
     EXPECT_EQ(again.Snapshots.TopCue, 14);
@@ -799,14 +799,14 @@ TEST_F(MainWindowTest, EditsThroughTheWindowsSurviveSaveAndTheNextStart)
 TEST_F(MainWindowTest, SavingOverAFileChangedOnDiskAsksFirst)
 {
     struct Case {
-        QMessageBox::StandardButton answer;
-        bool replaced;
-        bool saveAsOffered;
+        QMessageBox::StandardButton Answer;
+        bool Replaced;
+        bool SaveAsOffered;
     };
     for (const Case& c : {Case{QMessageBox::Yes, true, false}, Case{QMessageBox::No, false, true},
                           Case{QMessageBox::Cancel, false, false}}) {
         LoadAndEdit();
-        const QString session = window->SessionFilename();
+        const QString session = window_->SessionFilename();
         {
             Show other;
             ASSERT_TRUE(LoadSession(other, session.toStdString()).Clean());
@@ -815,49 +815,49 @@ TEST_F(MainWindowTest, SavingOverAFileChangedOnDiskAsksFirst)
         }
         const QByteArray theirs = FileBytes(session);
         bool saveAsAsked = false;
-        window->ChooseSavePath = [&] {
+        window_->ChooseSavePath = [&] {
             saveAsAsked = true;
             return QString();
         };
-        MessageBoxAnswerer answers({c.answer});
-        window->ActionNamed("FileSaveItem")->trigger();
-        ASSERT_EQ(answers.texts.size(), 1u);
-        EXPECT_EQ(answers.texts[0],
+        MessageBoxAnswerer answers({c.Answer});
+        window_->ActionNamed("FileSaveItem")->trigger();
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        EXPECT_EQ(answers.Texts[0],
                   session + " was changed by another program since it was opened. Replace it with this show?");
-        EXPECT_EQ(FileBytes(session) != theirs, c.replaced);
-        EXPECT_EQ(window->SessionModified(), !c.replaced);
-        EXPECT_EQ(saveAsAsked, c.saveAsOffered);
-        if (c.replaced) {
+        EXPECT_EQ(FileBytes(session) != theirs, c.Replaced);
+        EXPECT_EQ(window_->SessionModified(), !c.Replaced);
+        EXPECT_EQ(saveAsAsked, c.SaveAsOffered);
+        if (c.Replaced) {
             // What it saved itself is no change by another program.
             MessageBoxAnswerer none;
-            window->SetSessionModified(true);
-            window->ActionNamed("FileSaveItem")->trigger();
-            EXPECT_TRUE(none.texts.empty());
+            window_->SetSessionModified(true);
+            window_->ActionNamed("FileSaveItem")->trigger();
+            EXPECT_TRUE(none.Texts.empty());
         }
-        window->SetSessionModified(false);
-        window.reset();
+        window_->SetSessionModified(false);
+        window_.reset();
     }
 }
 
 TEST_F(MainWindowTest, AReadOnlyShowIsNotReplacedAndSaveAsIsOffered)
 {
     LoadAndEdit();
-    const QString session = window->SessionFilename();
+    const QString session = window_->SessionFilename();
     const QByteArray before = FileBytes(session);
     QFile::setPermissions(session, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     QString offered;
-    window->ChooseSavePath = [&] {
+    window_->ChooseSavePath = [&] {
         offered = "asked";
         return QString();
     };
     MessageBoxAnswerer answers({QMessageBox::Yes});
-    window->ActionNamed("FileSaveItem")->trigger();
-    ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_EQ(answers.texts[0], session + " is read-only.\nSave the show under another name?");
+    window_->ActionNamed("FileSaveItem")->trigger();
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(answers.Texts[0], session + " is read-only.\nSave the show under another name?");
     EXPECT_EQ(offered, "asked");
     EXPECT_EQ(FileBytes(session), before);
-    EXPECT_TRUE(window->SessionModified());
-    window->SetSessionModified(false);
+    EXPECT_TRUE(window_->SessionModified());
+    window_->SetSessionModified(false);
 }
 
 TEST_F(MainWindowTest, OpeningAShowAnotherRunningEditorHasOpenWarnsOnce)
@@ -877,14 +877,14 @@ TEST_F(MainWindowTest, OpeningAShowAnotherRunningEditorHasOpenWarnsOnce)
         MessageBoxAnswerer answers({QMessageBox::Ok});
         StartWindow(session);
         QTest::qWait(50);
-        ASSERT_EQ(answers.texts.size(), warned ? 1u : 0u) << pid;
+        ASSERT_EQ(answers.Texts.size(), warned ? 1u : 0u) << pid;
         if (warned) {
-            EXPECT_EQ(answers.texts[0], session + " is open in another K7RevIdariv (process " + QString::number(pid) +
+            EXPECT_EQ(answers.Texts[0], session + " is open in another K7RevIdariv (process " + QString::number(pid) +
                                             "). What one of them saves, the other overwrites when it saves.");
         }
         EXPECT_TRUE(OtherOpener(session.toStdString()) == (warned ? std::optional<long>(pid) : std::nullopt));
         CloseWindow();
-        window.reset();
+        window_.reset();
     }
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
@@ -893,7 +893,7 @@ TEST_F(MainWindowTest, OpeningAShowAnotherRunningEditorHasOpenWarnsOnce)
 TEST_F(MainWindowTest, NameAndNotesFieldsTakeNoMoreThanAStoredText)
 {
     StartWindow(WriteDemo());
-    auto* cues = static_cast<TCueGridForm*>(window->ShowEditor(EditorId::CueGrid));
+    auto* cues = static_cast<TCueGridForm*>(window_->ShowEditor(EditorId::CueGrid));
     tCueGrid* grid = cues->CueGrid();
     grid->SetCurrentCell(1, 2);
     grid->OpenEditor();
@@ -903,8 +903,8 @@ TEST_F(MainWindowTest, NameAndNotesFieldsTakeNoMoreThanAStoredText)
     EXPECT_GT(grid->ActiveEditor()->text().size(), 0);
     grid->CloseEditor(false);
 
-    window->ShowEditor(EditorId::CueNotes);
-    auto* notes = qobject_cast<TCueNotesForm*>(window->OpenEditor(EditorId::CueNotes));
+    window_->ShowEditor(EditorId::CueNotes);
+    auto* notes = qobject_cast<TCueNotesForm*>(window_->OpenEditor(EditorId::CueNotes));
     ASSERT_NE(notes, nullptr);
     // Short lines, as notes are written (one long line is slow to lay out).
     QString text;
@@ -913,7 +913,7 @@ TEST_F(MainWindowTest, NameAndNotesFieldsTakeNoMoreThanAStoredText)
     notes->Notes()->moveCursor(QTextCursor::End);
     notes->Notes()->insertPlainText(QString(200, '\n') + QString(1000, 'b')); // a line break is stored as two bytes
     EXPECT_EQ(notes->Notes()->toPlainText(), text + QString(200, '\n') + QString(495, 'b'));
-    window->SetSessionModified(false);
+    window_->SetSessionModified(false);
 }
 
 } // namespace

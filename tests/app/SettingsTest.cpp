@@ -21,7 +21,7 @@ AppSettings SettingsFrom(const QTemporaryDir& dir, const QByteArray& text)
     f.write(text);
     f.close();
     AppSettings s(path);
-    s.load();
+    s.Load();
     return s;
 }
 
@@ -29,12 +29,12 @@ TEST(SettingsTest, MissingKeysAndNonNumbersGiveTheDefaults)
 {
     QTemporaryDir dir;
     AppSettings s = SettingsFrom(dir, "[K7RevIdariv]\nCurrentCueColour=red\nTimecodeDecimal=\n");
-    EXPECT_TRUE(s.sessionFilename.isEmpty());
-    EXPECT_EQ(s.currentCueColour, 255u);
-    EXPECT_FALSE(s.timecodeDecimal);
-    EXPECT_FALSE(s.autoScope);
-    EXPECT_FALSE(s.liveUpdateFadersOption);
-    EXPECT_EQ(s.faderExclude, std::set<int>{64});
+    EXPECT_TRUE(s.SessionFilename.isEmpty());
+    EXPECT_EQ(s.CurrentCueColour, 255u);
+    EXPECT_FALSE(s.TimecodeDecimal);
+    EXPECT_FALSE(s.AutoScope);
+    EXPECT_FALSE(s.LiveUpdateFadersOption);
+    EXPECT_EQ(s.FaderExclude, std::set<int>{64});
 }
 
 TEST(SettingsTest, KeysAndSectionsMatchInAnyCase)
@@ -43,24 +43,24 @@ TEST(SettingsTest, KeysAndSectionsMatchInAnyCase)
     AppSettings s = SettingsFrom(dir, "[k7REVidariv]\r\nsessionFILENAME=/shows/a.SES\r\ncurrentcuecolour=65280\r\n"
                                       "AUTOSCOPE=1\r\nLiveUpdateFadersOption=3\r\n[windows]\r\n"
                                       "MIDIchannelsGridForm=1,2,3,4,1\r\n");
-    EXPECT_EQ(s.sessionFilename, "/shows/a.SES");
-    EXPECT_EQ(s.currentCueColour, 65280u);
-    EXPECT_TRUE(s.autoScope);
-    EXPECT_TRUE(s.liveUpdateFadersOption);
-    ASSERT_TRUE(s.placement("MIDIChannelsGridForm").has_value());
-    EXPECT_EQ(s.placement("MIDIChannelsGridForm")->open, 1);
+    EXPECT_EQ(s.SessionFilename, "/shows/a.SES");
+    EXPECT_EQ(s.CurrentCueColour, 65280u);
+    EXPECT_TRUE(s.AutoScope);
+    EXPECT_TRUE(s.LiveUpdateFadersOption);
+    ASSERT_TRUE(s.Placement("MIDIChannelsGridForm").has_value());
+    EXPECT_EQ(s.Placement("MIDIChannelsGridForm")->Open, 1);
 }
 
 TEST(SettingsTest, FaderExclusionKeepsSectionsOneToSixtyFour)
 {
     struct Case {
-        const char* value;
-        std::set<int> expected;
+        const char* Value;
+        std::set<int> Expected;
     };
     for (const Case& c : {Case{"3, 70, 64", {3, 64}}, Case{"0 -5 65", {}}, Case{"1,2,3,4,5,6", {1, 2, 3, 4, 5}}}) {
         QTemporaryDir dir;
-        AppSettings s = SettingsFrom(dir, QByteArray("[Windows]\nLiveUpdateFaderExclude=") + c.value + "\n");
-        EXPECT_EQ(s.faderExclude, c.expected) << c.value;
+        AppSettings s = SettingsFrom(dir, QByteArray("[Windows]\nLiveUpdateFaderExclude=") + c.Value + "\n");
+        EXPECT_EQ(s.FaderExclude, c.Expected) << c.Value;
     }
 }
 
@@ -68,24 +68,24 @@ TEST(SettingsTest, PlacementRecordsReadFiveNumbers)
 {
     QTemporaryDir dir;
     AppSettings s = SettingsFrom(dir, "[Windows]\nA=100,50,600,400,1\nB=100 50 600 400\nC=\nD=1,2,3,4,1,9\n");
-    const auto a = s.placement("A");
+    const auto a = s.Placement("A");
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(PlacementText(*a), "100,50,600,400,1");
-    EXPECT_EQ(s.placement("B")->open, 0);
-    EXPECT_EQ(s.placement("B")->height, 400);
-    EXPECT_FALSE(s.placement("C").has_value());
-    EXPECT_FALSE(s.placement("Missing").has_value());
-    EXPECT_EQ(PlacementText(*s.placement("D")), "1,2,3,4,1");
+    EXPECT_EQ(s.Placement("B")->Open, 0);
+    EXPECT_EQ(s.Placement("B")->Height, 400);
+    EXPECT_FALSE(s.Placement("C").has_value());
+    EXPECT_FALSE(s.Placement("Missing").has_value());
+    EXPECT_EQ(PlacementText(*s.Placement("D")), "1,2,3,4,1");
 }
 
 TEST(SettingsTest, SavingWritesTheSessionOnlyWhenThereIsOneAndKeepsUnknownLines)
 {
     QTemporaryDir dir;
     AppSettings s = SettingsFrom(dir, "; my notes\n[K7RevIdariv]\nShowsFolder=/media/shows\nOther=1\n");
-    s.currentCueColour = 0x00FF00;
-    s.saveAll();
+    s.CurrentCueColour = 0x00FF00;
+    s.SaveAll();
     const QString text = QString::fromUtf8([&] {
-        QFile f(s.path());
+        QFile f(s.Path());
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }());
@@ -93,7 +93,7 @@ TEST(SettingsTest, SavingWritesTheSessionOnlyWhenThereIsOneAndKeepsUnknownLines)
     EXPECT_TRUE(text.contains("Other=1"));
     EXPECT_TRUE(text.contains("CurrentCueColour=65280"));
     EXPECT_FALSE(text.contains("SessionFilename"));
-    EXPECT_EQ(s.showsFolder, "/media/shows");
+    EXPECT_EQ(s.ShowsFolder, "/media/shows");
 }
 
 TEST(SettingsTest, LinkSettingsComeFromTheFileAndTheEnvironmentWins)
@@ -104,32 +104,32 @@ TEST(SettingsTest, LinkSettingsComeFromTheFileAndTheEnvironmentWins)
     qputenv("K7_LINK_TCP_PORT", "40111");
     qputenv("K7_LINK_UDP_PORT", "not a port");
     AppSettings s = SettingsFrom(dir, "[link]\naddress=127.0.0.5\nBroadcast=127.255.255.255\nUdpPort=40222\n");
-    EXPECT_EQ(s.link.address, "127.0.0.5");
-    EXPECT_EQ(s.link.tcpPort, 40111);
-    EXPECT_EQ(s.link.udpPort, 40222);
-    EXPECT_TRUE(s.link.loopbackOnly());
+    EXPECT_EQ(s.Link.Address, "127.0.0.5");
+    EXPECT_EQ(s.Link.TcpPort, 40111);
+    EXPECT_EQ(s.Link.UdpPort, 40222);
+    EXPECT_TRUE(s.Link.LoopbackOnly());
 
     qputenv("K7_LINK_ADDRESS", "127.0.0.9");
     LinkSettings link;
-    link.read(s.ini());
-    EXPECT_EQ(link.address, "127.0.0.9");
+    link.Read(s.Ini());
+    EXPECT_EQ(link.Address, "127.0.0.9");
     qunsetenv("K7_LINK_ADDRESS");
     qunsetenv("K7_LINK_TCP_PORT");
     qunsetenv("K7_LINK_UDP_PORT");
 
     LinkSettings defaults;
-    defaults.read(IniFile());
-    EXPECT_EQ(defaults.tcpPort, 2026);
-    EXPECT_EQ(defaults.udpPort, 2027);
-    EXPECT_FALSE(defaults.loopbackOnly()); // all addresses and 255.255.255.255 are for a console network
+    defaults.Read(IniFile());
+    EXPECT_EQ(defaults.TcpPort, 2026);
+    EXPECT_EQ(defaults.UdpPort, 2027);
+    EXPECT_FALSE(defaults.LoopbackOnly()); // all addresses and 255.255.255.255 are for a console network
 
     // A number that only fits after wrapping round is no port.
     IniFile odd;
-    odd.parse("[Link]\nTcpPort=4294969322\nUdpPort=0\n");
+    odd.Parse("[Link]\nTcpPort=4294969322\nUdpPort=0\n");
     LinkSettings wrapped;
-    wrapped.read(odd);
-    EXPECT_EQ(wrapped.tcpPort, 2026);
-    EXPECT_EQ(wrapped.udpPort, 2027);
+    wrapped.Read(odd);
+    EXPECT_EQ(wrapped.TcpPort, 2026);
+    EXPECT_EQ(wrapped.UdpPort, 2027);
 }
 
 TEST(AppPathsTest, HomeVariableMovesEverythingIntoOneFolder)
@@ -138,10 +138,10 @@ TEST(AppPathsTest, HomeVariableMovesEverythingIntoOneFolder)
     qputenv("K7_HOME", dir.path().toUtf8());
     const AppPaths p = AppPaths::FromEnvironment();
     qunsetenv("K7_HOME");
-    EXPECT_EQ(p.settingsPath(), QDir(dir.path()).filePath("K7RevIdariv.ini"));
-    EXPECT_EQ(p.workingSessionPath(), QDir(dir.path()).filePath("_SESSION.SES"));
-    EXPECT_EQ(p.workingPresetPath(), QDir(dir.path()).filePath("_SESSION.PRE"));
-    EXPECT_EQ(p.defaultShowsFolder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(p.SettingsPath(), QDir(dir.path()).filePath("K7RevIdariv.ini"));
+    EXPECT_EQ(p.WorkingSessionPath(), QDir(dir.path()).filePath("_SESSION.SES"));
+    EXPECT_EQ(p.WorkingPresetPath(), QDir(dir.path()).filePath("_SESSION.PRE"));
+    EXPECT_EQ(p.DefaultShowsFolder, QDir(dir.path()).absolutePath());
 }
 
 TEST(AppPathsTest, InsideTheShowsFolderMeansBelowIt)
@@ -151,8 +151,8 @@ TEST(AppPathsTest, InsideTheShowsFolderMeansBelowIt)
     QDir().mkpath(shows + "/act1");
     QFile::link(shows, QDir(dir.path()).filePath("link"));
     struct Case {
-        QString path;
-        bool inside;
+        QString Path;
+        bool Inside;
     };
     const Case cases[] = {
         {shows + "/a.SES", true},
@@ -163,14 +163,14 @@ TEST(AppPathsTest, InsideTheShowsFolderMeansBelowIt)
         {QDir(dir.path()).filePath("link/d.ses"), true},
         {shows, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(PathIsInsideFolder(c.path, shows), c.inside) << c.path.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(PathIsInsideFolder(c.Path, shows), c.Inside) << c.Path.toStdString();
 }
 
 TEST(FirstStartTest, TheDemoShowIsPlacedOnlyAtTheFirstStart)
 {
     QTemporaryDir dir;
     AppSettings fresh(QDir(dir.path()).filePath("K7RevIdariv.ini"));
-    fresh.load();
+    fresh.Load();
     const QString demo = PlaceDemoShow(dir.path(), fresh);
     EXPECT_EQ(demo, QDir(dir.path()).filePath("K7RevIdariv Demo/DEMO.SES"));
     EXPECT_TRUE(QFile::exists(demo));

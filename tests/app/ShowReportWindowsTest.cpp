@@ -32,31 +32,31 @@ class ShowReportWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        qputenv("K7_HOME", home.path().toUtf8());
-        demo = QString::fromStdString(WriteDemoShow(home.path().toStdString()).Session.string());
-        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->Start(demo);
-        if (!window->OpenEditor(EditorId::CueGrid)) window->ToggleEditor(EditorId::CueGrid);
-        cues = static_cast<TCueGridForm*>(window->OpenEditor(EditorId::CueGrid));
-        reports = window->findChild<ShowReportCommands*>();
-        ASSERT_TRUE(cues && reports);
+        ASSERT_TRUE(home_.isValid());
+        qputenv("K7_HOME", home_.path().toUtf8());
+        demo_ = QString::fromStdString(WriteDemoShow(home_.path().toStdString()).Session.string());
+        window_ = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        window_->Start(demo_);
+        if (!window_->OpenEditor(EditorId::CueGrid)) window_->ToggleEditor(EditorId::CueGrid);
+        cues_ = static_cast<TCueGridForm*>(window_->OpenEditor(EditorId::CueGrid));
+        reports_ = window_->findChild<ShowReportCommands*>();
+        ASSERT_TRUE(cues_ && reports_);
     }
     void TearDown() override
     {
-        window->Settings().sessionFilename.clear();
-        window.reset();
+        window_->Settings().SessionFilename.clear();
+        window_.reset();
         qunsetenv("K7_HOME");
     }
-    void Select(int cue) { cues->CueGrid()->SetCurrentCell(1, cue + 1); }
+    void Select(int cue) { cues_->CueGrid()->SetCurrentCell(1, cue + 1); }
 
-    QTemporaryDir home;
-    QString demo;
-    std::unique_ptr<TMainForm> window;
-    TCueGridForm* cues = nullptr;
-    ShowReportCommands* reports = nullptr;
+    QTemporaryDir home_;
+    QString demo_;
+    std::unique_ptr<TMainForm> window_;
+    TCueGridForm* cues_ = nullptr;
+    ShowReportCommands* reports_ = nullptr;
 };
 
 std::set<Line> TreeLines(QTreeWidget* tree)
@@ -114,11 +114,11 @@ std::set<Line> RecallLines(const Show& show, const json& recall)
 
 TEST_F(ShowReportWindowsTest, GoPreviewShowsWhatK7RevRecallSaysAndChangesNothing)
 {
-    window->ActionNamed("GoPreviewItem")->trigger();
-    GoPreviewForm* preview = reports->Preview();
+    window_->ActionNamed("GoPreviewItem")->trigger();
+    GoPreviewForm* preview = reports_->Preview();
     ASSERT_NE(preview, nullptr);
-    EXPECT_TRUE(window->ActionNamed("GoPreviewItem")->isChecked());
-    Show& show = window->CurrentShowRef();
+    EXPECT_TRUE(window_->ActionNamed("GoPreviewItem")->isChecked());
+    Show& show = window_->CurrentShowRef();
     const int current = show.Snapshots.CurrentCue;
 
     // Cue 20 switches input 1 to its alias; cue 3 starts the transport; cue 1 starts a step.
@@ -126,15 +126,15 @@ TEST_F(ShowReportWindowsTest, GoPreviewShowsWhatK7RevRecallSaysAndChangesNothing
         SCOPED_TRACE(cue);
         Select(cue);
         preview->Refresh();
-        const RunResult recall = K7({"recall", demo.toStdString(), std::to_string(cue), "--index", "--json"});
-        ASSERT_EQ(recall.status, 0) << recall.err;
+        const RunResult recall = K7({"recall", demo_.toStdString(), std::to_string(cue), "--index", "--json"});
+        ASSERT_EQ(recall.Status, 0) << recall.Err;
         std::set<Line> shown = TreeLines(preview->Tree());
         std::erase_if(shown, [](const Line& l) { return std::get<0>(l) == "MIDI sent"; });
-        EXPECT_EQ(shown, RecallLines(show, json::parse(recall.out)));
+        EXPECT_EQ(shown, RecallLines(show, json::parse(recall.Out)));
         EXPECT_EQ(preview->Shown().Cue, cue);
     }
     EXPECT_EQ(show.Snapshots.CurrentCue, current);
-    EXPECT_FALSE(window->SessionModified());
+    EXPECT_FALSE(window_->SessionModified());
 
     // It follows the selection by itself, and with "follow" the cue after the current one.
     Select(7);
@@ -142,64 +142,64 @@ TEST_F(ShowReportWindowsTest, GoPreviewShowsWhatK7RevRecallSaysAndChangesNothing
     EXPECT_EQ(preview->Shown().Cue, 7);
     preview->FollowBox()->setChecked(true);
     EXPECT_EQ(preview->Shown().Cue, current + 1);
-    window->ActionNamed("FireNextItem")->trigger();
+    window_->ActionNamed("FireNextItem")->trigger();
     QTest::qWait(600);
     EXPECT_EQ(preview->Shown().Cue, current + 2);
 
-    window->ActionNamed("GoPreviewItem")->trigger();
+    window_->ActionNamed("GoPreviewItem")->trigger();
     QTest::qWait(50);
-    EXPECT_EQ(reports->Preview(), nullptr);
-    EXPECT_FALSE(window->ActionNamed("GoPreviewItem")->isChecked());
+    EXPECT_EQ(reports_->Preview(), nullptr);
+    EXPECT_FALSE(window_->ActionNamed("GoPreviewItem")->isChecked());
 }
 
 TEST_F(ShowReportWindowsTest, CompareWithShowsTheChangedCues)
 {
-    const QString morning = QDir(home.path()).filePath("MORNING.SES");
-    ASSERT_TRUE(QFile::copy(demo, morning));
-    ASSERT_EQ(K7({"rename", morning.toStdString(), "2.00", "House at half"}).status, 0);
-    reports->ChooseComparePath = [&] { return morning; };
-    window->ActionNamed("CompareWithItem")->trigger();
-    ASSERT_NE(reports->CompareText(), nullptr);
-    EXPECT_EQ(reports->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
-    EXPECT_TRUE(reports->CompareText()->toPlainText().endsWith(
+    const QString morning = QDir(home_.path()).filePath("MORNING.SES");
+    ASSERT_TRUE(QFile::copy(demo_, morning));
+    ASSERT_EQ(K7({"rename", morning.toStdString(), "2.00", "House at half"}).Status, 0);
+    reports_->ChooseComparePath = [&] { return morning; };
+    window_->ActionNamed("CompareWithItem")->trigger();
+    ASSERT_NE(reports_->CompareText(), nullptr);
+    EXPECT_EQ(reports_->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
+    EXPECT_TRUE(reports_->CompareText()->toPlainText().endsWith(
         "Cue 2.00 House half: name: \"House at half\" -> \"House half\"\n"));
 
     // Not a show: a message, and the report stays as it was.
-    const QString text = QDir(home.path()).filePath("NOTES.SES");
+    const QString text = QDir(home_.path()).filePath("NOTES.SES");
     QFile notes(text);
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("running order");
     notes.close();
-    reports->ChooseComparePath = [&] { return text; };
+    reports_->ChooseComparePath = [&] { return text; };
     MessageBoxAnswerer answers;
-    window->ActionNamed("CompareWithItem")->trigger();
-    ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_TRUE(answers.texts[0].startsWith("NOTES.SES is not a show file"));
-    EXPECT_EQ(reports->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
+    window_->ActionNamed("CompareWithItem")->trigger();
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_TRUE(answers.Texts[0].startsWith("NOTES.SES is not a show file"));
+    EXPECT_EQ(reports_->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
 }
 
 TEST_F(ShowReportWindowsTest, ExportCueSheetAsPdfWritesAWholeFile)
 {
-    const QString pdf = QDir(home.path()).filePath("sheet.pdf");
-    reports->ChoosePdfPath = [&] { return pdf; };
-    window->ActionNamed("ExportCueSheetPdfItem")->trigger();
+    const QString pdf = QDir(home_.path()).filePath("sheet.pdf");
+    reports_->ChoosePdfPath = [&] { return pdf; };
+    window_->ActionNamed("ExportCueSheetPdfItem")->trigger();
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
-    EXPECT_TRUE(QDir(home.path()).entryList({"sheet.pdf.*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(home_.path()).entryList({"sheet.pdf.*"}, QDir::Files).isEmpty());
 
     // Never over the show itself.
-    QFile show(demo);
+    QFile show(demo_);
     ASSERT_TRUE(show.open(QIODevice::ReadOnly));
     const QByteArray before = show.readAll();
     show.close();
-    reports->ChoosePdfPath = [&] { return demo; };
+    reports_->ChoosePdfPath = [&] { return demo_; };
     MessageBoxAnswerer answers;
-    window->ActionNamed("ExportCueSheetPdfItem")->trigger();
-    ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_TRUE(answers.texts[0].contains("is the show itself"));
+    window_->ActionNamed("ExportCueSheetPdfItem")->trigger();
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_TRUE(answers.Texts[0].contains("is the show itself"));
     ASSERT_TRUE(show.open(QIODevice::ReadOnly));
     EXPECT_EQ(show.readAll(), before);
 }

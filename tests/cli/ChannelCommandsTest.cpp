@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ChannelCommandsTest : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("k7-channels-" + std::to_string(::getpid()));
-    DemoFiles files;
-    void SetUp() override { files = WriteDemoShow(dir); }
-    void TearDown() override { fs::remove_all(dir); }
+    fs::path Dir = fs::temp_directory_path() / ("k7-channels-" + std::to_string(::getpid()));
+    DemoFiles Files;
+    void SetUp() override { Files = WriteDemoShow(Dir); }
+    void TearDown() override { fs::remove_all(Dir); }
 
     std::string Run(std::vector<std::string> args, int expected = 0)
     {
@@ -34,13 +34,13 @@ struct ChannelCommandsTest : ::testing::Test {
     }
     json Groups(int cue)
     {
-        return json::parse(Run({"cg", files.Session.string(), "--json"}))[static_cast<size_t>(cue)]["groups"];
+        return json::parse(Run({"cg", Files.Session.string(), "--json"}))[static_cast<size_t>(cue)]["groups"];
     }
 };
 
 TEST_F(ChannelCommandsTest, ChannelsListNamesAliasesSetsAndBanks)
 {
-    const json channels = json::parse(Run({"channels", files.Session.string(), "--json"}));
+    const json channels = json::parse(Run({"channels", Files.Session.string(), "--json"}));
     ASSERT_EQ(channels.size(), 48u);
     const json& eliza = channels[0];
     EXPECT_EQ(eliza["name"], "Eliza");
@@ -51,7 +51,7 @@ TEST_F(ChannelCommandsTest, ChannelsListNamesAliasesSetsAndBanks)
     EXPECT_EQ(channels[9]["bank"], 2);
     EXPECT_FALSE(channels[1]["currentNameAlias"]);
 
-    const std::string text = Run({"channels", files.Session.string()});
+    const std::string text = Run({"channels", Files.Session.string()});
     EXPECT_NE(text.find("  1  Eliza"), std::string::npos) << text;
     EXPECT_NE(text.find("Eliza gown"), std::string::npos);
 }
@@ -70,10 +70,10 @@ TEST_F(ChannelCommandsTest, ControlGroupsShowTheSavedAssignment)
     ViewRecorder views;
     ScriptedUser user;
     RecordingLink link;
-    ASSERT_TRUE(LoadSession(show, files.Session).Clean());
+    ASSERT_TRUE(LoadSession(show, Files.Session).Clean());
     EditContext ctx{show, views, user, link};
     EXPECT_EQ(AssignBank(ctx, 4, 3, 1, false), 39);
-    ASSERT_TRUE(SaveSession(show, files.Session));
+    ASSERT_TRUE(SaveSession(show, Files.Session));
 
     const json groups = Groups(4);
     EXPECT_EQ(groups[2]["title"], "Leads");
@@ -82,20 +82,20 @@ TEST_F(ChannelCommandsTest, ControlGroupsShowTheSavedAssignment)
     EXPECT_EQ(Groups(5)[2]["state"], "carried");
     EXPECT_EQ(Groups(3)[2]["title"], "Band");
 
-    const std::string csv = Run({"cg", files.Session.string(), "--csv"});
+    const std::string csv = Run({"cg", Files.Session.string(), "--csv"});
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "index,number,cue,group,title,state,channels,banks,sets");
     EXPECT_NE(
         csv.find("4,4.50,Act 1 top,3,Leads,new,1 Eliza; 2 Henry; 3 Mrs Pea; 4 Freddy; 5 Pickrng; 6 Doolitl,,1 Leads"),
         std::string::npos)
         << csv;
-    const std::string text = Run({"cg", files.Session.string()});
+    const std::string text = Run({"cg", Files.Session.string()});
     EXPECT_NE(text.find("    4.50  CG3   Leads            new      1 Eliza, 2 Henry"), std::string::npos) << text;
 }
 
 TEST_F(ChannelCommandsTest, MissingFileAndBadOptions)
 {
-    Run({"cg", (dir / "NONE.SES").string()}, 1);
-    Run({"cg", files.Session.string(), "--csv", "--json"}, 2);
+    Run({"cg", (Dir / "NONE.SES").string()}, 1);
+    Run({"cg", Files.Session.string(), "--csv", "--json"}, 2);
     Run({"channels"}, 2);
 }
 

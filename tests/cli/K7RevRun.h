@@ -9,17 +9,17 @@
 namespace k7::test {
 
 struct RunResult {
-    int status = -1;
-    std::string out, err;
+    int Status = -1;
+    std::string Out, Err;
 };
 
 inline RunResult K7(const std::vector<std::string>& args)
 {
     std::ostringstream out, err;
     RunResult r;
-    r.status = cli::RunK7Rev(args, out, err);
-    r.out = out.str();
-    r.err = err.str();
+    r.Status = cli::RunK7Rev(args, out, err);
+    r.Out = out.str();
+    r.Err = err.str();
     return r;
 }
 

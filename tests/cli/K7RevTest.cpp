@@ -77,33 +77,33 @@ void MakeShow(Show& show)
 
 class K7Rev : public ::testing::Test {
 protected:
-    fs::path dir;
-    fs::path ses, pre;
+    fs::path dir_;
+    fs::path ses_, pre_;
 
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        dir =
+        dir_ =
             fs::temp_directory_path() / ("k7rev-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ses = dir / "SHOW.SES";
-        pre = dir / "SHOW.PRE";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ses_ = dir_ / "SHOW.SES";
+        pre_ = dir_ / "SHOW.PRE";
         Show show;
         MakeShow(show);
         ConsoleStyle style;
         style.Fields.SizedExtra = 3; // a newer console's longer records
         style.Unknown = {{77, Bytes{1, 2, 3, 4}}};
-        WriteFileAtomic(ses, BuildSessionFile(show, style));
-        WriteFileAtomic(pre, BuildPresetFile(show, style));
+        WriteFileAtomic(ses_, BuildSessionFile(show, style));
+        WriteFileAtomic(pre_, BuildPresetFile(show, style));
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir_); }
 
     json Dump()
     {
-        RunResult r = K7({"dump", ses.string(), "--json"});
-        EXPECT_EQ(r.status, 0) << r.err;
-        return json::parse(r.out);
+        RunResult r = K7({"dump", ses_.string(), "--json"});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        return json::parse(r.Out);
     }
     Bytes FileBytes(const fs::path& p) { return ReadWholeFile(p); }
 };
@@ -117,9 +117,9 @@ void Reindex(json& dump)
 }
 
 struct EditCase {
-    const char* label;
-    std::vector<std::string> args;     // after the file
-    std::function<void(json&)> expect; // turns the dump before into the dump after
+    const char* Label;
+    std::vector<std::string> Args;     // after the file
+    std::function<void(json&)> Expect; // turns the dump before into the dump after
 };
 
 TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
@@ -219,21 +219,21 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
         TearDown();
         SetUp();
         json expected = Dump();
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin() + 1, ses.string());
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin() + 1, ses_.string());
         RunResult r = K7(args);
-        ASSERT_EQ(r.status, 0) << c.label << ": " << r.err;
-        c.expect(expected);
+        ASSERT_EQ(r.Status, 0) << c.Label << ": " << r.Err;
+        c.Expect(expected);
         json after = Dump();
-        EXPECT_TRUE(after == expected) << c.label << "\n" << json::diff(expected, after).dump(1);
+        EXPECT_TRUE(after == expected) << c.Label << "\n" << json::diff(expected, after).dump(1);
     }
 }
 
 TEST_F(K7Rev, RelativeChangesTheCuesKindAndValuesOnly)
 {
     json before = Dump();
-    RunResult r = K7({"relative", ses.string(), "3.00", "on"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult r = K7({"relative", ses_.string(), "3.00", "on"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
     json after = Dump();
     EXPECT_EQ(Cues(after)[3]["relative"], true);
     EXPECT_EQ(Cues(after)[3]["header"]["kind"], 2);
@@ -241,7 +241,7 @@ TEST_F(K7Rev, RelativeChangesTheCuesKindAndValuesOnly)
         for (const char* field : {"relative", "values", "signBits", "header"}) Cues(*d)[3].erase(field);
     EXPECT_EQ(after, before);
 
-    ASSERT_EQ(K7({"relative", ses.string(), "3.00", "off"}).status, 0);
+    ASSERT_EQ(K7({"relative", ses_.string(), "3.00", "off"}).Status, 0);
     json last = Dump();
     EXPECT_EQ(Cues(last)[3]["relative"], false);
 }
@@ -249,9 +249,9 @@ TEST_F(K7Rev, RelativeChangesTheCuesKindAndValuesOnly)
 TEST_F(K7Rev, RefusedAndFailedEditsLeaveTheFileUntouched)
 {
     struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* says; // in stdout or stderr
+        std::vector<std::string> Args;
+        int Status;
+        const char* Says; // in stdout or stderr
     };
     const Case cases[] = {
         {{"delete", "1.00", "--yes"}, 2, "The first cue cannot be deleted"},
@@ -270,52 +270,52 @@ TEST_F(K7Rev, RefusedAndFailedEditsLeaveTheFileUntouched)
         {{"relative", "2.00", "off"}, 0, "already absolute"},
         {{"move", "2.00", "2.00"}, 0, "nothing was changed"},
     };
-    const Bytes original = FileBytes(ses);
+    const Bytes original = FileBytes(ses_);
     for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin() + 1, ses.string());
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin() + 1, ses_.string());
         RunResult r = K7(args);
-        EXPECT_EQ(r.status, c.status) << args[0] << " " << args[2];
-        EXPECT_THAT(r.out + r.err, HasSubstr(c.says)) << args[0] << " " << args[2];
-        EXPECT_EQ(FileBytes(ses), original) << args[0] << " " << args[2];
+        EXPECT_EQ(r.Status, c.Status) << args[0] << " " << args[2];
+        EXPECT_THAT(r.Out + r.Err, HasSubstr(c.Says)) << args[0] << " " << args[2];
+        EXPECT_EQ(FileBytes(ses_), original) << args[0] << " " << args[2];
     }
 }
 
 TEST_F(K7Rev, FilesThatAreNotSessionsOrAreDamagedAreNotChanged)
 {
     // A preset file, a missing file, and a session cut off inside its cue list.
-    const Bytes presets = FileBytes(pre);
-    RunResult r = K7({"rename", pre.string(), "2.00", "x"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("is not a session file"));
-    EXPECT_EQ(FileBytes(pre), presets);
+    const Bytes presets = FileBytes(pre_);
+    RunResult r = K7({"rename", pre_.string(), "2.00", "x"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("is not a session file"));
+    EXPECT_EQ(FileBytes(pre_), presets);
 
-    r = K7({"rename", (dir / "NONE.SES").string(), "2.00", "x"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("cannot find"));
-    EXPECT_FALSE(fs::exists(dir / "NONE.SES"));
+    r = K7({"rename", (dir_ / "NONE.SES").string(), "2.00", "x"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("cannot find"));
+    EXPECT_FALSE(fs::exists(dir_ / "NONE.SES"));
 
-    Bytes cut = FileBytes(ses);
+    Bytes cut = FileBytes(ses_);
     cut.resize(cut.size() * 2 / 3);
-    WriteFileAtomic(ses, cut);
-    r = K7({"rename", ses.string(), "2.00", "x"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("was not changed"));
-    EXPECT_EQ(FileBytes(ses), cut);
-    EXPECT_EQ(K7({"resave", ses.string()}).status, 1);
-    EXPECT_EQ(FileBytes(ses), cut);
+    WriteFileAtomic(ses_, cut);
+    r = K7({"rename", ses_.string(), "2.00", "x"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("was not changed"));
+    EXPECT_EQ(FileBytes(ses_), cut);
+    EXPECT_EQ(K7({"resave", ses_.string()}).Status, 1);
+    EXPECT_EQ(FileBytes(ses_), cut);
 }
 
 TEST_F(K7Rev, CheckReportsEveryProblemWithItsSectionAndOffset)
 {
-    RunResult r = K7({"check", ses.string()});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_THAT(r.out, HasSubstr("no problems found"));
-    EXPECT_EQ(K7({"check", pre.string()}).status, 0);
+    RunResult r = K7({"check", ses_.string()});
+    EXPECT_EQ(r.Status, 0) << r.Out;
+    EXPECT_THAT(r.Out, HasSubstr("no problems found"));
+    EXPECT_EQ(K7({"check", pre_.string()}).Status, 0);
 
     // Point the MIDI list's directory entry past the end of the file and break
     // the cue list's leading tag.
-    Bytes file = FileBytes(ses);
+    Bytes file = FileBytes(ses_);
     uint32_t cueListOffset = 0;
     for (int k = 0; k < 31; ++k) {
         const uint32_t e = GetU32(file.data() + 128 + 4 * k);
@@ -324,26 +324,26 @@ TEST_F(K7Rev, CheckReportsEveryProblemWithItsSectionAndOffset)
     }
     ASSERT_NE(cueListOffset, 0u);
     file[cueListOffset] = 0x99;
-    WriteFileAtomic(ses, file);
-    r = K7({"check", ses.string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, HasSubstr("MIDI list"));
-    EXPECT_THAT(r.out, HasSubstr("past the end of the file"));
-    EXPECT_THAT(r.out, HasSubstr("offset " + std::to_string(cueListOffset)));
-    EXPECT_THAT(r.out, HasSubstr("problems found"));
+    WriteFileAtomic(ses_, file);
+    r = K7({"check", ses_.string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Out, HasSubstr("MIDI list"));
+    EXPECT_THAT(r.Out, HasSubstr("past the end of the file"));
+    EXPECT_THAT(r.Out, HasSubstr("offset " + std::to_string(cueListOffset)));
+    EXPECT_THAT(r.Out, HasSubstr("problems found"));
 
     Bytes tiny(100, 0);
-    WriteFileAtomic(dir / "TINY.SES", tiny);
-    r = K7({"check", (dir / "TINY.SES").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, HasSubstr("shorter than its 256-byte header"));
+    WriteFileAtomic(dir_ / "TINY.SES", tiny);
+    r = K7({"check", (dir_ / "TINY.SES").string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Out, HasSubstr("shorter than its 256-byte header"));
 }
 
 TEST_F(K7Rev, DamagedFilesGiveProblemsNeverCrashesOrChanges)
 {
     // Cut the session at many lengths and flip bytes through it: every read-only
     // command ends with a status, and an edit never writes a damaged show.
-    const Bytes whole = FileBytes(ses);
+    const Bytes whole = FileBytes(ses_);
     std::vector<Bytes> variants;
     for (size_t len = 0; len < whole.size(); len += 1 + whole.size() / 30)
         variants.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(len));
@@ -354,14 +354,14 @@ TEST_F(K7Rev, DamagedFilesGiveProblemsNeverCrashesOrChanges)
         variants.push_back(b);
     }
     for (const Bytes& v : variants) {
-        WriteFileAtomic(ses, v);
+        WriteFileAtomic(ses_, v);
         for (const char* command : {"check", "info", "cues", "dump"}) {
-            const int status = K7({command, ses.string()}).status;
+            const int status = K7({command, ses_.string()}).Status;
             EXPECT_TRUE(status == 0 || status == 1) << command << " on " << v.size() << " bytes";
         }
-        const int status = K7({"rename", ses.string(), "0", "x", "--index"}).status;
+        const int status = K7({"rename", ses_.string(), "0", "x", "--index"}).Status;
         if (status != 0) {
-            EXPECT_EQ(FileBytes(ses), v) << v.size() << " bytes";
+            EXPECT_EQ(FileBytes(ses_), v) << v.size() << " bytes";
         }
         if (v.size() < whole.size()) {
             EXPECT_NE(status, 0) << v.size() << " bytes";
@@ -372,27 +372,27 @@ TEST_F(K7Rev, DamagedFilesGiveProblemsNeverCrashesOrChanges)
 TEST_F(K7Rev, ResaveKeepsTheShow)
 {
     json before = Dump();
-    RunResult r = K7({"resave", ses.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("SHOW.PRE"));
+    RunResult r = K7({"resave", ses_.string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("SHOW.PRE"));
     EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(K7Rev, CuesListsEveryCueInEachForm)
 {
-    RunResult r = K7({"cues", ses.string(), "--csv"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult r = K7({"cues", ses_.string(), "--csv"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
     std::vector<std::string> lines;
-    std::istringstream in(r.out);
+    std::istringstream in(r.Out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[2], "1,2.00,\"Overture, loud\",absolute,02:00,00:00:08:00,yes,,Wait for the conductor,"
                         "ctrlrs routes xfade step play");
     EXPECT_EQ(lines[3], "2,2.50,Scene,absolute,,,no,1,,ctrlrs midi");
 
-    r = K7({"cues", ses.string(), "--json", "--decimal"});
-    ASSERT_EQ(r.status, 0);
-    json cues = json::parse(r.out);
+    r = K7({"cues", ses_.string(), "--json", "--decimal"});
+    ASSERT_EQ(r.Status, 0);
+    json cues = json::parse(r.Out);
     ASSERT_EQ(cues.size(), 5u);
     EXPECT_EQ(cues[1]["crossfade"], "02.00");
     EXPECT_EQ(cues[1]["stepDuration"], "00:00:08.00");
@@ -402,9 +402,9 @@ TEST_F(K7Rev, CuesListsEveryCueInEachForm)
     EXPECT_EQ(cues[2]["midiEvents"], json::parse(R"([{"port":"A","channel":1,"command":"Note on","data":[60,127]}])"));
     EXPECT_EQ(cues[0]["midiEvents"], json::array());
 
-    r = K7({"cues", ses.string()});
-    EXPECT_THAT(r.out, HasSubstr("Overture, loud"));
-    EXPECT_EQ(K7({"cues", ses.string(), "--csv", "--json"}).status, 2);
+    r = K7({"cues", ses_.string()});
+    EXPECT_THAT(r.Out, HasSubstr("Overture, loud"));
+    EXPECT_EQ(K7({"cues", ses_.string(), "--csv", "--json"}).Status, 2);
 }
 
 // Names and notes beyond ASCII come out once as UTF-8, the JSON carries the
@@ -417,19 +417,19 @@ TEST_F(K7Rev, CuesKeepTextAndColumnsBeyondAscii)
     GetCue(show, 3)->Name = "Caf\xE9 cr\xE8me";
     GetCue(show, 3)->Notes = "Line one\r\nLine two";
     GetCue(show, 1)->Timing.UseStepTime = 0;
-    WriteFileAtomic(ses, BuildSessionFile(show, ConsoleStyle{}));
+    WriteFileAtomic(ses_, BuildSessionFile(show, ConsoleStyle{}));
 
-    RunResult r = K7({"cues", ses.string(), "--json"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    json cues = json::parse(r.out);
+    RunResult r = K7({"cues", ses_.string(), "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    json cues = json::parse(r.Out);
     EXPECT_EQ(cues[3]["name"], "Caf\u00e9 cr\u00e8me");
     EXPECT_EQ(cues[3]["notes"], "Line one\nLine two");
     EXPECT_EQ(cues[1]["notes"], "Wait for the conductor\nthen go");
 
-    r = K7({"cues", ses.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
+    r = K7({"cues", ses_.string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
     std::vector<std::string> lines;
-    std::istringstream in(r.out);
+    std::istringstream in(r.Out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_THAT(lines[2], HasSubstr("00:00:08:00-"));
@@ -449,23 +449,23 @@ TEST_F(K7Rev, CuesKeepTextAndColumnsBeyondAscii)
 
 TEST_F(K7Rev, InfoCountsWhatTheSessionHolds)
 {
-    RunResult r = K7({"info", ses.string(), "--json"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    json info = json::parse(r.out);
+    RunResult r = K7({"info", ses_.string(), "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    json info = json::parse(r.Out);
     EXPECT_EQ(info["sessionName"], "Test show");
     EXPECT_EQ(info["framesPerSecond"], 25);
     EXPECT_EQ(info["cues"], 5);
     EXPECT_EQ(info["channels"], 2);
     EXPECT_EQ(info["midiEntries"], 2);
     EXPECT_EQ(info["presets"]["0"], 1);
-    EXPECT_THAT(K7({"info", ses.string()}).out, HasSubstr("Test show"));
+    EXPECT_THAT(K7({"info", ses_.string()}).Out, HasSubstr("Test show"));
 }
 
 TEST_F(K7Rev, RecallReportsLiveValuesChannelsAndTiming)
 {
-    RunResult r = K7({"recall", ses.string(), "2.00", "--json"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    json rc = json::parse(r.out);
+    RunResult r = K7({"recall", ses_.string(), "2.00", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    json rc = json::parse(r.Out);
     // The faders are in scope through section 3, the gain through the cue's input-name flag.
     EXPECT_EQ(rc["liveValues"], json::parse(R"([{"key":"0101:01:01","old":10,"new":11},
                                                  {"key":"0101:03:01","old":20,"new":101},
@@ -477,18 +477,18 @@ TEST_F(K7Rev, RecallReportsLiveValuesChannelsAndTiming)
     EXPECT_EQ(rc["timing"]["playTo"], "00:02:00:00");
     EXPECT_EQ(rc["timing"]["transport"], "running");
 
-    const Bytes original = FileBytes(ses);
-    r = K7({"recall", ses.string(), "2.00"});
-    EXPECT_THAT(r.out, HasSubstr("name \"Vox\" -> \"Lead\""));
-    EXPECT_EQ(FileBytes(ses), original); // recall never saves
-    EXPECT_EQ(K7({"recall", ses.string(), "7.00"}).status, 2);
+    const Bytes original = FileBytes(ses_);
+    r = K7({"recall", ses_.string(), "2.00"});
+    EXPECT_THAT(r.Out, HasSubstr("name \"Vox\" -> \"Lead\""));
+    EXPECT_EQ(FileBytes(ses_), original); // recall never saves
+    EXPECT_EQ(K7({"recall", ses_.string(), "7.00"}).Status, 2);
 }
 
 TEST_F(K7Rev, MessagesShowWhatMirroredConsolesWouldBeSent)
 {
-    RunResult r = K7({"delete", ses.string(), "2.50", "--yes", "--messages", "--dry-run"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("message: MIDIEntryChange 205 entry 0\n"
+    RunResult r = K7({"delete", ses_.string(), "2.50", "--yes", "--messages", "--dry-run"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr("message: MIDIEntryChange 205 entry 0\n"
                                  "message: CueParameter 243 cue 2 value 0\n"
                                  "message: CueParameter 89 cue 2 value 0\n"));
 }
@@ -527,8 +527,8 @@ TEST_F(K7Rev, ParallelEditsOfOneShowAreAllKept)
     std::vector<pid_t> running;
     const char* cues[] = {"1.00", "2.00", "2.50", "4.00"};
     for (int i = 0; i < 20; ++i) {
-        std::vector<std::string> args{"rename", ses.string(), cues[i % 4], "Edit " + std::to_string(i)};
-        if (i >= 4) args = {"notes", ses.string(), cues[i % 4], "Note " + std::to_string(i)};
+        std::vector<std::string> args{"rename", ses_.string(), cues[i % 4], "Edit " + std::to_string(i)};
+        if (i >= 4) args = {"notes", ses_.string(), cues[i % 4], "Note " + std::to_string(i)};
         running.push_back(SpawnK7(args, "/dev/null", {"K7_LOCK_WAIT_MS=120000"}));
     }
     for (pid_t pid : running) EXPECT_EQ(Wait(pid), 0);
@@ -543,101 +543,101 @@ TEST_F(K7Rev, ParallelEditsOfOneShowAreAllKept)
     }
     // Each cue's notes are those of one of its five editors: every save was based on the last.
     EXPECT_EQ(notes.size(), 4u);
-    EXPECT_EQ(K7({"check", ses.string()}).status, 0);
+    EXPECT_EQ(K7({"check", ses_.string()}).Status, 0);
 }
 
 TEST_F(K7Rev, ALockedShowGivesAClearErrorAfterAWait)
 {
-    const Bytes before = FileBytes(ses);
-    FileLock held(ses, std::chrono::milliseconds(0));
-    const fs::path err = dir / "err.txt";
-    EXPECT_EQ(Wait(SpawnK7({"rename", ses.string(), "1.00", "x"}, err.string(), {"K7_LOCK_WAIT_MS=200"})), 1);
+    const Bytes before = FileBytes(ses_);
+    FileLock held(ses_, std::chrono::milliseconds(0));
+    const fs::path err = dir_ / "err.txt";
+    EXPECT_EQ(Wait(SpawnK7({"rename", ses_.string(), "1.00", "x"}, err.string(), {"K7_LOCK_WAIT_MS=200"})), 1);
     const Bytes message = FileBytes(err);
     EXPECT_THAT(std::string(message.begin(), message.end()),
-                HasSubstr(ses.string() + " is in use by another program (it stayed locked for 0.2 seconds)"));
-    EXPECT_EQ(FileBytes(ses), before);
+                HasSubstr(ses_.string() + " is in use by another program (it stayed locked for 0.2 seconds)"));
+    EXPECT_EQ(FileBytes(ses_), before);
     // Reports do not wait for it.
-    EXPECT_EQ(Wait(SpawnK7({"info", ses.string()})), 0);
+    EXPECT_EQ(Wait(SpawnK7({"info", ses_.string()})), 0);
 }
 
 TEST_F(K7Rev, PathsThatAreNotFilesAreNamedAndRefusedAtOnce)
 {
-    fs::create_directories(dir / "FOLDER.SES");
-    ASSERT_EQ(::mkfifo((dir / "FIFO.SES").c_str(), 0644), 0);
-    for (const fs::path& p : {dir / "FOLDER.SES", dir / "FIFO.SES", fs::path("/dev/zero")}) {
+    fs::create_directories(dir_ / "FOLDER.SES");
+    ASSERT_EQ(::mkfifo((dir_ / "FIFO.SES").c_str(), 0644), 0);
+    for (const fs::path& p : {dir_ / "FOLDER.SES", dir_ / "FIFO.SES", fs::path("/dev/zero")}) {
         for (std::vector<std::string> args :
              {std::vector<std::string>{"check"}, {"info"}, {"cues"}, {"resave"}, {"rename", "1.00", "x"}}) {
             args.insert(args.begin() + 1, p.string());
             SCOPED_TRACE(args[0] + " " + p.string());
             const RunResult r = K7(args);
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "k7rev: " + p.string() + " is not a file\n");
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err, "k7rev: " + p.string() + " is not a file\n");
         }
     }
-    EXPECT_TRUE(fs::is_fifo(dir / "FIFO.SES"));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "FIFO.SES"));
 }
 
 TEST_F(K7Rev, AReadOnlyShowIsNotReplaced)
 {
-    const Bytes before = FileBytes(ses), presets = FileBytes(pre);
+    const Bytes before = FileBytes(ses_), presets = FileBytes(pre_);
     const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(ses, readOnly);
-    RunResult r = K7({"rename", ses.string(), "1.00", "x"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "k7rev: " + ses.string() + " is read-only; the file was not changed\n");
-    EXPECT_EQ(FileBytes(ses), before);
+    fs::permissions(ses_, readOnly);
+    RunResult r = K7({"rename", ses_.string(), "1.00", "x"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "k7rev: " + ses_.string() + " is read-only; the file was not changed\n");
+    EXPECT_EQ(FileBytes(ses_), before);
 
     // resave: a read-only preset file keeps the session as it was too.
-    fs::permissions(ses, fs::perms::owner_write, fs::perm_options::add);
-    fs::permissions(pre, readOnly);
-    r = K7({"rename", ses.string(), "1.00", "y"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Bytes renamed = FileBytes(ses);
-    r = K7({"resave", ses.string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr(pre.string() + " is read-only"));
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(FileBytes(ses), renamed);
-    EXPECT_EQ(FileBytes(pre), presets);
+    fs::permissions(ses_, fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(pre_, readOnly);
+    r = K7({"rename", ses_.string(), "1.00", "y"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const Bytes renamed = FileBytes(ses_);
+    r = K7({"resave", ses_.string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr(pre_.string() + " is read-only"));
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(FileBytes(ses_), renamed);
+    EXPECT_EQ(FileBytes(pre_), presets);
 }
 
 TEST_F(K7Rev, AShowWithTheLongestNameCanBeSaved)
 {
-    const fs::path longName = dir / (std::string(251, 'L') + ".SES");
-    fs::rename(ses, longName);
+    const fs::path longName = dir_ / (std::string(251, 'L') + ".SES");
+    fs::rename(ses_, longName);
     const RunResult r = K7({"rename", longName.string(), "1.00", "Long"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(K7({"resave", longName.string()}).status, 0);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(K7({"resave", longName.string()}).Status, 0);
 }
 
 TEST_F(K7Rev, TextsLongerThanTheirFieldAreCutWithAWarning)
 {
     for (const char* command : {"rename", "notes"}) {
         SCOPED_TRACE(command);
-        const RunResult r = K7({command, ses.string(), "1.00", std::string(70000, 'a')});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("70000 bytes do not fit the cue's field of 65535 bytes"));
+        const RunResult r = K7({command, ses_.string(), "1.00", std::string(70000, 'a')});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_THAT(r.Err, HasSubstr("70000 bytes do not fit the cue's field of 65535 bytes"));
     }
     json dump = Dump();
     EXPECT_EQ(Cues(dump)[0]["name"].get<std::string>().size(), 65535u);
-    const RunResult quiet = K7({"rename", ses.string(), "1.00", "Short"});
-    EXPECT_EQ(quiet.err, "");
+    const RunResult quiet = K7({"rename", ses_.string(), "1.00", "Short"});
+    EXPECT_EQ(quiet.Err, "");
 }
 
 TEST_F(K7Rev, ThePlainCueTableEscapesControlCharacters)
 {
-    ASSERT_EQ(K7({"rename", ses.string(), "1.00",
+    ASSERT_EQ(K7({"rename", ses_.string(), "1.00",
                   "Red\x1b[31m\x07"
                   "Bell\xc2\x9b"})
-                  .status,
+                  .Status,
               0);
-    ASSERT_EQ(K7({"notes", ses.string(), "1.00", "Tab\there"}).status, 0);
-    const RunResult r = K7({"cues", ses.string()});
-    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
-    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
-    EXPECT_THAT(r.out, HasSubstr("Red\\x1b[31m\\x07Bell\\x9b"));
-    EXPECT_THAT(r.out, HasSubstr("Tab\\there"));
+    ASSERT_EQ(K7({"notes", ses_.string(), "1.00", "Tab\there"}).Status, 0);
+    const RunResult r = K7({"cues", ses_.string()});
+    EXPECT_EQ(r.Out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.Out.find('\x07'), std::string::npos);
+    EXPECT_EQ(r.Out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_THAT(r.Out, HasSubstr("Red\\x1b[31m\\x07Bell\\x9b"));
+    EXPECT_THAT(r.Out, HasSubstr("Tab\\there"));
     // The JSON keeps the name as it is.
     EXPECT_EQ(Cues(*std::make_unique<json>(Dump()))[0]["name"], "Red\x1b[31m\x07"
                                                                 "Bell\xc2\x9b");
@@ -646,14 +646,14 @@ TEST_F(K7Rev, ThePlainCueTableEscapesControlCharacters)
 TEST(K7RevUsage, HelpVersionAndBadUsage)
 {
     RunResult r = K7({"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, HasSubstr("1.39.393"));
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_THAT(r.Out, HasSubstr("1.39.393"));
     r = K7({"--help"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, HasSubstr("renumber"));
-    EXPECT_EQ(K7({}).status, 2);
-    EXPECT_EQ(K7({"frobnicate"}).status, 2);
-    EXPECT_EQ(K7({"cues"}).status, 2);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_THAT(r.Out, HasSubstr("renumber"));
+    EXPECT_EQ(K7({}).Status, 2);
+    EXPECT_EQ(K7({"frobnicate"}).Status, 2);
+    EXPECT_EQ(K7({"cues"}).Status, 2);
 }
 
 TEST(K7RevDemo, WritesADemoShowThatChecksClean)
@@ -661,9 +661,9 @@ TEST(K7RevDemo, WritesADemoShowThatChecksClean)
     const fs::path dir = fs::temp_directory_path() / ("k7rev-demo-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     RunResult r = K7({"demo", dir.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(K7({"check", (dir / "DEMO.SES").string()}).status, 0);
-    EXPECT_EQ(K7({"check", (dir / "DEMO.PRE").string()}).status, 0);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(K7({"check", (dir / "DEMO.SES").string()}).Status, 0);
+    EXPECT_EQ(K7({"check", (dir / "DEMO.PRE").string()}).Status, 0);
     fs::remove_all(dir);
 }
 

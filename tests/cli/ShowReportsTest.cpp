@@ -25,42 +25,42 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        dir = fs::temp_directory_path() /
-              ("k7rev-reports-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "b");
-        a = WriteDemoShow(dir).Session.string();
-        const DemoFiles copy = WriteDemoShow(dir / "b");
-        b = copy.Session.string();
+        dir_ = fs::temp_directory_path() /
+               ("k7rev-reports-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "b");
+        a_ = WriteDemoShow(dir_).Session.string();
+        const DemoFiles copy = WriteDemoShow(dir_ / "b");
+        b_ = copy.Session.string();
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-    std::string a, b;
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+    std::string a_, b_;
 };
 
 TEST_F(ShowReports, DiffExitsZeroForEqualShowsAndOneWithTheDifferences)
 {
-    ASSERT_EQ(K7({"resave", b}).status, 0);
-    RunResult same = K7({"diff", a, b});
-    EXPECT_EQ(same.status, 0) << same.out << same.err;
-    EXPECT_EQ(same.out, "");
+    ASSERT_EQ(K7({"resave", b_}).Status, 0);
+    RunResult same = K7({"diff", a_, b_});
+    EXPECT_EQ(same.Status, 0) << same.Out << same.Err;
+    EXPECT_EQ(same.Out, "");
 
     // Without the preset file beside one of them, aliases and presets are left out and said to be.
-    fs::remove(dir / "b" / "DEMO.PRE");
-    same = K7({"diff", a, b});
-    EXPECT_EQ(same.status, 0) << same.out;
-    EXPECT_THAT(same.err, HasSubstr("aliases and presets were not compared"));
+    fs::remove(dir_ / "b" / "DEMO.PRE");
+    same = K7({"diff", a_, b_});
+    EXPECT_EQ(same.Status, 0) << same.Out;
+    EXPECT_THAT(same.Err, HasSubstr("aliases and presets were not compared"));
 
-    ASSERT_EQ(K7({"rename", b, "2.00", "House at half"}).status, 0);
-    ASSERT_EQ(K7({"delete", b, "3.00", "--yes"}).status, 0);
-    const RunResult text = K7({"diff", a, b});
-    EXPECT_EQ(text.status, 1);
-    EXPECT_EQ(text.out, "Cue 2.00 House at half: name: \"House half\" -> \"House at half\"\n"
+    ASSERT_EQ(K7({"rename", b_, "2.00", "House at half"}).Status, 0);
+    ASSERT_EQ(K7({"delete", b_, "3.00", "--yes"}).Status, 0);
+    const RunResult text = K7({"diff", a_, b_});
+    EXPECT_EQ(text.Status, 1);
+    EXPECT_EQ(text.Out, "Cue 2.00 House at half: name: \"House half\" -> \"House at half\"\n"
                         "Cue 3.00 House out: deleted\n");
 
-    const RunResult json = K7({"diff", a, b, "--json"});
-    EXPECT_EQ(json.status, 1);
-    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    const RunResult json = K7({"diff", a_, b_, "--json"});
+    EXPECT_EQ(json.Status, 1);
+    const nlohmann::json parsed = nlohmann::json::parse(json.Out);
     EXPECT_FALSE(parsed["equal"].get<bool>());
     ASSERT_EQ(parsed["differences"].size(), 2u);
     EXPECT_EQ(parsed["differences"][0]["field"], "name");
@@ -71,42 +71,42 @@ TEST_F(ShowReports, DiffExitsZeroForEqualShowsAndOneWithTheDifferences)
 
 TEST_F(ShowReports, DiffTroubleIsStatusTwo)
 {
-    WriteFileAtomic(dir / "notes.txt", std::string_view("not a show"));
-    EXPECT_EQ(K7({"diff", a, (dir / "missing.SES").string()}).status, 2);
-    const RunResult notShow = K7({"diff", (dir / "notes.txt").string(), b});
-    EXPECT_EQ(notShow.status, 2);
-    EXPECT_THAT(notShow.err, HasSubstr("notes.txt"));
-    EXPECT_EQ(K7({"diff", a}).status, 2);
+    WriteFileAtomic(dir_ / "notes.txt", std::string_view("not a show"));
+    EXPECT_EQ(K7({"diff", a_, (dir_ / "missing.SES").string()}).Status, 2);
+    const RunResult notShow = K7({"diff", (dir_ / "notes.txt").string(), b_});
+    EXPECT_EQ(notShow.Status, 2);
+    EXPECT_THAT(notShow.Err, HasSubstr("notes.txt"));
+    EXPECT_EQ(K7({"diff", a_}).Status, 2);
     const RunResult help = K7({"--help"});
-    EXPECT_THAT(help.out, HasSubstr("exit status 0 when they are equal, 1 when they differ, 2 on trouble"));
+    EXPECT_THAT(help.Out, HasSubstr("exit status 0 when they are equal, 1 when they differ, 2 on trouble"));
 }
 
 TEST_F(ShowReports, ExportWritesTheSheetToStandardOutputOrAFile)
 {
-    const RunResult csv = K7({"export", a, "--csv"});
-    EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_THAT(csv.out, ::testing::StartsWith("cue,relative,name,notes,"));
-    EXPECT_THAT(csv.out, HasSubstr("\n1.00,no,Preshow,,"));
+    const RunResult csv = K7({"export", a_, "--csv"});
+    EXPECT_EQ(csv.Status, 0) << csv.Err;
+    EXPECT_THAT(csv.Out, ::testing::StartsWith("cue,relative,name,notes,"));
+    EXPECT_THAT(csv.Out, HasSubstr("\n1.00,no,Preshow,,"));
 
-    const fs::path out = dir / "sheet.html";
-    const RunResult html = K7({"export", a, "--html", "--out", out.string()});
-    EXPECT_EQ(html.status, 0) << html.err;
-    EXPECT_EQ(html.out, "");
+    const fs::path out = dir_ / "sheet.html";
+    const RunResult html = K7({"export", a_, "--html", "--out", out.string()});
+    EXPECT_EQ(html.Status, 0) << html.Err;
+    EXPECT_EQ(html.Out, "");
     const Bytes written = ReadWholeFile(out);
     const std::string page(written.begin(), written.end());
     EXPECT_THAT(page, HasSubstr("<title>Cue sheet: My Fair Lady - Demo</title>"));
 
-    EXPECT_EQ(K7({"export", a}).status, 2);
-    EXPECT_EQ(K7({"export", a, "--csv", "--html"}).status, 2);
-    const RunResult badOut = K7({"export", a, "--csv", "--out", (dir / "no" / "such" / "x.csv").string()});
-    EXPECT_EQ(badOut.status, 1);
-    EXPECT_THAT(badOut.err, HasSubstr("could not be written"));
-    EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_EQ(K7({"export", a_}).Status, 2);
+    EXPECT_EQ(K7({"export", a_, "--csv", "--html"}).Status, 2);
+    const RunResult badOut = K7({"export", a_, "--csv", "--out", (dir_ / "no" / "such" / "x.csv").string()});
+    EXPECT_EQ(badOut.Status, 1);
+    EXPECT_THAT(badOut.Err, HasSubstr("could not be written"));
+    EXPECT_FALSE(fs::exists(dir_ / "no"));
     // Never over the show or its preset file.
-    const Bytes before = ReadWholeFile(a);
-    EXPECT_EQ(K7({"export", a, "--html", "--out", a}).status, 2);
-    EXPECT_EQ(K7({"export", a, "--csv", "--out", (dir / "DEMO.PRE").string()}).status, 2);
-    EXPECT_EQ(ReadWholeFile(a), before);
+    const Bytes before = ReadWholeFile(a_);
+    EXPECT_EQ(K7({"export", a_, "--html", "--out", a_}).Status, 2);
+    EXPECT_EQ(K7({"export", a_, "--csv", "--out", (dir_ / "DEMO.PRE").string()}).Status, 2);
+    EXPECT_EQ(ReadWholeFile(a_), before);
 }
 
 } // namespace

@@ -75,16 +75,16 @@ TEST(BootScript, WordsAreReadAndWrittenAfterTheirAddressLine)
 TEST(BootScript, OpticalWord)
 {
     OpticalSettings o;
-    o.connected = {true, true, false, false};
-    o.copyToMadi = {false, true, false, false};
-    o.id = 22;
+    o.Connected = {true, true, false, false};
+    o.CopyToMadi = {false, true, false, false};
+    o.Id = 22;
     EXPECT_EQ(EncodeOpticalWord(o), 0x2223u);
     const OpticalSettings back = DecodeOpticalWord(0x2223);
-    EXPECT_EQ(back.connected, o.connected);
-    EXPECT_EQ(back.copyToMadi, o.copyToMadi);
-    EXPECT_EQ(back.id, 22);
-    EXPECT_EQ(DecodeOpticalWord(0x21F0).id, 21);
-    EXPECT_EQ(DecodeOpticalWord(0).id, 0);
+    EXPECT_EQ(back.Connected, o.Connected);
+    EXPECT_EQ(back.CopyToMadi, o.CopyToMadi);
+    EXPECT_EQ(back.Id, 22);
+    EXPECT_EQ(DecodeOpticalWord(0x21F0).Id, 21);
+    EXPECT_EQ(DecodeOpticalWord(0).Id, 0);
 }
 
 TEST(BootScript, FirmwareEntryMovesFromBeforeTheAnchor)
@@ -152,11 +152,11 @@ TEST(BootScript, ConfirmedChangesInOnePass)
 {
     ScriptText s = ScriptText::Parse(SampleBootScript());
     BootScriptChanges c;
-    c.madiCards = 2;
-    c.opticalWord = 0x2223;
-    c.slaveCards = 4;
-    c.onBoardFx = true;
-    c.matrixOrOutput = true;
+    c.MadiCards = 2;
+    c.OpticalWord = 0x2223;
+    c.SlaveCards = 4;
+    c.OnBoardFx = true;
+    c.MatrixOrOutput = true;
     EXPECT_TRUE(ApplyBootChanges(s, c, false));
     EXPECT_EQ(s.Text(), Lines({"; DSP boot",
                                "0 r 0x00000000",
@@ -185,14 +185,14 @@ TEST(BootScript, ConfirmedChangesInOnePass)
     // their entries go.
     ScriptText plain = ScriptText::Parse(SampleBootScript());
     BootScriptChanges none;
-    none.madiCards = 0;
-    none.opticalWord = 0xFFFF;
+    none.MadiCards = 0;
+    none.OpticalWord = 0xFFFF;
     EXPECT_TRUE(ApplyBootChanges(plain, none, false));
     EXPECT_EQ(ReadBootWord(plain, OpticalAddress), 0x2003u);
     EXPECT_EQ(plain.Text().find("fx.bin"), std::string::npos);
     // No line for the optical address: reported.
     ScriptText noWord = ScriptText::Parse(Lines({"0 d 0x00000200 slave.bin", "", "0 d 0x00000612 dmadi.bin"}));
-    none.madiCards = 1;
+    none.MadiCards = 1;
     EXPECT_FALSE(ApplyBootChanges(noWord, none, false));
 }
 

@@ -13,7 +13,7 @@ namespace {
 IniFile Ini(const std::string& text)
 {
     IniFile ini;
-    ini.parse(text);
+    ini.Parse(text);
     return ini;
 }
 
@@ -32,14 +32,14 @@ std::string Written(const ConfigState& s, const std::string& existing = "")
 {
     IniFile ini = Ini(existing);
     s.WriteConfiguration(ini, "S");
-    return ini.text();
+    return ini.Text();
 }
 
 std::string Key(const ConfigState& s, std::string_view key)
 {
     IniFile ini;
     s.WriteConfiguration(ini, "S");
-    return ini.value("S", key).value_or("<absent>");
+    return ini.Value("S", key).value_or("<absent>");
 }
 
 } // namespace
@@ -49,19 +49,19 @@ TEST(ConfigurationFile, MissingFileReadsDefaultsAndWritesEveryKey)
     ConfigState s(5);
     EXPECT_EQ(s.ReadConfiguration(IniFile(), "K7"), 0);
     s.FinishLoading(true);
-    EXPECT_EQ(s.consolesUsed(), 1u);
-    EXPECT_TRUE(s.deruRurodud);
-    EXPECT_TRUE(s.audioEngine);
-    EXPECT_TRUE(s.timecode);
-    EXPECT_EQ(s.inputSurfaces(), 3);
-    EXPECT_EQ(s.slaveCards(), 2);
-    EXPECT_EQ(s.faderThreshold(), 6);
-    EXPECT_EQ(s.faderHysteresis(), 2);
-    EXPECT_EQ(s.socketsFile(), "Default.skt");
-    EXPECT_TRUE(s.netMaster());
-    EXPECT_EQ(s.consoleRole(), RoleNotSet);
-    EXPECT_FALSE(s.engineChanged());
-    EXPECT_TRUE(s.surfaceChanged());
+    EXPECT_EQ(s.ConsolesUsed(), 1u);
+    EXPECT_TRUE(s.DeruRurodud);
+    EXPECT_TRUE(s.AudioEngine);
+    EXPECT_TRUE(s.Timecode);
+    EXPECT_EQ(s.InputSurfaces(), 3);
+    EXPECT_EQ(s.SlaveCards(), 2);
+    EXPECT_EQ(s.FaderThreshold(), 6);
+    EXPECT_EQ(s.FaderHysteresis(), 2);
+    EXPECT_EQ(s.SocketsFile(), "Default.skt");
+    EXPECT_TRUE(s.NetMaster());
+    EXPECT_EQ(s.ConsoleRole(), RoleNotSet);
+    EXPECT_FALSE(s.EngineChanged());
+    EXPECT_TRUE(s.SurfaceChanged());
 
     EXPECT_EQ(Written(s),
               "[S]\r\nConsolesUsed=1\r\nNoHardwareConsole=0\r\nSHARCDMA=5\r\nSHARCIRQ=10\r\nTimecodeIRQ=11\r\n"
@@ -81,8 +81,8 @@ TEST(ConfigurationFile, FaderStartThresholdAndHysteresis)
     EXPECT_EQ(Key(s, "FaderRelayUp"), "10");
     EXPECT_EQ(Key(s, "FaderRelayDown"), "6");
     const ConfigState back = Loaded(5, "FaderRelayUp=10\nFaderRelayDown=6\n");
-    EXPECT_EQ(back.faderThreshold(), 8);
-    EXPECT_EQ(back.faderHysteresis(), 2);
+    EXPECT_EQ(back.FaderThreshold(), 8);
+    EXPECT_EQ(back.FaderHysteresis(), 2);
 }
 
 TEST(ConfigurationFile, KeepsForeignLinesAndMatchesKeysInAnyCase)
@@ -92,11 +92,11 @@ TEST(ConfigurationFile, KeepsForeignLinesAndMatchesKeysInAnyCase)
     ConfigState s(5);
     IniFile ini = Ini(text);
     s.ReadConfiguration(ini, "K7");
-    EXPECT_FALSE(s.audioEngine);
-    EXPECT_EQ(s.slaveCards(), 4);
-    EXPECT_EQ(s.systemAccess, "s3cret");
+    EXPECT_FALSE(s.AudioEngine);
+    EXPECT_EQ(s.SlaveCards(), 4);
+    EXPECT_EQ(s.SystemAccess, "s3cret");
     s.WriteConfiguration(ini, "K7");
-    const std::string out = ini.text();
+    const std::string out = ini.Text();
     EXPECT_EQ(out.rfind("; console settings\r\n[k7]\r\nsharcdma=0\r\nForeign=keep me\r\nnINPUTchannels=128\r\n"
                         "systemaccess=s3cret\r\nConsolesUsed=1\r\n",
                         0),
@@ -104,7 +104,7 @@ TEST(ConfigurationFile, KeepsForeignLinesAndMatchesKeysInAnyCase)
         << out;
     EXPECT_EQ(out.find("SystemAccess="), std::string::npos); // written into the existing line
     EXPECT_EQ(out.substr(out.size() - 21), "[Other]\r\nSHARCDMA=5\r\n");
-    EXPECT_EQ(ini.keys("K7").size(), 33u); // the 4 of the file and 29 more the utility owns
+    EXPECT_EQ(ini.Keys("K7").size(), 33u); // the 4 of the file and 29 more the utility owns
 }
 
 TEST(ConfigurationFile, HostileValuesStayInRange)
@@ -114,26 +114,26 @@ TEST(ConfigurationFile, HostileValuesStayInRange)
                              "FaderRelayUp=9223372036854775807\nFaderRelayDown=9223372036854775807\n"
                              "TracArmMax=x\nOverviewWidth=1e9\nHalfMADI=-1\nConsoleRole=-5\n";
     const ConfigState s = Loaded(5, keys);
-    EXPECT_EQ(s.consolesUsed(), 0xFFFFu);
-    EXPECT_EQ(s.slaveCards(), 2);
-    EXPECT_EQ(s.inputSurfaces(), 6);
-    EXPECT_TRUE(s.gpiPort() >= 0 && s.gpiPort() <= 15);
-    EXPECT_TRUE(s.relayPort() >= 0 && s.relayPort() <= 15);
-    EXPECT_TRUE(s.relayCards() >= 0 && s.relayCards() <= 2);
-    EXPECT_TRUE(s.faderThreshold() >= 1 && s.faderThreshold() <= 32);
-    EXPECT_EQ(s.tracksToArm, 48);
-    EXPECT_EQ(s.overviewWidth, 1024);
-    EXPECT_TRUE(s.halfConnected(4));
+    EXPECT_EQ(s.ConsolesUsed(), 0xFFFFu);
+    EXPECT_EQ(s.SlaveCards(), 2);
+    EXPECT_EQ(s.InputSurfaces(), 6);
+    EXPECT_TRUE(s.GpiPort() >= 0 && s.GpiPort() <= 15);
+    EXPECT_TRUE(s.RelayPort() >= 0 && s.RelayPort() <= 15);
+    EXPECT_TRUE(s.RelayCards() >= 0 && s.RelayCards() <= 2);
+    EXPECT_TRUE(s.FaderThreshold() >= 1 && s.FaderThreshold() <= 32);
+    EXPECT_EQ(s.TracksToArm, 48);
+    EXPECT_EQ(s.OverviewWidth, 1024);
+    EXPECT_TRUE(s.HalfConnected(4));
     EXPECT_LE(s.EnabledMask(), 0xFFFFu);
 }
 
 TEST(ConfigurationFile, SlaveCardsAtStart)
 {
     struct Case {
-        int row;
-        std::string keys;
-        int slaveCards;
-        bool fx;
+        int Row;
+        std::string Keys;
+        int SlaveCards;
+        bool Fx;
     };
     const Case cases[] = {
         {5, "", 2, false},
@@ -148,19 +148,19 @@ TEST(ConfigurationFile, SlaveCardsAtStart)
         {7, "FXenabled=1\n", 3, false},   // 2 + FX + matrix does not fit in 3: FX goes off
     };
     for (const Case& c : cases) {
-        const ConfigState s = Loaded(c.row, c.keys);
-        EXPECT_EQ(s.slaveCards(), c.slaveCards) << c.row << " " << c.keys;
-        EXPECT_EQ(s.onBoardFx(), c.fx) << c.row << " " << c.keys;
+        const ConfigState s = Loaded(c.Row, c.Keys);
+        EXPECT_EQ(s.SlaveCards(), c.SlaveCards) << c.Row << " " << c.Keys;
+        EXPECT_EQ(s.OnBoardFx(), c.Fx) << c.Row << " " << c.Keys;
     }
 }
 
 TEST(ConfigurationFile, RoleAtStart)
 {
     struct Case {
-        int row;
-        std::string keys;
-        std::string opticalWord;
-        int role;
+        int Row;
+        std::string Keys;
+        std::string OpticalWord;
+        int Role;
     };
     const Case cases[] = {
         {5, "", "00002000", 0},
@@ -178,15 +178,15 @@ TEST(ConfigurationFile, RoleAtStart)
         {5, "ConsoleRole=42\n", "00002000", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Loaded(c.row, c.keys, c.opticalWord).consoleRole(), c.role) << c.keys << " " << c.opticalWord;
+        EXPECT_EQ(Loaded(c.Row, c.Keys, c.OpticalWord).ConsoleRole(), c.Role) << c.Keys << " " << c.OpticalWord;
 }
 
 TEST(ConfigurationFile, SlaveSplitWritten)
 {
     struct Case {
-        int row;
-        std::string keys;
-        std::string matrixSlave, outputSlave;
+        int Row;
+        std::string Keys;
+        std::string MatrixSlave, OutputSlave;
     };
     const Case cases[] = {
         {5, "nInputChannels=128\nFXenabled=1\nMatrixSlave=3\n", "3", "0"},
@@ -196,20 +196,20 @@ TEST(ConfigurationFile, SlaveSplitWritten)
         {7, "nInputChannels=96\n", "3", "0"},
     };
     for (const Case& c : cases) {
-        const ConfigState s = Loaded(c.row, c.keys);
-        EXPECT_EQ(Key(s, "MatrixSlave"), c.matrixSlave) << c.keys;
-        EXPECT_EQ(Key(s, "OutputSlave"), c.outputSlave) << c.keys;
+        const ConfigState s = Loaded(c.Row, c.Keys);
+        EXPECT_EQ(Key(s, "MatrixSlave"), c.MatrixSlave) << c.Keys;
+        EXPECT_EQ(Key(s, "OutputSlave"), c.OutputSlave) << c.Keys;
     }
 }
 
 TEST(ConfigurationFile, SwitchesWritten)
 {
     ConfigState s = Loaded(5, "");
-    s.deruRurodud = false;
-    s.audioEngine = false;
-    s.timecode = false;
-    s.connect = true;
-    s.overviewConnected = true;
+    s.DeruRurodud = false;
+    s.AudioEngine = false;
+    s.Timecode = false;
+    s.Connect = true;
+    s.OverviewConnected = true;
     s.SetOpticalPort(1, true);
     s.SetOpticalPort(2, true);
     s.SetCopyToMadi(2, true);
@@ -220,15 +220,15 @@ TEST(ConfigurationFile, SwitchesWritten)
         {"CopyToMADI", "2"},        {"HalfMADI", "4"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(Key(s, key), value) << key;
-    s.deruRurodud = true;
+    s.DeruRurodud = true;
     EXPECT_EQ(Key(s, "KeyboardCommands"), "<absent>");
     EXPECT_EQ(Key(Loaded(2, "OverviewScreen=1\n"), "OverviewScreen"), "5");
 }
 
 TEST(ConfigurationFile, TracksToArmKeepsTheWrittenValue)
 {
-    EXPECT_EQ(Loaded(5, "TracArmMax=64\n").tracksToArm, 64);
-    EXPECT_EQ(Loaded(5, "TracArmMax=64\nTrackArmMax=80\n").tracksToArm, 80);
+    EXPECT_EQ(Loaded(5, "TracArmMax=64\n").TracksToArm, 64);
+    EXPECT_EQ(Loaded(5, "TracArmMax=64\nTrackArmMax=80\n").TracksToArm, 80);
     EXPECT_EQ(Written(Loaded(5, "TrackArmMax=80\n"), "[S]\nTracArmMax=64\n").find("TracArmMax=64\n"), 4u);
     EXPECT_EQ(Key(Loaded(5, "TrackArmMax=80\n"), "TrackArmMax"), "80");
 }
@@ -236,11 +236,11 @@ TEST(ConfigurationFile, TracksToArmKeepsTheWrittenValue)
 TEST(ConfigurationFile, SocketsFilesByRow)
 {
     struct Case {
-        int row;
-        std::string keys;
-        std::string shown;
-        bool rate96;
-        std::string written48, written96;
+        int Row;
+        std::string Keys;
+        std::string Shown;
+        bool Rate96;
+        std::string Written48, Written96;
     };
     const Case cases[] = {
         {2, "", "48khz.skt", false, "48khz.skt", "96khz.skt"},
@@ -251,11 +251,11 @@ TEST(ConfigurationFile, SocketsFilesByRow)
         {8, "SocketFile48=a.skt\nSocketFile96=b.skt\n", "a.skt", false, "a.skt", "b.skt"},
     };
     for (const Case& c : cases) {
-        const ConfigState s = Loaded(c.row, c.keys);
-        EXPECT_EQ(s.socketsFile(), c.shown) << c.row << c.keys;
-        EXPECT_EQ(s.rate96(), c.rate96) << c.row << c.keys;
-        EXPECT_EQ(Key(s, "SocketFile48"), c.written48) << c.row << c.keys;
-        EXPECT_EQ(Key(s, "SocketFile96"), c.written96) << c.row << c.keys;
+        const ConfigState s = Loaded(c.Row, c.Keys);
+        EXPECT_EQ(s.SocketsFile(), c.Shown) << c.Row << c.Keys;
+        EXPECT_EQ(s.Rate96(), c.Rate96) << c.Row << c.Keys;
+        EXPECT_EQ(Key(s, "SocketFile48"), c.Written48) << c.Row << c.Keys;
+        EXPECT_EQ(Key(s, "SocketFile96"), c.Written96) << c.Row << c.Keys;
     }
 }
 
@@ -278,9 +278,9 @@ TEST(SurfaceFile, KeysByRowAndEnabledMask)
     for (const auto& [row, top, baud] : rows) {
         IniFile ini = Ini("; surfaces\r\n[DeruRurodud]\r\nPort0=COM1\r\n");
         ConfigState(row).WriteSurfaceKeys(ini);
-        EXPECT_EQ(ini.readString("DeruRurodud", "TopMasterTouchScreen"), top) << row;
-        EXPECT_EQ(ini.value("DeruRurodud", "BaudRate").value_or("<absent>"), baud) << row;
-        EXPECT_EQ(ini.readString("DeruRurodud", "Port0"), "COM1");
-        EXPECT_TRUE(ini.keyExists("DeruRurodud", "EnabledMask"));
+        EXPECT_EQ(ini.ReadString("DeruRurodud", "TopMasterTouchScreen"), top) << row;
+        EXPECT_EQ(ini.Value("DeruRurodud", "BaudRate").value_or("<absent>"), baud) << row;
+        EXPECT_EQ(ini.ReadString("DeruRurodud", "Port0"), "COM1");
+        EXPECT_TRUE(ini.KeyExists("DeruRurodud", "EnabledMask"));
     }
 }

@@ -70,68 +70,68 @@ inline std::string SampleBootScript(const std::string& opticalWord = "00002003")
 }
 
 struct StartedProgram {
-    fs::path program;
-    std::vector<std::string> args;
-    fs::path folder;
+    fs::path Program;
+    std::vector<std::string> Args;
+    fs::path Folder;
 };
 
 class FakePlatform : public ConfigPlatform {
 public:
     bool StartProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder) override
     {
-        started.push_back({program, args, folder});
+        Started.push_back({program, args, folder});
         return true;
     }
     bool OpenInTextEditor(const fs::path& file) override
     {
-        edited.push_back(file);
+        Edited.push_back(file);
         return true;
     }
     bool OpenNetworkSettings() override
     {
-        ++networkPanels;
+        ++NetworkPanels;
         return true;
     }
-    void Pause(int ms) override { pausedMs += ms; }
-    std::optional<std::array<uint8_t, 4>> LocalAddress() override { return address; }
+    void Pause(int ms) override { PausedMs += ms; }
+    std::optional<std::array<uint8_t, 4>> LocalAddress() override { return Address; }
 
-    std::vector<StartedProgram> started;
-    std::vector<fs::path> edited;
-    int networkPanels = 0;
-    int pausedMs = 0;
-    std::optional<std::array<uint8_t, 4>> address = std::array<uint8_t, 4>{127, 0, 0, 2};
+    std::vector<StartedProgram> Started;
+    std::vector<fs::path> Edited;
+    int NetworkPanels = 0;
+    int PausedMs = 0;
+    std::optional<std::array<uint8_t, 4>> Address = std::array<uint8_t, 4>{127, 0, 0, 2};
 };
 
 class FakeSurfaceServer : public SurfaceServer {
 public:
-    bool IsRunning() override { return running; }
+    bool IsRunning() override { return Running; }
     void AskToClose() override
     {
-        ++closeRequests;
-        if (closesWhenAsked) running = false;
+        ++CloseRequests;
+        if (ClosesWhenAsked) Running = false;
     }
     bool WaitUntilClosed(int ms) override
     {
-        waitedMs = ms;
-        return !running;
+        WaitedMs = ms;
+        return !Running;
     }
-    bool running = false;
-    bool closesWhenAsked = true;
-    int closeRequests = 0;
-    int waitedMs = 0;
+    bool Running = false;
+    bool ClosesWhenAsked = true;
+    int CloseRequests = 0;
+    int WaitedMs = 0;
 };
 
 class RecordingUser : public ConfigUser {
 public:
-    void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-    void ShowError(std::string_view text) override { errors.emplace_back(text); }
+    void ShowMessage(std::string_view text) override { Messages.emplace_back(text); }
+    void ShowError(std::string_view text) override { Errors.emplace_back(text); }
     bool AskYesNo(std::string_view text) override
     {
-        questions.emplace_back(text);
-        return answer;
+        Questions.emplace_back(text);
+        return Answer;
     }
-    std::vector<std::string> messages, errors, questions;
-    bool answer = true;
+    std::vector<std::string> Messages, Errors, Questions;
+    bool Answer = true;
 };
 
 } // namespace k7::test

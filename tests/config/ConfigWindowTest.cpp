@@ -41,22 +41,22 @@ protected:
     void SetUp() override
     {
         App();
-        WriteText(dir / "K7.EXE", "program");
-        WriteText(dir / "BOOT.K7", SampleBootScript());
-        WriteText(dir / "K7.INI", "[K7]\r\nnInputChannels=128\r\nnInputSurfaces=2\r\nFXenabled=1\r\nConsoleRole=0\r\n"
-                                  "SystemAccess=s3cret\r\n");
-        WriteText(dir / "Surface.ini", "[DeruRurodud]\r\nEnabledMask=15\r\n");
-        auto inst = FindConsoleModel(dir.path());
+        WriteText(dir_ / "K7.EXE", "program");
+        WriteText(dir_ / "BOOT.K7", SampleBootScript());
+        WriteText(dir_ / "K7.INI", "[K7]\r\nnInputChannels=128\r\nnInputSurfaces=2\r\nFXenabled=1\r\nConsoleRole=0\r\n"
+                                   "SystemAccess=s3cret\r\n");
+        WriteText(dir_ / "Surface.ini", "[DeruRurodud]\r\nEnabledMask=15\r\n");
+        auto inst = FindConsoleModel(dir_.Path());
         ASSERT_TRUE(inst);
-        utility = std::make_unique<ConfigUtility>(*inst, "K7.EXE", platform, server, user);
-        ASSERT_TRUE(utility->Start());
-        form = std::make_unique<ConfigForm>(*utility);
-        form->show();
+        utility_ = std::make_unique<ConfigUtility>(*inst, "K7.EXE", platform_, server_, user_);
+        ASSERT_TRUE(utility_->Start());
+        form_ = std::make_unique<ConfigForm>(*utility_);
+        form_->show();
     }
     template <class T>
     T* Find(const char* name)
     {
-        T* w = form->findChild<T*>(name);
+        T* w = form_->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -66,71 +66,71 @@ protected:
         if (b) QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    TempFolder dir;
-    FakePlatform platform;
-    FakeSurfaceServer server;
-    RecordingUser user;
-    std::unique_ptr<ConfigUtility> utility;
-    std::unique_ptr<ConfigForm> form;
+    TempFolder dir_;
+    FakePlatform platform_;
+    FakeSurfaceServer server_;
+    RecordingUser user_;
+    std::unique_ptr<ConfigUtility> utility_;
+    std::unique_ptr<ConfigForm> form_;
 };
 
 } // namespace
 
 TEST_F(ConfigWindowTest, OkWritesTheFilesAndStartsTheExitProgram)
 {
-    EXPECT_EQ(form->windowTitle(), "OrvantoConfig v 4.2");
+    EXPECT_EQ(form_->windowTitle(), "OrvantoConfig v 4.2");
     EXPECT_EQ(Find<QLineEdit>("systemAccess")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Find<QLineEdit>("systemAccess")->text(), "s3cret");
     EXPECT_EQ(Find<QSpinBox>("slaveCards")->value(), 4);
     // Row 5 opens on the roles panel, laid over the window below its heading.
-    ASSERT_TRUE(form->rolesPanel()->isVisible());
-    EXPECT_EQ(form->rolesPanel()->geometry().topLeft(), QPoint(0, 50));
+    ASSERT_TRUE(form_->RolesPanel()->isVisible());
+    EXPECT_EQ(form_->RolesPanel()->geometry().topLeft(), QPoint(0, 50));
     Click("editDetailsButton");
-    EXPECT_FALSE(form->rolesPanel()->isVisible());
+    EXPECT_FALSE(form_->RolesPanel()->isVisible());
 
     Find<QSpinBox>("opticalId")->setValue(22);
     Click("copyToMadi2");
     Find<QSpinBox>("gpiCards")->setValue(1);
     EXPECT_EQ(Find<QSpinBox>("gpiPort")->value(), 4); // the port after the surfaces and their extra port
-    QSignalSpy finished(form.get(), &ConfigForm::finished);
+    QSignalSpy finished(form_.get(), &ConfigForm::Finished);
     Click("okButton");
 
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(user.errors.empty());
-    EXPECT_EQ(ReadText(dir / "BOOT.K7"), SampleBootScript("00002223"));
-    const std::string ini = ReadText(dir / "K7.INI");
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(user_.Errors.empty());
+    EXPECT_EQ(ReadText(dir_ / "BOOT.K7"), SampleBootScript("00002223"));
+    const std::string ini = ReadText(dir_ / "K7.INI");
     for (const char* line : {"GPIport=4\r\n", "nGPIs=16\r\n", "CopyToMADI=2\r\n", "SystemAccess=s3cret\r\n",
                              "nInputChannels=128\r\n", "ConsoleRole=0\r\n"})
         EXPECT_NE(ini.find(line), std::string::npos) << line;
-    EXPECT_EQ(ReadText(dir / "Surface.ini"),
+    EXPECT_EQ(ReadText(dir_ / "Surface.ini"),
               "[DeruRurodud]\r\nEnabledMask=31\r\nTopMasterTouchScreen=255\r\nBaudRate=38400\r\n");
-    ASSERT_EQ(platform.started.size(), 1u);
-    EXPECT_EQ(platform.started[0].program, dir / "K7.EXE");
-    EXPECT_EQ(platform.started[0].args, std::vector<std::string>{"B"});
+    ASSERT_EQ(platform_.Started.size(), 1u);
+    EXPECT_EQ(platform_.Started[0].Program, dir_ / "K7.EXE");
+    EXPECT_EQ(platform_.Started[0].Args, std::vector<std::string>{"B"});
 }
 
 TEST_F(ConfigWindowTest, CancelWritesNothingAndStartsWithoutBoot)
 {
-    const auto before = Snapshot(dir.path());
+    const auto before = Snapshot(dir_.Path());
     Click("rolesCancelButton"); // Cancel on the roles panel is the window's Cancel
-    EXPECT_FALSE(form->isVisible());
-    ASSERT_EQ(platform.started.size(), 1u);
-    EXPECT_TRUE(platform.started[0].args.empty());
-    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_FALSE(form_->isVisible());
+    ASSERT_EQ(platform_.Started.size(), 1u);
+    EXPECT_TRUE(platform_.Started[0].Args.empty());
+    EXPECT_EQ(Snapshot(dir_.Path()), before);
 }
 
 TEST_F(ConfigWindowTest, CancelAfterEngineEdits)
 {
-    const auto before = Snapshot(dir.path());
+    const auto before = Snapshot(dir_.Path());
     Click("editDetailsButton");
     Find<QSpinBox>("slaveCards")->setValue(5);
     Click("onBoardFx");
-    EXPECT_TRUE(utility->state().engineChanged());
+    EXPECT_TRUE(utility_->State().EngineChanged());
     Click("cancelButton");
-    ASSERT_EQ(platform.started.size(), 1u);
-    EXPECT_TRUE(platform.started[0].args.empty());
-    EXPECT_EQ(Snapshot(dir.path()), before);
+    ASSERT_EQ(platform_.Started.size(), 1u);
+    EXPECT_TRUE(platform_.Started[0].Args.empty());
+    EXPECT_EQ(Snapshot(dir_.Path()), before);
 }
 
 TEST_F(ConfigWindowTest, RolesPanelSetsTheWindowFields)
@@ -149,14 +149,14 @@ TEST_F(ConfigWindowTest, RolesPanelSetsTheWindowFields)
     EXPECT_EQ(fohMain->styleSheet().indexOf("maroon"), -1);
     // Standalone PC is this console: its own button carries the maroon caption.
     EXPECT_NE(Find<QToolButton>("thisOne7")->styleSheet().indexOf("color: maroon"), -1);
-    EXPECT_EQ(utility->state().consolesUsed(), 0x80u);
+    EXPECT_EQ(utility_->State().ConsolesUsed(), 0x80u);
 }
 
 TEST_F(ConfigWindowTest, ClickingTheSocketsFieldChoosesAFile)
 {
     Click("editDetailsButton");
     QString asked;
-    form->setFileChooser([&](const QString& title, const QString&, const QString&) -> std::optional<std::string> {
+    form_->SetFileChooser([&](const QString& title, const QString&, const QString&) -> std::optional<std::string> {
         asked = title;
         return std::string("/media/stick/LONGNAME12.skt");
     });
@@ -164,8 +164,8 @@ TEST_F(ConfigWindowTest, ClickingTheSocketsFieldChoosesAFile)
     EXPECT_EQ(asked, "Select Sockets file");
     EXPECT_EQ(Find<QLineEdit>("socketsFile")->text(), "LONGNAME12.skt");
     EXPECT_EQ(Find<QLineEdit>("socketsFile")->cursorPosition(), 0); // the name is read from its start
-    ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_EQ(user.messages[0], ShortNameWarning);
+    ASSERT_EQ(user_.Messages.size(), 1u);
+    EXPECT_EQ(user_.Messages[0], ShortNameWarning);
 }
 
 // The file-name notice is a warning, errors are errors.
@@ -173,8 +173,8 @@ TEST(ConfigMessageBoxes, EachKindOfNoticeHasItsIcon)
 {
     App();
     struct Case {
-        std::function<void(MessageBoxUser&)> show;
-        QMessageBox::Icon icon;
+        std::function<void(MessageBoxUser&)> TheShow;
+        QMessageBox::Icon Icon;
     };
     const Case cases[] = {
         {[](MessageBoxUser& u) { u.ShowWarning(ShortNameWarning); }, QMessageBox::Warning},
@@ -193,8 +193,8 @@ TEST(ConfigMessageBoxes, EachKindOfNoticeHasItsIcon)
         });
         poll.start();
         MessageBoxUser user;
-        c.show(user);
-        EXPECT_EQ(seen, c.icon);
+        c.TheShow(user);
+        EXPECT_EQ(seen, c.Icon);
     }
 }
 
@@ -215,21 +215,21 @@ TEST(DemoConsole, OkOnTheDemoFolder)
 {
     App();
     TempFolder dir;
-    const std::string command = std::string("'") + K7_DEMOCONSOLE_SCRIPT + "' '" + dir.path().string() + "' >/dev/null";
+    const std::string command = std::string("'") + K7_DEMOCONSOLE_SCRIPT + "' '" + dir.Path().string() + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string iniBefore = ReadText(dir / "K7.INI");
     const std::string surfaceBefore = ReadText(dir / "Surface.ini");
     const std::string bootBefore = ReadText(dir / "BOOT.K7");
 
-    auto inst = FindConsoleModel(dir.path());
+    auto inst = FindConsoleModel(dir.Path());
     ASSERT_TRUE(inst);
     NoPausePlatform platform;
-    ProcessSurfaceServer server(inst->folder);
+    ProcessSurfaceServer server(inst->Folder);
     RecordingUser user;
     ConfigUtility utility(*inst, "K7.EXE", platform, server, user);
     ASSERT_TRUE(utility.Start());
     ConfigForm form(utility);
-    form.setFileChooser([](const QString&, const QString&, const QString&) -> std::optional<std::string> {
+    form.SetFileChooser([](const QString&, const QString&, const QString&) -> std::optional<std::string> {
         return std::string("/media/stick/MONMIX.skt");
     });
     form.show();
@@ -245,7 +245,7 @@ TEST(DemoConsole, OkOnTheDemoFolder)
         if (auto* box = qobject_cast<QSpinBox*>(find(name))) box->setValue(value);
     };
 
-    ASSERT_TRUE(form.rolesPanel()->isVisible());
+    ASSERT_TRUE(form.RolesPanel()->isVisible());
     click("present5"); // the MON mirror joins the rig and becomes this console: FOH.skt turns into MON.skt, ID 23
     click("thisOne5");
     click("editDetailsButton");
@@ -258,8 +258,8 @@ TEST(DemoConsole, OkOnTheDemoFolder)
     click("opticalPort2");
     click("socketsFile");
     click("okButton");
-    EXPECT_TRUE(user.errors.empty());
-    EXPECT_TRUE(user.messages.empty());
+    EXPECT_TRUE(user.Errors.empty());
+    EXPECT_TRUE(user.Messages.empty());
 
     auto replaced = [](std::string text, const std::vector<std::pair<std::string, std::string>>& changes) {
         for (const auto& [from, to] : changes) {

@@ -11,11 +11,11 @@ TEST(ConsoleModels, SavedBootCopyIsRenamedAndTaken)
     TempFolder dir;
     WriteText(dir / "K7.EXE", "program");
     WriteText(dir / "BOOTSAVE.K7", "saved script\r\n");
-    const auto inst = FindConsoleModel(dir.path());
+    const auto inst = FindConsoleModel(dir.Path());
     ASSERT_TRUE(inst);
-    EXPECT_EQ(inst->row, 5);
-    EXPECT_EQ(inst->modelName, "K7 Arena");
-    EXPECT_EQ(inst->bootPath, dir / "BOOT.K7");
+    EXPECT_EQ(inst->Row, 5);
+    EXPECT_EQ(inst->ModelName, "K7 Arena");
+    EXPECT_EQ(inst->BootPath, dir / "BOOT.K7");
     EXPECT_EQ(ReadText(dir / "BOOT.K7"), "saved script\r\n");
     EXPECT_FALSE(fs::exists(dir / "BOOTSAVE.K7"));
     EXPECT_EQ(SavedCopyName("BOOT.MVC"), "BOOTSAVE.MVC");
@@ -26,21 +26,21 @@ TEST(ConsoleModels, RowNineSharesRowEightFiles)
     TempFolder dir;
     WriteText(dir / "RL88B.EXE", "");
     WriteText(dir / "BOOT.RL8", "");
-    const auto inst = FindConsoleModel(dir.path());
+    const auto inst = FindConsoleModel(dir.Path());
     ASSERT_TRUE(inst);
-    EXPECT_EQ(inst->row, 9);
-    EXPECT_EQ(inst->modelName, "RL-88B");
-    EXPECT_EQ(inst->configPath, dir / "RL88.INI");
-    EXPECT_EQ(inst->section, "RL88");
-    EXPECT_FALSE(inst->alternativeAnchor);
+    EXPECT_EQ(inst->Row, 9);
+    EXPECT_EQ(inst->ModelName, "RL-88B");
+    EXPECT_EQ(inst->ConfigPath, dir / "RL88.INI");
+    EXPECT_EQ(inst->Section, "RL88");
+    EXPECT_FALSE(inst->AlternativeAnchor);
 }
 
 TEST(ConsoleModels, RecognitionTable)
 {
     struct Case {
-        std::vector<std::string> files;
-        int row; // 0: none
-        bool alternativeAnchor;
+        std::vector<std::string> Files;
+        int Row; // 0: none
+        bool AlternativeAnchor;
     };
     const Case cases[] = {
         {{}, 0, false},
@@ -54,14 +54,14 @@ TEST(ConsoleModels, RecognitionTable)
     };
     for (const Case& c : cases) {
         TempFolder dir;
-        for (const auto& f : c.files) WriteText(dir / f, "");
-        const auto inst = FindConsoleModel(dir.path());
-        SCOPED_TRACE(c.files.empty() ? std::string("(empty)") : c.files.front());
-        ASSERT_EQ(inst.has_value(), c.row != 0);
+        for (const auto& f : c.Files) WriteText(dir / f, "");
+        const auto inst = FindConsoleModel(dir.Path());
+        SCOPED_TRACE(c.Files.empty() ? std::string("(empty)") : c.Files.front());
+        ASSERT_EQ(inst.has_value(), c.Row != 0);
         if (!inst) continue;
-        EXPECT_EQ(inst->row, c.row);
-        EXPECT_EQ(inst->alternativeAnchor, c.alternativeAnchor);
-        EXPECT_TRUE(fs::exists(inst->bootPath));
+        EXPECT_EQ(inst->Row, c.Row);
+        EXPECT_EQ(inst->AlternativeAnchor, c.AlternativeAnchor);
+        EXPECT_TRUE(fs::exists(inst->BootPath));
     }
 }
 
@@ -72,9 +72,9 @@ TEST(ConsoleModels, ExistingFilesAreFoundInAnyCase)
     WriteText(dir / "boot.k7", "");
     WriteText(dir / "k7.ini", "");
     WriteText(dir / "surface.ini", "");
-    const auto inst = FindConsoleModel(dir.path());
+    const auto inst = FindConsoleModel(dir.Path());
     ASSERT_TRUE(inst);
-    EXPECT_EQ(inst->configPath, dir / "k7.ini");
-    EXPECT_EQ(inst->bootPath, dir / "boot.k7");
-    EXPECT_EQ(inst->surfacePath, dir / "surface.ini");
+    EXPECT_EQ(inst->ConfigPath, dir / "k7.ini");
+    EXPECT_EQ(inst->BootPath, dir / "boot.k7");
+    EXPECT_EQ(inst->SurfacePath, dir / "surface.ini");
 }

@@ -17,7 +17,7 @@ ConfigState EmptyRig()
 {
     ConfigState s(5);
     s.TogglePresent(0, false); // the default rig is FOH Main alone
-    EXPECT_EQ(s.consolesUsed(), 0u);
+    EXPECT_EQ(s.ConsolesUsed(), 0u);
     return s;
 }
 
@@ -27,26 +27,26 @@ TEST(ConsoleRoles, FohMainThenMirrorThenFohMainUp)
 {
     ConfigState s = EmptyRig();
     s.TogglePresent(0, true);
-    EXPECT_EQ(s.consoleRole(), 0);
+    EXPECT_EQ(s.ConsoleRole(), 0);
     EXPECT_TRUE(s.CaptionMaroon(0));
-    EXPECT_TRUE(s.audioEngine);
-    EXPECT_TRUE(s.timecode);
-    EXPECT_TRUE(s.deruRurodud);
-    EXPECT_EQ(s.opticalId(), 20);
-    EXPECT_TRUE(s.netMaster());
-    EXPECT_FALSE(s.connect);
+    EXPECT_TRUE(s.AudioEngine);
+    EXPECT_TRUE(s.Timecode);
+    EXPECT_TRUE(s.DeruRurodud);
+    EXPECT_EQ(s.OpticalId(), 20);
+    EXPECT_TRUE(s.NetMaster());
+    EXPECT_FALSE(s.Connect);
 
     ASSERT_TRUE(s.PresentEnabled(1));
     s.TogglePresent(1, true);
-    EXPECT_EQ(s.consoleRole(), 0);
-    EXPECT_TRUE(s.connect);
+    EXPECT_EQ(s.ConsoleRole(), 0);
+    EXPECT_TRUE(s.Connect);
     EXPECT_TRUE(s.ThisOneEnabled(1));
     EXPECT_TRUE(s.ThisOneDown(0));
 
     s.TogglePresent(2, true);
     s.TogglePresent(3, true);
     s.TogglePresent(0, false);
-    EXPECT_EQ(s.consolesUsed() & FohGroupMask, 0u);
+    EXPECT_EQ(s.ConsolesUsed() & FohGroupMask, 0u);
     EXPECT_FALSE(s.CaptionMaroon(0));
     EXPECT_FALSE(s.ThisOneDown(0)); // follows its present button up
     EXPECT_FALSE(s.PresentEnabled(1));
@@ -57,13 +57,13 @@ TEST(ConsoleRoles, MirrorAndRedundantEngineExcludeEachOther)
     ConfigState s(5); // FOH Main present
     s.TogglePresent(1, true);
     s.TogglePresent(9, true);
-    EXPECT_EQ(s.consolesUsed(), Roles({0, 9}));
+    EXPECT_EQ(s.ConsolesUsed(), Roles({0, 9}));
     s.TogglePresent(4, true);
     s.TogglePresent(5, true);
     s.TogglePresent(10, true);
-    EXPECT_EQ(s.consolesUsed(), Roles({0, 9, 4, 10}));
+    EXPECT_EQ(s.ConsolesUsed(), Roles({0, 9, 4, 10}));
     s.TogglePresent(5, true);
-    EXPECT_EQ(s.consolesUsed(), Roles({0, 9, 4, 5}));
+    EXPECT_EQ(s.ConsolesUsed(), Roles({0, 9, 4, 5}));
 }
 
 TEST(ConsoleRoles, StandaloneLeavesOnlyItself)
@@ -72,27 +72,27 @@ TEST(ConsoleRoles, StandaloneLeavesOnlyItself)
     s.TogglePresent(4, true);
     s.PressThisOne(4);
     s.PressThisOne(StandaloneRole);
-    EXPECT_EQ(s.consolesUsed(), Roles({7}));
-    EXPECT_EQ(s.consoleRole(), 7);
-    EXPECT_FALSE(s.audioEngine);
-    EXPECT_FALSE(s.timecode);
-    EXPECT_FALSE(s.deruRurodud);
-    EXPECT_TRUE(s.netMaster());
-    EXPECT_EQ(s.opticalId(), 20); // ID 0 shows as the field's minimum
-    EXPECT_FALSE(s.connect);
+    EXPECT_EQ(s.ConsolesUsed(), Roles({7}));
+    EXPECT_EQ(s.ConsoleRole(), 7);
+    EXPECT_FALSE(s.AudioEngine);
+    EXPECT_FALSE(s.Timecode);
+    EXPECT_FALSE(s.DeruRurodud);
+    EXPECT_TRUE(s.NetMaster());
+    EXPECT_EQ(s.OpticalId(), 20); // ID 0 shows as the field's minimum
+    EXPECT_FALSE(s.Connect);
     // Any other console pressed ends the standalone rig.
     s.TogglePresent(0, true);
-    EXPECT_EQ(s.consolesUsed(), Roles({0}));
-    EXPECT_EQ(s.consoleRole(), 0);
+    EXPECT_EQ(s.ConsolesUsed(), Roles({0}));
+    EXPECT_EQ(s.ConsoleRole(), 0);
 }
 
 TEST(ConsoleRoles, ApplyingARoleSetsTheFields)
 {
     struct Case {
-        int role;
-        bool engine, deru;
-        int id;
-        bool master, connect;
+        int Role;
+        bool Engine, Deru;
+        int Id;
+        bool Master, Connect;
     };
     const Case cases[] = {
         {1, true, true, 21, false, true},   {2, false, false, 21, false, true},
@@ -104,16 +104,16 @@ TEST(ConsoleRoles, ApplyingARoleSetsTheFields)
     for (const Case& c : cases) {
         ConfigState s(5);
         s.TogglePresent(4, true);
-        s.PressThisOne(c.role);
-        EXPECT_EQ(s.consoleRole(), c.role);
-        EXPECT_TRUE(s.CaptionMaroon(c.role));
+        s.PressThisOne(c.Role);
+        EXPECT_EQ(s.ConsoleRole(), c.Role);
+        EXPECT_TRUE(s.CaptionMaroon(c.Role));
         EXPECT_FALSE(s.CaptionMaroon(0));
-        EXPECT_EQ(s.audioEngine, c.engine) << c.role;
-        EXPECT_EQ(s.timecode, c.engine) << c.role;
-        EXPECT_EQ(s.deruRurodud, c.deru) << c.role;
-        EXPECT_EQ(s.opticalId(), c.id) << c.role;
-        EXPECT_EQ(s.netMaster(), c.master) << c.role;
-        EXPECT_EQ(s.connect, c.connect) << c.role;
+        EXPECT_EQ(s.AudioEngine, c.Engine) << c.Role;
+        EXPECT_EQ(s.Timecode, c.Engine) << c.Role;
+        EXPECT_EQ(s.DeruRurodud, c.Deru) << c.Role;
+        EXPECT_EQ(s.OpticalId(), c.Id) << c.Role;
+        EXPECT_EQ(s.NetMaster(), c.Master) << c.Role;
+        EXPECT_EQ(s.Connect, c.Connect) << c.Role;
     }
 }
 
@@ -123,13 +123,13 @@ TEST(ConsoleRoles, SocketsFileFollowsTheSide)
     s.SetOpticalId(22);
     s.SetSocketsFile("mon.SKT");
     s.PressThisOne(1);
-    EXPECT_EQ(s.socketsFile(), "FOH.skt");
+    EXPECT_EQ(s.SocketsFile(), "FOH.skt");
     s.TogglePresent(4, true);
     s.PressThisOne(5);
-    EXPECT_EQ(s.socketsFile(), "MON.skt");
+    EXPECT_EQ(s.SocketsFile(), "MON.skt");
     s.SetSocketsFile("show.skt");
     s.PressThisOne(0);
-    EXPECT_EQ(s.socketsFile(), "show.skt");
+    EXPECT_EQ(s.SocketsFile(), "show.skt");
 }
 
 TEST(ConsoleRoles, EnablingAndSurfaceGroup)
@@ -145,9 +145,9 @@ TEST(ConsoleRoles, EnablingAndSurfaceGroup)
     EXPECT_TRUE(s.ThisOneEnabled(0));
 
     s.PressThisOne(0);
-    EXPECT_FALSE(s.roleGroupMoved()); // not set -> 0: both outside the remote-control group
+    EXPECT_FALSE(s.RoleGroupMoved()); // not set -> 0: both outside the remote-control group
     s.PressThisOne(3);
-    EXPECT_TRUE(s.roleGroupMoved());
+    EXPECT_TRUE(s.RoleGroupMoved());
     EXPECT_TRUE(s.ThisOneDown(3));
     EXPECT_FALSE(s.ThisOneDown(0));
 }

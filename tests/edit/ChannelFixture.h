@@ -21,26 +21,26 @@ inline const std::vector<ChannelId> OutputChannels{MakeChannelId(2, 1), MakeChan
 inline ChannelId Input(int n) { return MakeChannelId(1, static_cast<uint8_t>(n)); }
 
 struct ChannelFixture {
-    Show show;
-    ViewRecorder views;
-    ScriptedUser user;
-    RecordingLink link;
-    EditContext ctx{show, views, user, link};
+    Show TheShow;
+    ViewRecorder Views;
+    ScriptedUser User;
+    RecordingLink Link;
+    EditContext Ctx{TheShow, Views, User, Link};
 
     // One cue per entry of `cg1`: CG1's title in that cue, none = no CG1 record.
     // CG2 is titled "Two" and CG3 "Three" in every cue.
     explicit ChannelFixture(std::vector<std::optional<std::string>> cg1 = {"A", "A", "A"})
     {
-        for (int n = 1; n <= 10; ++n) AddChannel(show, 1, static_cast<uint8_t>(n), "In" + std::to_string(n), 1);
+        for (int n = 1; n <= 10; ++n) AddChannel(TheShow, 1, static_cast<uint8_t>(n), "In" + std::to_string(n), 1);
         // Sets: In1 and In4 in set 1 (index 0), In2 in set 2; In4 listed first
         // so that members come out by ChannelId, not by list order.
-        std::swap(FindGroup(show.Console, 1)->Entries[0], FindGroup(show.Console, 1)->Entries[3]);
+        std::swap(FindGroup(TheShow.Console, 1)->Entries[0], FindGroup(TheShow.Console, 1)->Entries[3]);
         InputEntry(1).Record.SetSets(1);
         InputEntry(4).Record.SetSets(1);
         InputEntry(2).Record.SetSets(2);
-        for (ChannelId id : OutputChannels) AddChannel(show, ChannelType(id), ChannelNumber(id), "Out", 2);
-        show.BankNames.SetName(0, "Leads");
-        show.ChannelSets.SetName(1, "Singers");
+        for (ChannelId id : OutputChannels) AddChannel(TheShow, ChannelType(id), ChannelNumber(id), "Out", 2);
+        TheShow.BankNames.SetName(0, "Leads");
+        TheShow.ChannelSets.SetName(1, "Singers");
 
         std::vector<ParameterKey> keys;
         for (int n = 1; n <= 10; ++n) {
@@ -51,10 +51,10 @@ struct ChannelFixture {
         for (ChannelId id : OutputChannels) keys.push_back(MuteKey(id));
         std::sort(keys.begin(), keys.end(),
                   [](ParameterKey a, ParameterKey b) { return static_cast<int32_t>(a) < static_cast<int32_t>(b); });
-        const int map = AddCueMap(show, keys);
-        SetLiveSnapshot(show, map, 1);
+        const int map = AddCueMap(TheShow, keys);
+        SetLiveSnapshot(TheShow, map, 1);
         for (size_t i = 0; i < cg1.size(); ++i) {
-            CueRecord& cue = AddCue(show, static_cast<int32_t>(100 * (i + 1)), "Cue" + std::to_string(i), map, 1);
+            CueRecord& cue = AddCue(TheShow, static_cast<int32_t>(100 * (i + 1)), "Cue" + std::to_string(i), map, 1);
             for (int n = 1; n <= 10; ++n) {
                 auto rec = CueChannelRecord::ForChannel(Input(n));
                 rec.SetName("In" + std::to_string(n));
@@ -69,18 +69,18 @@ struct ChannelFixture {
             }
         }
         // Aliases of In2: its current-name alias and "Vox", which stores a fader and an EQ value.
-        const int aliasMap = AddPresetMap(show, {MakeKey(0, 3, 1), MakeKey(0, 4, 3)}, true);
-        AddPresetEntry(show, 0, "In2", aliasMap, {11, 12}, &InputEntry(2));
-        Preset& vox = AddPresetEntry(show, 0, "Vox", aliasMap, {77, 88}, &InputEntry(2));
+        const int aliasMap = AddPresetMap(TheShow, {MakeKey(0, 3, 1), MakeKey(0, 4, 3)}, true);
+        AddPresetEntry(TheShow, 0, "In2", aliasMap, {11, 12}, &InputEntry(2));
+        Preset& vox = AddPresetEntry(TheShow, 0, "Vox", aliasMap, {77, 88}, &InputEntry(2));
         vox.Record.SetAttribute(AttrFirst, 5);
         vox.Record.SetAttribute(AttrFourth, -6);
         vox.Record.SetAttr254(9);
-        SortPresets(*PresetLibrary(show, 0));
-        BuildKeyLists(show);
+        SortPresets(*PresetLibrary(TheShow, 0));
+        BuildKeyLists(TheShow);
     }
 
-    ChannelEntry& InputEntry(int number) { return *InputChannel(show, number); }
-    tPresets& Aliases() { return *PresetLibrary(show, 0); }
+    ChannelEntry& InputEntry(int number) { return *InputChannel(TheShow, number); }
+    tPresets& Aliases() { return *PresetLibrary(TheShow, 0); }
     int AliasIndex(const std::string& displayName)
     {
         for (int i = 0; i < Aliases().Count(); ++i)
@@ -93,17 +93,17 @@ struct ChannelFixture {
         for (const auto& p : Aliases().Items) out.push_back(p->Name);
         return out;
     }
-    CueChannelRecord& Group(int cue, int g) { return *ControlGroupRecord(show, cue, g); }
+    CueChannelRecord& Group(int cue, int g) { return *ControlGroupRecord(TheShow, cue, g); }
     CueChannelRecord& Channel(int cue, ChannelId id)
     {
-        return *FindCueChannelRecord(GetCue(show, cue)->Channels, ChannelType(id), ChannelNumber(id));
+        return *FindCueChannelRecord(GetCue(TheShow, cue)->Channels, ChannelType(id), ChannelNumber(id));
     }
     // CG g's title in every cue (a cue without the group shows "-").
     std::vector<std::string> Titles(int g)
     {
         std::vector<std::string> out;
-        for (int i = 0; i < show.Snapshots.Count(); ++i) {
-            const CueChannelRecord* r = ControlGroupRecord(show, i, g);
+        for (int i = 0; i < TheShow.Snapshots.Count(); ++i) {
+            const CueChannelRecord* r = ControlGroupRecord(TheShow, i, g);
             out.push_back(r ? r->Name() : "-");
         }
         return out;
@@ -112,42 +112,42 @@ struct ChannelFixture {
     std::vector<uint32_t> Masks(ChannelId id)
     {
         std::vector<uint32_t> out;
-        for (int i = 0; i < show.Snapshots.Count(); ++i) out.push_back(Channel(i, id).ControlGroups());
+        for (int i = 0; i < TheShow.Snapshots.Count(); ++i) out.push_back(Channel(i, id).ControlGroups());
         return out;
     }
     // Makes channel `id` a member of the groups in `mask` in every cue.
     void SetMasks(ChannelId id, uint32_t mask)
     {
-        for (int i = 0; i < show.Snapshots.Count(); ++i) Channel(i, id).SetControlGroups(mask);
+        for (int i = 0; i < TheShow.Snapshots.Count(); ++i) Channel(i, id).SetControlGroups(mask);
     }
-    int Muted(int cue, ChannelId id) { return StoredValue(show, cue, MuteKey(id)); }
+    int Muted(int cue, ChannelId id) { return StoredValue(TheShow, cue, MuteKey(id)); }
     // The kinds of the messages sent, with the cue or index each went to.
     std::vector<std::string> Sent()
     {
         std::vector<std::string> out;
-        for (const SentMessage& m : link.sent) {
-            switch (m.kind) {
+        for (const SentMessage& m : Link.Sent) {
+            switch (m.Kind) {
             case SentMessage::Kind::CueChannelEntry:
-                out.push_back("Entry(" + std::to_string(m.index) + "," + Id(static_cast<ChannelId>(m.value)) + ")");
+                out.push_back("Entry(" + std::to_string(m.Index) + "," + Id(static_cast<ChannelId>(m.Value)) + ")");
                 break;
             case SentMessage::Kind::CueChannelFlag:
-                out.push_back("Flag(" + std::to_string(m.index) + "," + Key(static_cast<ParameterKey>(m.param)) + "=" +
-                              std::to_string(m.value) + ")");
+                out.push_back("Flag(" + std::to_string(m.Index) + "," + Key(static_cast<ParameterKey>(m.Param)) + "=" +
+                              std::to_string(m.Value) + ")");
                 break;
             case SentMessage::Kind::CueValue:
-                out.push_back("Value(" + std::to_string(m.param) + "," + std::to_string(m.index) + "," +
-                              std::to_string(m.value) + ")");
+                out.push_back("Value(" + std::to_string(m.Param) + "," + std::to_string(m.Index) + "," +
+                              std::to_string(m.Value) + ")");
                 break;
             case SentMessage::Kind::CueText:
-                out.push_back("Text(" + std::to_string(m.code) + "," + std::to_string(m.param) + "," +
-                              std::to_string(m.index) + "," + m.text + ")");
+                out.push_back("Text(" + std::to_string(m.Code) + "," + std::to_string(m.Param) + "," +
+                              std::to_string(m.Index) + "," + m.Text + ")");
                 break;
             case SentMessage::Kind::PresetChange:
-                out.push_back("Preset(" + std::to_string(m.param) + "," + std::to_string(m.code) + "," +
-                              std::to_string(m.index) + "," + Id(static_cast<ChannelId>(m.value)) + ")");
+                out.push_back("Preset(" + std::to_string(m.Param) + "," + std::to_string(m.Code) + "," +
+                              std::to_string(m.Index) + "," + Id(static_cast<ChannelId>(m.Value)) + ")");
                 break;
             case SentMessage::Kind::ChannelName:
-                out.push_back("Name(" + Id(static_cast<ChannelId>(m.value)) + "," + m.text + ")");
+                out.push_back("Name(" + Id(static_cast<ChannelId>(m.Value)) + "," + m.Text + ")");
                 break;
             default: out.push_back("?");
             }

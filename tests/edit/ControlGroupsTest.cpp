@@ -17,11 +17,11 @@ using OptTitles = std::vector<std::optional<std::string>>;
 TEST(ControlGroupRipple, ReachesTheCuesThatCarryTheStartingTitle)
 {
     struct Case {
-        const char* what;
-        OptTitles titles;
-        int cue;
-        int last;
-        Titles after;
+        const char* What;
+        OptTitles Before;
+        int Cue;
+        int Last;
+        Titles After;
     };
     const Case cases[] = {
         {"ends at another title", {"A", "A", "A", "B", "A"}, 0, 2, {"New", "New", "New", "B", "A"}},
@@ -32,10 +32,10 @@ TEST(ControlGroupRipple, ReachesTheCuesThatCarryTheStartingTitle)
         {"an empty title ripples like any other", {"", "", "A"}, 0, 1, {"New", "New", "A"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ChannelFixture f(c.titles);
-        EXPECT_EQ(SetControlGroupTitle(f.ctx, c.cue, 1, "New"), c.last);
-        EXPECT_EQ(f.Titles(1), c.after);
+        SCOPED_TRACE(c.What);
+        ChannelFixture f(c.Before);
+        EXPECT_EQ(SetControlGroupTitle(f.Ctx, c.Cue, 1, "New"), c.Last);
+        EXPECT_EQ(f.Titles(1), c.After);
     }
 }
 
@@ -46,35 +46,35 @@ TEST(SetControlGroupTitle, MarksTheTypedCueBlueAndTheRippleGreen)
     titles[10] = "Other";
     ChannelFixture f(titles);
     f.Group(6, 1).SetFlags(CGEditedHere); // an edit inside the ripple is carried over
-    f.link.mirroring = true;
-    EXPECT_EQ(SetControlGroupTitle(f.ctx, 5, 1, "Brass"), 9);
+    f.Link.MirroringOn = true;
+    EXPECT_EQ(SetControlGroupTitle(f.Ctx, 5, 1, "Brass"), 9);
 
     std::vector<int> states;
-    for (int i = 0; i < 11; ++i) states.push_back(ControlGroupState(f.show, i, 1));
+    for (int i = 0; i < 11; ++i) states.push_back(ControlGroupState(f.TheShow, i, 1));
     EXPECT_EQ(states, (std::vector<int>{0, 1, 1, 1, 1, 2, 1, 1, 1, 1, 0}));
     EXPECT_EQ(f.Titles(1)[9], "Brass");
     EXPECT_EQ(f.Titles(1)[10], "Other");
     // The following cues are sent first, then the typed one.
     EXPECT_EQ(f.Sent(), (Titles{"Entry(6,CG1)", "Entry(7,CG1)", "Entry(8,CG1)", "Entry(9,CG1)", "Entry(5,CG1)"}));
-    EXPECT_TRUE(f.views.modified);
+    EXPECT_TRUE(f.Views.Modified);
 }
 
 TEST(SetControlGroupTitle, SameTitleChangesNothingAndLongTitlesAreCut)
 {
     ChannelFixture f({"A", "A"});
-    f.link.mirroring = true;
-    EXPECT_EQ(SetControlGroupTitle(f.ctx, 0, 1, "A"), -1);
-    EXPECT_EQ(SetControlGroupTitle(f.ctx, 0, 9, "X"), -1); // no such group in the cue
+    f.Link.MirroringOn = true;
+    EXPECT_EQ(SetControlGroupTitle(f.Ctx, 0, 1, "A"), -1);
+    EXPECT_EQ(SetControlGroupTitle(f.Ctx, 0, 9, "X"), -1); // no such group in the cue
     EXPECT_EQ(f.Group(0, 1).Flags(), 0);
-    EXPECT_TRUE(f.link.sent.empty());
-    EXPECT_FALSE(f.views.modified);
+    EXPECT_TRUE(f.Link.Sent.empty());
+    EXPECT_FALSE(f.Views.Modified);
 
-    SetControlGroupTitle(f.ctx, 0, 1, "A title of twenty ch");
+    SetControlGroupTitle(f.Ctx, 0, 1, "A title of twenty ch");
     EXPECT_EQ(f.Titles(1), (Titles{"A title of twen", "A title of twen"}));
     // Typing the same long text again is the same title.
-    f.link.sent.clear();
-    EXPECT_EQ(SetControlGroupTitle(f.ctx, 0, 1, "A title of twenty ch"), -1);
-    EXPECT_TRUE(f.link.sent.empty());
+    f.Link.Sent.clear();
+    EXPECT_EQ(SetControlGroupTitle(f.Ctx, 0, 1, "A title of twenty ch"), -1);
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(ClearControlGroup, EmptiesTitlesAndMembersThroughTheRippleAndMutesLeavers)
@@ -83,7 +83,7 @@ TEST(ClearControlGroup, EmptiesTitlesAndMembersThroughTheRippleAndMutesLeavers)
     f.SetMasks(Input(3), 0b001); // only in CG1: muted when it leaves
     f.SetMasks(Input(5), 0b011); // also in CG2: stays unmuted
     f.Group(0, 1).SetFlags(CGEditedHere | CGToggled);
-    EXPECT_EQ(ClearControlGroup(f.ctx, 0, 1), 1);
+    EXPECT_EQ(ClearControlGroup(f.Ctx, 0, 1), 1);
     EXPECT_EQ(f.Titles(1), (Titles{"", "", "B"}));
     EXPECT_EQ(f.Masks(Input(3)), (Masks{0, 0, 1}));
     EXPECT_EQ(f.Masks(Input(5)), (Masks{2, 2, 3}));
@@ -97,8 +97,8 @@ TEST(ClearControlGroup, EmptiesTitlesAndMembersThroughTheRippleAndMutesLeavers)
 TEST(AutoMute, UsesTheMuteSwitchOfEachChannelTypeAndOnlyWhileAutoMutingIsOn)
 {
     struct Case {
-        ChannelId id;
-        uint8_t section;
+        ChannelId Id;
+        uint8_t Section;
     };
     const Case cases[] = {{Input(1), 3},
                           {MakeChannelId(2, 1), 3},
@@ -106,23 +106,23 @@ TEST(AutoMute, UsesTheMuteSwitchOfEachChannelTypeAndOnlyWhileAutoMutingIsOn)
                           {MakeChannelId(4, 1), 12},
                           {MakeChannelId(5, 1), 13}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(ChannelFixture::Id(c.id));
+        SCOPED_TRACE(ChannelFixture::Id(c.Id));
         ChannelFixture f({"A"});
-        f.link.mirroring = true;
-        const ParameterKey key = MakeKey(c.id, c.section, 2);
-        AssignChannelToGroup(f.ctx, 0, c.id, 2, false); // joins its first group: unmuted
-        SetCueValue(f.show, 0, key, 77);
-        AssignChannelToGroup(f.ctx, 0, c.id, 2, true); // leaves its last group: muted
-        EXPECT_EQ(StoredValue(f.show, 0, key), 255);
+        f.Link.MirroringOn = true;
+        const ParameterKey key = MakeKey(c.Id, c.Section, 2);
+        AssignChannelToGroup(f.Ctx, 0, c.Id, 2, false); // joins its first group: unmuted
+        SetCueValue(f.TheShow, 0, key, 77);
+        AssignChannelToGroup(f.Ctx, 0, c.Id, 2, true); // leaves its last group: muted
+        EXPECT_EQ(StoredValue(f.TheShow, 0, key), 255);
         const std::string flag = "Flag(0," + ChannelFixture::Key(key);
-        EXPECT_EQ(f.Sent(), (Titles{flag + "=0)", "Entry(0," + ChannelFixture::Id(c.id) + ")", flag + "=255)",
-                                    "Entry(0," + ChannelFixture::Id(c.id) + ")"}));
+        EXPECT_EQ(f.Sent(), (Titles{flag + "=0)", "Entry(0," + ChannelFixture::Id(c.Id) + ")", flag + "=255)",
+                                    "Entry(0," + ChannelFixture::Id(c.Id) + ")"}));
 
-        f.show.AutoMuting = false;
-        f.link.sent.clear();
-        AssignChannelToGroup(f.ctx, 0, c.id, 2, false);
-        AssignChannelToGroup(f.ctx, 0, c.id, 2, true);
-        EXPECT_EQ(StoredValue(f.show, 0, key), 255);
+        f.TheShow.AutoMuting = false;
+        f.Link.Sent.clear();
+        AssignChannelToGroup(f.Ctx, 0, c.Id, 2, false);
+        AssignChannelToGroup(f.Ctx, 0, c.Id, 2, true);
+        EXPECT_EQ(StoredValue(f.TheShow, 0, key), 255);
         EXPECT_EQ(f.Sent().size(), 2u); // the records only
     }
 }
@@ -132,17 +132,17 @@ TEST(AssignChannelToGroup, WarnsAboutEveryGroupTheChannelIsInAndAssignsAllTheSam
     ChannelFixture f({"A", "A"});
     f.Channel(1, Input(4)).SetControlGroups(0b101);
     f.Channel(1, Input(4)).SetName("Vox 4");
-    AssignChannelToGroup(f.ctx, 1, Input(4), 2, false);
+    AssignChannelToGroup(f.Ctx, 1, Input(4), 2, false);
     EXPECT_EQ(f.Channel(1, Input(4)).ControlGroups(), 0b111u);
     // Assigning it to a group it is in warns too, listing that group.
-    AssignChannelToGroup(f.ctx, 0, Input(6), 2, false);
-    AssignChannelToGroup(f.ctx, 0, Input(6), 2, false);
-    EXPECT_THAT(f.user.messages, ElementsAre("Warning: Channel 4 - Vox 4 is already assigned to CG 1, 3 in cue 2.00",
+    AssignChannelToGroup(f.Ctx, 0, Input(6), 2, false);
+    AssignChannelToGroup(f.Ctx, 0, Input(6), 2, false);
+    EXPECT_THAT(f.User.Messages, ElementsAre("Warning: Channel 4 - Vox 4 is already assigned to CG 1, 3 in cue 2.00",
                                              "Warning: Channel 6 - In6 is already assigned to CG 2 in cue 1.00"));
     // A cue without the channel's record: nothing happens.
-    f.link.mirroring = true;
-    AssignChannelToGroup(f.ctx, 0, Input(11), 2, false);
-    EXPECT_TRUE(f.link.sent.empty());
+    f.Link.MirroringOn = true;
+    AssignChannelToGroup(f.Ctx, 0, Input(11), 2, false);
+    EXPECT_TRUE(f.Link.Sent.empty());
     EXPECT_EQ(GroupList(0x80000001u), "1, 32");
 }
 
@@ -152,28 +152,28 @@ TEST(AssignChannel, PlainClickReplacesMembersAndTitlesTheRippleWithTheChannelsNa
     f.SetMasks(Input(3), 0b001);
     f.Channel(0, Input(5)).SetName("Lead");
     f.Channel(1, Input(5)).SetName("Other name");
-    EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, false, NoAlias, 5), 2);
+    EXPECT_EQ(AssignChannel(f.Ctx, 0, 1, 1, false, NoAlias, 5), 2);
     EXPECT_EQ(f.Titles(1), (Titles{"Lead", "Lead", "Lead", "B"}));
     EXPECT_EQ(f.Masks(Input(5)), (Masks{1, 1, 1, 0}));
     EXPECT_EQ(f.Masks(Input(3)), (Masks{0, 0, 0, 1}));
     EXPECT_EQ(f.Muted(1, Input(3)), 255);
     EXPECT_EQ(f.Muted(1, Input(5)), 0);
     EXPECT_EQ(f.Group(0, 1).Flags(), 0); // a plain click is not a hand edit
-    EXPECT_TRUE(f.user.messages.empty());
+    EXPECT_TRUE(f.User.Messages.empty());
 }
 
 TEST(AssignChannel, ToggleAddsOrRemovesOneMemberKeepsTheTitleAndMarksTheCue)
 {
     ChannelFixture f({"A", "A"});
     f.SetMasks(Input(3), 0b001);
-    EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, true, NoAlias, 5), 1);
+    EXPECT_EQ(AssignChannel(f.Ctx, 0, 1, 1, true, NoAlias, 5), 1);
     EXPECT_EQ(f.Masks(Input(5)), (Masks{1, 1}));
     EXPECT_EQ(f.Masks(Input(3)), (Masks{1, 1}));
     EXPECT_EQ(f.Titles(1), (Titles{"A", "A"}));
     EXPECT_EQ(f.Group(0, 1).Flags(), CGEditedHere | CGToggled);
     EXPECT_EQ(f.Group(1, 1).Flags(), 0);
 
-    AssignChannel(f.ctx, 0, 1, 1, true, NoAlias, 3);
+    AssignChannel(f.Ctx, 0, 1, 1, true, NoAlias, 3);
     EXPECT_EQ(f.Masks(Input(3)), (Masks{0, 0}));
     EXPECT_EQ(f.Muted(0, Input(3)), 255);
 }
@@ -181,18 +181,18 @@ TEST(AssignChannel, ToggleAddsOrRemovesOneMemberKeepsTheTitleAndMarksTheCue)
 TEST(AssignChannel, AliasIsAppliedThroughTheRipple)
 {
     ChannelFixture f({"A", "A"});
-    f.link.mirroring = true;
+    f.Link.MirroringOn = true;
     const int vox = f.AliasIndex("02 - Vox");
     ASSERT_GE(vox, 0);
-    EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, false, vox, 2), 1);
+    EXPECT_EQ(AssignChannel(f.Ctx, 0, 1, 1, false, vox, 2), 1);
     for (int cue : {0, 1}) {
         const CueChannelRecord& r = f.Channel(cue, Input(2));
         EXPECT_EQ(r.Name(), "Vox");
         EXPECT_EQ(r.Attribute(AttrFirst), 5);
         EXPECT_EQ(r.Attribute(AttrFourth), -6);
         EXPECT_EQ(r.Attr254(), 9);
-        EXPECT_EQ(StoredValue(f.show, cue, MakeKey(Input(2), 3, 1)), 77);
-        EXPECT_EQ(StoredValue(f.show, cue, MakeKey(Input(2), 4, 3)), 88);
+        EXPECT_EQ(StoredValue(f.TheShow, cue, MakeKey(Input(2), 3, 1)), 77);
+        EXPECT_EQ(StoredValue(f.TheShow, cue, MakeKey(Input(2), 4, 3)), 88);
     }
     EXPECT_EQ(f.Titles(1), (Titles{"Vox", "Vox"}));
     const Titles sent = f.Sent();
@@ -209,8 +209,8 @@ TEST(AssignChannel, AliasConflictStopsTheRippleWithAWarningBox)
     f.Channel(2, Input(2)).SetName("Other");
     f.Channel(2, Input(2)).SetControlGroups(0b101);
     const int vox = f.AliasIndex("02 - Vox");
-    EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, false, vox, 2), 2);
-    EXPECT_THAT(f.user.warnings,
+    EXPECT_EQ(AssignChannel(f.Ctx, 0, 1, 1, false, vox, 2), 2);
+    EXPECT_THAT(f.User.Warnings,
                 ElementsAre("Warning: Rippling stopped because channel 2 - In2 is already assigned to a Control "
                             "Group with a different alias in cue 3.00"));
     EXPECT_EQ(f.Titles(1), (Titles{"Vox", "Vox", "A", "A"}));
@@ -227,19 +227,19 @@ TEST(AssignChannel, NoConflictWhenTheChannelIsOnlyInThisGroupOrHasTheAliasName)
     f.Channel(1, Input(2)).SetControlGroups(0b001); // only in this group
     f.Channel(2, Input(2)).SetName("Vox");
     f.Channel(2, Input(2)).SetControlGroups(0b100); // already the alias
-    EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, true, f.AliasIndex("02 - Vox"), 2), 2);
-    EXPECT_TRUE(f.user.warnings.empty());
+    EXPECT_EQ(AssignChannel(f.Ctx, 0, 1, 1, true, f.AliasIndex("02 - Vox"), 2), 2);
+    EXPECT_TRUE(f.User.Warnings.empty());
 }
 
 TEST(AssignChannel, ChannelWithoutARecordInACueLetsTheRippleGoOn)
 {
     ChannelFixture f({"A", "A", "A"});
-    auto& channels = GetCue(f.show, 0)->Channels;
+    auto& channels = GetCue(f.TheShow, 0)->Channels;
     const auto& records = channels.Records();
     for (size_t k = records.size(); k-- > 0;)
         if (records[k].Id() == Input(5)) channels.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
     f.SetMasks(Input(3), 0b001);
-    EXPECT_EQ(AssignChannel(f.ctx, 0, 1, 1, false, NoAlias, 5), 2);
+    EXPECT_EQ(AssignChannel(f.Ctx, 0, 1, 1, false, NoAlias, 5), 2);
     // Cue 0 is emptied; the later cues take the channel's name from cue 1.
     EXPECT_EQ(f.Titles(1), (Titles{"A", "In5", "In5"}));
     EXPECT_EQ(f.Channel(0, Input(3)).ControlGroups(), 0u);
@@ -250,8 +250,8 @@ TEST(AssignBank, MakesTheBanksEightChannelsMembersInBankOrder)
 {
     ChannelFixture f({"A", "A", "B"});
     f.SetMasks(Input(9), 0b001);
-    f.link.mirroring = true;
-    EXPECT_EQ(AssignBank(f.ctx, 0, 1, 1, false), 1);
+    f.Link.MirroringOn = true;
+    EXPECT_EQ(AssignBank(f.Ctx, 0, 1, 1, false), 1);
     EXPECT_EQ(f.Titles(1), (Titles{"Leads", "Leads", "B"}));
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(f.Masks(Input(n)), (Masks{1, 1, 0})) << n;
     EXPECT_EQ(f.Masks(Input(9)), (Masks{0, 0, 1}));
@@ -261,18 +261,18 @@ TEST(AssignBank, MakesTheBanksEightChannelsMembersInBankOrder)
         if (m.rfind("Entry(0,T1", 0) == 0) entries.push_back(m);
     EXPECT_EQ(entries[1], "Entry(0,T1.4)");
 
-    AssignBank(f.ctx, 0, 1, 1, true); // toggled: every member leaves again
+    AssignBank(f.Ctx, 0, 1, 1, true); // toggled: every member leaves again
     EXPECT_EQ(f.Masks(Input(4)), (Masks{0, 0, 0}));
     EXPECT_EQ(f.Titles(1), (Titles{"Leads", "Leads", "B"}));
-    EXPECT_EQ(AssignBank(f.ctx, 0, 1, 21, false), -1);
+    EXPECT_EQ(AssignBank(f.Ctx, 0, 1, 21, false), -1);
 }
 
 TEST(AssignSet, MembersInChannelIdOrderTitledWithTheSetAndFlagsLeftAlone)
 {
     ChannelFixture f({"A", "A"});
     f.Group(0, 1).SetFlags(CGEditedHere);
-    f.link.mirroring = true;
-    EXPECT_EQ(AssignSet(f.ctx, 0, 1, 1, 0), 1);
+    f.Link.MirroringOn = true;
+    EXPECT_EQ(AssignSet(f.Ctx, 0, 1, 1, 0), 1);
     EXPECT_EQ(f.Titles(1), (Titles{"Singers", "Singers"}));
     EXPECT_EQ(f.Masks(Input(1)), (Masks{1, 1}));
     EXPECT_EQ(f.Masks(Input(4)), (Masks{1, 1}));
@@ -287,33 +287,33 @@ TEST(AssignSet, MembersInChannelIdOrderTitledWithTheSetAndFlagsLeftAlone)
 TEST(RefreshCGScope, FollowsWhetherAnyGroupIsMoreThanACarryOver)
 {
     ChannelFixture f({"A", "A", "A"});
-    f.show.AutoScope = true;
-    f.link.mirroring = true;
-    EXPECT_TRUE(NeedsControlGroupScope(f.show, 0)); // the first cue always
-    EXPECT_FALSE(NeedsControlGroupScope(f.show, 1));
+    f.TheShow.AutoScope = true;
+    f.Link.MirroringOn = true;
+    EXPECT_TRUE(NeedsControlGroupScope(f.TheShow, 0)); // the first cue always
+    EXPECT_FALSE(NeedsControlGroupScope(f.TheShow, 1));
     // A typed title in cue 1: cue 1 needs a scope, cue 2 (green) does not.
-    SetControlGroupTitle(f.ctx, 1, 1, "New");
-    EXPECT_NE(GetCue(f.show, 1)->Flags & CueFlagControlGroups, 0);
-    EXPECT_EQ(GetCue(f.show, 2)->Flags & CueFlagControlGroups, 0);
+    SetControlGroupTitle(f.Ctx, 1, 1, "New");
+    EXPECT_NE(GetCue(f.TheShow, 1)->Flags & CueFlagControlGroups, 0);
+    EXPECT_EQ(GetCue(f.TheShow, 2)->Flags & CueFlagControlGroups, 0);
     EXPECT_EQ(f.Sent().back(), "Value(241,1,255)");
-    f.link.sent.clear();
-    RefreshCGScope(f.ctx, 1); // already in line: nothing sent
-    EXPECT_TRUE(f.link.sent.empty());
+    f.Link.Sent.clear();
+    RefreshCGScope(f.Ctx, 1); // already in line: nothing sent
+    EXPECT_TRUE(f.Link.Sent.empty());
 
     // Without the option the flag stays as the user left it.
-    f.show.AutoScope = false;
-    GetCue(f.show, 2)->Flags |= CueFlagControlGroups;
-    RefreshCGScope(f.ctx, 2);
-    EXPECT_NE(GetCue(f.show, 2)->Flags & CueFlagControlGroups, 0);
+    f.TheShow.AutoScope = false;
+    GetCue(f.TheShow, 2)->Flags |= CueFlagControlGroups;
+    RefreshCGScope(f.Ctx, 2);
+    EXPECT_NE(GetCue(f.TheShow, 2)->Flags & CueFlagControlGroups, 0);
 }
 
 TEST(RefreshCGScope, TheCueAfterTheRippleIsBroughtInLineToo)
 {
     ChannelFixture f({"A", "A", "B"});
-    f.show.AutoScope = true;
-    GetCue(f.show, 2)->Flags |= CueFlagControlGroups; // black: differs from cue 1
-    SetControlGroupTitle(f.ctx, 0, 1, "B");           // cue 2 now carries cue 1's title over
-    EXPECT_EQ(GetCue(f.show, 2)->Flags & CueFlagControlGroups, 0);
+    f.TheShow.AutoScope = true;
+    GetCue(f.TheShow, 2)->Flags |= CueFlagControlGroups; // black: differs from cue 1
+    SetControlGroupTitle(f.Ctx, 0, 1, "B");              // cue 2 now carries cue 1's title over
+    EXPECT_EQ(GetCue(f.TheShow, 2)->Flags & CueFlagControlGroups, 0);
 }
 
 } // namespace

@@ -14,62 +14,62 @@ namespace {
 TEST(CueFire, MakesCueCurrentMovesHighlightAndSendsOnlyWhenAskedWhileMirroring)
 {
     struct Case {
-        bool send, mirroring, expectSent;
+        bool Send, Mirroring, ExpectSent;
     };
     for (Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
         EditFixture f({100, 200, 300, 400});
-        f.show.Snapshots.CurrentCue = 1;
-        f.link.mirroring = c.mirroring;
-        CueFire(f.ctx, 3, c.send);
-        EXPECT_EQ(f.show.Snapshots.CurrentCue, 3);
-        EXPECT_EQ(f.views.calls, (std::vector<std::string>{"RepaintRowAll(2)", "RepaintRowAll(4)", "CentreRowAll(4)",
+        f.TheShow.Snapshots.CurrentCue = 1;
+        f.Link.MirroringOn = c.Mirroring;
+        CueFire(f.Ctx, 3, c.Send);
+        EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 3);
+        EXPECT_EQ(f.Views.Calls, (std::vector<std::string>{"RepaintRowAll(2)", "RepaintRowAll(4)", "CentreRowAll(4)",
                                                            "ShowCueInNotes(3)"}));
-        EXPECT_TRUE(f.views.modified);
-        if (c.expectSent)
-            EXPECT_THAT(f.link.sent, ElementsAre(Value(300, 3, 1)));
+        EXPECT_TRUE(f.Views.Modified);
+        if (c.ExpectSent)
+            EXPECT_THAT(f.Link.Sent, ElementsAre(Value(300, 3, 1)));
         else
-            EXPECT_TRUE(f.link.sent.empty());
+            EXPECT_TRUE(f.Link.Sent.empty());
     }
 }
 
 TEST(CueFire, IndexOutsideTheListDoesNothing)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
-    CueFire(f.ctx, 2, true);
-    CueFire(f.ctx, -1, true);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 0);
-    EXPECT_TRUE(f.views.calls.empty());
-    EXPECT_FALSE(f.views.modified);
-    EXPECT_TRUE(f.link.sent.empty());
+    f.Link.MirroringOn = true;
+    CueFire(f.Ctx, 2, true);
+    CueFire(f.Ctx, -1, true);
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 0);
+    EXPECT_TRUE(f.Views.Calls.empty());
+    EXPECT_FALSE(f.Views.Modified);
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(CueInsert, InsertsNumberedCopyAfterTheCueAndRebuildsEveryGrid)
 {
     EditFixture f({100, 300});
-    f.link.mirroring = true;
-    CueInsert(f.ctx, 0);
+    f.Link.MirroringOn = true;
+    CueInsert(f.Ctx, 0);
     EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 200, 300}));
     EXPECT_EQ(f.Cue(1).Values, f.Cue(0).Values);
     EXPECT_EQ(f.Cue(1).Name, ""); // a copy has no name and no notes
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshOthers(none,0)"));
-    EXPECT_TRUE(f.views.modified);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(81, 0, 0)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshOthers(none,0)"));
+    EXPECT_TRUE(f.Views.Modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(81, 0, 0)));
 
-    CueInsert(f.ctx, 2); // after the last cue
+    CueInsert(f.Ctx, 2); // after the last cue
     EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 200, 300, 400}));
 }
 
 TEST(CueDelete, FirstCueIsRefusedWithoutAQuestion)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
-    EXPECT_FALSE(CueDelete(f.ctx, 0));
-    EXPECT_THAT(f.user.messages, ElementsAre("The first cue cannot be deleted"));
-    EXPECT_TRUE(f.user.questions.empty());
-    EXPECT_EQ(f.show.Snapshots.Count(), 2);
-    EXPECT_TRUE(f.link.sent.empty());
-    EXPECT_FALSE(f.views.modified);
+    f.Link.MirroringOn = true;
+    EXPECT_FALSE(CueDelete(f.Ctx, 0));
+    EXPECT_THAT(f.User.Messages, ElementsAre("The first cue cannot be deleted"));
+    EXPECT_TRUE(f.User.Questions.empty());
+    EXPECT_EQ(f.TheShow.Snapshots.Count(), 2);
+    EXPECT_TRUE(f.Link.Sent.empty());
+    EXPECT_FALSE(f.Views.Modified);
 }
 
 TEST(CueDelete, QuestionNamesTheCueNumberAndNameWhenItHasOne)
@@ -77,92 +77,92 @@ TEST(CueDelete, QuestionNamesTheCueNumberAndNameWhenItHasOne)
     EditFixture f({100, 250, 400});
     f.Cue(1).Name = "Overture";
     f.Cue(2).Name.clear();
-    EXPECT_EQ(DeleteQuestion(f.show, 1), "Are you sure you want to delete\r\nCue 2.50 Overture?");
-    EXPECT_EQ(DeleteQuestion(f.show, 2), "Are you sure you want to delete\r\nCue 4.00?");
+    EXPECT_EQ(DeleteQuestion(f.TheShow, 1), "Are you sure you want to delete\r\nCue 2.50 Overture?");
+    EXPECT_EQ(DeleteQuestion(f.TheShow, 2), "Are you sure you want to delete\r\nCue 4.00?");
 }
 
 TEST(CueDelete, AnythingButYesChangesNothing)
 {
     for (Answer a : {Answer::No, Answer::Cancel}) {
         EditFixture f({100, 200, 300});
-        f.link.mirroring = true;
-        f.user.answers = {a};
-        EXPECT_FALSE(CueDelete(f.ctx, 1));
-        EXPECT_EQ(f.user.questions.size(), 1u);
-        EXPECT_EQ(f.show.Snapshots.Count(), 3);
-        EXPECT_TRUE(f.link.sent.empty());
-        EXPECT_FALSE(f.views.modified);
+        f.Link.MirroringOn = true;
+        f.User.Answers = {a};
+        EXPECT_FALSE(CueDelete(f.Ctx, 1));
+        EXPECT_EQ(f.User.Questions.size(), 1u);
+        EXPECT_EQ(f.TheShow.Snapshots.Count(), 3);
+        EXPECT_TRUE(f.Link.Sent.empty());
+        EXPECT_FALSE(f.Views.Modified);
     }
 }
 
 TEST(CueDelete, YesDeletesTheCueMovesCurrentCueDownAndRebuildsGrids)
 {
     EditFixture f({100, 200, 300});
-    f.show.Snapshots.CurrentCue = 2;
-    f.link.mirroring = true;
-    f.user.answers = {Answer::Yes};
-    EXPECT_TRUE(CueDelete(f.ctx, 1));
+    f.TheShow.Snapshots.CurrentCue = 2;
+    f.Link.MirroringOn = true;
+    f.User.Answers = {Answer::Yes};
+    EXPECT_TRUE(CueDelete(f.Ctx, 1));
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"Cue0", "Cue2"}));
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshOthers(none,0)"));
-    EXPECT_TRUE(f.views.modified);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(89, 1, 0)));
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 1);
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshOthers(none,0)"));
+    EXPECT_TRUE(f.Views.Modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(89, 1, 0)));
 }
 
 TEST(CueDelete, ReleasesTheCuesOwnMidiEntryBeforeTheCueGoes)
 {
     EditFixture f({100, 200, 300});
-    NewEntry(f.show, 1, 'A', 0x90);
-    NewEntry(f.show, 2, 'A', 0xB0);
-    ASSERT_EQ(f.show.MIDIList.Count(), 2);
+    NewEntry(f.TheShow, 1, 'A', 0x90);
+    NewEntry(f.TheShow, 2, 'A', 0xB0);
+    ASSERT_EQ(f.TheShow.MIDIList.Count(), 2);
     MidiEntry* kept = f.Cue(2).Midi;
-    f.link.mirroring = true;
-    f.user.answers = {Answer::Yes};
-    EXPECT_TRUE(CueDelete(f.ctx, 1));
-    ASSERT_EQ(f.show.MIDIList.Count(), 1);
-    EXPECT_EQ(GetEntry(f.show, 0), kept);
+    f.Link.MirroringOn = true;
+    f.User.Answers = {Answer::Yes};
+    EXPECT_TRUE(CueDelete(f.Ctx, 1));
+    ASSERT_EQ(f.TheShow.MIDIList.Count(), 1);
+    EXPECT_EQ(GetEntry(f.TheShow, 0), kept);
     EXPECT_EQ(f.Cue(1).Midi, kept);
     // The console deletes the entry and resets this cue's link while the cue is
     // still at its place, then deletes the cue.
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(205, 0), Value(243, 1, 0), Value(89, 1, 0)));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(205, 0), Value(243, 1, 0), Value(89, 1, 0)));
 }
 
 TEST(CueDelete, KeepsAMidiEntryThatAnotherCueStillLinks)
 {
     EditFixture f({100, 200, 300});
-    NewEntry(f.show, 1, 'A', 0x90);
+    NewEntry(f.TheShow, 1, 'A', 0x90);
     f.Cue(2).Midi = f.Cue(1).Midi;
-    f.user.answers = {Answer::Yes};
-    EXPECT_TRUE(CueDelete(f.ctx, 1));
-    EXPECT_EQ(f.show.MIDIList.Count(), 1);
-    EXPECT_EQ(f.Cue(1).Midi, GetEntry(f.show, 0));
+    f.User.Answers = {Answer::Yes};
+    EXPECT_TRUE(CueDelete(f.Ctx, 1));
+    EXPECT_EQ(f.TheShow.MIDIList.Count(), 1);
+    EXPECT_EQ(f.Cue(1).Midi, GetEntry(f.TheShow, 0));
 }
 
 TEST(CueRename, RenamesCueAndItsMidiEntryRefreshesOtherGridsAndSendsEachChange)
 {
     EditFixture f({100, 200});
-    NewEntry(f.show, 1, 'A', 0x90);
-    f.link.mirroring = true;
-    CueRename(f.ctx, ViewRecorder::TestGrid(), 1, "O");
-    CueRename(f.ctx, ViewRecorder::TestGrid(), 1, "Ov");
+    NewEntry(f.TheShow, 1, 'A', 0x90);
+    f.Link.MirroringOn = true;
+    CueRename(f.Ctx, ViewRecorder::TestGrid(), 1, "O");
+    CueRename(f.Ctx, ViewRecorder::TestGrid(), 1, "Ov");
     EXPECT_EQ(f.Cue(1).Name, "Ov");
     EXPECT_EQ(f.Cue(1).Midi->Name, "Ov");
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshOthers(grid,2)", "RefreshOthers(grid,2)"));
-    EXPECT_TRUE(f.views.modified);
-    EXPECT_THAT(f.link.sent, ElementsAre(Text(86, 1, "O"), Text(86, 1, "Ov")));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshOthers(grid,2)", "RefreshOthers(grid,2)"));
+    EXPECT_TRUE(f.Views.Modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Text(86, 1, "O"), Text(86, 1, "Ov")));
 
-    CueRename(f.ctx, nullptr, 1, "");
+    CueRename(f.Ctx, nullptr, 1, "");
     EXPECT_EQ(f.Cue(1).Name, "");
-    EXPECT_EQ(f.link.sent.back(), Text(86, 1, ""));
+    EXPECT_EQ(f.Link.Sent.back(), Text(86, 1, ""));
 }
 
 TEST(CuesRenumber, PlansAndRenumbersAsTheExamplesShow)
 {
     struct Case {
-        std::vector<int32_t> numbers;
-        int first, last;
-        int32_t low, high, step;
-        std::vector<int32_t> after;
+        std::vector<int32_t> Numbers;
+        int First, Last;
+        int32_t Low, High, Step;
+        std::vector<int32_t> After;
     };
     const Case cases[] = {
         // All of cues 0..4 before a cue 7.00: step 120 becomes 100.
@@ -174,18 +174,18 @@ TEST(CuesRenumber, PlansAndRenumbersAsTheExamplesShow)
     };
     for (const Case& c : cases) {
         EditFixture f{std::initializer_list<int32_t>{}};
-        for (size_t k = 0; k < c.numbers.size(); ++k) {
-            f.show.Snapshots.Cues.push_back(EditFixture::MakeRecord(static_cast<int>(k)));
-            f.show.Snapshots.Cues.back()->Timing.Number = c.numbers[k];
+        for (size_t k = 0; k < c.Numbers.size(); ++k) {
+            f.TheShow.Snapshots.Cues.push_back(EditFixture::MakeRecord(static_cast<int>(k)));
+            f.TheShow.Snapshots.Cues.back()->Timing.Number = c.Numbers[k];
         }
         RenumberPlan plan;
-        ASSERT_TRUE(PlanRenumber(f.show, c.first, c.last, plan));
-        EXPECT_EQ(plan.Low, c.low);
-        EXPECT_EQ(plan.High, c.high);
-        EXPECT_EQ(plan.Step, c.step);
-        f.user.answers = {Answer::Yes};
-        EXPECT_TRUE(CuesRenumber(f.ctx, c.first, c.last, true));
-        EXPECT_EQ(f.Numbers(), c.after);
+        ASSERT_TRUE(PlanRenumber(f.TheShow, c.First, c.Last, plan));
+        EXPECT_EQ(plan.Low, c.Low);
+        EXPECT_EQ(plan.High, c.High);
+        EXPECT_EQ(plan.Step, c.Step);
+        f.User.Answers = {Answer::Yes};
+        EXPECT_TRUE(CuesRenumber(f.Ctx, c.First, c.Last, true));
+        EXPECT_EQ(f.Numbers(), c.After);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(CuesRenumber, StepIsAdjustedToARoundValue)
         EditFixture f({0, 1, 1000});
         f.Cue(2).Timing.Number = raw * 2;
         RenumberPlan plan;
-        ASSERT_TRUE(PlanRenumber(f.show, 1, 1, plan));
+        ASSERT_TRUE(PlanRenumber(f.TheShow, 1, 1, plan));
         EXPECT_EQ(plan.Step, adjusted) << "raw step " << raw;
     }
 }
@@ -207,130 +207,130 @@ TEST(CuesRenumber, StepIsAdjustedToARoundValue)
 TEST(CuesRenumber, AsksWithTheBoundsAndStepAndSendsEachNewNumber)
 {
     EditFixture f({50, 100, 110, 120, 130, 200});
-    f.link.mirroring = true;
-    f.user.answers = {Answer::Yes};
-    CuesRenumber(f.ctx, 2, 4, true);
-    EXPECT_THAT(f.user.questions, ElementsAre("Renumber Cues between 1.00 and 2.00\r\nin steps of 0.20?"));
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(152, 2, 120), Value(152, 3, 140), Value(152, 4, 160)));
-    EXPECT_THAT(f.views.calls, ElementsAre("RepaintColumnAll(0)"));
+    f.Link.MirroringOn = true;
+    f.User.Answers = {Answer::Yes};
+    CuesRenumber(f.Ctx, 2, 4, true);
+    EXPECT_THAT(f.User.Questions, ElementsAre("Renumber Cues between 1.00 and 2.00\r\nin steps of 0.20?"));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(152, 2, 120), Value(152, 3, 140), Value(152, 4, 160)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RepaintColumnAll(0)"));
 }
 
 TEST(CuesRenumber, CancelledKeepsNumbersButStillRedrawsAndMarksModified)
 {
     EditFixture f({100, 110, 120});
-    f.link.mirroring = true;
-    EXPECT_FALSE(CuesRenumber(f.ctx, 0, 2, true));
+    f.Link.MirroringOn = true;
+    EXPECT_FALSE(CuesRenumber(f.Ctx, 0, 2, true));
     EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 110, 120}));
-    EXPECT_THAT(f.views.calls, ElementsAre("RepaintColumnAll(0)"));
-    EXPECT_TRUE(f.views.modified);
-    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RepaintColumnAll(0)"));
+    EXPECT_TRUE(f.Views.Modified);
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(CuesRenumber, RangeThatIsNotOfCuesAsksNothing)
 {
     EditFixture f({100, 200, 300});
     for (auto [first, last] : {std::pair{2, 1}, std::pair{-1, 1}, std::pair{1, 3}}) {
-        EXPECT_FALSE(CuesRenumber(f.ctx, first, last, true));
+        EXPECT_FALSE(CuesRenumber(f.Ctx, first, last, true));
     }
-    EXPECT_TRUE(f.user.questions.empty());
-    EXPECT_TRUE(f.views.calls.empty());
+    EXPECT_TRUE(f.User.Questions.empty());
+    EXPECT_TRUE(f.Views.Calls.empty());
 }
 
 TEST(CueMove, MovesAndNumbersTheCueBetweenItsNewNeighbours)
 {
     EditFixture f({100, 200, 300, 400});
-    f.link.mirroring = true;
-    CueMove(f.ctx, ViewRecorder::TestGrid(), 3, 1);
+    f.Link.MirroringOn = true;
+    CueMove(f.Ctx, ViewRecorder::TestGrid(), 3, 1);
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"Cue0", "Cue3", "Cue1", "Cue2"}));
     EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 150, 200, 300}));
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshOthers(grid,0)"));
-    EXPECT_TRUE(f.views.modified);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(84, 3, 1)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshOthers(grid,0)"));
+    EXPECT_TRUE(f.Views.Modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(84, 3, 1)));
 }
 
 TEST(CueMove, ReceivedMoveIsNotSentBack)
 {
     EditFixture f({100, 200, 300});
-    f.link.mirroring = true;
-    CueMove(f.ctx, nullptr, 0, 2);
+    f.Link.MirroringOn = true;
+    CueMove(f.Ctx, nullptr, 0, 2);
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"Cue1", "Cue2", "Cue0"}));
     EXPECT_EQ(f.Cue(2).Timing.Number, 400);
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshOthers(none,0)"));
-    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshOthers(none,0)"));
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(CueMove, CurrentCueStaysWithTheCueThatWasRecalled)
 {
     struct Case {
-        int current, from, to, expected;
+        int Current, From, To, Expected;
     };
     for (Case c : {Case{1, 1, 3, 3}, Case{2, 1, 3, 1}, Case{0, 1, 3, 0}, Case{1, 3, 0, 2}, Case{3, 3, 0, 0}}) {
         EditFixture f({100, 200, 300, 400});
-        f.show.Snapshots.CurrentCue = c.current;
-        const std::string name = f.Cue(c.current).Name;
-        CueMove(f.ctx, nullptr, c.from, c.to);
-        EXPECT_EQ(f.show.Snapshots.CurrentCue, c.expected);
-        EXPECT_EQ(f.Cue(c.expected).Name, name);
+        f.TheShow.Snapshots.CurrentCue = c.Current;
+        const std::string name = f.Cue(c.Current).Name;
+        CueMove(f.Ctx, nullptr, c.From, c.To);
+        EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, c.Expected);
+        EXPECT_EQ(f.Cue(c.Expected).Name, name);
     }
 }
 
 TEST(CueMove, SamePlaceOrOutsideTheListDoesNothing)
 {
     EditFixture f({100, 250, 300});
-    for (auto [from, to] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{-1, 0}}) CueMove(f.ctx, nullptr, from, to);
+    for (auto [from, to] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{-1, 0}}) CueMove(f.Ctx, nullptr, from, to);
     EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 250, 300}));
-    EXPECT_TRUE(f.views.calls.empty());
+    EXPECT_TRUE(f.Views.Calls.empty());
 }
 
 TEST(CueSetRelative, SwitchesKindRedrawsMarkerAndSends)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
-    CueSetRelative(f.ctx, 1, true);
+    f.Link.MirroringOn = true;
+    CueSetRelative(f.Ctx, 1, true);
     EXPECT_TRUE(f.Cue(1).Relative());
-    CueSetRelative(f.ctx, 1, false);
+    CueSetRelative(f.Ctx, 1, false);
     EXPECT_FALSE(f.Cue(1).Relative());
-    EXPECT_THAT(f.views.calls, ElementsAre("RepaintColumnAll(0)", "RepaintColumnAll(0)"));
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(162, 1, 255), Value(162, 1, 0)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RepaintColumnAll(0)", "RepaintColumnAll(0)"));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(162, 1, 255), Value(162, 1, 0)));
 }
 
 TEST(CueSetColours, SetsBothColoursRedrawsAndSendsTextThenBackground)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
-    CueSetColours(f.ctx, 1, 0x0000FF, 0x80000005u);
+    f.Link.MirroringOn = true;
+    CueSetColours(f.Ctx, 1, 0x0000FF, 0x80000005u);
     EXPECT_EQ(f.Cue(1).Timing.TextColour, 0x0000FFu);
     EXPECT_EQ(f.Cue(1).Timing.BackColour, 0x80000005u);
-    EXPECT_THAT(f.views.calls, ElementsAre("CueChanged(1)"));
-    EXPECT_TRUE(f.views.modified);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(154, 1, 0x0000FF), Value(155, 1, static_cast<int32_t>(0x80000005u))));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("CueChanged(1)"));
+    EXPECT_TRUE(f.Views.Modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(154, 1, 0x0000FF), Value(155, 1, static_cast<int32_t>(0x80000005u))));
 }
 
 TEST(CueSetNotes, StoresNotesRefreshesTheCueListRowAndSendsOnce)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
-    CueSetNotes(f.ctx, 1, "Door slam\rthen blackout");
+    f.Link.MirroringOn = true;
+    CueSetNotes(f.Ctx, 1, "Door slam\rthen blackout");
     EXPECT_EQ(f.Cue(1).Notes, "Door slam\rthen blackout");
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshCueListRow(2)"));
-    EXPECT_TRUE(f.views.modified);
-    EXPECT_THAT(f.link.sent, ElementsAre(Text(157, 1, "Door slam\rthen blackout")));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshCueListRow(2)"));
+    EXPECT_TRUE(f.Views.Modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Text(157, 1, "Door slam\rthen blackout")));
 }
 
 TEST(EditLayer, WithMirroringOffNothingIsSent)
 {
     EditFixture f({100, 200, 300});
-    f.user.answers = {Answer::Yes, Answer::Yes};
-    CueFire(f.ctx, 1, true);
-    CueInsert(f.ctx, 1);
-    CueRename(f.ctx, nullptr, 1, "x");
-    CuesRenumber(f.ctx, 1, 2, true);
-    CueMove(f.ctx, ViewRecorder::TestGrid(), 1, 2);
-    CueSetRelative(f.ctx, 1, true);
-    CueSetFlag(f.ctx, 1, 244, 255);
-    CueSetColours(f.ctx, 1, 1, 2);
-    CueDelete(f.ctx, 1);
-    EXPECT_TRUE(f.link.sent.empty());
+    f.User.Answers = {Answer::Yes, Answer::Yes};
+    CueFire(f.Ctx, 1, true);
+    CueInsert(f.Ctx, 1);
+    CueRename(f.Ctx, nullptr, 1, "x");
+    CuesRenumber(f.Ctx, 1, 2, true);
+    CueMove(f.Ctx, ViewRecorder::TestGrid(), 1, 2);
+    CueSetRelative(f.Ctx, 1, true);
+    CueSetFlag(f.Ctx, 1, 244, 255);
+    CueSetColours(f.Ctx, 1, 1, 2);
+    CueDelete(f.Ctx, 1);
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 } // namespace

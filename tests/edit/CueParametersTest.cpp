@@ -61,9 +61,9 @@ TEST(ApplyCueParameter, ScopeParametersSwitchTheirItemsOnAndOff)
     };
     for (const auto& [param, expected] : cases) {
         EditFixture f({100});
-        EXPECT_TRUE(ApplyCueParameter(f.ctx, param, 0, 255, false));
+        EXPECT_TRUE(ApplyCueParameter(f.Ctx, param, 0, 255, false));
         EXPECT_EQ(ScopeItems(f.Cue(0)), expected) << "parameter " << param;
-        EXPECT_TRUE(ApplyCueParameter(f.ctx, param, 0, 0, false));
+        EXPECT_TRUE(ApplyCueParameter(f.Ctx, param, 0, 0, false));
         EXPECT_TRUE(ScopeItems(f.Cue(0)).empty()) << "parameter " << param;
     }
 }
@@ -75,17 +75,17 @@ TEST(ApplyCueParameter, ScopeOffLeavesItemsOutsideItsRangeAlone)
         f.Cue(0).SetScopeItem(s, 0, true);
         f.Cue(0).SetScopeItem(s, 176, true);
     }
-    ApplyCueParameter(f.ctx, 213, 0, 255, false);
-    ApplyCueParameter(f.ctx, 213, 0, 0, false);
+    ApplyCueParameter(f.Ctx, 213, 0, 255, false);
+    ApplyCueParameter(f.Ctx, 213, 0, 0, false);
     EXPECT_EQ(ScopeItems(f.Cue(0)), Items({5, 6, 8}, {0, 176}));
 }
 
 TEST(ApplyCueParameter, FlagParametersSetAndClearTheirBits)
 {
     struct Case {
-        int param;
-        uint16_t bits;
-        std::vector<std::pair<int, int>> items;
+        int Param;
+        uint16_t Bits;
+        std::vector<std::pair<int, int>> Items;
     };
     const Case cases[] = {
         {164, 0x8000, {}},
@@ -103,22 +103,22 @@ TEST(ApplyCueParameter, FlagParametersSetAndClearTheirBits)
     for (const Case& c : cases) {
         EditFixture f({100});
         f.Cue(0).Flags = 0x0001;
-        ApplyCueParameter(f.ctx, c.param, 0, 1, false);
-        EXPECT_EQ(f.Cue(0).Flags, c.bits | 0x0001) << "parameter " << c.param;
-        EXPECT_EQ(ScopeItems(f.Cue(0)), c.items) << "parameter " << c.param;
-        ApplyCueParameter(f.ctx, c.param, 0, 0, false);
-        EXPECT_EQ(f.Cue(0).Flags, 0x0001) << "parameter " << c.param;
-        EXPECT_TRUE(ScopeItems(f.Cue(0)).empty()) << "parameter " << c.param;
+        ApplyCueParameter(f.Ctx, c.Param, 0, 1, false);
+        EXPECT_EQ(f.Cue(0).Flags, c.Bits | 0x0001) << "parameter " << c.Param;
+        EXPECT_EQ(ScopeItems(f.Cue(0)), c.Items) << "parameter " << c.Param;
+        ApplyCueParameter(f.Ctx, c.Param, 0, 0, false);
+        EXPECT_EQ(f.Cue(0).Flags, 0x0001) << "parameter " << c.Param;
+        EXPECT_TRUE(ScopeItems(f.Cue(0)).empty()) << "parameter " << c.Param;
     }
 }
 
 TEST(ApplyCueParameter, RelayParametersSwitchOneOnBitEach)
 {
     EditFixture f({100});
-    ApplyCueParameter(f.ctx, 120, 0, 255, false);
-    ApplyCueParameter(f.ctx, 151, 0, 1, false);
+    ApplyCueParameter(f.Ctx, 120, 0, 255, false);
+    ApplyCueParameter(f.Ctx, 151, 0, 1, false);
     EXPECT_EQ(f.Cue(0).RelayOn, 0x80000001u);
-    ApplyCueParameter(f.ctx, 120, 0, 0, false);
+    ApplyCueParameter(f.Ctx, 120, 0, 0, false);
     EXPECT_EQ(f.Cue(0).RelayOn, 0x80000000u);
     EXPECT_EQ(f.Cue(0).RelayPulse, 0u);
 }
@@ -126,17 +126,17 @@ TEST(ApplyCueParameter, RelayParametersSwitchOneOnBitEach)
 TEST(ApplyCueParameter, MidiLinkFollowsTheEntryNumberAndDropsUnknownNumbers)
 {
     EditFixture f({100, 200, 300, 400, 500});
-    for (int c = 0; c < 4; ++c) NewEntry(f.show, c, 'A', 0x90);
-    ASSERT_EQ(f.show.MIDIList.Count(), 4);
+    for (int c = 0; c < 4; ++c) NewEntry(f.TheShow, c, 'A', 0x90);
+    ASSERT_EQ(f.TheShow.MIDIList.Count(), 4);
 
-    ApplyCueParameter(f.ctx, 243, 4, 2, false);
-    EXPECT_EQ(f.Cue(4).Midi, GetEntry(f.show, 1));
+    ApplyCueParameter(f.Ctx, 243, 4, 2, false);
+    EXPECT_EQ(f.Cue(4).Midi, GetEntry(f.TheShow, 1));
     EXPECT_TRUE(f.Cue(4).Flags & CueFlagMidi);
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshMIDIGrids(none,0)"));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshMIDIGrids(none,0)"));
 
     for (uint16_t w : {uint16_t{0}, uint16_t{5}}) {
-        ApplyCueParameter(f.ctx, 243, 4, 2, false);
-        ApplyCueParameter(f.ctx, 243, 4, w, false);
+        ApplyCueParameter(f.Ctx, 243, 4, 2, false);
+        ApplyCueParameter(f.Ctx, 243, 4, w, false);
         EXPECT_EQ(f.Cue(4).Midi, nullptr) << w;
         EXPECT_FALSE(f.Cue(4).Flags & CueFlagMidi) << w;
     }
@@ -146,104 +146,104 @@ TEST(ApplyCueParameter, AllInputsTakesTheFirst160InputsAndClearsTheRest)
 {
     EditFixture f({100});
     f.Cue(0).SetInputBit(200, true);
-    ApplyCueParameter(f.ctx, 248, 0, 1, false);
+    ApplyCueParameter(f.Ctx, 248, 0, 1, false);
     for (int bit : {0, 159}) EXPECT_TRUE(f.Cue(0).InputBit(bit)) << bit;
     for (int bit : {160, 200, 255}) EXPECT_FALSE(f.Cue(0).InputBit(bit)) << bit;
     f.Cue(0).SetInputBit(200, true);
-    ApplyCueParameter(f.ctx, 248, 0, 0, false);
+    ApplyCueParameter(f.Ctx, 248, 0, 0, false);
     EXPECT_TRUE(f.Cue(0).InputScopeEmpty());
 
-    ApplyCueParameter(f.ctx, 249, 0, 7, false);
+    ApplyCueParameter(f.Ctx, 249, 0, 7, false);
     EXPECT_EQ(f.Cue(0).InvertInputScope, 1);
 }
 
 TEST(ApplyCueParameter, StoreOptionsAreKept)
 {
     EditFixture f({100});
-    ApplyCueParameter(f.ctx, 158, 0, 1, false);
-    ApplyCueParameter(f.ctx, 159, 0, 1, false);
-    ApplyCueParameter(f.ctx, 185, 0, 1, false);
-    EXPECT_TRUE(f.show.Snapshots.FurtherOption1);
-    EXPECT_TRUE(f.show.Snapshots.FurtherOption2);
-    EXPECT_TRUE(f.show.Snapshots.LiveUpdateRelative);
+    ApplyCueParameter(f.Ctx, 158, 0, 1, false);
+    ApplyCueParameter(f.Ctx, 159, 0, 1, false);
+    ApplyCueParameter(f.Ctx, 185, 0, 1, false);
+    EXPECT_TRUE(f.TheShow.Snapshots.FurtherOption1);
+    EXPECT_TRUE(f.TheShow.Snapshots.FurtherOption2);
+    EXPECT_TRUE(f.TheShow.Snapshots.LiveUpdateRelative);
 }
 
 TEST(ApplyCueParameter, EchoesOnlyWhenAskedAndMirroring)
 {
     for (auto [echo, mirroring] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
         EditFixture f({100});
-        f.link.mirroring = mirroring;
-        ApplyCueParameter(f.ctx, 244, 0, 255, echo);
+        f.Link.MirroringOn = mirroring;
+        ApplyCueParameter(f.Ctx, 244, 0, 255, echo);
         if (echo && mirroring)
-            EXPECT_THAT(f.link.sent, ElementsAre(Value(244, 0, 255)));
+            EXPECT_THAT(f.Link.Sent, ElementsAre(Value(244, 0, 255)));
         else
-            EXPECT_TRUE(f.link.sent.empty());
+            EXPECT_TRUE(f.Link.Sent.empty());
     }
 }
 
 TEST(ApplyCueParameter, UnknownParametersAndCuesOutsideTheListAreIgnored)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
+    f.Link.MirroringOn = true;
     for (auto [param, cue] : {std::pair{244, 2}, std::pair{244, -1}, std::pair{86, 0}, std::pair{152, 0},
                               std::pair{219, 0}, std::pair{242, 0}, std::pair{300, 0}}) {
-        EXPECT_FALSE(ApplyCueParameter(f.ctx, param, cue, 255, true)) << param;
+        EXPECT_FALSE(ApplyCueParameter(f.Ctx, param, cue, 255, true)) << param;
     }
-    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_TRUE(f.Link.Sent.empty());
     EXPECT_EQ(f.Cue(0).Flags, 0);
 }
 
 TEST(ApplyCueParameter, LiveUpdateFiresAnotherCueFirstWithoutSendingTheFire)
 {
     EditFixture f({100, 200, 300, 400, 500});
-    f.show.Snapshots.CurrentCue = 2;
-    f.link.mirroring = true;
-    ApplyCueParameter(f.ctx, 156, 4, 255, true);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 4);
-    EXPECT_TRUE(f.show.Snapshots.LiveUpdate);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(156, 4, 255)));
-    EXPECT_EQ(f.views.calls.back(), "LiveUpdateChanged(on)");
+    f.TheShow.Snapshots.CurrentCue = 2;
+    f.Link.MirroringOn = true;
+    ApplyCueParameter(f.Ctx, 156, 4, 255, true);
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 4);
+    EXPECT_TRUE(f.TheShow.Snapshots.LiveUpdate);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(156, 4, 255)));
+    EXPECT_EQ(f.Views.Calls.back(), "LiveUpdateChanged(on)");
 
-    f.views.calls.clear();
-    ApplyCueParameter(f.ctx, 156, 4, 0, false); // already current: no fire
-    EXPECT_FALSE(f.show.Snapshots.LiveUpdate);
-    EXPECT_THAT(f.views.calls, ElementsAre("LiveUpdateChanged(off)"));
+    f.Views.Calls.clear();
+    ApplyCueParameter(f.Ctx, 156, 4, 0, false); // already current: no fire
+    EXPECT_FALSE(f.TheShow.Snapshots.LiveUpdate);
+    EXPECT_THAT(f.Views.Calls, ElementsAre("LiveUpdateChanged(off)"));
 }
 
 TEST(CueSetFlag, AppliesEchoesWhileMirroringAndRedrawsTheScopeCell)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
-    CueSetFlag(f.ctx, 1, 244, 255);
+    f.Link.MirroringOn = true;
+    CueSetFlag(f.Ctx, 1, 244, 255);
     EXPECT_EQ(f.Cue(1).Flags, CueFlagRelays);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(244, 1, 255)));
-    EXPECT_THAT(f.views.calls, ElementsAre("RepaintScopeCell(2)"));
-    EXPECT_TRUE(f.views.modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(244, 1, 255)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RepaintScopeCell(2)"));
+    EXPECT_TRUE(f.Views.Modified);
 }
 
 TEST(ReleaseCueMIDIEntry, ReceivedDeleteReleasesTheEntryWithoutSending)
 {
     EditFixture f({100, 200});
-    NewEntry(f.show, 1, 'A', 0x90);
-    f.link.mirroring = true;
-    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 1, false), 0);
-    EXPECT_EQ(f.show.MIDIList.Count(), 0);
+    NewEntry(f.TheShow, 1, 'A', 0x90);
+    f.Link.MirroringOn = true;
+    EXPECT_EQ(ReleaseCueMIDIEntry(f.Ctx, 1, false), 0);
+    EXPECT_EQ(f.TheShow.MIDIList.Count(), 0);
     EXPECT_EQ(f.Cue(1).Midi, nullptr);
     EXPECT_FALSE(f.Cue(1).Flags & CueFlagMidi);
-    EXPECT_TRUE(f.link.sent.empty());
-    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 1, true), -1); // nothing left to release
-    EXPECT_EQ(ReleaseCueMIDIEntry(f.ctx, 5, true), -1);
+    EXPECT_TRUE(f.Link.Sent.empty());
+    EXPECT_EQ(ReleaseCueMIDIEntry(f.Ctx, 1, true), -1); // nothing left to release
+    EXPECT_EQ(ReleaseCueMIDIEntry(f.Ctx, 5, true), -1);
 }
 
 TEST(MIDIEntryCreated, SendsTheEntryAndTheCuesLinkWhileMirroring)
 {
     EditFixture f({100, 200, 300});
-    NewEntry(f.show, 0, 'A', 0x90);
-    NewEntry(f.show, 2, 'A', 0x90);
-    f.link.mirroring = true;
-    MIDIEntryCreated(f.ctx, 2);
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(201, 1), Value(243, 2, 2)));
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshCueListRow(3)"));
+    NewEntry(f.TheShow, 0, 'A', 0x90);
+    NewEntry(f.TheShow, 2, 'A', 0x90);
+    f.Link.MirroringOn = true;
+    MIDIEntryCreated(f.Ctx, 2);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(201, 1), Value(243, 2, 2)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshCueListRow(3)"));
 }
 
 } // namespace

@@ -15,9 +15,9 @@ namespace {
 // Gives cue `cue` an entry holding exactly `data`; returns its index.
 int GiveEntry(EditFixture& f, int cue, Bytes data)
 {
-    const int index = NewEntry(f.show, cue, 'A', 0xB0);
-    GetEntry(f.show, index)->Data = std::move(data);
-    GetEntry(f.show, index)->Header.ValueCount = static_cast<uint16_t>(GetEntry(f.show, index)->Data.size());
+    const int index = NewEntry(f.TheShow, cue, 'A', 0xB0);
+    GetEntry(f.TheShow, index)->Data = std::move(data);
+    GetEntry(f.TheShow, index)->Header.ValueCount = static_cast<uint16_t>(GetEntry(f.TheShow, index)->Data.size());
     return index;
 }
 
@@ -28,9 +28,9 @@ SentMessage ChannelName(int n) { return {SentMessage::Kind::MIDIChannelName, 340
 TEST(MidiEvents, ShowsTheFourKindsAndSkipsEverythingElse)
 {
     struct Case {
-        const char* what;
-        Bytes data;
-        std::vector<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t>> events; // offset, letter, status, d1, d2
+        const char* What;
+        Bytes Data;
+        std::vector<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t>> Events; // offset, letter, status, d1, d2
     };
     const Case cases[] = {
         {"letters and a letterless event",
@@ -45,8 +45,8 @@ TEST(MidiEvents, ShowsTheFourKindsAndSkipsEverythingElse)
     };
     for (const Case& c : cases) {
         std::vector<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t>> got;
-        for (const MidiEvent& e : MidiEvents(c.data)) got.emplace_back(e.Offset, e.Letter, e.Status, e.Data1, e.Data2);
-        EXPECT_EQ(got, c.events) << c.what;
+        for (const MidiEvent& e : MidiEvents(c.Data)) got.emplace_back(e.Offset, e.Letter, e.Status, e.Data1, e.Data2);
+        EXPECT_EQ(got, c.Events) << c.What;
     }
     const MidiEvent letterless = MidiEvents(Bytes{0xB2, 7, 0x64})[0];
     EXPECT_EQ(letterless.PortLetter(), 'T');
@@ -97,9 +97,9 @@ TEST(MidiEvents, StepsWrapAround)
     const MidiEvent pc = MidiEvents(Bytes{'B', 0xCF, 5})[0];
     const MidiEvent noteOff = MidiEvents(Bytes{0x80, 1, 2})[0]; // port T, no letter
     struct Case {
-        MidiEvent e;
-        MidiField field;
-        int up, down;
+        MidiEvent E;
+        MidiField Field;
+        int Up, Down;
     };
     const Case cases[] = {
         {cc, MidiField::Port, 1, 2},
@@ -114,8 +114,8 @@ TEST(MidiEvents, StepsWrapAround)
         {cc, MidiField::Data2, 0, 126},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MidiSteppedValue(c.e, c.field, true), c.up) << static_cast<int>(c.field);
-        EXPECT_EQ(MidiSteppedValue(c.e, c.field, false), c.down) << static_cast<int>(c.field);
+        EXPECT_EQ(MidiSteppedValue(c.E, c.Field, true), c.Up) << static_cast<int>(c.Field);
+        EXPECT_EQ(MidiSteppedValue(c.E, c.Field, false), c.Down) << static_cast<int>(c.Field);
     }
 }
 
@@ -123,65 +123,65 @@ TEST(MIDIEventInsert, CreatesTheEntryOfACueWithoutOne)
 {
     EditFixture f({100, 200, 300});
     GiveEntry(f, 0, {'A', 0x90, 1, 2});
-    f.link.mirroring = true;
-    EXPECT_EQ(MIDIEventInsert(f.ctx, ViewRecorder::TestGrid(), 2, -1, 'A', 0xB0), 0);
+    f.Link.MirroringOn = true;
+    EXPECT_EQ(MIDIEventInsert(f.Ctx, ViewRecorder::TestGrid(), 2, -1, 'A', 0xB0), 0);
     EXPECT_EQ(DataOf(f, 2), (Bytes{'A', 0xB0, 0, 0}));
     EXPECT_TRUE(f.Cue(2).Flags & CueFlagMidi);
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(201, 1), Value(243, 2, 2)));
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshMIDIGrids(grid,3)", "RefreshCueListRow(3)"));
-    EXPECT_TRUE(f.views.modified);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(201, 1), Value(243, 2, 2)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshMIDIGrids(grid,3)", "RefreshCueListRow(3)"));
+    EXPECT_TRUE(f.Views.Modified);
 }
 
 TEST(MIDIEventInsert, InsertsIntoAnEntryAndSendsItAtOnce)
 {
     EditFixture f({100, 200});
     GiveEntry(f, 1, {'A', 0x90, 1, 2, 'B', 0x80, 3, 4});
-    f.link.mirroring = true;
-    EXPECT_EQ(MIDIEventInsert(f.ctx, nullptr, 1, 4, 'T', 0xC3), 4);
+    f.Link.MirroringOn = true;
+    EXPECT_EQ(MIDIEventInsert(f.Ctx, nullptr, 1, 4, 'T', 0xC3), 4);
     EXPECT_EQ(DataOf(f, 1), (Bytes{'A', 0x90, 1, 2, 'T', 0xC3, 0, 'B', 0x80, 3, 4}));
     EXPECT_EQ(f.Cue(1).Midi->Header.ValueCount, 11);
-    EXPECT_EQ(MIDIEventInsert(f.ctx, nullptr, 1, -1, 0, 0x90), 11); // no letter: port T, at the end
+    EXPECT_EQ(MIDIEventInsert(f.Ctx, nullptr, 1, -1, 0, 0x90), 11); // no letter: port T, at the end
     EXPECT_EQ(DataOf(f, 1).size(), 15u);
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(202, 0)));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(202, 0)));
 
-    f.link.sent.clear();
-    EXPECT_EQ(MIDIEventInsert(f.ctx, nullptr, 1, 0, 'A', 0xF0), -1); // not one of the four kinds
-    EXPECT_EQ(MIDIEventInsert(f.ctx, nullptr, 5, 0, 'A', 0x90), -1); // no such cue
-    EXPECT_THAT(f.link.sent, IsEmpty());
+    f.Link.Sent.clear();
+    EXPECT_EQ(MIDIEventInsert(f.Ctx, nullptr, 1, 0, 'A', 0xF0), -1); // not one of the four kinds
+    EXPECT_EQ(MIDIEventInsert(f.Ctx, nullptr, 5, 0, 'A', 0x90), -1); // no such cue
+    EXPECT_THAT(f.Link.Sent, IsEmpty());
 }
 
 TEST(MIDIEventDelete, DeletesOneEventOrTheWholeEntry)
 {
     EditFixture f({100, 200});
     GiveEntry(f, 0, {'A', 0x90, 1, 2, 0xF8, 'B', 0xC0, 3});
-    f.link.mirroring = true;
-    MIDIEventDelete(f.ctx, ViewRecorder::TestGrid(), 0, 0); // the clock byte behind it goes too
+    f.Link.MirroringOn = true;
+    MIDIEventDelete(f.Ctx, ViewRecorder::TestGrid(), 0, 0); // the clock byte behind it goes too
     EXPECT_EQ(DataOf(f, 0), (Bytes{'B', 0xC0, 3}));
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(202, 0)));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(202, 0)));
 
-    f.link.sent.clear();
-    f.views.calls.clear();
-    MIDIEventDelete(f.ctx, ViewRecorder::TestGrid(), 0, 0);
-    EXPECT_EQ(f.show.MIDIList.Count(), 0);
+    f.Link.Sent.clear();
+    f.Views.Calls.clear();
+    MIDIEventDelete(f.Ctx, ViewRecorder::TestGrid(), 0, 0);
+    EXPECT_EQ(f.TheShow.MIDIList.Count(), 0);
     EXPECT_EQ(f.Cue(0).Midi, nullptr);
     EXPECT_FALSE(f.Cue(0).Flags & CueFlagMidi);
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(205, 0), Value(243, 0, 0)));
-    EXPECT_THAT(f.views.calls, ElementsAre("RefreshMIDIGrids(grid,1)", "RefreshCueListRow(1)"));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(205, 0), Value(243, 0, 0)));
+    EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshMIDIGrids(grid,1)", "RefreshCueListRow(1)"));
 
-    f.link.sent.clear();
-    MIDIEventDelete(f.ctx, nullptr, 0, 0); // nothing left to delete
-    MIDIEventDelete(f.ctx, nullptr, 1, 0);
-    EXPECT_THAT(f.link.sent, IsEmpty());
+    f.Link.Sent.clear();
+    MIDIEventDelete(f.Ctx, nullptr, 0, 0); // nothing left to delete
+    MIDIEventDelete(f.Ctx, nullptr, 1, 0);
+    EXPECT_THAT(f.Link.Sent, IsEmpty());
 }
 
 TEST(MIDIEventSet, ChangesOneFieldInPlace)
 {
     struct Case {
-        const char* what;
-        Bytes before;
-        MidiField field;
-        int value;
-        Bytes after;
+        const char* What;
+        Bytes Before;
+        MidiField Field;
+        int Value;
+        Bytes After;
     };
     const Case cases[] = {
         {"port", {'A', 0x90, 1, 2}, MidiField::Port, 1, {'B', 0x90, 1, 2}},
@@ -210,22 +210,22 @@ TEST(MIDIEventSet, ChangesOneFieldInPlace)
     };
     for (const Case& c : cases) {
         EditFixture f({100});
-        GiveEntry(f, 0, c.before);
-        f.link.mirroring = true;
-        EXPECT_TRUE(MIDIEventSet(f.ctx, nullptr, 0, 0, c.field, c.value)) << c.what;
-        EXPECT_EQ(DataOf(f, 0), c.after) << c.what;
-        EXPECT_EQ(f.Cue(0).Midi->Header.ValueCount, c.after.size()) << c.what;
-        EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(202, 0))) << c.what;
-        EXPECT_THAT(f.views.calls, ElementsAre("RefreshMIDIGrids(none,1)")) << c.what;
+        GiveEntry(f, 0, c.Before);
+        f.Link.MirroringOn = true;
+        EXPECT_TRUE(MIDIEventSet(f.Ctx, nullptr, 0, 0, c.Field, c.Value)) << c.What;
+        EXPECT_EQ(DataOf(f, 0), c.After) << c.What;
+        EXPECT_EQ(f.Cue(0).Midi->Header.ValueCount, c.After.size()) << c.What;
+        EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(202, 0))) << c.What;
+        EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshMIDIGrids(none,1)")) << c.What;
     }
 }
 
 TEST(MIDIEventSet, RefusesValuesThatAreNotMidi)
 {
     struct Case {
-        MidiField field;
-        int value;
-        const char* message;
+        MidiField Field;
+        int Value;
+        const char* Message;
     };
     const Case cases[] = {
         {MidiField::Data1, 128, "128 is not a valid MIDI data value: MIDI data runs from 0 to 127"},
@@ -239,54 +239,54 @@ TEST(MIDIEventSet, RefusesValuesThatAreNotMidi)
     for (const Case& c : cases) {
         EditFixture f({100});
         GiveEntry(f, 0, {'A', 0x90, 1, 2});
-        f.link.mirroring = true;
-        EXPECT_EQ(MidiFieldProblem(c.field, c.value), c.message);
-        EXPECT_FALSE(MIDIEventSet(f.ctx, nullptr, 0, 0, c.field, c.value)) << c.message;
-        EXPECT_EQ(DataOf(f, 0), (Bytes{'A', 0x90, 1, 2})) << c.message;
-        EXPECT_THAT(f.link.sent, IsEmpty()) << c.message;
-        EXPECT_FALSE(f.views.modified) << c.message;
+        f.Link.MirroringOn = true;
+        EXPECT_EQ(MidiFieldProblem(c.Field, c.Value), c.Message);
+        EXPECT_FALSE(MIDIEventSet(f.Ctx, nullptr, 0, 0, c.Field, c.Value)) << c.Message;
+        EXPECT_EQ(DataOf(f, 0), (Bytes{'A', 0x90, 1, 2})) << c.Message;
+        EXPECT_THAT(f.Link.Sent, IsEmpty()) << c.Message;
+        EXPECT_FALSE(f.Views.Modified) << c.Message;
     }
     EditFixture f({100});
     GiveEntry(f, 0, {'A', 0xC0, 1, 0xF8});
-    EXPECT_FALSE(MIDIEventSet(f.ctx, nullptr, 0, 0, MidiField::Data2, 5)); // a program change has no data 2
-    EXPECT_FALSE(MIDIEventSet(f.ctx, nullptr, 0, 3, MidiField::Data1, 5)); // no event starts there
+    EXPECT_FALSE(MIDIEventSet(f.Ctx, nullptr, 0, 0, MidiField::Data2, 5)); // a program change has no data 2
+    EXPECT_FALSE(MIDIEventSet(f.Ctx, nullptr, 0, 3, MidiField::Data1, 5)); // no event starts there
     EXPECT_EQ(DataOf(f, 0), (Bytes{'A', 0xC0, 1, 0xF8}));
 }
 
 TEST(MIDIProgramSet, AddsChangesAndDeletesTheProgramChangeOfAChannel)
 {
     EditFixture f({100, 200});
-    f.link.mirroring = true;
-    MIDIProgramSet(f.ctx, ViewRecorder::TestGrid(), 1, 1, 3, 7); // no entry yet: created
+    f.Link.MirroringOn = true;
+    MIDIProgramSet(f.Ctx, ViewRecorder::TestGrid(), 1, 1, 3, 7); // no entry yet: created
     EXPECT_EQ(DataOf(f, 1), (Bytes{'B', 0xC2, 7}));
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(201, 0), Value(243, 1, 1)));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(201, 0), Value(243, 1, 1)));
 
-    f.link.sent.clear();
-    GetEntry(f.show, 0)->Data.insert(GetEntry(f.show, 0)->Data.end(), {'A', 0x90, 1, 2, 0xC2, 9});
-    MIDIProgramSet(f.ctx, nullptr, 1, 2, 3, 0);    // an event without letter counts as port T
-    MIDIProgramSet(f.ctx, nullptr, 1, 0, 16, 127); // added as the entry's first event
+    f.Link.Sent.clear();
+    GetEntry(f.TheShow, 0)->Data.insert(GetEntry(f.TheShow, 0)->Data.end(), {'A', 0x90, 1, 2, 0xC2, 9});
+    MIDIProgramSet(f.Ctx, nullptr, 1, 2, 3, 0);    // an event without letter counts as port T
+    MIDIProgramSet(f.Ctx, nullptr, 1, 0, 16, 127); // added as the entry's first event
     EXPECT_EQ(DataOf(f, 1), (Bytes{'A', 0xCF, 127, 'B', 0xC2, 7, 'A', 0x90, 1, 2, 0xC2, 0}));
-    EXPECT_EQ(ProgramChangeOffset(f.show, 1, 1, 3), 3);
-    EXPECT_EQ(ProgramChangeOffset(f.show, 1, 1, 4), -1);
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(202, 0)));
+    EXPECT_EQ(ProgramChangeOffset(f.TheShow, 1, 1, 3), 3);
+    EXPECT_EQ(ProgramChangeOffset(f.TheShow, 1, 1, 4), -1);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(202, 0)));
 
-    f.link.sent.clear();
-    MIDIProgramSet(f.ctx, nullptr, 1, 0, 16, 127); // unchanged: nothing to tell
-    MIDIProgramSet(f.ctx, nullptr, 1, 0, 16, 128); // not a program number
-    EXPECT_THAT(f.link.sent, IsEmpty());
+    f.Link.Sent.clear();
+    MIDIProgramSet(f.Ctx, nullptr, 1, 0, 16, 127); // unchanged: nothing to tell
+    MIDIProgramSet(f.Ctx, nullptr, 1, 0, 16, 128); // not a program number
+    EXPECT_THAT(f.Link.Sent, IsEmpty());
 
     for (auto [port, channel] : {std::pair{0, 16}, {1, 3}, {2, 3}})
-        MIDIProgramSet(f.ctx, nullptr, 1, port, channel, {});
+        MIDIProgramSet(f.Ctx, nullptr, 1, port, channel, {});
     EXPECT_EQ(DataOf(f, 1), (Bytes{'A', 0x90, 1, 2}));
-    MIDIProgramSet(f.ctx, nullptr, 1, 0, 1, {}); // none there: nothing happens
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(202, 0), MidiEntryMessage(202, 0)));
+    MIDIProgramSet(f.Ctx, nullptr, 1, 0, 1, {}); // none there: nothing happens
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(202, 0), MidiEntryMessage(202, 0)));
 }
 
 TEST(MIDIProgramSet, TheLastOfSeveralProgramChangesOfAChannelIsEdited)
 {
     EditFixture f({100});
     GiveEntry(f, 0, {'A', 0xC0, 1, 'A', 0xC0, 2});
-    MIDIProgramSet(f.ctx, nullptr, 0, 0, 1, 50);
+    MIDIProgramSet(f.Ctx, nullptr, 0, 0, 1, 50);
     EXPECT_EQ(DataOf(f, 0), (Bytes{'A', 0xC0, 1, 'A', 0xC0, 50}));
 }
 
@@ -294,18 +294,18 @@ TEST(MIDIProgramSet, ClearingTheLastProgramChangeDeletesTheEntry)
 {
     EditFixture f({100, 200});
     GiveEntry(f, 1, {'A', 0xC0, 1, 'T', 0xC5, 2});
-    f.link.mirroring = true;
-    MIDIProgramSet(f.ctx, nullptr, 1, 0, 1, {});
-    MIDIProgramSet(f.ctx, nullptr, 1, 2, 6, {});
-    EXPECT_EQ(f.show.MIDIList.Count(), 0);
-    EXPECT_THAT(f.link.sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(205, 0), Value(243, 1, 0)));
+    f.Link.MirroringOn = true;
+    MIDIProgramSet(f.Ctx, nullptr, 1, 0, 1, {});
+    MIDIProgramSet(f.Ctx, nullptr, 1, 2, 6, {});
+    EXPECT_EQ(f.TheShow.MIDIList.Count(), 0);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(MidiEntryMessage(202, 0), MidiEntryMessage(205, 0), Value(243, 1, 0)));
 }
 
 TEST(MIDIEntryChanged, TellsConsolesAboutDeletedAndChangedEntries)
 {
     struct Case {
-        bool deleted, keepLink;
-        std::vector<SentMessage> sent;
+        bool Deleted, KeepLink;
+        std::vector<SentMessage> Sent;
     };
     const Case cases[] = {
         {false, false, {MidiEntryMessage(202, 4)}},
@@ -314,34 +314,34 @@ TEST(MIDIEntryChanged, TellsConsolesAboutDeletedAndChangedEntries)
     };
     for (const Case& c : cases) {
         EditFixture f({100, 200, 300});
-        f.link.mirroring = true;
-        MIDIEntryChanged(f.ctx, 2, 4, c.deleted, c.keepLink);
-        EXPECT_EQ(f.link.sent, c.sent);
-        EXPECT_THAT(f.views.calls, ElementsAre("RefreshCueListRow(3)"));
-        f.link.mirroring = false;
-        f.link.sent.clear();
-        MIDIEntryChanged(f.ctx, 2, 4, c.deleted, c.keepLink);
-        EXPECT_THAT(f.link.sent, IsEmpty());
+        f.Link.MirroringOn = true;
+        MIDIEntryChanged(f.Ctx, 2, 4, c.Deleted, c.KeepLink);
+        EXPECT_EQ(f.Link.Sent, c.Sent);
+        EXPECT_THAT(f.Views.Calls, ElementsAre("RefreshCueListRow(3)"));
+        f.Link.MirroringOn = false;
+        f.Link.Sent.clear();
+        MIDIEntryChanged(f.Ctx, 2, 4, c.Deleted, c.KeepLink);
+        EXPECT_THAT(f.Link.Sent, IsEmpty());
     }
 }
 
 TEST(MIDIChannelNames, RenameAndBaseAreStoredAndSent)
 {
     EditFixture f({100});
-    f.show.MidiChannelNames.SetDefaults();
-    f.link.mirroring = true;
-    MIDIChannelRename(f.ctx, 48, "A name that is far too long");
-    EXPECT_EQ(f.show.MidiChannelNames.Name(48), "A name that is ");
-    MIDIChannelSetBase(f.ctx, 1, 1);
-    EXPECT_EQ(f.show.MidiChannelNames.ProgramBase(1), 1);
-    MIDIChannelSetBase(f.ctx, 1, 2); // anything but 1 is 0
-    EXPECT_EQ(f.show.MidiChannelNames.ProgramBase(1), 0);
-    MIDIChannelRename(f.ctx, 49, "x");
-    MIDIChannelSetBase(f.ctx, 0, 1);
-    EXPECT_THAT(f.link.sent, ElementsAre(ChannelName(48), ChannelName(1), ChannelName(1)));
-    EXPECT_THAT(f.views.calls,
+    f.TheShow.MidiChannelNames.SetDefaults();
+    f.Link.MirroringOn = true;
+    MIDIChannelRename(f.Ctx, 48, "A name that is far too long");
+    EXPECT_EQ(f.TheShow.MidiChannelNames.Name(48), "A name that is ");
+    MIDIChannelSetBase(f.Ctx, 1, 1);
+    EXPECT_EQ(f.TheShow.MidiChannelNames.ProgramBase(1), 1);
+    MIDIChannelSetBase(f.Ctx, 1, 2); // anything but 1 is 0
+    EXPECT_EQ(f.TheShow.MidiChannelNames.ProgramBase(1), 0);
+    MIDIChannelRename(f.Ctx, 49, "x");
+    MIDIChannelSetBase(f.Ctx, 0, 1);
+    EXPECT_THAT(f.Link.Sent, ElementsAre(ChannelName(48), ChannelName(1), ChannelName(1)));
+    EXPECT_THAT(f.Views.Calls,
                 ElementsAre("RefreshMIDIGrids(none,0)", "RefreshMIDIGrids(none,0)", "RefreshMIDIGrids(none,0)"));
-    EXPECT_TRUE(f.views.modified);
+    EXPECT_TRUE(f.Views.Modified);
 }
 
 } // namespace

@@ -14,10 +14,10 @@ namespace {
 TEST(RelayStep, LeftAndRightClicksCycleTheStates)
 {
     struct Case {
-        const char* what;
-        bool on, pulse, up;
-        bool onAfter, pulseAfter;
-        int sent;
+        const char* What;
+        bool On, Pulse, Up;
+        bool OnAfter, PulseAfter;
+        int Sent;
     };
     const Case cases[] = {
         {"off up", false, false, true, true, false, 1},
@@ -33,14 +33,14 @@ TEST(RelayStep, LeftAndRightClicksCycleTheStates)
     for (const Case& c : cases) {
         EditFixture f({100, 200});
         CueRecord& cue = f.Cue(1);
-        cue.RelayOn = c.on ? 0x80000000u : 0;
-        cue.RelayPulse = c.pulse ? 0x80000000u : 0;
-        f.link.mirroring = true;
-        RelayStep(f.ctx, 1, 32, c.up);
-        EXPECT_EQ(cue.RelayOn, c.onAfter ? 0x80000000u : 0) << c.what;
-        EXPECT_EQ(cue.RelayPulse, c.pulseAfter ? 0x80000000u : 0) << c.what;
-        EXPECT_THAT(f.link.sent, ElementsAre(Value(151, 1, c.sent))) << c.what;
-        EXPECT_TRUE(f.views.modified) << c.what;
+        cue.RelayOn = c.On ? 0x80000000u : 0;
+        cue.RelayPulse = c.Pulse ? 0x80000000u : 0;
+        f.Link.MirroringOn = true;
+        RelayStep(f.Ctx, 1, 32, c.Up);
+        EXPECT_EQ(cue.RelayOn, c.OnAfter ? 0x80000000u : 0) << c.What;
+        EXPECT_EQ(cue.RelayPulse, c.PulseAfter ? 0x80000000u : 0) << c.What;
+        EXPECT_THAT(f.Link.Sent, ElementsAre(Value(151, 1, c.Sent))) << c.What;
+        EXPECT_TRUE(f.Views.Modified) << c.What;
     }
 }
 
@@ -59,11 +59,11 @@ TEST(RelayStep, ShownStatesAndTexts)
     EXPECT_STREQ(RelayStateText(RelayOff), "off");
     // Three left clicks and three right clicks return an off relay to off.
     for (bool up : {true, false}) {
-        for (int k = 0; k < 3; ++k) RelayStep(f.ctx, 0, 4, up);
+        for (int k = 0; k < 3; ++k) RelayStep(f.Ctx, 0, 4, up);
         EXPECT_EQ(ShownRelayState(cue, 4), RelayOff);
     }
-    RelayStep(f.ctx, 0, 33, true);
-    RelayStep(f.ctx, 1, 1, true);
+    RelayStep(f.Ctx, 0, 33, true);
+    RelayStep(f.Ctx, 1, 1, true);
     EXPECT_EQ(cue.RelayOn, 0b011u);
 }
 
@@ -71,36 +71,36 @@ TEST(RelayStep, ScopeAutoUpdateFollowsTheCueAndTheNextOne)
 {
     EditFixture f({100, 200, 300, 400});
     for (int i = 0; i < 4; ++i) f.Cue(i).RelayOn = 1; // cues 1..3 unchanged
-    f.show.AutoScope = true;
-    f.link.mirroring = true;
-    RelayStep(f.ctx, 2, 1, false); // relay 1 of cue 2 off: cues 2 and 3 now change something
+    f.TheShow.AutoScope = true;
+    f.Link.MirroringOn = true;
+    RelayStep(f.Ctx, 2, 1, false); // relay 1 of cue 2 off: cues 2 and 3 now change something
     EXPECT_TRUE(f.Cue(2).Flags & CueFlagRelays);
     EXPECT_TRUE(f.Cue(3).Flags & CueFlagRelays);
     EXPECT_FALSE(f.Cue(1).Flags & CueFlagRelays);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(120, 2, 0), Value(244, 2, 1), Value(244, 3, 1)));
-    EXPECT_THAT(f.views.calls,
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(120, 2, 0), Value(244, 2, 1), Value(244, 3, 1)));
+    EXPECT_THAT(f.Views.Calls,
                 ElementsAre("RepaintRowAll(3)", "RepaintScopeCell(3)", "RepaintScopeCell(4)", "RepaintRowAll(4)"));
 
-    f.link.sent.clear();
-    RelayStep(f.ctx, 2, 1, true); // back on: both unchanged again
+    f.Link.Sent.clear();
+    RelayStep(f.Ctx, 2, 1, true); // back on: both unchanged again
     EXPECT_FALSE(f.Cue(2).Flags & CueFlagRelays);
     EXPECT_FALSE(f.Cue(3).Flags & CueFlagRelays);
 
-    f.show.AutoScope = false;
-    f.link.sent.clear();
-    RelayStep(f.ctx, 3, 2, true);
+    f.TheShow.AutoScope = false;
+    f.Link.Sent.clear();
+    RelayStep(f.Ctx, 3, 2, true);
     EXPECT_FALSE(f.Cue(3).Flags & CueFlagRelays);
-    EXPECT_THAT(f.link.sent, ElementsAre(Value(121, 3, 1)));
+    EXPECT_THAT(f.Link.Sent, ElementsAre(Value(121, 3, 1)));
 }
 
 TEST(RelayStep, NothingIsSentWithoutMirroring)
 {
     EditFixture f({100, 200});
-    f.show.AutoScope = true;
-    RelayStep(f.ctx, 1, 5, true);
+    f.TheShow.AutoScope = true;
+    RelayStep(f.Ctx, 1, 5, true);
     EXPECT_EQ(f.Cue(1).RelayOn, 0x10u);
     EXPECT_TRUE(f.Cue(1).Flags & CueFlagRelays);
-    EXPECT_THAT(f.link.sent, IsEmpty());
+    EXPECT_THAT(f.Link.Sent, IsEmpty());
 }
 
 } // namespace

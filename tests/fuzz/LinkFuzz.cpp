@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadingHandlers handlers;
     EthernetLink link(transport, host, 0x7F000002);
     link.SetHandlers(&handlers);
-    static const std::filesystem::path home =
+    static const std::filesystem::path Home =
         std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
-    test::RecordingTransferHost files(home);
+    test::RecordingTransferHost files(Home);
     int64_t now = 0;
     SessionTransfer transfer(link, files, [&now] { return now += 700; });
     handlers.Transfer = &transfer;

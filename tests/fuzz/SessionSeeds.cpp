@@ -42,8 +42,8 @@ int main(int argc, char** argv)
     SmallShow(small);
     MakeDemoShow(demo);
     struct Variant {
-        const char* name;
-        void (*apply)(ConsoleStyle&);
+        const char* Name;
+        void (*Apply)(ConsoleStyle&);
     } variants[] = {
         {"plain", [](ConsoleStyle&) {}},
         {"b320", [](ConsoleStyle& s) { s.Fields.Build = 320; }},
@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     };
     for (const auto& v : variants) {
         ConsoleStyle style;
-        v.apply(style);
-        const std::string name = v.name;
+        v.Apply(style);
+        const std::string name = v.Name;
         WriteFileAtomic(folder / ("small-" + name + ".ses"), BuildSessionFile(small, style));
         WriteFileAtomic(folder / ("small-" + name + ".pre"), BuildPresetFile(small, style));
     }

@@ -21,23 +21,23 @@ namespace {
 class ChannelWindowsTest : public ::testing::Test {
 protected:
     // As loading a session does: values are found by their keys.
-    void SetUp() override { BuildKeyLists(host.show); }
+    void SetUp() override { BuildKeyLists(host_.TheShow); }
     template <class Form>
     Form* Open(EditorId id)
     {
-        auto* form = new Form(host, nullptr);
-        host.open[static_cast<size_t>(id)] = form;
-        host.mdi->addSubWindow(form);
+        auto* form = new Form(host_, nullptr);
+        host_.Open[static_cast<size_t>(id)] = form;
+        host_.Mdi->addSubWindow(form);
         form->Loaded();
         form->show();
         return form;
     }
     TCGTitleGridForm* OpenCG() { return Open<TCGTitleGridForm>(EditorId::CGTitleGrid); }
     TChannelGridForm* OpenChannels() { return Open<TChannelGridForm>(EditorId::ChannelGrid); }
-    std::string Title(int cue, int g) { return ControlGroupRecord(host.show, cue, g)->Name(); }
+    std::string Title(int cue, int g) { return ControlGroupRecord(host_.TheShow, cue, g)->Name(); }
     uint32_t Mask(int cue, int channel)
     {
-        return FindCueChannelRecord(GetCue(host.show, cue)->Channels, 1, static_cast<uint8_t>(channel))
+        return FindCueChannelRecord(GetCue(host_.TheShow, cue)->Channels, 1, static_cast<uint8_t>(channel))
             ->ControlGroups();
     }
     // Opens the selector on a control-group cell as "&Assign" does.
@@ -48,7 +48,7 @@ protected:
         return cg->Selector();
     }
 
-    GridTestHost host;
+    GridTestHost host_;
 };
 
 TEST_F(ChannelWindowsTest, ControlGroupEditorShowsTitlesColouredByTheirOrigin)
@@ -59,7 +59,7 @@ TEST_F(ChannelWindowsTest, ControlGroupEditorShowsTitlesColouredByTheirOrigin)
     EXPECT_EQ(grid->ColCount(), 26);
     EXPECT_EQ(grid->Model()->HeadingText(2), "CG1");
     EXPECT_EQ(grid->Model()->HeadingText(25), "CG24");
-    EXPECT_EQ(grid->RowCount(), host.show.Snapshots.Count() + 1);
+    EXPECT_EQ(grid->RowCount(), host_.TheShow.Snapshots.Count() + 1);
     EXPECT_EQ(grid->Model()->CellText(3, 2), "Ensemble");
     EXPECT_EQ(grid->Model()->CellText(6, 2), ""); // the demo's cues carry CG1 to CG4 only
     // Cue 22 has CG2 edited by hand; cue 23 then differs from it.
@@ -79,10 +79,10 @@ TEST_F(ChannelWindowsTest, TypedTitleRipplesForwardAndNamesAreCommittedOnLeaving
     EXPECT_EQ(Title(22, 2), "Ball chorus");
     EXPECT_EQ(grid->Model()->CellTextColour(3, 11), QColor(0, 0, 255));
     EXPECT_EQ(grid->Model()->CellTextColour(3, 12), QColor(0, 128, 0));
-    EXPECT_TRUE(host.modified);
+    EXPECT_TRUE(host_.Modified);
 
     TypeInto(*grid, 1, 3, QStringLiteral("House lights"));
-    EXPECT_EQ(GetCue(host.show, 2)->Name, "House lights");
+    EXPECT_EQ(GetCue(host_.TheShow, 2)->Name, "House lights");
 }
 
 TEST_F(ChannelWindowsTest, SelectorAssignsChannelsBanksSetsAndHighlightsWhatTheGroupHolds)
@@ -112,7 +112,7 @@ TEST_F(ChannelWindowsTest, SelectorAssignsChannelsBanksSetsAndHighlightsWhatTheG
     EXPECT_TRUE(lit);
     selector->ChanCellText(1, 0, lit, colour);
     EXPECT_FALSE(lit);
-    EXPECT_EQ(StoredValue(host.show, 4, MuteKey(MakeChannelId(1, 1))), 255); // Eliza left her only group
+    EXPECT_EQ(StoredValue(host_.TheShow, 4, MuteKey(MakeChannelId(1, 1))), 255); // Eliza left her only group
 
     // Ctrl adds Eliza and marks the cue as edited here.
     selector->ChanSelGrid()->Click(1, 0, Qt::ControlModifier);
@@ -135,8 +135,8 @@ TEST_F(ChannelWindowsTest, SelectorAssignsChannelsBanksSetsAndHighlightsWhatTheG
 
     // The alias "Eliza gown" for channel 1: the alias's name reaches the cue.
     selector->ChanSelGrid()->Click(1, 1);
-    EXPECT_TRUE(host.user.warnings.empty());
-    EXPECT_EQ(FindCueChannelRecord(GetCue(host.show, 4)->Channels, 1, 1)->Name(), "Eliza gown");
+    EXPECT_TRUE(host_.TheUser.Warnings.empty());
+    EXPECT_EQ(FindCueChannelRecord(GetCue(host_.TheShow, 4)->Channels, 1, 1)->Name(), "Eliza gown");
     EXPECT_EQ(Title(4, 1), "Eliza gown");
     selector->ChanCellText(1, 1, lit, colour);
     EXPECT_TRUE(lit);
@@ -144,7 +144,7 @@ TEST_F(ChannelWindowsTest, SelectorAssignsChannelsBanksSetsAndHighlightsWhatTheG
     EXPECT_FALSE(lit);
     // Picking Eliza by her own name switches her back from the alias.
     selector->ChanSelGrid()->Click(1, 0);
-    EXPECT_EQ(FindCueChannelRecord(GetCue(host.show, 4)->Channels, 1, 1)->Name(), "Eliza");
+    EXPECT_EQ(FindCueChannelRecord(GetCue(host_.TheShow, 4)->Channels, 1, 1)->Name(), "Eliza");
     EXPECT_EQ(Title(4, 1), "Eliza");
 
     // The selector follows the editor's current cell.
@@ -184,12 +184,12 @@ TEST_F(ChannelWindowsTest, ChannelEditorEditsNamesAliasesAndSets)
     TypeInto(*grid, 2, 7, QString());
     EXPECT_EQ(grid->Model()->CellText(2, 7), "Soprano");
     EXPECT_EQ(grid->Model()->CellText(3, 7), "");
-    EXPECT_TRUE(host.views.ChannelSelectorDue);
+    EXPECT_TRUE(host_.TheViews.ChannelSelectorDue);
 
     // Renaming Eliza renames her current-name alias with her.
     TypeInto(*grid, 1, 1, QStringLiteral("Liza"));
-    EXPECT_EQ(InputChannel(host.show, 1)->Record.Name(), "Liza");
-    EXPECT_GE(FindAlias(*PresetLibrary(host.show, 0), 1, "Liza"), 0);
+    EXPECT_EQ(InputChannel(host_.TheShow, 1)->Record.Name(), "Liza");
+    EXPECT_GE(FindAlias(*PresetLibrary(host_.TheShow, 0), 1, "Liza"), 0);
 
     // The set strip: clicks at 80 and 81 px toggle set 8, 82 px set 9.
     EXPECT_EQ(tChannelGrid::SetAtOffset(80), 7);
@@ -198,16 +198,16 @@ TEST_F(ChannelWindowsTest, ChannelEditorEditsNamesAliasesAndSets)
     EXPECT_EQ(tChannelGrid::SetAtOffset(400), -1);
     const QRect strip = grid->visualRect(grid->model()->index(9, 3));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, strip.topLeft() + QPoint(82, 4));
-    EXPECT_EQ(InputChannel(host.show, 10)->Record.Sets(), 2u | (1u << 8));
-    EXPECT_EQ(grid->SetTip(10, 45), "5 " + QString::fromStdString(host.show.ChannelSets.Name(5)));
+    EXPECT_EQ(InputChannel(host_.TheShow, 10)->Record.Sets(), 2u | (1u << 8));
+    EXPECT_EQ(grid->SetTip(10, 45), "5 " + QString::fromStdString(host_.TheShow.ChannelSets.Name(5)));
     grid->ClearSets(10);
-    EXPECT_EQ(InputChannel(host.show, 10)->Record.Sets(), 0u);
+    EXPECT_EQ(InputChannel(host_.TheShow, 10)->Record.Sets(), 0u);
 }
 
 TEST_F(ChannelWindowsTest, ChannelEditorKeepsSetsWidthLastWhenAliasColumnsChanged)
 {
     // Saved with two alias columns; the grid now has one.
-    host.ini.writeString(ColWidthsSection, "ChannelGridForm", "1,120,90,80,300");
+    host_.Ini.WriteString(ColWidthsSection, "ChannelGridForm", "1,120,90,80,300");
     TChannelGridForm* form = OpenChannels();
     tCTGrid* grid = form->Grid();
     ASSERT_EQ(grid->ColCount(), 4);
@@ -226,17 +226,17 @@ TEST_F(ChannelWindowsTest, SetEditorCutsTitlesAndRepaintsOnColourChoiceEvenWhenC
     EXPECT_EQ(grid->RowCount(), 33);
     EXPECT_EQ(grid->Model()->CellText(1, 3), "Band");
     TypeInto(*grid, 1, 3, QStringLiteral("Twenty characters!!!"));
-    EXPECT_EQ(host.show.ChannelSets.Name(3), "Twenty characte");
+    EXPECT_EQ(host_.TheShow.ChannelSets.Name(3), "Twenty characte");
 
-    const uint32_t before = host.show.ChannelSets.Colour(4);
-    host.modified = false;
+    const uint32_t before = host_.TheShow.ChannelSets.Colour(4);
+    host_.Modified = false;
     grid->ColourChooser = [](const QColor&) { return QColor(); };
     grid->ChooseColour(4);
-    EXPECT_EQ(host.show.ChannelSets.Colour(4), before);
-    EXPECT_TRUE(host.modified);
+    EXPECT_EQ(host_.TheShow.ChannelSets.Colour(4), before);
+    EXPECT_TRUE(host_.Modified);
     grid->ColourChooser = [](const QColor&) { return QColor(1, 2, 3); };
     grid->ChooseColour(4);
-    EXPECT_EQ(host.show.ChannelSets.Colour(4), 0x030201u);
+    EXPECT_EQ(host_.TheShow.ChannelSets.Colour(4), 0x030201u);
 }
 
 TEST_F(ChannelWindowsTest, SelectorFollowsChannelNamesAtItsNextRebuild)
@@ -245,7 +245,7 @@ TEST_F(ChannelWindowsTest, SelectorFollowsChannelNamesAtItsNextRebuild)
     TChannelGridForm* channels = OpenChannels();
     TChannelSelectForm* selector = Assign(cg, 2, 2);
     TypeInto(*channels->Grid(), 1, 2, QStringLiteral("Higgins"));
-    EXPECT_TRUE(host.views.ChannelSelectorDue);
+    EXPECT_TRUE(host_.TheViews.ChannelSelectorDue);
     cg->RefreshSelector(); // the timer's pass
     bool lit = false;
     QColor colour;

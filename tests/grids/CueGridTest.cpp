@@ -18,38 +18,38 @@ class CueGridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.show.FramesPerSecond = 30;
-        host.show.TimecodeDecimal = false;
-        cues = host.OpenCueList();
-        grid = cues->CueGrid();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+        host_.TheShow.FramesPerSecond = 30;
+        host_.TheShow.TimecodeDecimal = false;
+        cues_ = host_.OpenCueList();
+        grid_ = cues_->CueGrid();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_.Window));
     }
-    CueRecord& Cue(int row) { return *GetCue(host.show, row - 1); }
-    QString Cell(int column, int row) const { return grid->Model()->CellText(column, row); }
-    void TypeInto(int column, int row, const QString& text) { test::TypeInto(*grid, column, row, text); }
+    CueRecord& Cue(int row) { return *GetCue(host_.TheShow, row - 1); }
+    QString Cell(int column, int row) const { return grid_->Model()->CellText(column, row); }
+    void TypeInto(int column, int row, const QString& text) { test::TypeInto(*grid_, column, row, text); }
     QAction* MenuItem(const char* text) const
     {
-        for (QAction* a : cues->CueMenu()->actions())
+        for (QAction* a : cues_->CueMenu()->actions())
             if (a->text() == QString::fromLatin1(text)) return a;
         return nullptr;
     }
     // The grid's cells as drawn now.
-    QImage Shot() const { return grid->viewport()->grab().toImage(); }
-    QRect CellRect(int column, int row) const { return grid->visualRect(grid->Model()->index(row - 1, column - 1)); }
+    QImage Shot() const { return grid_->viewport()->grab().toImage(); }
+    QRect CellRect(int column, int row) const { return grid_->visualRect(grid_->Model()->index(row - 1, column - 1)); }
 
-    EditorWindowsHost host;
-    TCueGridForm* cues = nullptr;
-    tCueGrid* grid = nullptr;
+    EditorWindowsHost host_;
+    TCueGridForm* cues_ = nullptr;
+    tCueGrid* grid_ = nullptr;
 };
 
 TEST_F(CueGridTest, TypedCrossfadesAndStepDurationsInBothForms)
 {
     struct Case {
-        int column;
-        const char* text;
-        bool decimal;
-        int stored; // crossfade in frames, step duration in quarter-frames
-        const char* shown;
+        int Column;
+        const char* Text;
+        bool Decimal;
+        int Stored; // crossfade in frames, step duration in quarter-frames
+        const char* Shown;
     };
     const Case cases[] = {
         {2, "00:00:02:15", false, 75, "02:15"},
@@ -67,29 +67,29 @@ TEST_F(CueGridTest, TypedCrossfadesAndStepDurationsInBothForms)
         {3, "00:00:01.50", true, Frames(45), "00:00:01.50"},
     };
     for (const Case& c : cases) {
-        host.show.TimecodeDecimal = c.decimal;
+        host_.TheShow.TimecodeDecimal = c.Decimal;
         Cue(3).Crossfade = 9;
         Cue(3).Timing.StepDuration = Frames(9);
         Cue(3).Timing.UseStepTime = 1;
-        TypeInto(c.column, 3, QString::fromLatin1(c.text));
-        EXPECT_EQ(c.column == 2 ? int(Cue(3).Crossfade) : Cue(3).Timing.StepDuration, c.stored) << c.text;
-        EXPECT_EQ(Cell(c.column, 3), c.shown) << c.text;
+        TypeInto(c.Column, 3, QString::fromLatin1(c.Text));
+        EXPECT_EQ(c.Column == 2 ? int(Cue(3).Crossfade) : Cue(3).Timing.StepDuration, c.Stored) << c.Text;
+        EXPECT_EQ(Cell(c.Column, 3), c.Shown) << c.Text;
     }
-    EXPECT_TRUE(host.user.messages.empty());
+    EXPECT_TRUE(host_.TheUser.Messages.empty());
 }
 
 TEST_F(CueGridTest, InvalidTimesKeepTheOldValueWithTheirMessage)
 {
-    host.link.mirroring = true;
+    host_.Link.MirroringOn = true;
     Cue(4).Crossfade = 45;
     Cue(4).Timing.StepDuration = Frames(30);
-    grid->RefreshRow(4);
+    grid_->RefreshRow(4);
     struct Case {
-        int column;
-        const char* text;
-        bool decimal;
-        const char* message;
-        const char* shown;
+        int Column;
+        const char* Text;
+        bool Decimal;
+        const char* Message;
+        const char* Shown;
     };
     // A crossfade is below one minute: a minute or more, or a frame count of a
     // whole second, is refused rather than stored as some other time.
@@ -105,28 +105,28 @@ TEST_F(CueGridTest, InvalidTimesKeepTheOldValueWithTheirMessage)
         {3, "soon", false, "Invalid step duration entered", "00:00:01:00"},
     };
     for (const Case& c : cases) {
-        host.user.messages.clear();
-        host.show.TimecodeDecimal = c.decimal;
-        TypeInto(c.column, 4, QString::fromLatin1(c.text));
-        EXPECT_EQ(host.user.messages, std::vector<std::string>{c.message}) << c.text;
-        EXPECT_EQ(Cell(c.column, 4), c.shown) << c.text;
+        host_.TheUser.Messages.clear();
+        host_.TheShow.TimecodeDecimal = c.Decimal;
+        TypeInto(c.Column, 4, QString::fromLatin1(c.Text));
+        EXPECT_EQ(host_.TheUser.Messages, std::vector<std::string>{c.Message}) << c.Text;
+        EXPECT_EQ(Cell(c.Column, 4), c.Shown) << c.Text;
     }
     EXPECT_EQ(Cue(4).Crossfade, 45);
     EXPECT_EQ(Cue(4).Timing.StepDuration, Frames(30));
-    EXPECT_TRUE(host.link.sent.empty());
-    EXPECT_FALSE(host.modified);
+    EXPECT_TRUE(host_.Link.Sent.empty());
+    EXPECT_FALSE(host_.Modified);
 }
 
 // The name editor renames at every keystroke; Escape brings back the name the
 // cell had when editing began, through the rename a mirrored console follows.
 TEST_F(CueGridTest, EscapeInTheNameEditorRestoresTheName)
 {
-    host.link.mirroring = true;
+    host_.Link.MirroringOn = true;
     Cue(3).Name = "Overture";
-    grid->RefreshRow(3);
-    grid->SetCurrentCell(1, 3);
-    grid->OpenEditor();
-    QLineEdit* editor = grid->ActiveEditor();
+    grid_->RefreshRow(3);
+    grid_->SetCurrentCell(1, 3);
+    grid_->OpenEditor();
+    QLineEdit* editor = grid_->ActiveEditor();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
@@ -134,44 +134,44 @@ TEST_F(CueGridTest, EscapeInTheNameEditorRestoresTheName)
     EXPECT_EQ(Cue(3).Name, "Storm");
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(Cue(3).Name, "Overture");
-    EXPECT_FALSE(grid->EditorOpen());
+    EXPECT_FALSE(grid_->EditorOpen());
     EXPECT_EQ(Cell(1, 3), "Overture");
-    ASSERT_FALSE(host.link.sent.empty());
-    EXPECT_EQ(host.link.sent.back().text, "Overture");
+    ASSERT_FALSE(host_.Link.Sent.empty());
+    EXPECT_EQ(host_.Link.Sent.back().Text, "Overture");
 
     // Typing on the cell starts the editor with that key; Escape still restores.
-    grid->setFocus();
-    QTest::keyClicks(grid, "Q");
+    grid_->setFocus();
+    QTest::keyClicks(grid_, "Q");
     EXPECT_EQ(Cue(3).Name, "Q");
-    ASSERT_NE(grid->ActiveEditor(), nullptr);
-    QTest::keyClick(grid->ActiveEditor(), Qt::Key_Escape);
+    ASSERT_NE(grid_->ActiveEditor(), nullptr);
+    QTest::keyClick(grid_->ActiveEditor(), Qt::Key_Escape);
     EXPECT_EQ(Cue(3).Name, "Overture");
 
     // Escape without a change sends nothing more.
-    const size_t sent = host.link.sent.size();
-    grid->OpenEditor();
-    ASSERT_NE(grid->ActiveEditor(), nullptr);
-    QTest::keyClick(grid->ActiveEditor(), Qt::Key_Escape);
-    EXPECT_EQ(host.link.sent.size(), sent);
+    const size_t sent = host_.Link.Sent.size();
+    grid_->OpenEditor();
+    ASSERT_NE(grid_->ActiveEditor(), nullptr);
+    QTest::keyClick(grid_->ActiveEditor(), Qt::Key_Escape);
+    EXPECT_EQ(host_.Link.Sent.size(), sent);
     EXPECT_EQ(Cue(3).Name, "Overture");
 }
 
 TEST_F(CueGridTest, TimeEditsMarkTheSessionOnlyWhenTheyChangeIt)
 {
-    host.link.mirroring = true;
+    host_.Link.MirroringOn = true;
     Cue(2).Crossfade = 75;
-    grid->RefreshRow(2);
+    grid_->RefreshRow(2);
     TypeInto(2, 2, QStringLiteral("02:15")); // the value it has
-    EXPECT_FALSE(host.modified);
+    EXPECT_FALSE(host_.Modified);
     TypeInto(2, 2, QStringLiteral("03:00"));
-    EXPECT_TRUE(host.modified);
-    host.modified = false;
+    EXPECT_TRUE(host_.Modified);
+    host_.Modified = false;
     TypeInto(3, 2, QStringLiteral("10"));
-    EXPECT_TRUE(host.modified);
+    EXPECT_TRUE(host_.Modified);
     // Every accepted entry is told to mirrored consoles, as the console would be told by its own grid.
-    EXPECT_EQ(host.link.sent, (std::vector<SentMessage>{{SentMessage::Kind::CueValue, 253, 180, 1, 75, {}},
-                                                        {SentMessage::Kind::CueValue, 253, 180, 1, 90, {}},
-                                                        {SentMessage::Kind::CueValue, 253, 171, 1, Frames(10), {}}}));
+    EXPECT_EQ(host_.Link.Sent, (std::vector<SentMessage>{{SentMessage::Kind::CueValue, 253, 180, 1, 75, {}},
+                                                         {SentMessage::Kind::CueValue, 253, 180, 1, 90, {}},
+                                                         {SentMessage::Kind::CueValue, 253, 171, 1, Frames(10), {}}}));
 }
 
 TEST_F(CueGridTest, ScopeDotsLightForWhatTheCueRecalls)
@@ -179,9 +179,9 @@ TEST_F(CueGridTest, ScopeDotsLightForWhatTheCueRecalls)
     using Lit = std::array<bool, ScopeDotCount>;
     // ctrlrs, routes, FX, CGs, banks, relays, midi, xfade, step, play, locate
     struct Case {
-        const char* what;
-        std::function<void(CueRecord&)> set;
-        Lit lit;
+        const char* What;
+        std::function<void(CueRecord&)> Set;
+        Lit Expected;
     };
     const Case cases[] = {
         {"nothing", [](CueRecord&) {}, {}},
@@ -204,8 +204,8 @@ TEST_F(CueGridTest, ScopeDotsLightForWhatTheCueRecalls)
     };
     for (const Case& c : cases) {
         CueRecord cue;
-        c.set(cue);
-        EXPECT_EQ(ScopeDotsLit(cue), c.lit) << c.what;
+        c.Set(cue);
+        EXPECT_EQ(ScopeDotsLit(cue), c.Expected) << c.What;
     }
 
     // As drawn: the relay dot of a relay-only cue in red, its crossfade dot unlit.
@@ -215,14 +215,14 @@ TEST_F(CueGridTest, ScopeDotsLightForWhatTheCueRecalls)
     cue.Crossfade = 0;
     cue.Timing.UseStepTime = 0;
     cue.Timing.MachineControl = 0;
-    grid->SetCurrentCell(1, 2);
-    grid->RefreshRow(6);
+    grid_->SetCurrentCell(1, 2);
+    grid_->RefreshRow(6);
     const QRect rect = CellRect(5, 6);
     const int top = rect.top() + std::max(0, (rect.height() - 12) / 2);
     auto dotCentre = [&](int d) { return QPoint(rect.left() + 9 * d + 3, top + 3); };
     const QImage shot = Shot();
     EXPECT_EQ(shot.pixelColor(dotCentre(5)), QColor(255, 0, 0));
-    EXPECT_EQ(shot.pixelColor(dotCentre(7)), grid->palette().color(QPalette::Base));
+    EXPECT_EQ(shot.pixelColor(dotCentre(7)), grid_->palette().color(QPalette::Base));
 }
 
 TEST_F(CueGridTest, NameAndNotesAreDrawnInTheCuesOwnColours)
@@ -236,14 +236,14 @@ TEST_F(CueGridTest, NameAndNotesAreDrawnInTheCuesOwnColours)
     plain.Timing.TextColour = 0xFFFFFF;
     plain.Timing.BackColour = DefaultBackColour;
     plain.Notes = "Stand by";
-    host.show.Snapshots.CurrentCue = 0;
-    grid->SetCurrentCell(2, 2);
-    grid->RefreshRow(0);
+    host_.TheShow.Snapshots.CurrentCue = 0;
+    grid_->SetCurrentCell(2, 2);
+    grid_->RefreshRow(0);
 
-    EXPECT_EQ(grid->Model()->CellBackColour(1, 5), QColor(128, 0, 0));
-    EXPECT_EQ(grid->Model()->CellBackColour(4, 5), QColor(128, 0, 0));
-    EXPECT_FALSE(grid->Model()->CellBackColour(2, 5).isValid());
-    EXPECT_FALSE(grid->Model()->CellBackColour(1, 7).isValid());
+    EXPECT_EQ(grid_->Model()->CellBackColour(1, 5), QColor(128, 0, 0));
+    EXPECT_EQ(grid_->Model()->CellBackColour(4, 5), QColor(128, 0, 0));
+    EXPECT_FALSE(grid_->Model()->CellBackColour(2, 5).isValid());
+    EXPECT_FALSE(grid_->Model()->CellBackColour(1, 7).isValid());
 
     auto colours = [&](int column, int row) {
         std::set<QRgb> seen;
@@ -264,7 +264,7 @@ TEST_F(CueGridTest, NameAndNotesAreDrawnInTheCuesOwnColours)
     EXPECT_EQ(Cell(4, 5), "Stand by sound 4");
 
     struct Case {
-        QColor text, background, drawn;
+        QColor Text, Background, Drawn;
     };
     const Case cases[] = {
         {Qt::white, QColor(128, 0, 0), Qt::white},
@@ -275,12 +275,12 @@ TEST_F(CueGridTest, NameAndNotesAreDrawnInTheCuesOwnColours)
         {Qt::black, Qt::white, Qt::black},
         {QColor(192, 192, 192), Qt::white, QColor(192, 192, 192)}, // unused times
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadableOn(c.text, c.background), c.drawn) << c.text.name().toStdString();
+    for (const Case& c : cases) EXPECT_EQ(ReadableOn(c.Text, c.Background), c.Drawn) << c.Text.name().toStdString();
 }
 
 TEST_F(CueGridTest, ContextMenuChecksAndSwitchesTheCurrentCue)
 {
-    host.link.mirroring = true;
+    host_.Link.MirroringOn = true;
     QAction* stepTime = MenuItem("Use &Step Time");
     QAction* relative = MenuItem("&Relative Cue");
     ASSERT_TRUE(stepTime && relative);
@@ -288,84 +288,84 @@ TEST_F(CueGridTest, ContextMenuChecksAndSwitchesTheCurrentCue)
     Cue(3).Header.Kind = KindAbsolute;
     Cue(4).Timing.UseStepTime = 0;
     Cue(4).Timing.StepDuration = Frames(20);
-    grid->SetCurrentCell(2, 3);
-    emit cues->CueMenu()->aboutToShow();
+    grid_->SetCurrentCell(2, 3);
+    emit cues_->CueMenu()->aboutToShow();
     EXPECT_TRUE(stepTime->isChecked());
     EXPECT_FALSE(relative->isChecked());
 
-    grid->SetCurrentCell(2, 4);
-    emit cues->CueMenu()->aboutToShow();
+    grid_->SetCurrentCell(2, 4);
+    emit cues_->CueMenu()->aboutToShow();
     EXPECT_FALSE(stepTime->isChecked());
-    EXPECT_EQ(grid->Model()->CellTextColour(3, 4), QColor(192, 192, 192)); // a step that is not used
+    EXPECT_EQ(grid_->Model()->CellTextColour(3, 4), QColor(192, 192, 192)); // a step that is not used
     stepTime->trigger();
     EXPECT_EQ(Cue(4).Timing.UseStepTime, 1);
-    EXPECT_EQ(grid->Model()->CellTextColour(3, 4), QColor(Qt::black));
-    EXPECT_TRUE(host.modified);
-    EXPECT_EQ(host.link.sent.back(), (SentMessage{SentMessage::Kind::CueValue, 253, 170, 3, 255, {}}));
+    EXPECT_EQ(grid_->Model()->CellTextColour(3, 4), QColor(Qt::black));
+    EXPECT_TRUE(host_.Modified);
+    EXPECT_EQ(host_.Link.Sent.back(), (SentMessage{SentMessage::Kind::CueValue, 253, 170, 3, 255, {}}));
     stepTime->trigger();
     EXPECT_EQ(Cue(4).Timing.UseStepTime, 0);
-    EXPECT_EQ(host.link.sent.back().value, 0);
+    EXPECT_EQ(host_.Link.Sent.back().Value, 0);
 
     Cue(4).Header.Kind = KindAbsolute;
     relative->trigger();
     EXPECT_TRUE(Cue(4).Relative());
-    EXPECT_TRUE(grid->Model()->RowIsRelative(4));
-    emit cues->CueMenu()->aboutToShow();
+    EXPECT_TRUE(grid_->Model()->RowIsRelative(4));
+    emit cues_->CueMenu()->aboutToShow();
     EXPECT_TRUE(relative->isChecked());
 }
 
 TEST_F(CueGridTest, NotesCellOpensTheNotesWindowAndScopeCellsCannotBeSelected)
 {
     Cue(9).Notes = "Follow spot";
-    grid->SetCurrentCell(2, 3);
+    grid_->SetCurrentCell(2, 3);
     const QRect scope = CellRect(5, 8);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, scope.center());
-    EXPECT_EQ(grid->Row(), 3);
-    EXPECT_EQ(grid->Col(), 2);
-    grid->SetCurrentCell(5, 3); // asked for in code, the row's first cell that can be current is taken
-    EXPECT_EQ(grid->Col(), 1);
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, scope.center());
+    EXPECT_EQ(grid_->Row(), 3);
+    EXPECT_EQ(grid_->Col(), 2);
+    grid_->SetCurrentCell(5, 3); // asked for in code, the row's first cell that can be current is taken
+    EXPECT_EQ(grid_->Col(), 1);
 
-    ASSERT_EQ(host.OpenEditor(EditorId::CueNotes), nullptr);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellRect(4, 9).center());
-    auto* notes = static_cast<TCueNotesForm*>(host.OpenEditor(EditorId::CueNotes));
+    ASSERT_EQ(host_.OpenEditor(EditorId::CueNotes), nullptr);
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, CellRect(4, 9).center());
+    auto* notes = static_cast<TCueNotesForm*>(host_.OpenEditor(EditorId::CueNotes));
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->ShownCueIndex(), 8);
     EXPECT_EQ(notes->Notes()->toPlainText(), "Follow spot");
 
     // Following another grid with the notes column current does not open a closed notes window.
     notes->close();
-    TMachineControlGridForm* machine = host.OpenMachineControl();
+    TMachineControlGridForm* machine = host_.OpenMachineControl();
     machine->MachineGrid()->SetCurrentCell(1, 12);
-    EXPECT_EQ(grid->Row(), 12);
-    EXPECT_EQ(grid->Col(), 4);
-    EXPECT_EQ(host.OpenEditor(EditorId::CueNotes), nullptr);
+    EXPECT_EQ(grid_->Row(), 12);
+    EXPECT_EQ(grid_->Col(), 4);
+    EXPECT_EQ(host_.OpenEditor(EditorId::CueNotes), nullptr);
     // The arrow key does not step into the scope column either.
-    QTest::keyClick(grid, Qt::Key_Right);
-    EXPECT_EQ(grid->Col(), 4);
-    EXPECT_EQ(grid->Row(), 12);
+    QTest::keyClick(grid_, Qt::Key_Right);
+    EXPECT_EQ(grid_->Col(), 4);
+    EXPECT_EQ(grid_->Row(), 12);
 }
 
 TEST_F(CueGridTest, ScrollingKeepsTheTopCueForTheNextOpening)
 {
-    cues->resize(500, 260);
-    grid->SetTopRow(12);
-    EXPECT_EQ(host.show.Snapshots.TopCue, 11);
-    cues->close();
-    TCueGridForm* again = host.OpenCueList();
+    cues_->resize(500, 260);
+    grid_->SetTopRow(12);
+    EXPECT_EQ(host_.TheShow.Snapshots.TopCue, 11);
+    cues_->close();
+    TCueGridForm* again = host_.OpenCueList();
     EXPECT_EQ(again->CueGrid()->TopRow(), 12);
 }
 
 TEST_F(CueGridTest, StepBarShrinksWhileTheStepRunsAndGoesWhenTheNextCueFires)
 {
-    host.colour = 0x00FF00; // lime current-cue rows, so that only the bar is red
+    host_.Colour = 0x00FF00; // lime current-cue rows, so that only the bar is red
     for (int row : {5, 6}) {
         Cue(row).Timing.UseStepTime = 1;
         Cue(row).Timing.StepDuration = Frames(10); // ten ticks
         Cue(row).Timing.TextColour = 0;
         Cue(row).Timing.BackColour = DefaultBackColour;
     }
-    grid->SetCurrentCell(2, 2);
-    CueFire(*host.edit, 4, false);
+    grid_->SetCurrentCell(2, 2);
+    CueFire(*host_.Context, 4, false);
     const QRect name = CellRect(1, 5);
     // Red pixels along the top bar of the name cell.
     auto barLength = [&](int row) {
@@ -377,11 +377,11 @@ TEST_F(CueGridTest, StepBarShrinksWhileTheStepRunsAndGoesWhenTheNextCueFires)
     };
     const int full = barLength(5);
     EXPECT_GE(full, name.width() - 4);
-    host.Ticks(5);
+    host_.Ticks(5);
     const int half = barLength(5);
     EXPECT_NEAR(half, full / 2, 3);
-    host.Ticks(5); // the step runs out: the next cue fires and its own step starts
-    EXPECT_EQ(host.show.Snapshots.CurrentCue, 5);
+    host_.Ticks(5); // the step runs out: the next cue fires and its own step starts
+    EXPECT_EQ(host_.TheShow.Snapshots.CurrentCue, 5);
     EXPECT_EQ(barLength(5), 0);
     EXPECT_GE(barLength(6), name.width() - 4);
 }

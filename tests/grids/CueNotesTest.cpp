@@ -16,28 +16,28 @@ class CueNotesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cues = host.OpenCueList();
-        notes = host.OpenNotes();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
-        host.mdi->setActiveSubWindow(notes);
+        cues_ = host_.OpenCueList();
+        notes_ = host_.OpenNotes();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_.Window));
+        host_.Mdi->setActiveSubWindow(notes_);
     }
-    CueRecord& Cue(int i) { return *GetCue(host.show, i); }
+    CueRecord& Cue(int i) { return *GetCue(host_.TheShow, i); }
     void Type(const QString& text)
     {
-        notes->Notes()->setFocus();
-        QTest::keyClicks(notes->Notes(), text);
+        notes_->Notes()->setFocus();
+        QTest::keyClicks(notes_->Notes(), text);
     }
     std::vector<SentMessage> NotesMessages() const
     {
         std::vector<SentMessage> out;
-        for (const SentMessage& m : host.link.sent)
-            if (m.param == ParamCueNotes) out.push_back(m);
+        for (const SentMessage& m : host_.Link.Sent)
+            if (m.Param == ParamCueNotes) out.push_back(m);
         return out;
     }
 
-    EditorWindowsHost host;
-    TCueGridForm* cues = nullptr;
-    TCueNotesForm* notes = nullptr;
+    EditorWindowsHost host_;
+    TCueGridForm* cues_ = nullptr;
+    TCueNotesForm* notes_ = nullptr;
 };
 
 TEST_F(CueNotesTest, ShowsTheCueWithTitleColoursAndNotes)
@@ -49,11 +49,11 @@ TEST_F(CueNotesTest, ShowsTheCueWithTitleColoursAndNotes)
     cue.Timing.TextColour = 0x0000FF; // red
     cue.Timing.BackColour = 0xFFFF00; // aqua
     cue.Notes = "House lights out\r\nTabs in";
-    notes->ShowCue(2);
-    EXPECT_EQ(notes->windowTitle(), "Cue Notes - 2.50R Overture");
-    EXPECT_EQ(notes->Notes()->toPlainText(), "House lights out\nTabs in");
-    EXPECT_EQ(notes->Notes()->palette().color(QPalette::Text), QColor(255, 0, 0));
-    EXPECT_EQ(notes->Notes()->palette().color(QPalette::Base), QColor(0, 255, 255));
+    notes_->ShowCue(2);
+    EXPECT_EQ(notes_->windowTitle(), "Cue Notes - 2.50R Overture");
+    EXPECT_EQ(notes_->Notes()->toPlainText(), "House lights out\nTabs in");
+    EXPECT_EQ(notes_->Notes()->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(notes_->Notes()->palette().color(QPalette::Base), QColor(0, 255, 255));
 
     // An absolute cue without a name, and the window's default colours.
     CueRecord& plain = Cue(3);
@@ -62,41 +62,41 @@ TEST_F(CueNotesTest, ShowsTheCueWithTitleColoursAndNotes)
     plain.Name.clear();
     plain.Notes.clear();
     plain.Timing.BackColour = DefaultBackColour;
-    notes->ShowCue(3);
-    EXPECT_EQ(notes->windowTitle(), "Cue Notes - 10.00");
-    EXPECT_TRUE(notes->Notes()->toPlainText().isEmpty());
-    EXPECT_EQ(notes->Notes()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    notes_->ShowCue(3);
+    EXPECT_EQ(notes_->windowTitle(), "Cue Notes - 10.00");
+    EXPECT_TRUE(notes_->Notes()->toPlainText().isEmpty());
+    EXPECT_EQ(notes_->Notes()->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
 
     // Showing cues is no change: nothing is stored or sent.
-    EXPECT_FALSE(host.modified);
-    EXPECT_TRUE(host.link.sent.empty());
+    EXPECT_FALSE(host_.Modified);
+    EXPECT_TRUE(host_.Link.Sent.empty());
     EXPECT_EQ(Cue(2).Notes, "House lights out\r\nTabs in");
 }
 
 TEST_F(CueNotesTest, SelectingAnotherCueStoresTheNotesFirst)
 {
-    host.link.mirroring = true;
-    cues->CueGrid()->SetCurrentCell(1, 2);
-    ASSERT_EQ(notes->ShownCueIndex(), 1);
+    host_.Link.MirroringOn = true;
+    cues_->CueGrid()->SetCurrentCell(1, 2);
+    ASSERT_EQ(notes_->ShownCueIndex(), 1);
     Type(QStringLiteral("Fog on"));
-    QTest::keyClick(notes->Notes(), Qt::Key_Return);
+    QTest::keyClick(notes_->Notes(), Qt::Key_Return);
     Type(QStringLiteral("cue the band"));
     // Typing is not storing: no message per keystroke.
     EXPECT_TRUE(NotesMessages().empty());
     EXPECT_NE(Cue(1).Notes, "Fog on\r\ncue the band");
 
     Cue(5).Notes = "Blackout";
-    cues->CueGrid()->SetCurrentCell(1, 6);
+    cues_->CueGrid()->SetCurrentCell(1, 6);
     EXPECT_EQ(Cue(1).Notes, "Fog on\r\ncue the band");
-    EXPECT_EQ(cues->CueGrid()->Model()->CellText(4, 2), "Fog on"); // the first line only
-    EXPECT_TRUE(host.modified);
+    EXPECT_EQ(cues_->CueGrid()->Model()->CellText(4, 2), "Fog on"); // the first line only
+    EXPECT_TRUE(host_.Modified);
     EXPECT_EQ(NotesMessages(), (std::vector<SentMessage>{
                                    {SentMessage::Kind::CueText, 253, ParamCueNotes, 1, 0, "Fog on\r\ncue the band"}}));
     // The window now shows the new cue.
-    EXPECT_EQ(notes->ShownCueIndex(), 5);
-    EXPECT_EQ(notes->Notes()->toPlainText(), "Blackout");
+    EXPECT_EQ(notes_->ShownCueIndex(), 5);
+    EXPECT_EQ(notes_->Notes()->toPlainText(), "Blackout");
     // Moving on again without typing stores nothing more.
-    cues->CueGrid()->SetCurrentCell(1, 8);
+    cues_->CueGrid()->SetCurrentCell(1, 8);
     EXPECT_EQ(NotesMessages().size(), 1u);
     EXPECT_EQ(Cue(5).Notes, "Blackout");
 }
@@ -104,23 +104,23 @@ TEST_F(CueNotesTest, SelectingAnotherCueStoresTheNotesFirst)
 TEST_F(CueNotesTest, EveryStoreTriggerWritesTheTypedNotesOnce)
 {
     struct Trigger {
-        const char* what;
-        std::function<void(EditorWindowsHost&, TCueGridForm*, TCueNotesForm*)> act;
+        const char* What;
+        std::function<void(EditorWindowsHost&, TCueGridForm*, TCueNotesForm*)> Act;
     };
     const Trigger triggers[] = {
         {"another window activated",
-         [](EditorWindowsHost& h, TCueGridForm* c, TCueNotesForm*) { h.mdi->setActiveSubWindow(c); }},
+         [](EditorWindowsHost& h, TCueGridForm* c, TCueNotesForm*) { h.Mdi->setActiveSubWindow(c); }},
         {"escape",
          [](EditorWindowsHost&, TCueGridForm*, TCueNotesForm* n) { QTest::keyClick(n->Notes(), Qt::Key_Escape); }},
         {"window closed", [](EditorWindowsHost&, TCueGridForm*, TCueNotesForm* n) { n->close(); }},
-        {"cue fired", [](EditorWindowsHost& h, TCueGridForm*, TCueNotesForm*) { CueFire(*h.edit, 6, true); }},
+        {"cue fired", [](EditorWindowsHost& h, TCueGridForm*, TCueNotesForm*) { CueFire(*h.Context, 6, true); }},
         {"click in another window",
          [](EditorWindowsHost&, TCueGridForm* c, TCueNotesForm*) {
              QTest::mousePress(c->CueGrid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
          }},
         {"tool button pressed", // takes neither the focus nor the activation
          [](EditorWindowsHost& h, TCueGridForm*, TCueNotesForm*) {
-             QToolBar* bar = h.window.addToolBar(QStringLiteral("Tools"));
+             QToolBar* bar = h.Window.addToolBar(QStringLiteral("Tools"));
              QAction* save = bar->addAction(QStringLiteral("Save"));
              QTest::mousePress(bar->widgetForAction(save), Qt::LeftButton);
          }},
@@ -131,18 +131,18 @@ TEST_F(CueNotesTest, EveryStoreTriggerWritesTheTypedNotesOnce)
         EditorWindowsHost h;
         TCueGridForm* c = h.OpenCueList();
         TCueNotesForm* n = h.OpenNotes();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
-        h.mdi->setActiveSubWindow(n);
-        h.link.mirroring = true;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.Window));
+        h.Mdi->setActiveSubWindow(n);
+        h.Link.MirroringOn = true;
         n->ShowCue(3);
         n->Notes()->setFocus();
         QTest::keyClicks(n->Notes(), QStringLiteral("Stand by"));
-        t.act(h, c, n);
-        EXPECT_EQ(GetCue(h.show, 3)->Notes.substr(0, 8), "Stand by") << t.what;
-        EXPECT_TRUE(h.modified) << t.what;
+        t.Act(h, c, n);
+        EXPECT_EQ(GetCue(h.TheShow, 3)->Notes.substr(0, 8), "Stand by") << t.What;
+        EXPECT_TRUE(h.Modified) << t.What;
         int sent = 0;
-        for (const SentMessage& m : h.link.sent) sent += m.param == ParamCueNotes ? 1 : 0;
-        EXPECT_EQ(sent, 1) << t.what;
+        for (const SentMessage& m : h.Link.Sent) sent += m.Param == ParamCueNotes ? 1 : 0;
+        EXPECT_EQ(sent, 1) << t.What;
     }
 }
 
@@ -150,12 +150,12 @@ TEST_F(CueNotesTest, EveryStoreTriggerWritesTheTypedNotesOnce)
 class CloseProbe : public QObject {
 public:
     explicit CloseProbe(const CueRecord* cue) : cue_(cue) {}
-    std::string notesAtClose;
+    std::string NotesAtClose;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Close) notesAtClose = cue_->Notes;
+        if (event->type() == QEvent::Close) NotesAtClose = cue_->Notes;
         return false;
     }
 
@@ -165,81 +165,81 @@ private:
 
 TEST_F(CueNotesTest, MainWindowClosingFindsTheNotesStored)
 {
-    notes->ShowCue(3);
+    notes_->ShowCue(3);
     Type(QStringLiteral("Last words"));
     CloseProbe probe(&Cue(3));
-    host.window.installEventFilter(&probe);
-    host.window.close();
-    EXPECT_EQ(probe.notesAtClose.substr(0, 10), "Last words");
-    EXPECT_TRUE(host.modified);
+    host_.Window.installEventFilter(&probe);
+    host_.Window.close();
+    EXPECT_EQ(probe.NotesAtClose.substr(0, 10), "Last words");
+    EXPECT_TRUE(host_.Modified);
 }
 
 TEST_F(CueNotesTest, EscapeMovesToTheNextWindow)
 {
-    notes->ShowCue(0);
+    notes_->ShowCue(0);
     Type(QStringLiteral("x"));
-    QTest::keyClick(notes->Notes(), Qt::Key_Escape);
-    EXPECT_EQ(host.mdi->activeSubWindow(), cues);
-    EXPECT_EQ(notes->Notes()->toPlainText().right(1), "x"); // Escape itself is not typed
+    QTest::keyClick(notes_->Notes(), Qt::Key_Escape);
+    EXPECT_EQ(host_.Mdi->activeSubWindow(), cues_);
+    EXPECT_EQ(notes_->Notes()->toPlainText().right(1), "x"); // Escape itself is not typed
 }
 
 // Deleting the shown cue moves the window to the cue that takes its place (the
 // one before it at the end of the list); what is typed then goes to that cue.
 TEST_F(CueNotesTest, ADeletedCueGivesWayToTheCueThatTakesItsPlace)
 {
-    notes->ShowCue(4);
+    notes_->ShowCue(4);
     const std::string next = Cue(5).Notes;
     const std::string number = CueNumberText(Cue(5).Timing.Number);
     Type(QStringLiteral("gone"));
-    host.user.answers = {Answer::Yes};
-    ASSERT_TRUE(CueDelete(*host.edit, 4));
-    EXPECT_EQ(notes->ShownCueIndex(), 4);
-    EXPECT_TRUE(notes->windowTitle().startsWith(QString::fromStdString("Cue Notes - " + number)))
-        << notes->windowTitle().toStdString();
-    EXPECT_EQ(notes->Notes()->toPlainText(), TCueNotesForm::NotesToText(next));
+    host_.TheUser.Answers = {Answer::Yes};
+    ASSERT_TRUE(CueDelete(*host_.Context, 4));
+    EXPECT_EQ(notes_->ShownCueIndex(), 4);
+    EXPECT_TRUE(notes_->windowTitle().startsWith(QString::fromStdString("Cue Notes - " + number)))
+        << notes_->windowTitle().toStdString();
+    EXPECT_EQ(notes_->Notes()->toPlainText(), TCueNotesForm::NotesToText(next));
     EXPECT_EQ(Cue(4).Notes, next); // the deleted cue's typing went with it
 
-    notes->Notes()->moveCursor(QTextCursor::End);
+    notes_->Notes()->moveCursor(QTextCursor::End);
     Type(QStringLiteral(" and more"));
-    notes->StoreNotes();
+    notes_->StoreNotes();
     EXPECT_EQ(Cue(4).Notes, next + " and more");
 
-    const int last = host.show.Snapshots.Count() - 1;
-    notes->ShowCue(last);
-    host.user.answers = {Answer::Yes};
-    ASSERT_TRUE(CueDelete(*host.edit, last));
-    EXPECT_EQ(notes->ShownCueIndex(), last - 1);
+    const int last = host_.TheShow.Snapshots.Count() - 1;
+    notes_->ShowCue(last);
+    host_.TheUser.Answers = {Answer::Yes};
+    ASSERT_TRUE(CueDelete(*host_.Context, last));
+    EXPECT_EQ(notes_->ShownCueIndex(), last - 1);
 }
 
 // Every change of the shown cue shows at once, also for a cue that is not the current one.
 TEST_F(CueNotesTest, TheWindowFollowsEveryChangeOfItsCue)
 {
-    notes->ShowCue(3);
-    CueRename(*host.edit, nullptr, 3, "Storm");
-    EXPECT_TRUE(notes->windowTitle().endsWith(" Storm")) << notes->windowTitle().toStdString();
-    CueSetColours(*host.edit, 3, 0xFFFFFF, 0x800000);
-    EXPECT_EQ(notes->Notes()->palette().color(QPalette::Base), QColor(0, 0, 128));
+    notes_->ShowCue(3);
+    CueRename(*host_.Context, nullptr, 3, "Storm");
+    EXPECT_TRUE(notes_->windowTitle().endsWith(" Storm")) << notes_->windowTitle().toStdString();
+    CueSetColours(*host_.Context, 3, 0xFFFFFF, 0x800000);
+    EXPECT_EQ(notes_->Notes()->palette().color(QPalette::Base), QColor(0, 0, 128));
     Cue(3).Timing.Number = 777;
-    host.views.RepaintColumnAll(0);
-    EXPECT_EQ(notes->windowTitle(), QString::fromStdString("Cue Notes - " + CueNumberText(777) + " Storm"));
+    host_.TheViews.RepaintColumnAll(0);
+    EXPECT_EQ(notes_->windowTitle(), QString::fromStdString("Cue Notes - " + CueNumberText(777) + " Storm"));
     // A cue inserted above moves it down; the window stays with it.
-    CueInsert(*host.edit, 0);
-    EXPECT_EQ(notes->ShownCueIndex(), 4);
+    CueInsert(*host_.Context, 0);
+    EXPECT_EQ(notes_->ShownCueIndex(), 4);
 }
 
 TEST_F(CueNotesTest, FiringAndRecolouringTheCurrentCueFollowInTheWindow)
 {
-    CueFire(*host.edit, 7, false);
-    EXPECT_EQ(notes->ShownCueIndex(), 7);
-    CueSetColours(*host.edit, 7, 0xFFFFFF, 0x800000); // white on navy
-    EXPECT_EQ(notes->Notes()->palette().color(QPalette::Base), QColor(0, 0, 128));
-    EXPECT_EQ(notes->Notes()->palette().color(QPalette::Text), QColor(255, 255, 255));
+    CueFire(*host_.Context, 7, false);
+    EXPECT_EQ(notes_->ShownCueIndex(), 7);
+    CueSetColours(*host_.Context, 7, 0xFFFFFF, 0x800000); // white on navy
+    EXPECT_EQ(notes_->Notes()->palette().color(QPalette::Base), QColor(0, 0, 128));
+    EXPECT_EQ(notes_->Notes()->palette().color(QPalette::Text), QColor(255, 255, 255));
 }
 
 TEST_F(CueNotesTest, ClickingANotesCellShowsThatCue)
 {
-    cues->CueGrid()->SetCurrentCell(4, 10);
-    EXPECT_EQ(notes->ShownCueIndex(), 9);
+    cues_->CueGrid()->SetCurrentCell(4, 10);
+    EXPECT_EQ(notes_->ShownCueIndex(), 9);
 }
 
 TEST(CueNotesText, LineBreaksBetweenStoreAndTextField)

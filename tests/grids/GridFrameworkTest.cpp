@@ -32,24 +32,24 @@ class GridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cues = host.OpenCueList();
-        grid = cues->CueGrid();
-        QVERIFY_NOFAIL();
+        cues_ = host_.OpenCueList();
+        grid_ = cues_->CueGrid();
+        VerifyNoFail();
     }
-    void QVERIFY_NOFAIL() { ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window)); }
+    void VerifyNoFail() { ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_.Window)); }
 
     SecondCueForm* OpenSecond()
     {
-        auto* form = new SecondCueForm(host);
-        host.open[static_cast<size_t>(EditorId::MachineControlGrid)] = form;
-        host.mdi->addSubWindow(form);
+        auto* form = new SecondCueForm(host_);
+        host_.Open[static_cast<size_t>(EditorId::MachineControlGrid)] = form;
+        host_.Mdi->addSubWindow(form);
         form->show();
         return form;
     }
     std::vector<std::string> CueNames() const
     {
         std::vector<std::string> names;
-        for (const auto& c : host.show.Snapshots.Cues) names.push_back(c->Name);
+        for (const auto& c : host_.TheShow.Snapshots.Cues) names.push_back(c->Name);
         return names;
     }
     QPoint RowCentre(QHeaderView* header, int row) const
@@ -57,34 +57,34 @@ protected:
         return QPoint(header->width() / 2, header->sectionViewportPosition(row - 1) + header->sectionSize(row - 1) / 2);
     }
 
-    GridTestHost host;
-    TCueGridForm* cues = nullptr;
-    tCueGrid* grid = nullptr;
+    GridTestHost host_;
+    TCueGridForm* cues_ = nullptr;
+    tCueGrid* grid_ = nullptr;
 };
 
 TEST_F(GridTest, ShowsOneRowPerCueWithNumbersAndNames)
 {
-    const int count = host.show.Snapshots.Count();
+    const int count = host_.TheShow.Snapshots.Count();
     ASSERT_GT(count, 10);
-    EXPECT_EQ(grid->RowCount(), count + 1);
-    const CueRecord& first = *host.show.Snapshots.Cues[0];
-    EXPECT_EQ(grid->Model()->CellText(0, 1).toStdString(), CueNumberText(first.Timing.Number));
-    EXPECT_EQ(grid->Model()->CellText(1, 1).toStdString(), first.Name);
-    EXPECT_EQ(grid->Model()->HeadingText(3), "StepDuration");
+    EXPECT_EQ(grid_->RowCount(), count + 1);
+    const CueRecord& first = *host_.TheShow.Snapshots.Cues[0];
+    EXPECT_EQ(grid_->Model()->CellText(0, 1).toStdString(), CueNumberText(first.Timing.Number));
+    EXPECT_EQ(grid_->Model()->CellText(1, 1).toStdString(), first.Name);
+    EXPECT_EQ(grid_->Model()->HeadingText(3), "StepDuration");
     // A row beyond the cue list (a rebuild is pending) reads as no cue.
-    EXPECT_EQ(grid->Model()->CellText(0, count + 5), "0");
-    EXPECT_EQ(grid->Model()->CellText(1, count + 5), "");
+    EXPECT_EQ(grid_->Model()->CellText(0, count + 5), "0");
+    EXPECT_EQ(grid_->Model()->CellText(1, count + 5), "");
 }
 
 TEST_F(GridTest, SelectingARowMovesTheOtherGridsWithoutEcho)
 {
     SecondCueForm* second = OpenSecond();
     tCTGrid* other = second->Grid();
-    grid->SetCurrentCell(1, 3);
-    QSignalSpy firstMoves(grid->selectionModel(), &QItemSelectionModel::currentChanged);
+    grid_->SetCurrentCell(1, 3);
+    QSignalSpy firstMoves(grid_->selectionModel(), &QItemSelectionModel::currentChanged);
     QSignalSpy otherMoves(other->selectionModel(), &QItemSelectionModel::currentChanged);
 
-    grid->SetCurrentCell(2, 7);
+    grid_->SetCurrentCell(2, 7);
     EXPECT_EQ(other->Row(), 7);
     EXPECT_EQ(firstMoves.count(), 1); // the other grid did not move this one back
     EXPECT_EQ(otherMoves.count(), 1);
@@ -92,54 +92,54 @@ TEST_F(GridTest, SelectingARowMovesTheOtherGridsWithoutEcho)
 
     // The other way round, and a selection in the same row moves nobody.
     other->SetCurrentCell(1, 9);
-    EXPECT_EQ(grid->Row(), 9);
+    EXPECT_EQ(grid_->Row(), 9);
     other->SetCurrentCell(3, 9);
-    EXPECT_EQ(grid->Row(), 9);
-    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid_->Row(), 9);
+    EXPECT_EQ(grid_->Col(), 2);
 }
 
 TEST_F(GridTest, DeletingACueRebuildsEveryGridKeepingItsPlaceClamped)
 {
     SecondCueForm* second = OpenSecond();
     tCTGrid* other = second->Grid();
-    const int last = grid->RowCount() - 1;
-    grid->SetCurrentCell(1, last);
-    grid->SetTopRow(last - 3);
-    const int topBefore = grid->TopRow();
+    const int last = grid_->RowCount() - 1;
+    grid_->SetCurrentCell(1, last);
+    grid_->SetTopRow(last - 3);
+    const int topBefore = grid_->TopRow();
     ASSERT_EQ(other->Row(), last);
 
-    host.user.answers = {Answer::Yes};
-    QTest::keyClick(grid, Qt::Key_Delete);
-    ASSERT_EQ(host.user.questions.size(), 1u);
-    EXPECT_EQ(grid->RowCount(), last);
-    EXPECT_EQ(grid->Row(), last - 1);
+    host_.TheUser.Answers = {Answer::Yes};
+    QTest::keyClick(grid_, Qt::Key_Delete);
+    ASSERT_EQ(host_.TheUser.Questions.size(), 1u);
+    EXPECT_EQ(grid_->RowCount(), last);
+    EXPECT_EQ(grid_->Row(), last - 1);
     EXPECT_EQ(other->RowCount(), last);
     EXPECT_EQ(other->Row(), last - 1);
-    EXPECT_LE(grid->TopRow(), topBefore);
-    EXPECT_TRUE(host.modified);
+    EXPECT_LE(grid_->TopRow(), topBefore);
+    EXPECT_TRUE(host_.Modified);
 }
 
 TEST_F(GridTest, DeleteAndInsertKeysWorkOnCueRowsOnly)
 {
-    const int count = host.show.Snapshots.Count();
-    grid->SetCurrentCell(1, 1);
-    QTest::keyClick(grid, Qt::Key_Delete);
-    EXPECT_EQ(host.show.Snapshots.Count(), count);
-    ASSERT_FALSE(host.user.messages.empty());
-    EXPECT_EQ(host.user.messages.back(), "The first cue cannot be deleted");
+    const int count = host_.TheShow.Snapshots.Count();
+    grid_->SetCurrentCell(1, 1);
+    QTest::keyClick(grid_, Qt::Key_Delete);
+    EXPECT_EQ(host_.TheShow.Snapshots.Count(), count);
+    ASSERT_FALSE(host_.TheUser.Messages.empty());
+    EXPECT_EQ(host_.TheUser.Messages.back(), "The first cue cannot be deleted");
 
-    grid->SetCurrentCell(2, 4);
-    QTest::keyClick(grid, Qt::Key_Insert);
-    EXPECT_EQ(host.show.Snapshots.Count(), count + 1);
-    EXPECT_EQ(grid->Row(), 5);
-    EXPECT_EQ(grid->Col(), 1);
-    EXPECT_TRUE(grid->EditorOpen());
+    grid_->SetCurrentCell(2, 4);
+    QTest::keyClick(grid_, Qt::Key_Insert);
+    EXPECT_EQ(host_.TheShow.Snapshots.Count(), count + 1);
+    EXPECT_EQ(grid_->Row(), 5);
+    EXPECT_EQ(grid_->Col(), 1);
+    EXPECT_TRUE(grid_->EditorOpen());
 
     // A delete that is not confirmed changes nothing.
-    grid->CloseEditor(false);
-    host.user.answers = {Answer::No};
-    QTest::keyClick(grid, Qt::Key_Delete);
-    EXPECT_EQ(host.show.Snapshots.Count(), count + 1);
+    grid_->CloseEditor(false);
+    host_.TheUser.Answers = {Answer::No};
+    QTest::keyClick(grid_, Qt::Key_Delete);
+    EXPECT_EQ(host_.TheShow.Snapshots.Count(), count + 1);
 }
 
 // A click on a cue number selects the row (so Delete asks about that cue); a
@@ -147,18 +147,18 @@ TEST_F(GridTest, DeleteAndInsertKeysWorkOnCueRowsOnly)
 TEST_F(GridTest, ACueNumberClickSelectsTheRowAndADragWithoutShiftOnlyShowsTheMessage)
 {
     const auto before = CueNames();
-    QHeaderView* header = grid->verticalHeader();
-    grid->SetCurrentCell(2, 1);
+    QHeaderView* header = grid_->verticalHeader();
+    grid_->SetCurrentCell(2, 1);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 3));
-    EXPECT_EQ(grid->Row(), 3);
-    EXPECT_EQ(grid->Col(), 2);
-    EXPECT_TRUE(host.user.messages.empty());
+    EXPECT_EQ(grid_->Row(), 3);
+    EXPECT_EQ(grid_->Col(), 2);
+    EXPECT_TRUE(host_.TheUser.Messages.empty());
 
     QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 4));
     QTest::mouseMove(header->viewport(), RowCentre(header, 7));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(header, 7));
-    EXPECT_EQ(host.user.messages, std::vector<std::string>{"Hold down Shift to move cues"});
-    EXPECT_EQ(grid->Row(), 4);
+    EXPECT_EQ(host_.TheUser.Messages, std::vector<std::string>{"Hold down Shift to move cues"});
+    EXPECT_EQ(grid_->Row(), 4);
     EXPECT_EQ(CueNames(), before);
 }
 
@@ -166,7 +166,7 @@ TEST_F(GridTest, DraggingACueNumberWithShiftMovesTheCueInEveryGrid)
 {
     SecondCueForm* second = OpenSecond();
     const auto before = CueNames();
-    QHeaderView* header = grid->verticalHeader();
+    QHeaderView* header = grid_->verticalHeader();
     QWidget* vp = header->viewport();
     QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, RowCentre(header, 3));
     // Past the middle of row 6: the row is dropped there.
@@ -182,16 +182,16 @@ TEST_F(GridTest, DraggingACueNumberWithShiftMovesTheCueInEveryGrid)
     expected.erase(expected.begin() + 2);
     expected.insert(expected.begin() + 5, moved);
     EXPECT_EQ(CueNames(), expected);
-    EXPECT_EQ(grid->Model()->CellText(1, 6).toStdString(), moved);
+    EXPECT_EQ(grid_->Model()->CellText(1, 6).toStdString(), moved);
     EXPECT_EQ(second->Grid()->Model()->CellText(1, 6).toStdString(), moved);
     EXPECT_EQ(header->visualIndex(2), 2); // the header's own order stays plain
-    EXPECT_TRUE(host.modified);
+    EXPECT_TRUE(host_.Modified);
 }
 
 TEST_F(GridTest, ResizingARowWithCtrlGivesEveryRowThatHeightThroughTheCues)
 {
     SecondCueForm* second = OpenSecond();
-    QHeaderView* header = grid->verticalHeader();
+    QHeaderView* header = grid_->verticalHeader();
     QWidget* vp = header->viewport();
     const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
     const QPoint from(header->width() / 2, edge);
@@ -201,19 +201,19 @@ TEST_F(GridTest, ResizingARowWithCtrlGivesEveryRowThatHeightThroughTheCues)
     QApplication::sendEvent(vp, &move);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, to);
 
-    const int height = grid->RowHeight(3);
+    const int height = grid_->RowHeight(3);
     ASSERT_GT(height, 18);
-    for (int row = 1; row < grid->RowCount(); ++row) ASSERT_EQ(grid->RowHeight(row), height) << row;
-    EXPECT_EQ(host.show.Snapshots.Cues[10]->Timing.RowHeight, height);
+    for (int row = 1; row < grid_->RowCount(); ++row) ASSERT_EQ(grid_->RowHeight(row), height) << row;
+    EXPECT_EQ(host_.TheShow.Snapshots.Cues[10]->Timing.RowHeight, height);
     second->Grid()->RefreshRow(0);
     EXPECT_EQ(second->Grid()->RowHeight(11), height);
 }
 
 TEST_F(GridTest, ResizingAnEqualWidthColumnWithShiftResizesOnlyItsSet)
 {
-    grid->EqualWidthColumns.set(2);
-    grid->EqualWidthColumns.set(3);
-    QHeaderView* header = grid->horizontalHeader();
+    grid_->EqualWidthColumns.set(2);
+    grid_->EqualWidthColumns.set(3);
+    QHeaderView* header = grid_->horizontalHeader();
     QWidget* vp = header->viewport();
     auto drag = [&](int column, int by, Qt::KeyboardModifiers mods) {
         const int edge = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) - 1;
@@ -223,149 +223,149 @@ TEST_F(GridTest, ResizingAnEqualWidthColumnWithShiftResizesOnlyItsSet)
         QApplication::sendEvent(vp, &move);
         QTest::mouseRelease(vp, Qt::LeftButton, mods, to);
     };
-    const int notes = grid->ColWidth(4);
+    const int notes = grid_->ColWidth(4);
     drag(2, 20, Qt::ShiftModifier);
-    EXPECT_EQ(grid->ColWidth(3), grid->ColWidth(2));
-    EXPECT_EQ(grid->ColWidth(4), notes);
+    EXPECT_EQ(grid_->ColWidth(3), grid_->ColWidth(2));
+    EXPECT_EQ(grid_->ColWidth(4), notes);
 
-    const int three = grid->ColWidth(3);
+    const int three = grid_->ColWidth(3);
     drag(2, 10, Qt::NoModifier);
-    EXPECT_EQ(grid->ColWidth(3), three);
+    EXPECT_EQ(grid_->ColWidth(3), three);
     // A column outside the set passes nothing on.
     drag(4, 15, Qt::ShiftModifier);
-    EXPECT_EQ(grid->ColWidth(3), three);
+    EXPECT_EQ(grid_->ColWidth(3), three);
 }
 
 TEST_F(GridTest, RightClickKeepsAMultiRowSelectionAndMovesOtherwise)
 {
-    grid->SetCurrentCell(1, 3);
-    grid->selectionModel()->select(QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)),
-                                   QItemSelectionModel::Select);
-    ASSERT_EQ(grid->SelectedRows(), std::make_pair(3, 5));
+    grid_->SetCurrentCell(1, 3);
+    grid_->selectionModel()->select(QItemSelection(grid_->Model()->index(2, 0), grid_->Model()->index(4, 0)),
+                                    QItemSelectionModel::Select);
+    ASSERT_EQ(grid_->SelectedRows(), std::make_pair(3, 5));
     auto rightClick = [&](int column, int row) {
-        const QRect cell = grid->visualRect(grid->Model()->index(row - 1, column - 1));
-        QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
-        cues->CueMenu()->hide();
+        const QRect cell = grid_->visualRect(grid_->Model()->index(row - 1, column - 1));
+        QTest::mousePress(grid_->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+        cues_->CueMenu()->hide();
     };
     rightClick(2, 4);
-    EXPECT_EQ(grid->SelectedRows(), std::make_pair(3, 5));
-    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid_->SelectedRows(), std::make_pair(3, 5));
+    EXPECT_EQ(grid_->Row(), 3);
 
     rightClick(2, 8);
-    EXPECT_EQ(grid->Row(), 8);
-    EXPECT_EQ(grid->Col(), 2);
-    EXPECT_EQ(grid->SelectedRows(), std::make_pair(8, 8));
+    EXPECT_EQ(grid_->Row(), 8);
+    EXPECT_EQ(grid_->Col(), 2);
+    EXPECT_EQ(grid_->SelectedRows(), std::make_pair(8, 8));
 }
 
 TEST_F(GridTest, RenumberIsOfferedOnlyOverSeveralRows)
 {
     QAction* renumber = nullptr;
-    for (QAction* a : cues->CueMenu()->actions())
+    for (QAction* a : cues_->CueMenu()->actions())
         if (a->text().startsWith("Re&Number")) renumber = a;
     ASSERT_NE(renumber, nullptr);
-    grid->SetCurrentCell(1, 3);
-    emit cues->CueMenu()->aboutToShow();
+    grid_->SetCurrentCell(1, 3);
+    emit cues_->CueMenu()->aboutToShow();
     EXPECT_FALSE(renumber->isEnabled());
-    grid->selectionModel()->select(QItemSelection(grid->Model()->index(2, 0), grid->Model()->index(4, 0)),
-                                   QItemSelectionModel::Select);
-    emit cues->CueMenu()->aboutToShow();
+    grid_->selectionModel()->select(QItemSelection(grid_->Model()->index(2, 0), grid_->Model()->index(4, 0)),
+                                    QItemSelectionModel::Select);
+    emit cues_->CueMenu()->aboutToShow();
     EXPECT_TRUE(renumber->isEnabled());
 }
 
 TEST_F(GridTest, TypingANameRenamesTheCueOnEveryKeystroke)
 {
     SecondCueForm* second = OpenSecond();
-    grid->SetCurrentCell(1, 4);
-    grid->OpenEditor();
-    QLineEdit* editor = grid->ActiveEditor();
+    grid_->SetCurrentCell(1, 4);
+    grid_->OpenEditor();
+    QLineEdit* editor = grid_->ActiveEditor();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "Ab");
-    EXPECT_EQ(host.show.Snapshots.Cues[3]->Name, "Ab");
+    EXPECT_EQ(host_.TheShow.Snapshots.Cues[3]->Name, "Ab");
     EXPECT_EQ(second->Grid()->Model()->CellText(1, 4), "Ab");
-    EXPECT_TRUE(host.modified);
+    EXPECT_TRUE(host_.Modified);
 
     // Names are stored in the console's 8-bit text and shown back unchanged.
     editor->setText(QStringLiteral("Caf\u00e9 \u20ac"));
     emit editor->textEdited(editor->text()); // as typing would: the test keyboard knows no accents
-    EXPECT_EQ(host.show.Snapshots.Cues[3]->Name, "Caf\xE9 ?");
+    EXPECT_EQ(host_.TheShow.Snapshots.Cues[3]->Name, "Caf\xE9 ?");
     EXPECT_EQ(second->Grid()->Model()->CellText(1, 4), QStringLiteral("Caf\u00e9 ?"));
 }
 
 TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)
 {
-    host.show.TimecodeDecimal = false;
-    host.show.FramesPerSecond = 30;
-    CueRecord& cue = *host.show.Snapshots.Cues[2];
+    host_.TheShow.TimecodeDecimal = false;
+    host_.TheShow.FramesPerSecond = 30;
+    CueRecord& cue = *host_.TheShow.Snapshots.Cues[2];
     cue.Crossfade = 0;
-    grid->SetCurrentCell(2, 3);
-    grid->OpenEditor();
-    QLineEdit* editor = grid->ActiveEditor();
+    grid_->SetCurrentCell(2, 3);
+    grid_->OpenEditor();
+    QLineEdit* editor = grid_->ActiveEditor();
     ASSERT_NE(editor, nullptr);
     editor->setText("1:02:15");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(cue.Crossfade, 75);
-    EXPECT_FALSE(grid->EditorOpen());
-    EXPECT_EQ(grid->Model()->CellText(2, 3), "02:15");
+    EXPECT_FALSE(grid_->EditorOpen());
+    EXPECT_EQ(grid_->Model()->CellText(2, 3), "02:15");
 
-    grid->OpenEditor();
-    editor = grid->ActiveEditor();
+    grid_->OpenEditor();
+    editor = grid_->ActiveEditor();
     ASSERT_NE(editor, nullptr);
     editor->setText("00:00:05:00");
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(cue.Crossfade, 75);
-    EXPECT_FALSE(grid->EditorOpen());
+    EXPECT_FALSE(grid_->EditorOpen());
 }
 
 TEST_F(GridTest, EditsBackToBackUseTheEditorThatIsOpen)
 {
     // The closed editor waits for deletion until the event loop turns; the
     // second edit must neither take it for the open one nor commit through it.
-    host.show.TimecodeDecimal = false;
-    grid->SetCurrentCell(2, 3);
-    grid->OpenEditor();
-    QPointer<QLineEdit> first = grid->ActiveEditor();
+    host_.TheShow.TimecodeDecimal = false;
+    grid_->SetCurrentCell(2, 3);
+    grid_->OpenEditor();
+    QPointer<QLineEdit> first = grid_->ActiveEditor();
     ASSERT_TRUE(first);
     first->setText("03:00");
-    grid->CloseEditor(true);
-    EXPECT_EQ(grid->ActiveEditor(), nullptr);
-    EXPECT_FALSE(grid->EditorOpen());
+    grid_->CloseEditor(true);
+    EXPECT_EQ(grid_->ActiveEditor(), nullptr);
+    EXPECT_FALSE(grid_->EditorOpen());
     ASSERT_TRUE(first); // not deleted yet
 
     for (const auto& [row, text, frames] : {std::tuple{3, "04:00", 120}, std::tuple{4, "05:00", 150}}) {
-        grid->SetCurrentCell(2, row);
-        grid->OpenEditor();
-        QLineEdit* editor = grid->ActiveEditor();
+        grid_->SetCurrentCell(2, row);
+        grid_->OpenEditor();
+        QLineEdit* editor = grid_->ActiveEditor();
         ASSERT_NE(editor, nullptr);
         EXPECT_NE(editor, first.data());
         editor->setText(text);
-        grid->CloseEditor(true);
-        EXPECT_EQ(host.show.Snapshots.Cues[size_t(row - 1)]->Crossfade, frames) << text;
+        grid_->CloseEditor(true);
+        EXPECT_EQ(host_.TheShow.Snapshots.Cues[size_t(row - 1)]->Crossfade, frames) << text;
     }
 }
 
 TEST_F(GridTest, CentreRowPutsTheRowInTheMiddleWithinTheList)
 {
-    const int visible = grid->VisibleRowCount();
+    const int visible = grid_->VisibleRowCount();
     ASSERT_GT(visible, 3);
-    const int rows = grid->RowCount();
-    grid->CentreRow(20);
-    EXPECT_EQ(grid->TopRow(), std::clamp(20 - visible / 2 + 1, 1, rows - visible));
-    grid->CentreRow(2);
-    EXPECT_EQ(grid->TopRow(), 1);
+    const int rows = grid_->RowCount();
+    grid_->CentreRow(20);
+    EXPECT_EQ(grid_->TopRow(), std::clamp(20 - visible / 2 + 1, 1, rows - visible));
+    grid_->CentreRow(2);
+    EXPECT_EQ(grid_->TopRow(), 1);
 }
 
 TEST_F(GridTest, CurrentCueRowHasTheCurrentCueColourUnlessSelected)
 {
-    host.show.Snapshots.CurrentCue = 4;
-    host.colour = 0x00FF0000; // blue
+    host_.TheShow.Snapshots.CurrentCue = 4;
+    host_.Colour = 0x00FF0000; // blue
     QColor background, text;
     struct Case {
-        int column, row;
-        bool selected;
-        QColor expected;
+        int Column, Row;
+        bool Selected;
+        QColor Expected;
     };
-    const QPalette pal = grid->palette();
+    const QPalette pal = grid_->palette();
     const Case cases[] = {
         {2, 5, false, QColor(0, 0, 255)},
         {0, 5, false, QColor(0, 0, 255)}, // the fixed cell too
@@ -376,17 +376,17 @@ TEST_F(GridTest, CurrentCueRowHasTheCurrentCueColourUnlessSelected)
     };
     for (const Case& c : cases) {
         text = Qt::black;
-        grid->SetCellColours(c.column, c.row, c.selected, background, text);
-        EXPECT_EQ(background, c.expected) << c.column << "," << c.row;
+        grid_->SetCellColours(c.Column, c.Row, c.Selected, background, text);
+        EXPECT_EQ(background, c.Expected) << c.Column << "," << c.Row;
     }
 }
 
 TEST_F(GridTest, ColumnWidthsAreRestoredAsFarAsTheGridReaches)
 {
     struct Case {
-        const char* text;
-        std::vector<int> widths; // columns 1..5 afterwards
-        int fixed;
+        const char* Text;
+        std::vector<int> Widths; // columns 1..5 afterwards
+        int Fixed;
     };
     const Case cases[] = {
         {"2,150,61,78", {150, 61, 78, 200, 100}, 2},
@@ -395,77 +395,77 @@ TEST_F(GridTest, ColumnWidthsAreRestoredAsFarAsTheGridReaches)
         {"", {150, 61, 78, 200, 100}, 1},
     };
     for (const Case& c : cases) {
-        tCueGrid fresh(host);
-        ApplyColumnWidths(fresh, c.text);
+        tCueGrid fresh(host_);
+        ApplyColumnWidths(fresh, c.Text);
         std::vector<int> widths;
         for (int col = 1; col <= 5; ++col) widths.push_back(fresh.ColWidth(col));
-        EXPECT_EQ(widths, c.widths) << c.text;
-        EXPECT_EQ(fresh.FixedCols(), c.fixed) << c.text;
+        EXPECT_EQ(widths, c.Widths) << c.Text;
+        EXPECT_EQ(fresh.FixedCols(), c.Fixed) << c.Text;
     }
-    tCueGrid fresh(host);
+    tCueGrid fresh(host_);
     EXPECT_EQ(ColumnWidthsOf(fresh), "1,150,61,78,200,100");
 }
 
 TEST_F(GridTest, AFixedNameColumnStaysInViewAndIsNeverCurrent)
 {
-    cues->resize(320, 400);
-    ApplyColumnWidths(*grid, "2,150,61,78,200,100");
-    QTableView* frozen = grid->FrozenColumn();
+    cues_->resize(320, 400);
+    ApplyColumnWidths(*grid_, "2,150,61,78,200,100");
+    QTableView* frozen = grid_->FrozenColumn();
     ASSERT_NE(frozen, nullptr);
-    EXPECT_EQ(ColumnWidthsOf(*grid), "2,150,61,78,200,100");
+    EXPECT_EQ(ColumnWidthsOf(*grid_), "2,150,61,78,200,100");
     EXPECT_FALSE(frozen->isColumnHidden(0));
     EXPECT_TRUE(frozen->isColumnHidden(1));
 
-    grid->SetCurrentCell(1, 3);
-    EXPECT_EQ(grid->Col(), 2);
+    grid_->SetCurrentCell(1, 3);
+    EXPECT_EQ(grid_->Col(), 2);
     QCoreApplication::processEvents();
     const QRect before = frozen->geometry();
-    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
-    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    grid_->horizontalScrollBar()->setValue(grid_->horizontalScrollBar()->maximum());
+    ASSERT_GT(grid_->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(frozen->geometry(), before);
     // Going back to column 2 brings it out from under the name column.
-    grid->SetCurrentCell(2, 5);
-    EXPECT_GE(grid->columnViewportPosition(1), grid->ColWidth(1));
+    grid_->SetCurrentCell(2, 5);
+    EXPECT_GE(grid_->columnViewportPosition(1), grid_->ColWidth(1));
 
     // Rebuilds and shared row heights reach the fixed column too.
-    grid->SetRowHeight(4, 40);
-    grid->RefreshRow(0);
+    grid_->SetRowHeight(4, 40);
+    grid_->RefreshRow(0);
     EXPECT_TRUE(frozen->isColumnHidden(1));
-    EXPECT_EQ(frozen->rowHeight(3), grid->RowHeight(4));
+    EXPECT_EQ(frozen->rowHeight(3), grid_->RowHeight(4));
 
-    grid->SetFixedNameColumn(false);
-    EXPECT_EQ(grid->FrozenColumn(), nullptr);
-    grid->SetCurrentCell(1, 3);
-    EXPECT_EQ(grid->Col(), 1);
+    grid_->SetFixedNameColumn(false);
+    EXPECT_EQ(grid_->FrozenColumn(), nullptr);
+    grid_->SetCurrentCell(1, 3);
+    EXPECT_EQ(grid_->Col(), 1);
 }
 
 TEST_F(GridTest, ClosingRecordsPlacementAndWidthsAndReloadMarksItOpen)
 {
-    grid->SetColWidth(1, 170);
-    cues->CloseForReload();
-    const auto placement = ReadWindowPlacement(host.ini, "CueGridForm");
+    grid_->SetColWidth(1, 170);
+    cues_->CloseForReload();
+    const auto placement = ReadWindowPlacement(host_.Ini, "CueGridForm");
     ASSERT_TRUE(placement.has_value());
-    EXPECT_EQ(placement->open, 1);
-    EXPECT_GT(placement->width, 0);
-    EXPECT_EQ(host.ini.readString(ColWidthsSection, "CueGridForm"), "1,170,61,78,200,100");
-    EXPECT_EQ(host.OpenEditor(EditorId::CueGrid), nullptr);
-    EXPECT_TRUE(host.views.CueGrids.Empty());
+    EXPECT_EQ(placement->Open, 1);
+    EXPECT_GT(placement->Width, 0);
+    EXPECT_EQ(host_.Ini.ReadString(ColWidthsSection, "CueGridForm"), "1,170,61,78,200,100");
+    EXPECT_EQ(host_.OpenEditor(EditorId::CueGrid), nullptr);
+    EXPECT_TRUE(host_.TheViews.CueGrids.Empty());
 
     // Reopened, it takes its widths back; closed by the user, it is not reopened.
-    TCueGridForm* again = host.OpenCueList();
+    TCueGridForm* again = host_.OpenCueList();
     EXPECT_EQ(again->CueGrid()->ColWidth(1), 170);
     again->close();
-    EXPECT_EQ(ReadWindowPlacement(host.ini, "CueGridForm")->open, 0);
+    EXPECT_EQ(ReadWindowPlacement(host_.Ini, "CueGridForm")->Open, 0);
 }
 
 TEST_F(GridTest, FiringACueRepaintsAndCentresEveryGrid)
 {
     SecondCueForm* second = OpenSecond();
-    CueFire(*host.edit, 30, true);
-    EXPECT_EQ(grid->CurrentCueRow(), 31);
+    CueFire(*host_.Context, 30, true);
+    EXPECT_EQ(grid_->CurrentCueRow(), 31);
     const int visible = second->Grid()->VisibleRowCount();
     EXPECT_EQ(second->Grid()->TopRow(), std::clamp(31 - visible / 2 + 1, 1, second->Grid()->RowCount() - visible));
-    EXPECT_TRUE(host.modified);
+    EXPECT_TRUE(host_.Modified);
 }
 
 } // namespace

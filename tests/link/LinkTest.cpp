@@ -46,28 +46,28 @@ public:
 
 class LinkTest : public ::testing::Test {
 protected:
-    FakeTransport transport;
-    RecordingHost host;
-    HandlerRecorder handlers;
-    EthernetLink link{transport, host, Own};
+    FakeTransport transport_;
+    RecordingHost host_;
+    HandlerRecorder handlers_;
+    EthernetLink link_{transport_, host_, Own};
 
-    void SetUp() override { link.SetHandlers(&handlers); }
+    void SetUp() override { link_.SetHandlers(&handlers_); }
 
     void Receive(uint32_t from, NetMessage m)
     {
         m.SetChecksum();
-        link.DispatchMessage(from, m);
+        link_.DispatchMessage(from, m);
     }
     // A peer says hello and is identified (it answers our hello in turn).
     int Identify(uint32_t peer, const std::string& name)
     {
         Receive(peer, IdentityMessage(IdentityHello, ProtocolVersion, name));
-        return link.Connections().FindConnection(peer);
+        return link_.Connections().FindConnection(peer);
     }
     std::vector<std::string> Sent(uint32_t peer)
     {
         std::vector<std::string> lines;
-        for (const NetMessage& m : transport.SentTo(peer)) lines.push_back(MessageLogLine('S', m));
+        for (const NetMessage& m : transport_.SentTo(peer)) lines.push_back(MessageLogLine('S', m));
         return lines;
     }
 };
@@ -75,14 +75,14 @@ protected:
 TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
 {
     NetMessage own = PresenceFrom(Own);
-    link.DatagramReceived(own.Bytes());
-    EXPECT_EQ(link.Connections().Count(), 0); // own broadcasts are dropped before anything opens
+    link_.DatagramReceived(own.Bytes());
+    EXPECT_EQ(link_.Connections().Count(), 0); // own broadcasts are dropped before anything opens
 
-    link.DatagramReceived(PresenceFrom(PeerA).Bytes());
-    ASSERT_EQ(link.Connections().Count(), 1);
-    EXPECT_EQ(link.Connections().OpenConnectionCount(), 1);
-    EXPECT_EQ(transport.Out.size(), 1u);
-    const auto hello = transport.SentTo(PeerA);
+    link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    ASSERT_EQ(link_.Connections().Count(), 1);
+    EXPECT_EQ(link_.Connections().OpenConnectionCount(), 1);
+    EXPECT_EQ(transport_.Out.size(), 1u);
+    const auto hello = transport_.SentTo(PeerA);
     ASSERT_EQ(hello.size(), 1u);
     EXPECT_EQ(hello[0].Bytes(), (std::vector<uint8_t>{22,
                                                       0,
@@ -110,35 +110,35 @@ TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
 
     // The peer answers; a later presence only resets its silence.
     Receive(PeerA, IdentityMessage(IdentityAnswer, ProtocolVersion, "Desk"));
-    EXPECT_TRUE(link.LinkConnected());
-    const size_t sentBefore = transport.SentTo(PeerA).size();
-    link.CheckConnections();
-    link.CheckConnections();
-    link.DatagramReceived(PresenceFrom(PeerA).Bytes());
-    EXPECT_EQ(transport.SentTo(PeerA).size(), sentBefore);
-    EXPECT_EQ(link.Connections().ConnectionAt(0)->Silence, 0);
+    EXPECT_TRUE(link_.LinkConnected());
+    const size_t sentBefore = transport_.SentTo(PeerA).size();
+    link_.CheckConnections();
+    link_.CheckConnections();
+    link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    EXPECT_EQ(transport_.SentTo(PeerA).size(), sentBefore);
+    EXPECT_EQ(link_.Connections().ConnectionAt(0)->Silence, 0);
 }
 
 TEST_F(LinkTest, ShortOrForeignDatagramsOpenNothing)
 {
     NetMessage shortOne = MakeMessage(TypeLink, 2);
-    link.DatagramReceived(shortOne.Bytes());
+    link_.DatagramReceived(shortOne.Bytes());
     NetMessage lying = PresenceFrom(PeerA);
     lying.Bytes()[0] = 40; // claims more bytes than the datagram holds
-    link.DatagramReceived(lying.Bytes());
-    link.DatagramReceived(PresenceFrom(0xFFFFFFFF).Bytes());
-    link.DatagramReceived(PresenceFrom(0).Bytes());
-    link.DatagramReceived(PresenceFrom(0xE0000001).Bytes()); // multicast
-    EXPECT_EQ(link.Connections().Count(), 0);
+    link_.DatagramReceived(lying.Bytes());
+    link_.DatagramReceived(PresenceFrom(0xFFFFFFFF).Bytes());
+    link_.DatagramReceived(PresenceFrom(0).Bytes());
+    link_.DatagramReceived(PresenceFrom(0xE0000001).Bytes()); // multicast
+    EXPECT_EQ(link_.Connections().Count(), 0);
 }
 
 TEST_F(LinkTest, HelloIsAnsweredAnnouncedAndFollowedBySessionNameAndMirrorList)
 {
     const int c = Identify(PeerA, "Desk");
     EXPECT_EQ(c, 0);
-    EXPECT_EQ(link.Connections().ConnectionAt(0)->Name, "Desk");
-    EXPECT_EQ(host.Messages, (std::vector<std::string>{"Desk has connected"}));
-    const auto sent = transport.SentTo(PeerA);
+    EXPECT_EQ(link_.Connections().ConnectionAt(0)->Name, "Desk");
+    EXPECT_EQ(host_.Messages, (std::vector<std::string>{"Desk has connected"}));
+    const auto sent = transport_.SentTo(PeerA);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].Type(), TypeLink);
     EXPECT_EQ(sent[0].Sub(), SubIdentity);
@@ -152,15 +152,15 @@ TEST_F(LinkTest, HelloIsAnsweredAnnouncedAndFollowedBySessionNameAndMirrorList)
 
     // An identified device saying hello again is not announced nor answered.
     Identify(PeerA, "Desk");
-    EXPECT_EQ(host.Messages.size(), 1u);
-    EXPECT_EQ(transport.SentTo(PeerA).size(), 5u); // session name and mirror list again
+    EXPECT_EQ(host_.Messages.size(), 1u);
+    EXPECT_EQ(transport_.SentTo(PeerA).size(), 5u); // session name and mirror list again
 
     // Leaving closes it.
     Receive(PeerA, IdentityMessage(IdentityLeaving, ProtocolVersion, "Desk"));
-    EXPECT_EQ(host.Messages.back(), "Desk has disconnected");
-    EXPECT_FALSE(link.Connections().ConnectionAt(0)->Open);
-    EXPECT_TRUE(transport.To(PeerA).Closed);
-    EXPECT_FALSE(link.LinkConnected());
+    EXPECT_EQ(host_.Messages.back(), "Desk has disconnected");
+    EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
+    EXPECT_TRUE(transport_.To(PeerA).Closed);
+    EXPECT_FALSE(link_.LinkConnected());
 }
 
 TEST_F(LinkTest, IdentityWithoutNameIsConsole)
@@ -170,12 +170,12 @@ TEST_F(LinkTest, IdentityWithoutNameIsConsole)
     m.SetCode(ProtocolVersion);
     m.Bytes()[8] = IdentityHello;
     Receive(PeerA, m);
-    EXPECT_EQ(host.Messages, (std::vector<std::string>{"Console has connected"}));
+    EXPECT_EQ(host_.Messages, (std::vector<std::string>{"Console has connected"}));
     // Too short to hold a state: ignored.
     NetMessage bare = MakeMessage(TypeLink, 0);
     bare.SetSub(SubIdentity);
     Receive(PeerB, bare);
-    EXPECT_TRUE(link.Connections().ConnectionAt(1)->Name.empty());
+    EXPECT_TRUE(link_.Connections().ConnectionAt(1)->Name.empty());
 }
 
 TEST_F(LinkTest, VersionMismatchIsShownOnceAndLeavesTheDeviceUnidentified)
@@ -183,33 +183,33 @@ TEST_F(LinkTest, VersionMismatchIsShownOnceAndLeavesTheDeviceUnidentified)
     Receive(PeerA, IdentityMessage(IdentityHello, 392, "Old Desk"));
     Receive(PeerB, IdentityMessage(IdentityHello, 394, "New Desk"));
     Receive(PeerA, IdentityMessage(IdentityHello, 392, "Old Desk"));
-    EXPECT_EQ(host.Messages, (std::vector<std::string>{"Old Desk not connected - software versions do not match"}));
-    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Name.empty());
-    EXPECT_FALSE(link.LinkConnected());
-    EXPECT_TRUE(transport.SentTo(PeerA).empty());
+    EXPECT_EQ(host_.Messages, (std::vector<std::string>{"Old Desk not connected - software versions do not match"}));
+    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Name.empty());
+    EXPECT_FALSE(link_.LinkConnected());
+    EXPECT_TRUE(transport_.SentTo(PeerA).empty());
 }
 
 TEST_F(LinkTest, OnlyLinkMessagesCountBeforeAnyIdentity)
 {
     NetMessage cue = PeerMessage(TypeCueParameter, 6, 253u << 16 | 86);
     Receive(PeerA, cue);
-    EXPECT_TRUE(handlers.Calls.empty());
-    EXPECT_EQ(link.Connections().Count(), 1); // the connection is opened all the same
+    EXPECT_TRUE(handlers_.Calls.empty());
+    EXPECT_EQ(link_.Connections().Count(), 1); // the connection is opened all the same
     Receive(PeerA, PresenceFrom(PeerA));
-    EXPECT_EQ(transport.SentTo(PeerA).size(), 1u); // hello
+    EXPECT_EQ(transport_.SentTo(PeerA).size(), 1u); // hello
 
     Identify(PeerA, "Desk");
     Receive(PeerA, cue);
-    EXPECT_EQ(handlers.Calls, (std::vector<std::string>{"CueParameter 0 link 0"}));
+    EXPECT_EQ(handlers_.Calls, (std::vector<std::string>{"CueParameter 0 link 0"}));
 }
 
 TEST_F(LinkTest, EveryBranchReachesItsHandlerAndUnknownOnesAreIgnored)
 {
     Identify(PeerA, "Desk");
     struct Case {
-        int type;
-        uint32_t selector;
-        const char* handler; // nullptr: ignored
+        int Type;
+        uint32_t Selector;
+        const char* Handler; // nullptr: ignored
     };
     const Case cases[] = {
         {0, 6, "ConsoleFlag"},
@@ -244,15 +244,15 @@ TEST_F(LinkTest, EveryBranchReachesItsHandlerAndUnknownOnesAreIgnored)
         {255, 0, nullptr},
     };
     for (const Case& c : cases) {
-        handlers.Calls.clear();
-        Receive(PeerA, PeerMessage(c.type, 8, c.selector));
-        if (c.handler)
-            EXPECT_EQ(handlers.Calls, (std::vector<std::string>{c.handler})) << c.type << " " << c.selector;
+        handlers_.Calls.clear();
+        Receive(PeerA, PeerMessage(c.Type, 8, c.Selector));
+        if (c.Handler)
+            EXPECT_EQ(handlers_.Calls, (std::vector<std::string>{c.Handler})) << c.Type << " " << c.Selector;
         else
-            EXPECT_TRUE(handlers.Calls.empty()) << c.type << " " << c.selector;
+            EXPECT_TRUE(handlers_.Calls.empty()) << c.Type << " " << c.Selector;
     }
     // Nothing of that was answered.
-    EXPECT_EQ(transport.SentTo(PeerA).size(), 3u);
+    EXPECT_EQ(transport_.SentTo(PeerA).size(), 3u);
 }
 
 TEST_F(LinkTest, MessageForAllReachesMirroredConnectionsWithTheirOwnLinkAndChecksum)
@@ -260,16 +260,16 @@ TEST_F(LinkTest, MessageForAllReachesMirroredConnectionsWithTheirOwnLinkAndCheck
     Identify(PeerA, "A");
     Identify(PeerB, "B");
     Identify(PeerC, "C");
-    link.SetMirroring(0, true);
-    link.SetMirroring(1, true);
-    for (uint32_t p : {PeerA, PeerB, PeerC}) transport.To(p).Sent.clear();
+    link_.SetMirroring(0, true);
+    link_.SetMirroring(1, true);
+    for (uint32_t p : {PeerA, PeerB, PeerC}) transport_.To(p).Sent.clear();
 
-    link.SendCueText(253, 86, 4, "Scene 2");
-    link.SendSessionName(AllConnections);
-    link.SendIdentity(AllConnections, IdentityHello);
-    const auto a = transport.SentTo(PeerA);
-    const auto b = transport.SentTo(PeerB);
-    const auto c = transport.SentTo(PeerC);
+    link_.SendCueText(253, 86, 4, "Scene 2");
+    link_.SendSessionName(AllConnections);
+    link_.SendIdentity(AllConnections, IdentityHello);
+    const auto a = transport_.SentTo(PeerA);
+    const auto b = transport_.SentTo(PeerB);
+    const auto c = transport_.SentTo(PeerC);
     ASSERT_EQ(a.size(), 3u);
     ASSERT_EQ(b.size(), 3u);
     ASSERT_EQ(c.size(), 2u);
@@ -288,13 +288,13 @@ TEST_F(LinkTest, MessageToOneConnectionGoesThereOnly)
 {
     Identify(PeerA, "A");
     Identify(PeerB, "B");
-    transport.To(PeerA).Sent.clear();
-    transport.To(PeerB).Sent.clear();
+    transport_.To(PeerA).Sent.clear();
+    transport_.To(PeerB).Sent.clear();
     NetMessage m = MakeMessage(TypeCueParameter, 6);
     m.SetLink(1);
-    link.SendMessage(std::move(m));
-    EXPECT_TRUE(transport.SentTo(PeerA).empty());
-    EXPECT_EQ(transport.SentTo(PeerB).size(), 1u);
+    link_.SendMessage(std::move(m));
+    EXPECT_TRUE(transport_.SentTo(PeerA).empty());
+    EXPECT_EQ(transport_.SentTo(PeerB).size(), 1u);
 }
 
 TEST_F(LinkTest, BusyDeviceMayStaySilentLongerBeforeItIsLost)
@@ -304,47 +304,47 @@ TEST_F(LinkTest, BusyDeviceMayStaySilentLongerBeforeItIsLost)
     busy.SetSub(SubLinkStatus);
     busy.Bytes()[8] = StatusBusy;
     Receive(PeerA, busy);
-    for (int i = 0; i < 100; ++i) link.CheckConnections();
-    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
-    link.CheckConnections();
-    EXPECT_FALSE(link.Connections().ConnectionAt(0)->Open);
-    EXPECT_EQ(host.Messages.back(), "Desk connection lost");
-    EXPECT_EQ(handlers.Calls.back(), "Lost 0");
-    EXPECT_FALSE(link.LinkConnected());
+    for (int i = 0; i < 100; ++i) link_.CheckConnections();
+    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Open);
+    link_.CheckConnections();
+    EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
+    EXPECT_EQ(host_.Messages.back(), "Desk connection lost");
+    EXPECT_EQ(handlers_.Calls.back(), "Lost 0");
+    EXPECT_FALSE(link_.LinkConnected());
 }
 
 TEST_F(LinkTest, ReadyStatusResetsTheWatchdogAndSilentDeviceIsLostAfterFiveTicks)
 {
     Identify(PeerA, "Desk");
     Receive(PeerB, PresenceFrom(PeerB)); // heard, never identified
-    for (int i = 0; i < 4; ++i) link.CheckConnections();
+    for (int i = 0; i < 4; ++i) link_.CheckConnections();
     NetMessage ready = MakeMessage(TypeLink, 1);
     ready.SetSub(SubLinkStatus);
     ready.Bytes()[8] = StatusReady;
     Receive(PeerA, ready);
-    link.CheckConnections();
-    link.CheckConnections();
-    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
-    EXPECT_FALSE(link.Connections().ConnectionAt(1)->Open);
-    EXPECT_EQ(host.Messages.back(), "Console connection lost");
+    link_.CheckConnections();
+    link_.CheckConnections();
+    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Open);
+    EXPECT_FALSE(link_.Connections().ConnectionAt(1)->Open);
+    EXPECT_EQ(host_.Messages.back(), "Console connection lost");
     // Heard again: the same record opens again with a new stream.
     Receive(PeerB, PresenceFrom(PeerB));
-    EXPECT_EQ(link.Connections().FindConnection(PeerB), 1);
-    EXPECT_TRUE(link.Connections().ConnectionAt(1)->Open);
-    EXPECT_FALSE(transport.To(PeerB).Closed);
+    EXPECT_EQ(link_.Connections().FindConnection(PeerB), 1);
+    EXPECT_TRUE(link_.Connections().ConnectionAt(1)->Open);
+    EXPECT_FALSE(transport_.To(PeerB).Closed);
 }
 
 TEST_F(LinkTest, PartlySentMessageHoldsBackTheNextUntilWriteReady)
 {
     Identify(PeerA, "Desk");
-    auto& stream = transport.To(PeerA);
+    auto& stream = transport_.To(PeerA);
     stream.Sent.clear();
     stream.Room = 8000;
     NetMessage block = MakeMessage(TypeFile, 15990);
     block.SetSub(SubFileBlock);
     block.SetLink(0);
-    link.SendMessage(std::move(block));
-    const NetConnection* c = link.Connections().ConnectionAt(0);
+    link_.SendMessage(std::move(block));
+    const NetConnection* c = link_.Connections().ConnectionAt(0);
     EXPECT_TRUE(c->Blocked);
     ASSERT_TRUE(c->Partial);
     EXPECT_EQ(c->PartialSent, 8000);
@@ -353,15 +353,15 @@ TEST_F(LinkTest, PartlySentMessageHoldsBackTheNextUntilWriteReady)
     NetMessage next = MakeMessage(TypeFile, 10);
     next.SetSub(SubBlockAck);
     next.SetLink(0);
-    link.SendMessage(std::move(next));
+    link_.SendMessage(std::move(next));
     EXPECT_EQ(stream.Sent.size(), 8000u);
     EXPECT_EQ(c->Queue.size(), 1u);
 
-    const SocketHandle h = transport.HandleTo(PeerA);
-    link.WriteReady(h); // the rest of the block
+    const SocketHandle h = transport_.HandleTo(PeerA);
+    link_.WriteReady(h); // the rest of the block
     EXPECT_EQ(stream.Sent.size(), 16000u + 20u);
     EXPECT_FALSE(c->Blocked);
-    const auto sent = transport.SentTo(PeerA);
+    const auto sent = transport_.SentTo(PeerA);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].Sub(), SubFileBlock);
     EXPECT_EQ(sent[1].Sub(), SubBlockAck);
@@ -370,82 +370,82 @@ TEST_F(LinkTest, PartlySentMessageHoldsBackTheNextUntilWriteReady)
 TEST_F(LinkTest, FlushSendsAtMostOneChunkOfAPartialAndStopsWhenTheStreamIsFull)
 {
     Identify(PeerA, "Desk");
-    auto& stream = transport.To(PeerA);
+    auto& stream = transport_.To(PeerA);
     stream.Room = 10;
     NetMessage big = MakeMessage(TypeFile, 65000);
     big.SetLink(0);
-    link.SendMessage(std::move(big));
+    link_.SendMessage(std::move(big));
     for (int i = 0; i < 3; ++i) {
         NetMessage m = MakeMessage(TypeFile, 100);
         m.SetLink(0);
-        link.SendMessage(std::move(m));
+        link_.SendMessage(std::move(m));
     }
     const size_t before = stream.Sent.size();
     stream.Room = 1 << 20;
-    link.WriteReady(transport.HandleTo(PeerA));
+    link_.WriteReady(transport_.HandleTo(PeerA));
     EXPECT_EQ(stream.Sent.size() - before, static_cast<size_t>(FlushChunk));
     stream.Room = 65010 - 10 - FlushChunk + 50; // the rest, and part of the first queued message
-    link.WriteReady(transport.HandleTo(PeerA));
-    const NetConnection* c = link.Connections().ConnectionAt(0);
+    link_.WriteReady(transport_.HandleTo(PeerA));
+    const NetConnection* c = link_.Connections().ConnectionAt(0);
     EXPECT_TRUE(c->Partial);
     EXPECT_EQ(c->Queue.size(), 2u);
     stream.Room = 1 << 20;
-    link.WriteReady(transport.HandleTo(PeerA));
+    link_.WriteReady(transport_.HandleTo(PeerA));
     EXPECT_FALSE(c->Blocked);
-    EXPECT_EQ(transport.SentTo(PeerA).size(), 3u + 4u);
+    EXPECT_EQ(transport_.SentTo(PeerA).size(), 3u + 4u);
 }
 
 TEST_F(LinkTest, StreamThatNeverConnectsQueuesAndReportsClientError)
 {
-    transport.ConnectNewStreams = false;
+    transport_.ConnectNewStreams = false;
     Receive(PeerA, PresenceFrom(PeerA));
-    const NetConnection* c = link.Connections().ConnectionAt(0);
+    const NetConnection* c = link_.Connections().ConnectionAt(0);
     EXPECT_EQ(c->Queue.size(), 1u); // the hello waits
-    link.ClientError(transport.HandleTo(PeerA), 0, EventConnect);
-    EXPECT_EQ(host.Boxes, (std::vector<std::string>{"client error 0 3"}));
+    link_.ClientError(transport_.HandleTo(PeerA), 0, EventConnect);
+    EXPECT_EQ(host_.Boxes, (std::vector<std::string>{"client error 0 3"}));
     EXPECT_TRUE(c->Open);
-    link.ServerClientError(7, 1, EventReceive);
-    EXPECT_EQ(host.Messages.back(), "server client error 1 2");
+    link_.ServerClientError(7, 1, EventReceive);
+    EXPECT_EQ(host_.Messages.back(), "server client error 1 2");
 }
 
 TEST_F(LinkTest, PeerThatStopsReadingIsClosedAtTheQueueLimit)
 {
-    link.Connections().SetQueueLimit(1000);
+    link_.Connections().SetQueueLimit(1000);
     Identify(PeerA, "Desk");
     Identify(PeerB, "Other");
-    link.SetMirroring(0, true);
-    link.SetMirroring(1, true);
-    transport.To(PeerA).Room = 0;
-    for (int i = 0; i < 100; ++i) link.SendCueValue(253, 1, 0, i);
-    EXPECT_FALSE(link.Connections().ConnectionAt(0)->Open);
-    EXPECT_TRUE(link.Connections().ConnectionAt(1)->Open);
-    EXPECT_EQ(host.Messages.back(), "Desk connection lost");
+    link_.SetMirroring(0, true);
+    link_.SetMirroring(1, true);
+    transport_.To(PeerA).Room = 0;
+    for (int i = 0; i < 100; ++i) link_.SendCueValue(253, 1, 0, i);
+    EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
+    EXPECT_TRUE(link_.Connections().ConnectionAt(1)->Open);
+    EXPECT_EQ(host_.Messages.back(), "Desk connection lost");
     // The other connection got every message.
-    EXPECT_EQ(transport.SentTo(PeerB).size(), 4u + 100u);
+    EXPECT_EQ(transport_.SentTo(PeerB).size(), 4u + 100u);
 }
 
 TEST_F(LinkTest, LeavingSendsGoodbyeToAllAndClosesOnlyWhenEverythingLeft)
 {
-    EXPECT_FALSE(link.Leave()); // not connected: close at once
+    EXPECT_FALSE(link_.Leave()); // not connected: close at once
     Identify(PeerA, "A");
     Identify(PeerB, "B");
-    transport.To(PeerA).Room = 0;
-    transport.To(PeerB).Room = 0;
-    EXPECT_TRUE(link.Leave());
-    EXPECT_TRUE(link.Closing());
-    EXPECT_FALSE(link.Leave());
-    EXPECT_EQ(host.CloseRequests, 0);
-    EXPECT_FALSE(link.QueuesEmpty());
+    transport_.To(PeerA).Room = 0;
+    transport_.To(PeerB).Room = 0;
+    EXPECT_TRUE(link_.Leave());
+    EXPECT_TRUE(link_.Closing());
+    EXPECT_FALSE(link_.Leave());
+    EXPECT_EQ(host_.CloseRequests, 0);
+    EXPECT_FALSE(link_.QueuesEmpty());
 
-    transport.To(PeerA).Room = 1000;
-    link.WriteReady(transport.HandleTo(PeerA));
-    EXPECT_EQ(host.CloseRequests, 0);
-    transport.To(PeerB).Room = 1000;
-    link.WriteReady(transport.HandleTo(PeerB));
-    EXPECT_EQ(host.CloseRequests, 1);
-    EXPECT_TRUE(link.QueuesEmpty());
+    transport_.To(PeerA).Room = 1000;
+    link_.WriteReady(transport_.HandleTo(PeerA));
+    EXPECT_EQ(host_.CloseRequests, 0);
+    transport_.To(PeerB).Room = 1000;
+    link_.WriteReady(transport_.HandleTo(PeerB));
+    EXPECT_EQ(host_.CloseRequests, 1);
+    EXPECT_TRUE(link_.QueuesEmpty());
     for (uint32_t p : {PeerA, PeerB}) {
-        const auto sent = transport.SentTo(p);
+        const auto sent = transport_.SentTo(p);
         EXPECT_EQ(sent.back().Sub(), SubIdentity);
         EXPECT_EQ(sent.back().U8(8), IdentityLeaving);
     }
@@ -456,29 +456,29 @@ TEST_F(LinkTest, MalformedStreamIsClosedAndOthersCarryOn)
     Identify(PeerA, "A");
     Identify(PeerB, "B");
     std::vector<uint8_t> bad{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
-    link.StreamBytes(1, PeerA, bad);
-    EXPECT_EQ(transport.ClosedIncoming, (std::vector<SocketHandle>{1}));
+    link_.StreamBytes(1, PeerA, bad);
+    EXPECT_EQ(transport_.ClosedIncoming, (std::vector<SocketHandle>{1}));
     NetMessage cue = PeerMessage(TypeCueParameter, 6, 253u << 16);
     cue.SetChecksum();
-    link.StreamBytes(2, PeerB, cue.Bytes());
-    EXPECT_EQ(handlers.Calls, (std::vector<std::string>{"CueParameter 1 link 1"}));
-    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
+    link_.StreamBytes(2, PeerB, cue.Bytes());
+    EXPECT_EQ(handlers_.Calls, (std::vector<std::string>{"CueParameter 1 link 1"}));
+    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Open);
 }
 
 TEST_F(LinkTest, StreamWhoseMessageNeverCompletesIsClosedByTheWatchdog)
 {
     Identify(PeerA, "A");
     NetMessage m = PeerMessage(TypeCueParameter, 100, 253u << 16);
-    link.StreamBytes(1, PeerA, {m.Bytes().data(), 50});
-    link.StreamBytes(2, PeerA, {m.Bytes().data(), 5}); // not even a header yet
+    link_.StreamBytes(1, PeerA, {m.Bytes().data(), 50});
+    link_.StreamBytes(2, PeerA, {m.Bytes().data(), 5}); // not even a header yet
     for (int i = 0; i < EthernetLink::StreamStallLimit; ++i) {
-        link.DatagramReceived(PresenceFrom(PeerA).Bytes());
-        link.CheckConnections();
+        link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+        link_.CheckConnections();
     }
-    EXPECT_TRUE(transport.ClosedIncoming.empty());
-    link.CheckConnections();
-    EXPECT_EQ(transport.ClosedIncoming.size(), 2u);
-    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Open);
+    EXPECT_TRUE(transport_.ClosedIncoming.empty());
+    link_.CheckConnections();
+    EXPECT_EQ(transport_.ClosedIncoming.size(), 2u);
+    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Open);
 }
 
 TEST_F(LinkTest, MirrorListMarksGroupAndDialogRowsShowOpenRecordsOnly)
@@ -499,7 +499,7 @@ TEST_F(LinkTest, MirrorListMarksGroupAndDialogRowsShowOpenRecordsOnly)
     Receive(PeerA, list);
     Receive(PeerB, IdentityMessage(IdentityLeaving, ProtocolVersion, "B"));
 
-    const auto rows = link.ListConnections();
+    const auto rows = link_.ListConnections();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Index, 0);
     EXPECT_EQ(rows[0].Address, "127.0.0.3");
@@ -508,7 +508,7 @@ TEST_F(LinkTest, MirrorListMarksGroupAndDialogRowsShowOpenRecordsOnly)
     EXPECT_EQ(rows[1].Name, "C");
     EXPECT_EQ(rows[1].Mirror, 'A');
     EXPECT_EQ(rows[1].Session, "Act 2");
-    EXPECT_EQ(link.Connections().ConnectionAt(0)->MirrorList, (std::vector<uint32_t>{PeerC, 0x0A000001}));
+    EXPECT_EQ(link_.Connections().ConnectionAt(0)->MirrorList, (std::vector<uint32_t>{PeerC, 0x0A000001}));
 }
 
 TEST_F(LinkTest, MirrorSwitchFromPeerMarksItAndOffRecomputes)
@@ -518,22 +518,22 @@ TEST_F(LinkTest, MirrorSwitchFromPeerMarksItAndOffRecomputes)
     on.SetSub(SubMirrorSwitch);
     PutMessageU16(on, 8, 1);
     Receive(PeerA, on);
-    EXPECT_TRUE(link.Connections().ConnectionAt(0)->Mirrored);
-    EXPECT_TRUE(link.MirrorMatched());
-    link.SetMirroringOn();
+    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Mirrored);
+    EXPECT_TRUE(link_.MirrorMatched());
+    link_.SetMirroringOn();
     // A mirrored device's session name becomes the editor's.
     NetMessage session = MakeMessage(TypeFile, 4);
     session.SetSub(SubSessionName);
     PutMessageText(session, 8, "Act");
     Receive(PeerA, session);
-    EXPECT_EQ(host.MirroredName, "Act");
+    EXPECT_EQ(host_.MirroredName, "Act");
 
     NetMessage off = MakeMessage(TypeLink, 2);
     off.SetSub(SubMirrorSwitch);
     Receive(PeerA, off);
-    EXPECT_FALSE(link.Mirroring());
-    EXPECT_FALSE(link.MirrorMatched());
-    const auto sent = transport.SentTo(PeerA);
+    EXPECT_FALSE(link_.Mirroring());
+    EXPECT_FALSE(link_.MirrorMatched());
+    const auto sent = transport_.SentTo(PeerA);
     EXPECT_EQ(sent.back().Sub(), SubMirrorList);
     EXPECT_EQ(sent[sent.size() - 2].Sub(), SubMirrorList);
     EXPECT_EQ(sent[sent.size() - 2].U16(8), 1);
@@ -542,7 +542,7 @@ TEST_F(LinkTest, MirrorSwitchFromPeerMarksItAndOffRecomputes)
 TEST_F(LinkTest, DiagnosticLogHasOneLinePerCopyAndPerReceivedMessageButTimecode)
 {
     std::vector<std::string> lines;
-    link.Log().SetSink([&](const std::string& l) { lines.push_back(l); });
+    link_.Log().SetSink([&](const std::string& l) { lines.push_back(l); });
     Identify(PeerA, "A");
     Receive(PeerA, PeerMessage(TypeTimecode, 5, 128));
     ASSERT_EQ(lines.size(), 4u);
@@ -552,9 +552,9 @@ TEST_F(LinkTest, DiagnosticLogHasOneLinePerCopyAndPerReceivedMessageButTimecode)
 
 TEST_F(LinkTest, PresenceDatagram)
 {
-    link.BroadcastPresence();
-    ASSERT_EQ(transport.Broadcasts.size(), 1u);
-    EXPECT_EQ(transport.Broadcasts[0], (std::vector<uint8_t>{14, 0, 255, 0, 0, 0, 0, 0, 127, 0, 0, 2, 0x8E, 0x01}));
+    link_.BroadcastPresence();
+    ASSERT_EQ(transport_.Broadcasts.size(), 1u);
+    EXPECT_EQ(transport_.Broadcasts[0], (std::vector<uint8_t>{14, 0, 255, 0, 0, 0, 0, 0, 127, 0, 0, 2, 0x8E, 0x01}));
 }
 
 } // namespace

@@ -35,24 +35,24 @@ public:
 
 // The editor's side: the protocol on Qt sockets with a recording host.
 struct Editor {
-    test::RecordingHost host;
-    CountingHandlers handlers;
-    std::unique_ptr<QtLinkTransport> transport;
-    std::unique_ptr<EthernetLink> link;
+    test::RecordingHost Host;
+    CountingHandlers Handlers;
+    std::unique_ptr<QtLinkTransport> Transport;
+    std::unique_ptr<EthernetLink> Link;
 
     explicit Editor(LinkEndpoint endpoint)
     {
         endpoint.Address = QStringLiteral("127.0.0.2");
-        transport = std::make_unique<QtLinkTransport>(endpoint);
-        link = std::make_unique<EthernetLink>(*transport, host, transport->FindOwnAddress());
-        link->SetHandlers(&handlers);
-        EXPECT_EQ(transport->Start(*link), QString());
-        transport->StartPresence();
+        Transport = std::make_unique<QtLinkTransport>(endpoint);
+        Link = std::make_unique<EthernetLink>(*Transport, Host, Transport->FindOwnAddress());
+        Link->SetHandlers(&Handlers);
+        EXPECT_EQ(Transport->Start(*Link), QString());
+        Transport->StartPresence();
     }
-    ~Editor() { transport.reset(); }
+    ~Editor() { Transport.reset(); }
     int Named(const std::string& name) const
     {
-        for (const ConnectionRow& r : link->ListConnections())
+        for (const ConnectionRow& r : Link->ListConnections())
             if (r.Name == name) return r.Index;
         return -1;
     }
@@ -60,22 +60,22 @@ struct Editor {
 
 class LoopbackTest : public ::testing::Test {
 protected:
-    LinkEndpoint endpoint;
-    std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
+    LinkEndpoint endpoint_;
+    std::vector<std::unique_ptr<ConsoleSimulator>> consoles_;
 
-    void SetUp() override { endpoint = test::FreeLoopbackEndpoint(); }
+    void SetUp() override { endpoint_ = test::FreeLoopbackEndpoint(); }
     ConsoleSimulator& AddConsole(int lastByte, const QString& name, int version = ProtocolVersion)
     {
         ConsoleOptions o;
-        o.Endpoint = endpoint;
+        o.Endpoint = endpoint_;
         o.Endpoint.Address = QStringLiteral("127.0.0.%1").arg(lastByte);
         o.Name = name;
         o.Version = version;
         o.SessionName = QStringLiteral("Act 1");
         o.WatchdogInterval = 100000; // the tests step the editor's watchdog themselves
         o.Verbose = false;
-        consoles.push_back(std::make_unique<ConsoleSimulator>(o));
-        ConsoleSimulator& c = *consoles.back();
+        consoles_.push_back(std::make_unique<ConsoleSimulator>(o));
+        ConsoleSimulator& c = *consoles_.back();
         c.Finished = [] {};
         EXPECT_EQ(c.Start(), QString());
         return c;
@@ -103,60 +103,60 @@ protected:
 
 TEST_F(LoopbackTest, EditorAndConsoleFindEachOtherAndExchangeNames)
 {
-    Editor editor(endpoint);
+    Editor editor(endpoint_);
     ConsoleSimulator& desk = AddConsole(3, "Desk");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0 && Heard(desk, "RevIdariv has connected"); }));
-    EXPECT_TRUE(editor.link->LinkConnected());
-    ASSERT_TRUE(WaitFor([&] { return !editor.link->ListConnections()[0].Session.empty(); }));
-    const ConnectionRow row = editor.link->ListConnections()[0];
+    EXPECT_TRUE(editor.Link->LinkConnected());
+    ASSERT_TRUE(WaitFor([&] { return !editor.Link->ListConnections()[0].Session.empty(); }));
+    const ConnectionRow row = editor.Link->ListConnections()[0];
     EXPECT_EQ(row.Address, "127.0.0.3");
     EXPECT_EQ(row.Session, "Act 1");
-    EXPECT_EQ(editor.host.Messages[0], "Desk has connected");
+    EXPECT_EQ(editor.Host.Messages[0], "Desk has connected");
     // Exactly one record each side: the presence of the own address is dropped.
-    EXPECT_EQ(editor.link->Connections().Count(), 1);
+    EXPECT_EQ(editor.Link->Connections().Count(), 1);
     EXPECT_EQ(desk.Ethernet().Connections().Count(), 1);
     EXPECT_NE(EditorRecord(desk), nullptr);
 
     // A console that stops is reported lost by the watchdog.
     Do(desk, "silent");
-    for (int i = 0; i < 6; ++i) editor.link->CheckConnections();
-    EXPECT_EQ(editor.host.Messages.back(), "Desk connection lost");
-    EXPECT_EQ(editor.link->Connections().OpenConnectionCount(), 0);
+    for (int i = 0; i < 6; ++i) editor.Link->CheckConnections();
+    EXPECT_EQ(editor.Host.Messages.back(), "Desk connection lost");
+    EXPECT_EQ(editor.Link->Connections().OpenConnectionCount(), 0);
 }
 
 TEST_F(LoopbackTest, VersionMismatchIsShownOnce)
 {
-    Editor editor(endpoint);
+    Editor editor(endpoint_);
     AddConsole(3, "Old One", 392);
     AddConsole(4, "Old Two", 392);
-    ASSERT_TRUE(WaitFor([&] { return editor.link->Connections().Count() == 2 && editor.link->VersionWarned(); }));
+    ASSERT_TRUE(WaitFor([&] { return editor.Link->Connections().Count() == 2 && editor.Link->VersionWarned(); }));
     // Give both a few more rounds of presence and hello.
     WaitFor([] { return false; }, 600);
-    ASSERT_EQ(editor.host.Messages.size(), 1u);
-    EXPECT_TRUE(editor.host.Messages[0] == "Old One not connected - software versions do not match" ||
-                editor.host.Messages[0] == "Old Two not connected - software versions do not match");
-    EXPECT_FALSE(editor.link->LinkConnected());
+    ASSERT_EQ(editor.Host.Messages.size(), 1u);
+    EXPECT_TRUE(editor.Host.Messages[0] == "Old One not connected - software versions do not match" ||
+                editor.Host.Messages[0] == "Old Two not connected - software versions do not match");
+    EXPECT_FALSE(editor.Link->LinkConnected());
 }
 
 TEST_F(LoopbackTest, BusyConsoleOutlastsTheNormalWatchdog)
 {
-    Editor editor(endpoint);
+    Editor editor(endpoint_);
     ConsoleSimulator& desk = AddConsole(3, "Desk");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0; }));
     Do(desk, "busy");
     const int c = editor.Named("Desk");
-    ASSERT_TRUE(WaitFor([&] { return editor.link->Connections().ConnectionAt(c)->SilenceLimit == BusySilenceLimit; }));
+    ASSERT_TRUE(WaitFor([&] { return editor.Link->Connections().ConnectionAt(c)->SilenceLimit == BusySilenceLimit; }));
     Do(desk, "silent");
-    for (int i = 0; i < 100; ++i) editor.link->CheckConnections();
-    EXPECT_TRUE(editor.link->Connections().ConnectionAt(c)->Open);
-    editor.link->CheckConnections();
-    EXPECT_FALSE(editor.link->Connections().ConnectionAt(c)->Open);
-    EXPECT_EQ(editor.host.Messages.back(), "Desk connection lost");
+    for (int i = 0; i < 100; ++i) editor.Link->CheckConnections();
+    EXPECT_TRUE(editor.Link->Connections().ConnectionAt(c)->Open);
+    editor.Link->CheckConnections();
+    EXPECT_FALSE(editor.Link->Connections().ConnectionAt(c)->Open);
+    EXPECT_EQ(editor.Host.Messages.back(), "Desk connection lost");
 }
 
 TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReachesAll)
 {
-    Editor editor(endpoint);
+    Editor editor(endpoint_);
     ConsoleSimulator& a = AddConsole(3, "A");
     ConsoleSimulator& b = AddConsole(4, "B");
     ConsoleSimulator& c = AddConsole(5, "C");
@@ -165,11 +165,11 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
                Heard(a, "RevIdariv has connected") && Heard(b, "RevIdariv has connected") &&
                Heard(c, "RevIdariv has connected");
     }));
-    editor.link->SetMirroring(editor.Named("A"), true);
-    editor.link->SetMirroring(editor.Named("B"), true);
-    editor.link->SendCueText(253, 86, 0, "Scene");
-    editor.host.Session = "Act 2";
-    editor.link->SendSessionName(AllConnections);
+    editor.Link->SetMirroring(editor.Named("A"), true);
+    editor.Link->SetMirroring(editor.Named("B"), true);
+    editor.Link->SendCueText(253, 86, 0, "Scene");
+    editor.Host.Session = "Act 2";
+    editor.Link->SendSessionName(AllConnections);
     ASSERT_TRUE(WaitFor(
         [&] { return HeardStart(a, "cue parameter 86 for cue 0") && HeardStart(b, "cue parameter 86 for cue 0"); }));
     auto session = [](ConsoleSimulator& s) { return EditorRecord(s)->Session; };
@@ -177,14 +177,14 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
     EXPECT_FALSE(HeardStart(c, "cue parameter 86"));
     // A switched console answers with its mirror list, which names the editor.
     ASSERT_TRUE(
-        WaitFor([&] { return editor.link->ListConnections()[static_cast<size_t>(editor.Named("A"))].Mirror == 'A'; }));
-    EXPECT_EQ(editor.link->Connections().ConnectionAt(editor.Named("A"))->MirrorList,
+        WaitFor([&] { return editor.Link->ListConnections()[static_cast<size_t>(editor.Named("A"))].Mirror == 'A'; }));
+    EXPECT_EQ(editor.Link->Connections().ConnectionAt(editor.Named("A"))->MirrorList,
               (std::vector<uint32_t>{EditorAddress}));
 }
 
 TEST_F(LoopbackTest, MalformedStreamFromOneConsoleLeavesTheOthersConnected)
 {
-    Editor editor(endpoint);
+    Editor editor(endpoint_);
     ConsoleSimulator& bad = AddConsole(3, "Bad");
     ConsoleSimulator& good = AddConsole(4, "Good");
     ASSERT_TRUE(WaitFor([&] {
@@ -194,28 +194,28 @@ TEST_F(LoopbackTest, MalformedStreamFromOneConsoleLeavesTheOthersConnected)
     Do(bad, "garbage");
     Do(bad, "rename 1 Lost");
     Do(good, "rename 2 Kept");
-    ASSERT_TRUE(WaitFor([&] { return !editor.handlers.Cues.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !editor.Handlers.Cues.empty(); }));
     WaitFor([] { return false; }, 300);
-    EXPECT_EQ(editor.handlers.Cues, (std::vector<std::string>{std::to_string(editor.Named("Good")) + ":86:Kept"}));
-    EXPECT_EQ(editor.link->Connections().OpenConnectionCount(), 2);
+    EXPECT_EQ(editor.Handlers.Cues, (std::vector<std::string>{std::to_string(editor.Named("Good")) + ":86:Kept"}));
+    EXPECT_EQ(editor.Link->Connections().OpenConnectionCount(), 2);
 }
 
 TEST_F(LoopbackTest, ClosingWithTwoConsolesSaysGoodbyeToBothAndClosesWhenSent)
 {
-    Editor editor(endpoint);
+    Editor editor(endpoint_);
     ConsoleSimulator& a = AddConsole(3, "A");
     ConsoleSimulator& b = AddConsole(4, "B");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("A") >= 0 && editor.Named("B") >= 0; }));
-    ASSERT_TRUE(editor.link->Leave());
-    ASSERT_TRUE(WaitFor([&] { return editor.host.CloseRequests > 0; }));
-    EXPECT_TRUE(editor.link->AllSent());
+    ASSERT_TRUE(editor.Link->Leave());
+    ASSERT_TRUE(WaitFor([&] { return editor.Host.CloseRequests > 0; }));
+    EXPECT_TRUE(editor.Link->AllSent());
     ASSERT_TRUE(
         WaitFor([&] { return Heard(a, "RevIdariv has disconnected") && Heard(b, "RevIdariv has disconnected"); }));
 }
 
 TEST_F(LoopbackTest, LiveValueFloodIsAbsorbedWholeWhileTimersKeepRunning)
 {
-    Editor editor(endpoint);
+    Editor editor(endpoint_);
     ConsoleSimulator& desk = AddConsole(3, "Desk");
     ASSERT_TRUE(WaitFor([&] { return editor.Named("Desk") >= 0 && Heard(desk, "RevIdariv has connected"); }));
     int ticks = 0;
@@ -224,7 +224,7 @@ TEST_F(LoopbackTest, LiveValueFloodIsAbsorbedWholeWhileTimersKeepRunning)
     QObject::connect(&idle, &QTimer::timeout, [&] { ++ticks; });
     idle.start();
     Do(desk, "flood 100000");
-    ASSERT_TRUE(WaitFor([&] { return editor.handlers.LiveValues == 100000; }, 30000)) << editor.handlers.LiveValues;
+    ASSERT_TRUE(WaitFor([&] { return editor.Handlers.LiveValues == 100000; }, 30000)) << editor.Handlers.LiveValues;
     EXPECT_GT(ticks, 2); // the event loop went round while the flood came in
 }
 

@@ -11,8 +11,8 @@ const PeerFolders Folders{"/home/op/shows", "/home/op/.local/k7/_SESSION.SES", "
 TEST(PeerFileNames, MapsToTheWorkingFilesOrTheSameBaseNameInTheShowsFolder)
 {
     const struct {
-        const char* name;
-        std::string local;
+        const char* Name;
+        std::string Local;
     } cases[] = {
         {"C:\\SHOWS\\ACT1.SES", "/home/op/shows/ACT1.SES"},
         {"C:\\SHOWS\\ACT1.PRE", "/home/op/shows/ACT1.PRE"},
@@ -30,11 +30,11 @@ TEST(PeerFileNames, MapsToTheWorkingFilesOrTheSameBaseNameInTheShowsFolder)
         {"my show.ses", "/home/op/shows/my show.ses"},
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> local = ConfinePeerName(c.name, Folders);
-        if (c.local.empty())
-            EXPECT_FALSE(local) << c.name;
+        const std::optional<std::string> local = ConfinePeerName(c.Name, Folders);
+        if (c.Local.empty())
+            EXPECT_FALSE(local) << c.Name;
         else
-            EXPECT_EQ(local.value_or("(refused)"), c.local) << c.name;
+            EXPECT_EQ(local.value_or("(refused)"), c.Local) << c.Name;
     }
 }
 

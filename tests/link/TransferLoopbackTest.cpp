@@ -28,38 +28,38 @@ using test::FileTextMessage;
 
 class TransferLoopbackTest : public ::testing::Test {
 protected:
-    QTemporaryDir home;
-    LinkEndpoint endpoint = test::FreeLoopbackEndpoint();
-    std::unique_ptr<ConsoleSimulator> console;
-    std::unique_ptr<test::LoopbackPeer> peer;
+    QTemporaryDir home_;
+    LinkEndpoint endpoint_ = test::FreeLoopbackEndpoint();
+    std::unique_ptr<ConsoleSimulator> console_;
+    std::unique_ptr<test::LoopbackPeer> peer_;
 
-    fs::path Home() const { return home.path().toStdString(); }
+    fs::path Home() const { return home_.path().toStdString(); }
     fs::path Disk() const { return Home() / "console"; }
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(home_.isValid());
         ConsoleOptions o;
-        o.Endpoint = endpoint;
+        o.Endpoint = endpoint_;
         o.Endpoint.Address = QStringLiteral("127.0.0.3");
         o.Name = QStringLiteral("Desk");
         o.Disk = QString::fromStdString(Disk().string());
         o.WatchdogInterval = 100000;
         o.Verbose = false;
-        console = std::make_unique<ConsoleSimulator>(o);
-        console->Finished = [] {};
-        ASSERT_EQ(console->Start(), QString());
-        peer = std::make_unique<test::LoopbackPeer>(endpoint, QStringLiteral("127.0.0.2"), Home() / "peer");
-        ASSERT_EQ(peer->Problem, QString());
-        ASSERT_TRUE(WaitFor([&] { return Desk(*peer) >= 0 && console->Ethernet().LinkConnected(); }));
+        console_ = std::make_unique<ConsoleSimulator>(o);
+        console_->Finished = [] {};
+        ASSERT_EQ(console_->Start(), QString());
+        peer_ = std::make_unique<test::LoopbackPeer>(endpoint_, QStringLiteral("127.0.0.2"), Home() / "peer");
+        ASSERT_EQ(peer_->Problem, QString());
+        ASSERT_TRUE(WaitFor([&] { return Desk(*peer_) >= 0 && console_->Ethernet().LinkConnected(); }));
     }
     void TearDown() override
     {
-        peer.reset();
-        console.reset();
+        peer_.reset();
+        console_.reset();
     }
     static int Desk(test::LoopbackPeer& p)
     {
-        for (const ConnectionRow& r : p.link->ListConnections())
+        for (const ConnectionRow& r : p.Link->ListConnections())
             if (r.Name == "Desk") return r.Index;
         return -1;
     }
@@ -77,53 +77,53 @@ protected:
 TEST_F(TransferLoopbackTest, FilesArriveInWholeBlocksAndTheLastOneIsShort)
 {
     const struct {
-        size_t size;
-        std::vector<int> bytes;
+        size_t Size;
+        std::vector<int> Bytes;
     } cases[] = {{40000, {16384, 16384, 7232}}, {16384, {16384}}, {0, {0}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(c.Size);
         const fs::path source = Home() / "peer" / "shows" / "ACT1.PRE";
-        WriteBytes(source, c.size, static_cast<uint8_t>(c.size));
-        peer->FileMessages.clear();
-        peer->transfer->SendFile(Desk(*peer), KindPresets, CodePlain, source.string());
-        ASSERT_TRUE(WaitFor([&] { return !peer->transfer->Running(); }));
+        WriteBytes(source, c.Size, static_cast<uint8_t>(c.Size));
+        peer_->FileMessages.clear();
+        peer_->Transfer->SendFile(Desk(*peer_), KindPresets, CodePlain, source.string());
+        ASSERT_TRUE(WaitFor([&] { return !peer_->Transfer->Running(); }));
         std::vector<int> bytes;
-        for (const TransferHeader& ack : peer->Acks()) {
+        for (const TransferHeader& ack : peer_->Acks()) {
             EXPECT_EQ(ack.Status, AckAccepted);
-            EXPECT_EQ(ack.BlockCount, static_cast<int>((c.size + 16383) / 16384));
+            EXPECT_EQ(ack.BlockCount, static_cast<int>((c.Size + 16383) / 16384));
             bytes.push_back(ack.BlockBytes);
         }
-        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(bytes, c.Bytes);
         const fs::path stored = Disk() / "SHOWS" / "ACT1.PRE";
-        ASSERT_TRUE(WaitFor([&] { return !console->Transfer().Running(); }));
+        ASSERT_TRUE(WaitFor([&] { return !console_->Transfer().Running(); }));
         EXPECT_EQ(ReadText(stored), ReadText(source));
     }
 }
 
 TEST_F(TransferLoopbackTest, DuplicatedBlockIsRejectedAndASecondDeviceMakesTheTransferFail)
 {
-    const int c = Desk(*peer);
+    const int c = Desk(*peer_);
     const std::string name = "C:\\SHOWS\\ACT2.SES";
-    peer->Send(c, BlockMessage(KindSessionName, 0, 3, 40, name, 16384));
-    peer->Send(c, BlockMessage(KindSessionName, 1, 3, 40, name, 16384));
-    peer->Send(c, BlockMessage(KindSessionName, 1, 3, 40, name, 16384));
-    ASSERT_TRUE(WaitFor([&] { return peer->Acks().size() == 3; }));
+    peer_->Send(c, BlockMessage(KindSessionName, 0, 3, 40, name, 16384));
+    peer_->Send(c, BlockMessage(KindSessionName, 1, 3, 40, name, 16384));
+    peer_->Send(c, BlockMessage(KindSessionName, 1, 3, 40, name, 16384));
+    ASSERT_TRUE(WaitFor([&] { return peer_->Acks().size() == 3; }));
     std::vector<std::pair<int, int>> acks;
-    for (const TransferHeader& a : peer->Acks()) acks.emplace_back(a.Status, a.Block);
+    for (const TransferHeader& a : peer_->Acks()) acks.emplace_back(a.Status, a.Block);
     EXPECT_EQ(acks, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 2}}));
-    EXPECT_TRUE(console->Transfer().Receiving());
+    EXPECT_TRUE(console_->Transfer().Receiving());
 
-    test::LoopbackPeer second(endpoint, QStringLiteral("127.0.0.4"), Home() / "second");
-    ASSERT_TRUE(WaitFor([&] { return Desk(second) >= 0 && console->Ethernet().Connections().Count() == 2; }));
+    test::LoopbackPeer second(endpoint_, QStringLiteral("127.0.0.4"), Home() / "second");
+    ASSERT_TRUE(WaitFor([&] { return Desk(second) >= 0 && console_->Ethernet().Connections().Count() == 2; }));
     ASSERT_TRUE(WaitFor([&] {
-        const auto rows = console->Ethernet().ListConnections();
+        const auto rows = console_->Ethernet().ListConnections();
         return std::all_of(rows.begin(), rows.end(), [](const ConnectionRow& r) { return !r.Name.empty(); });
     }));
     second.Send(Desk(second), BlockMessage(KindSessionName, 2, 3, 41, name, 10));
     ASSERT_TRUE(WaitFor([&] { return second.Acks().size() == 1; }));
     EXPECT_EQ(second.Acks()[0].Status, AckAbort);
-    EXPECT_FALSE(console->Transfer().Running());
-    EXPECT_TRUE(console->Events.contains("File transfer failure.\r\nPlease check connections and try again"));
+    EXPECT_FALSE(console_->Transfer().Running());
+    EXPECT_TRUE(console_->Events.contains("File transfer failure.\r\nPlease check connections and try again"));
     EXPECT_FALSE(fs::exists(Disk() / "SHOWS" / "ACT2.SES"));
     EXPECT_TRUE(fs::is_empty(Disk() / "SHOWS"));
 }
@@ -135,7 +135,7 @@ TEST_F(TransferLoopbackTest, HostileNamesNeitherReadNorWriteAnything)
     WriteBytes(Disk() / "SHOWS" / "KEEP.SES", 200);
     const std::string secretBytes = ReadText(secret);
     const auto before = DiskListing();
-    const int c = Desk(*peer);
+    const int c = Desk(*peer_);
     const std::string names[] = {"../SECRET.SES",
                                  "C:\\SHOWS\\..\\..\\SECRET.SES",
                                  secret.string(),
@@ -150,19 +150,19 @@ TEST_F(TransferLoopbackTest, HostileNamesNeitherReadNorWriteAnything)
                                  "\\\\host\\share\\KEEP.SES",
                                  "C:\\SHOWS\\KEEP.SES.exe"};
     for (const std::string& name : names) {
-        peer->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, name));
-        for (int kind : {KindSessionName, KindProgramFile}) peer->Send(c, BlockMessage(kind, 0, 1, 7, name, 5));
+        peer_->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, name));
+        for (int kind : {KindSessionName, KindProgramFile}) peer_->Send(c, BlockMessage(kind, 0, 1, 7, name, 5));
         for (int code : {CodeLoadRequest, CodeStoredAs, CodePresetsStoredAs})
-            peer->Send(c, FileTextMessage(SubFileNotice, KindSessionName, code, name));
+            peer_->Send(c, FileTextMessage(SubFileNotice, KindSessionName, code, name));
     }
     // A harmless request last: once its answer is in, everything before it was handled.
-    peer->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, "C:\\SHOWS\\KEEP.SES"));
-    ASSERT_TRUE(WaitFor([&] { return !peer->FileMessages.empty(); }));
-    ASSERT_EQ(peer->FileMessages.size(), 1u);
-    EXPECT_EQ(TransferHeader::Read(peer->FileMessages[0])->BlockBytes, 200);
+    peer_->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, "C:\\SHOWS\\KEEP.SES"));
+    ASSERT_TRUE(WaitFor([&] { return !peer_->FileMessages.empty(); }));
+    ASSERT_EQ(peer_->FileMessages.size(), 1u);
+    EXPECT_EQ(TransferHeader::Read(peer_->FileMessages[0])->BlockBytes, 200);
     EXPECT_EQ(DiskListing(), before);
     EXPECT_EQ(ReadText(secret), secretBytes);
-    EXPECT_EQ(console->ShowFile(), QString());
+    EXPECT_EQ(console_->ShowFile(), QString());
 }
 
 } // namespace

@@ -48,45 +48,45 @@ std::vector<Sent> Decode(const std::vector<NetMessage>& messages)
 
 class TransferTest : public ::testing::Test {
 protected:
-    fs::path root = fs::path(::testing::TempDir()) /
-                    ("k7transfer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    int64_t now = 1000;
-    std::unique_ptr<TransferSide> editor, console, other;
+    fs::path root_ = fs::path(::testing::TempDir()) /
+                     ("k7transfer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    int64_t now_ = 1000;
+    std::unique_ptr<TransferSide> editor_, console_, other_;
 
     void SetUp() override
     {
-        fs::remove_all(root);
-        editor = std::make_unique<TransferSide>(EditorAddress, root / "editor", now);
-        console = std::make_unique<TransferSide>(ConsoleAddress, root / "console", now);
-        other = std::make_unique<TransferSide>(OtherAddress, root / "other", now);
-        Introduce(*editor, *console);
-        Introduce(*editor, *other);
-        for (auto* side : {console.get(), other.get()}) {
-            editor->TakeSentTo(side->Address);
+        fs::remove_all(root_);
+        editor_ = std::make_unique<TransferSide>(EditorAddress, root_ / "editor", now_);
+        console_ = std::make_unique<TransferSide>(ConsoleAddress, root_ / "console", now_);
+        other_ = std::make_unique<TransferSide>(OtherAddress, root_ / "other", now_);
+        Introduce(*editor_, *console_);
+        Introduce(*editor_, *other_);
+        for (auto* side : {console_.get(), other_.get()}) {
+            editor_->TakeSentTo(side->Address);
             side->TakeSentTo(EditorAddress);
         }
         uint16_t ids = 100;
-        for (auto* side : {editor.get(), console.get(), other.get()})
+        for (auto* side : {editor_.get(), console_.get(), other_.get()})
             side->Transfer.PickId = [ids]() mutable { return ids++; };
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { fs::remove_all(root_); }
 
-    int ConsoleIndex() const { return editor->Link.Connections().FindConnection(ConsoleAddress); }
-    int OtherIndex() const { return editor->Link.Connections().FindConnection(OtherAddress); }
+    int ConsoleIndex() const { return editor_->Link.Connections().FindConnection(ConsoleAddress); }
+    int OtherIndex() const { return editor_->Link.Connections().FindConnection(OtherAddress); }
     // The acknowledgements the editor sent to `peer` since the last look.
     std::vector<TransferHeader> Acks(uint32_t peer)
     {
         std::vector<TransferHeader> acks;
-        for (const Sent& s : Decode(editor->TakeSentTo(peer)))
+        for (const Sent& s : Decode(editor_->TakeSentTo(peer)))
             if (s.Sub == SubBlockAck) acks.push_back(s.Header);
         return acks;
     }
     // A fresh incoming transfer from the console into the editor's working presets.
     void StartIncoming(uint16_t id, int count)
     {
-        editor->Receive(ConsoleAddress, Block(KindPresets, 0, count, id, "C:\\_SESSION.PRE", std::string(16384, 'a')));
+        editor_->Receive(ConsoleAddress, Block(KindPresets, 0, count, id, "C:\\_SESSION.PRE", std::string(16384, 'a')));
     }
-    fs::path EditorShows() const { return root / "editor" / "shows"; }
+    fs::path EditorShows() const { return root_ / "editor" / "shows"; }
     // Working files of the given sizes on `side`, its show named as a console names it.
     static PeerFolders GiveShow(TransferSide& side, size_t presets, size_t session, const std::string& name)
     {
@@ -113,16 +113,16 @@ protected:
 
 TEST_F(TransferTest, SyncToCarriesPresetsThenSessionThenLoadsAndNamesTheShow)
 {
-    GiveShow(*editor, 40000, 20000, "ACT1");
+    GiveShow(*editor_, 40000, 20000, "ACT1");
 
-    editor->Transfer.SendFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    editor_->Transfer.SendFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
     std::vector<Sent> wire;
     for (bool moved = true; moved;) {
-        std::vector<NetMessage> out = editor->TakeSentTo(ConsoleAddress);
+        std::vector<NetMessage> out = editor_->TakeSentTo(ConsoleAddress);
         for (const Sent& s : Decode(out)) wire.push_back(s);
-        for (NetMessage& m : out) console->Receive(EditorAddress, m);
-        std::vector<NetMessage> back = console->TakeSentTo(EditorAddress);
-        for (NetMessage& m : back) editor->Receive(ConsoleAddress, m);
+        for (NetMessage& m : out) console_->Receive(EditorAddress, m);
+        std::vector<NetMessage> back = console_->TakeSentTo(EditorAddress);
+        for (NetMessage& m : back) editor_->Receive(ConsoleAddress, m);
         moved = !out.empty() || !back.empty();
     }
 
@@ -145,85 +145,85 @@ TEST_F(TransferTest, SyncToCarriesPresetsThenSessionThenLoadsAndNamesTheShow)
     EXPECT_EQ(notices,
               (std::vector<N>{
                   {SubFileNotice, 0, 411}, {SubFileNotice, 0, 411}, {SubFileNotice, 2, 421}, {SubFileNotice, 3, 436}}));
-    EXPECT_EQ(editor->Files.Prepared, 2);
-    EXPECT_EQ(editor->Files.Matches, 1);
+    EXPECT_EQ(editor_->Files.Prepared, 2);
+    EXPECT_EQ(editor_->Files.Matches, 1);
 
-    ExpectShowArrived(*editor, *console, "ACT1");
-    EXPECT_EQ(console->Files.Positions, (std::vector<int>{1, 2, 1}));
-    EXPECT_FALSE(console->Files.ProgressShown);
-    EXPECT_FALSE(editor->Files.ProgressShown);
-    EXPECT_FALSE(editor->Transfer.Running());
-    EXPECT_FALSE(console->Transfer.Running());
-    EXPECT_TRUE(editor->Files.Messages.empty());
-    EXPECT_FALSE(fs::exists(fs::path(console->Files.Folders().WorkingPresets).parent_path() / "._SESSION.PRE.k7part"));
+    ExpectShowArrived(*editor_, *console_, "ACT1");
+    EXPECT_EQ(console_->Files.Positions, (std::vector<int>{1, 2, 1}));
+    EXPECT_FALSE(console_->Files.ProgressShown);
+    EXPECT_FALSE(editor_->Files.ProgressShown);
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_FALSE(console_->Transfer.Running());
+    EXPECT_TRUE(editor_->Files.Messages.empty());
+    EXPECT_FALSE(fs::exists(fs::path(console_->Files.Folders().WorkingPresets).parent_path() / "._SESSION.PRE.k7part"));
 }
 
 TEST_F(TransferTest, SyncFromAsksForPresetsAndLoadsTheConsolesSession)
 {
-    GiveShow(*console, 100, 16384, "ACT2");
+    GiveShow(*console_, 100, 16384, "ACT2");
 
-    editor->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
-    Pump(*editor, *console);
+    editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    Pump(*editor_, *console_);
 
-    ExpectShowArrived(*console, *editor, "ACT2");
-    EXPECT_EQ(editor->Files.ProgressText, "Please wait - transferring files");
-    EXPECT_FALSE(editor->Transfer.Running());
+    ExpectShowArrived(*console_, *editor_, "ACT2");
+    EXPECT_EQ(editor_->Files.ProgressText, "Please wait - transferring files");
+    EXPECT_FALSE(editor_->Transfer.Running());
 }
 
 TEST_F(TransferTest, FileSizesAtBlockEdgesArriveWholeAndAnEmptyFileCompletesAtBlockZero)
 {
     for (size_t size : {size_t{0}, size_t{1}, size_t{16383}, size_t{16384}, size_t{16385}, size_t{32768}}) {
         SCOPED_TRACE(size);
-        const fs::path source = root / "editor" / "shows" / "SIZE.PRE";
-        const fs::path target = root / "console" / "shows" / "SIZE.PRE";
+        const fs::path source = root_ / "editor" / "shows" / "SIZE.PRE";
+        const fs::path target = root_ / "console" / "shows" / "SIZE.PRE";
         WriteBytes(source, size, static_cast<uint8_t>(size));
         WriteBytes(target, 999, 0); // an older file there is replaced
-        console->Files.Received.clear();
+        console_->Files.Received.clear();
 
-        editor->Transfer.SendFile(ConsoleIndex(), KindPresets, CodePlain, source.string());
+        editor_->Transfer.SendFile(ConsoleIndex(), KindPresets, CodePlain, source.string());
         // The console acknowledges the last block at once: it completes without waiting.
         const int blocks = static_cast<int>((size + 16383) / 16384);
-        const int exchanged = Pump(*editor, *console);
+        const int exchanged = Pump(*editor_, *console_);
         EXPECT_EQ(exchanged, 2 * std::max(blocks, 1));
-        EXPECT_EQ(console->Files.Received, std::vector<std::string>{target.string()});
+        EXPECT_EQ(console_->Files.Received, std::vector<std::string>{target.string()});
         EXPECT_EQ(ReadText(target), ReadText(source));
-        EXPECT_FALSE(editor->Transfer.Running());
-        EXPECT_FALSE(console->Transfer.Running());
+        EXPECT_FALSE(editor_->Transfer.Running());
+        EXPECT_FALSE(console_->Transfer.Running());
     }
 }
 
 TEST_F(TransferTest, BlocksThatDoNotFitAreRejectedWithTheBlockStillExpected)
 {
-    const fs::path target = editor->Files.Folders().WorkingPresets;
+    const fs::path target = editor_->Files.Folders().WorkingPresets;
     WriteBytes(target, 5, 9);
     const std::string before = ReadText(target);
     StartIncoming(7, 3);
-    editor->Receive(ConsoleAddress, Block(KindPresets, 1, 3, 7, "C:\\_SESSION.PRE", std::string(16384, 'b')));
+    editor_->Receive(ConsoleAddress, Block(KindPresets, 1, 3, 7, "C:\\_SESSION.PRE", std::string(16384, 'b')));
     // Block 1 again (already written), a block from the future, a wrong id.
-    editor->Receive(ConsoleAddress, Block(KindPresets, 1, 3, 7, "C:\\_SESSION.PRE", std::string(16384, 'x')));
-    editor->Receive(ConsoleAddress, Block(KindPresets, 3, 3, 7, "C:\\_SESSION.PRE", "x"));
+    editor_->Receive(ConsoleAddress, Block(KindPresets, 1, 3, 7, "C:\\_SESSION.PRE", std::string(16384, 'x')));
+    editor_->Receive(ConsoleAddress, Block(KindPresets, 3, 3, 7, "C:\\_SESSION.PRE", "x"));
     std::vector<std::pair<int, int>> acks;
     for (const TransferHeader& h : Acks(ConsoleAddress)) acks.emplace_back(h.Status, h.Block);
     EXPECT_EQ(acks, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 2}, {1, 2}}));
-    EXPECT_TRUE(editor->Transfer.Receiving());
+    EXPECT_TRUE(editor_->Transfer.Receiving());
     EXPECT_EQ(ReadText(target), before); // nothing is in place before the last block
 
     // A block from a second device: not written, answered with status 2, and the
     // running transfer fails; the old file stays as it was.
-    editor->Receive(OtherAddress, Block(KindPresets, 2, 3, 8, "C:\\_SESSION.PRE", "zz"));
+    editor_->Receive(OtherAddress, Block(KindPresets, 2, 3, 8, "C:\\_SESSION.PRE", "zz"));
     const std::vector<TransferHeader> toOther = Acks(OtherAddress);
     ASSERT_EQ(toOther.size(), 1u);
     EXPECT_EQ(toOther[0].Status, AckAbort);
     EXPECT_EQ(toOther[0].Block, 2);
-    EXPECT_EQ(editor->Files.Messages,
+    EXPECT_EQ(editor_->Files.Messages,
               std::vector<std::string>{"File transfer failure.\r\nPlease check connections and try again"});
-    EXPECT_FALSE(editor->Transfer.Running());
-    EXPECT_FALSE(editor->Files.ProgressShown);
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_FALSE(editor_->Files.ProgressShown);
     EXPECT_EQ(ReadText(target), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
 
     // Later blocks of the dead transfer are strays: ignored, nothing answered.
-    editor->Receive(ConsoleAddress, Block(KindPresets, 2, 3, 7, "C:\\_SESSION.PRE", "tail"));
+    editor_->Receive(ConsoleAddress, Block(KindPresets, 2, 3, 7, "C:\\_SESSION.PRE", "tail"));
     EXPECT_TRUE(Acks(ConsoleAddress).empty());
 }
 
@@ -232,10 +232,10 @@ TEST_F(TransferTest, SenderRepeatsRejectedBlocksAndGivesUpOnAbort)
     const fs::path source = EditorShows() / "ACT1.PRE";
     WriteBytes(source, 40000);
     const int c = ConsoleIndex();
-    editor->Transfer.SendFile(c, KindPresets, CodePlain, source.string());
+    editor_->Transfer.SendFile(c, KindPresets, CodePlain, source.string());
     auto blocksSent = [&] {
         std::vector<int> n;
-        for (const Sent& s : Decode(editor->TakeSentTo(ConsoleAddress)))
+        for (const Sent& s : Decode(editor_->TakeSentTo(ConsoleAddress)))
             if (s.Sub == SubFileBlock) n.push_back(s.Header.Block);
         return n;
     };
@@ -246,7 +246,7 @@ TEST_F(TransferTest, SenderRepeatsRejectedBlocksAndGivesUpOnAbort)
         m.Bytes()[0] = BlockAckLength;
         m.SetSub(SubBlockAck);
         PutMessageU16(m, 20, static_cast<uint16_t>(status));
-        editor->Receive(from, m);
+        editor_->Receive(from, m);
     };
     ack(ConsoleAddress, AckAccepted, 0);
     ack(ConsoleAddress, AckRejected, 1);
@@ -255,14 +255,14 @@ TEST_F(TransferTest, SenderRepeatsRejectedBlocksAndGivesUpOnAbort)
     EXPECT_EQ(blocksSent(), (std::vector<int>{1, 1}));
 
     // A second transfer while this one runs is refused and sends nothing.
-    editor->Transfer.SendFile(c, KindSession, CodePlain, source.string());
-    EXPECT_EQ(editor->Files.Messages,
+    editor_->Transfer.SendFile(c, KindSession, CodePlain, source.string());
+    EXPECT_EQ(editor_->Files.Messages,
               std::vector<std::string>{"Ethernet error - A file transfer is already in progress"});
     EXPECT_TRUE(blocksSent().empty());
 
     ack(ConsoleAddress, AckAbort, 1);
-    EXPECT_FALSE(editor->Transfer.Running());
-    EXPECT_EQ(editor->Files.Messages.back(), "File transfer failure.\r\nPlease check connections and try again");
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_EQ(editor_->Files.Messages.back(), "File transfer failure.\r\nPlease check connections and try again");
 }
 
 TEST_F(TransferTest, TheDeadlineIsCheckedWhenTheTransferConnectionReportsItsStatus)
@@ -271,57 +271,57 @@ TEST_F(TransferTest, TheDeadlineIsCheckedWhenTheTransferConnectionReportsItsStat
     NetMessage status = MakeMessage(TypeLink, 1);
     status.SetSub(SubLinkStatus);
     status.Bytes()[8] = StatusReady;
-    now += 10000;
-    editor->Receive(ConsoleAddress, status);
-    EXPECT_TRUE(editor->Transfer.Running()); // just at the deadline
-    now += 1;
-    editor->Receive(OtherAddress, status); // another device's status does not count
-    EXPECT_TRUE(editor->Transfer.Running());
-    editor->Receive(ConsoleAddress, status);
-    EXPECT_FALSE(editor->Transfer.Running());
-    EXPECT_EQ(editor->Files.Messages.size(), 1u);
+    now_ += 10000;
+    editor_->Receive(ConsoleAddress, status);
+    EXPECT_TRUE(editor_->Transfer.Running()); // just at the deadline
+    now_ += 1;
+    editor_->Receive(OtherAddress, status); // another device's status does not count
+    EXPECT_TRUE(editor_->Transfer.Running());
+    editor_->Receive(ConsoleAddress, status);
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_EQ(editor_->Files.Messages.size(), 1u);
 
     // Losing the transfer connection fails the transfer at once.
     StartIncoming(8, 3);
-    editor->Transfer.ConnectionLost(ConsoleIndex());
-    EXPECT_FALSE(editor->Transfer.Running());
-    EXPECT_EQ(editor->Files.Messages.size(), 2u);
+    editor_->Transfer.ConnectionLost(ConsoleIndex());
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_EQ(editor_->Files.Messages.size(), 2u);
 }
 
 TEST_F(TransferTest, LoadNoticeLoadsAtTheSecondNoticeAndAnswersDone)
 {
-    const std::string working = editor->Files.Folders().WorkingSession;
-    const std::string named = editor->Files.PeerName(working); // the base name when the path is too long
+    const std::string working = editor_->Files.Folders().WorkingSession;
+    const std::string named = editor_->Files.PeerName(working); // the base name when the path is too long
     WriteBytes(working, 10);
-    auto notice = [&] { editor->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, 0, 411, "C:\\_SESSION.SES")); };
+    auto notice = [&] { editor_->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, 0, 411, "C:\\_SESSION.SES")); };
     auto answers = [&] {
         std::vector<std::pair<int, std::string>> a;
-        for (const Sent& s : Decode(editor->TakeSentTo(ConsoleAddress))) a.emplace_back(s.Sub, s.Text);
+        for (const Sent& s : Decode(editor_->TakeSentTo(ConsoleAddress))) a.emplace_back(s.Sub, s.Text);
         return a;
     };
     using A = std::vector<std::pair<int, std::string>>;
     notice();
     EXPECT_EQ(answers(), (A{{SubNoticeQuery, named}}));
-    EXPECT_TRUE(editor->Files.Loads.empty());
+    EXPECT_TRUE(editor_->Files.Loads.empty());
     notice();
     EXPECT_EQ(answers(), (A{{SubNoticeDone, named}}));
-    EXPECT_EQ(editor->Files.Loads, std::vector<std::string>{working});
+    EXPECT_EQ(editor_->Files.Loads, std::vector<std::string>{working});
     notice();
-    EXPECT_TRUE(editor->Transfer.LoadToggle());
-    EXPECT_EQ(editor->Files.Loads.size(), 1u);
+    EXPECT_TRUE(editor_->Transfer.LoadToggle());
+    EXPECT_EQ(editor_->Files.Loads.size(), 1u);
 
     // The second stage without a working session: no session, and the user is told.
     fs::remove(working);
     notice();
     EXPECT_TRUE(answers().size() == 1);
-    EXPECT_EQ(editor->Files.Loads.back(), "");
-    EXPECT_EQ(editor->Files.Messages, std::vector<std::string>{"Cannot find " + working});
+    EXPECT_EQ(editor_->Files.Loads.back(), "");
+    EXPECT_EQ(editor_->Files.Messages, std::vector<std::string>{"Cannot find " + working});
 }
 
 TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
 {
     // Files a peer must never reach: beside and above the shows folder.
-    const fs::path secret = root / "editor" / "SECRET.SES";
+    const fs::path secret = root_ / "editor" / "SECRET.SES";
     WriteBytes(secret, 100);
     const fs::path shown = EditorShows() / "SHOW.SES";
     WriteBytes(shown, 100);
@@ -342,28 +342,28 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
                                  "/"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        editor->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, name));
-        for (int kind : {2, 5, 7}) editor->Receive(ConsoleAddress, Block(kind, 0, 1, 9, name, "evil"));
+        editor_->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, name));
+        for (int kind : {2, 5, 7}) editor_->Receive(ConsoleAddress, Block(kind, 0, 1, 9, name, "evil"));
         for (int code : {411, 421, 424, 436})
-            for (int kind : {2, 3}) editor->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, kind, code, name));
-        EXPECT_TRUE(Decode(editor->TakeSentTo(ConsoleAddress)).empty());
-        EXPECT_FALSE(editor->Transfer.Running());
-        EXPECT_FALSE(editor->Transfer.LoadToggle());
+            for (int kind : {2, 3}) editor_->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, kind, code, name));
+        EXPECT_TRUE(Decode(editor_->TakeSentTo(ConsoleAddress)).empty());
+        EXPECT_FALSE(editor_->Transfer.Running());
+        EXPECT_FALSE(editor_->Transfer.LoadToggle());
     }
     EXPECT_EQ(ReadText(secret), before);
-    EXPECT_TRUE(editor->Files.Session.empty());
-    EXPECT_TRUE(editor->Files.Presets.empty());
-    EXPECT_TRUE(editor->Files.Loads.empty());
+    EXPECT_TRUE(editor_->Files.Session.empty());
+    EXPECT_TRUE(editor_->Files.Presets.empty());
+    EXPECT_TRUE(editor_->Files.Loads.empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(EditorShows()), fs::directory_iterator{}), 1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / "editor"), fs::directory_iterator{}), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "editor"), fs::directory_iterator{}), 3);
 
     // A Windows path names the file of the same base name in the shows folder; kind 5 lands there too.
-    editor->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, "C:\\SHOWS\\SHOW.SES"));
-    const std::vector<Sent> sent = Decode(editor->TakeSentTo(ConsoleAddress));
+    editor_->Receive(ConsoleAddress, FileTextMessage(SubFileRequest, 2, 0, "C:\\SHOWS\\SHOW.SES"));
+    const std::vector<Sent> sent = Decode(editor_->TakeSentTo(ConsoleAddress));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Header.BlockBytes, 100);
-    editor->Transfer.ConnectionLost(ConsoleIndex());
-    editor->Receive(ConsoleAddress, Block(KindProgramFile, 0, 1, 9, "D:\\PROG\\NEW.SES", "new"));
+    editor_->Transfer.ConnectionLost(ConsoleIndex());
+    editor_->Receive(ConsoleAddress, Block(KindProgramFile, 0, 1, 9, "D:\\PROG\\NEW.SES", "new"));
     EXPECT_EQ(ReadText(EditorShows() / "NEW.SES"), "new");
 }
 
@@ -372,13 +372,13 @@ TEST_F(TransferTest, MalformedBlocksAreIgnored)
     NetMessage shortOne = Block(KindPresets, 0, 1, 1, "C:\\_SESSION.PRE", "");
     shortOne.Bytes().resize(60);
     shortOne.Bytes()[0] = 60;
-    editor->Receive(ConsoleAddress, shortOne);
+    editor_->Receive(ConsoleAddress, shortOne);
     NetMessage unterminated = Block(KindPresets, 0, 1, 1, "C:\\_SESSION.PRE", "abc");
     std::fill_n(unterminated.Bytes().begin() + 22, 80, uint8_t{'A'});
-    editor->Receive(ConsoleAddress, unterminated);
-    editor->Receive(ConsoleAddress, Block(KindPresets, 0, 1, 1, "C:\\_SESSION.PRE", std::string(16385, 'x')));
-    EXPECT_TRUE(Decode(editor->TakeSentTo(ConsoleAddress)).empty());
-    EXPECT_FALSE(fs::exists(editor->Files.Folders().WorkingPresets));
+    editor_->Receive(ConsoleAddress, unterminated);
+    editor_->Receive(ConsoleAddress, Block(KindPresets, 0, 1, 1, "C:\\_SESSION.PRE", std::string(16385, 'x')));
+    EXPECT_TRUE(Decode(editor_->TakeSentTo(ConsoleAddress)).empty());
+    EXPECT_FALSE(fs::exists(editor_->Files.Folders().WorkingPresets));
 }
 
 } // namespace

@@ -82,27 +82,27 @@ class CueSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::LoadDemoShow(show);
+        test::LoadDemoShow(show_);
         // A hostile name and notes; control group 3 holds the whole first bank in cue 0,
         // control group 4 the whole of set 1 (inputs 1 to 6).
-        SetCueName(show, 2, "=1+2, <b>\"Out\" & 'in'</b>");
-        GetCue(show, 2)->Notes = "line one\r\nline <two>";
-        CueRecord& first = *GetCue(show, 0);
+        SetCueName(show_, 2, "=1+2, <b>\"Out\" & 'in'</b>");
+        GetCue(show_, 2)->Notes = "line one\r\nline <two>";
+        CueRecord& first = *GetCue(show_, 0);
         for (int ch = 7; ch <= 8; ++ch)
             first.Channels.push_back(CueChannelRecord::ForChannel(MakeChannelId(1, static_cast<uint8_t>(ch))));
         for (CueChannelRecord& r : first.Channels)
             if (ChannelType(r.Id()) == 1)
                 r.SetControlGroups(r.ControlGroups() | 4 | (ChannelNumber(r.Id()) <= 6 ? 8 : 0));
     }
-    Show show;
+    Show show_;
 };
 
 TEST_F(CueSheetTest, CsvHasOneRowPerCueAndTheControlGroupsPerCue)
 {
-    const std::vector<Table> tables = ParseCsv(CueSheetCsv(BuildCueSheet(show)));
+    const std::vector<Table> tables = ParseCsv(CueSheetCsv(BuildCueSheet(show_)));
     ASSERT_EQ(tables.size(), 2u);
     const Table& cues = tables[0];
-    ASSERT_EQ(cues.size(), 1u + show.Snapshots.Count());
+    ASSERT_EQ(cues.size(), 1u + show_.Snapshots.Count());
     EXPECT_EQ(cues[0], (std::vector<std::string>{"cue", "relative", "name", "notes", "crossfade", "step time",
                                                  "machine control", "midi", "relays", "scope"}));
     for (const auto& row : cues) ASSERT_EQ(row.size(), 10u);
@@ -126,12 +126,12 @@ TEST_F(CueSheetTest, CsvHasOneRowPerCueAndTheControlGroupsPerCue)
               (std::vector<std::vector<std::string>>{{"1", "Leads", "1 Eliza, 2 Henry"},
                                                      {"2", "Ensemble", "3 Mrs Pea, 4 Freddy, 5 Pickrng, 6 Doolitl"},
                                                      {"3", "Band", "bank Leads"},
-                                                     {"4", "FX", "set " + show.ChannelSets.Name(1)}}));
+                                                     {"4", "FX", "set " + show_.ChannelSets.Name(1)}}));
 }
 
 TEST_F(CueSheetTest, HtmlEscapesShowTextsAndHoldsTheSameRows)
 {
-    const CueSheet sheet = BuildCueSheet(show);
+    const CueSheet sheet = BuildCueSheet(show_);
     const std::string html = CueSheetHtml(sheet);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     EXPECT_NE(html.find("@media print"), std::string::npos);

@@ -12,8 +12,8 @@ namespace {
 
 class GoPreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::LoadDemoShow(show); }
-    Show show;
+    void SetUp() override { test::LoadDemoShow(show_); }
+    Show show_;
 };
 
 TEST_F(GoPreviewTest, PreviewLeavesTheShowAndPredictsTheRecall)
@@ -21,23 +21,23 @@ TEST_F(GoPreviewTest, PreviewLeavesTheShowAndPredictsTheRecall)
     // Cue 20 ("Act 2 top") renames input 1 to its alias and moves faders; cue 3 starts the transport.
     for (int cue : {20, 3, 12, 0}) {
         SCOPED_TRACE(cue);
-        const std::unique_ptr<Show> before = CopyShow(show);
-        const GoPreview preview = PreviewGo(show, cue);
-        EXPECT_TRUE(CompareShows(*before, show).Equal());
-        EXPECT_TRUE(GetCue(*before, -1)->Values == GetCue(show, -1)->Values);
-        EXPECT_EQ(show.Snapshots.CurrentCue, before->Snapshots.CurrentCue);
-        EXPECT_EQ(show.Snapshots.FollowDue, before->Snapshots.FollowDue);
-        EXPECT_EQ(show.TransportRate, before->TransportRate);
+        const std::unique_ptr<Show> before = CopyShow(show_);
+        const GoPreview preview = PreviewGo(show_, cue);
+        EXPECT_TRUE(CompareShows(*before, show_).Equal());
+        EXPECT_TRUE(GetCue(*before, -1)->Values == GetCue(show_, -1)->Values);
+        EXPECT_EQ(show_.Snapshots.CurrentCue, before->Snapshots.CurrentCue);
+        EXPECT_EQ(show_.Snapshots.FollowDue, before->Snapshots.FollowDue);
+        EXPECT_EQ(show_.TransportRate, before->TransportRate);
 
         // Firing for real gives exactly the values and fields the preview named.
-        RecallCue(show, cue);
+        RecallCue(show_, cue);
         std::vector<std::tuple<ParameterKey, int, int>> predicted, actual;
         for (const PreviewChannel& ch : preview.Channels) {
             for (const PreviewValue& v : ch.Values) {
                 EXPECT_EQ(KeyChannel(v.Key), ch.Id);
                 predicted.emplace_back(v.Key, v.Old, v.New);
             }
-            if (const ChannelEntry* e = FindChannel(show.Console, ch.Id)) {
+            if (const ChannelEntry* e = FindChannel(show_.Console, ch.Id)) {
                 for (const PreviewField& f : ch.Fields) {
                     if (f.Field == "name") {
                         EXPECT_EQ(f.New, e->Record.Name());
@@ -45,21 +45,21 @@ TEST_F(GoPreviewTest, PreviewLeavesTheShowAndPredictsTheRecall)
                 }
             }
         }
-        const std::vector<ParameterKey> keys = SnapshotKeys(show, -1);
+        const std::vector<ParameterKey> keys = SnapshotKeys(show_, -1);
         for (size_t p = 0; p < keys.size(); ++p) {
-            const int old = GetCue(*before, -1)->Values[p], now = GetCue(show, -1)->Values[p];
+            const int old = GetCue(*before, -1)->Values[p], now = GetCue(show_, -1)->Values[p];
             if (old != now) actual.emplace_back(keys[p], old, now);
         }
         std::sort(predicted.begin(), predicted.end());
         std::sort(actual.begin(), actual.end());
         EXPECT_EQ(predicted, actual);
-        show.Snapshots.CurrentCue = before->Snapshots.CurrentCue;
+        show_.Snapshots.CurrentCue = before->Snapshots.CurrentCue;
     }
 }
 
 TEST_F(GoPreviewTest, ShowsRelaysMidiAndTiming)
 {
-    const GoPreview mc = PreviewGo(show, 3);
+    const GoPreview mc = PreviewGo(show_, 3);
     EXPECT_EQ(mc.Title, "Cue 4.00 Overture");
     EXPECT_EQ(mc.Midi, (std::vector<std::string>{"A C0 01 (QLab)"}));
     EXPECT_EQ(mc.Relays, "");
@@ -67,23 +67,23 @@ TEST_F(GoPreviewTest, ShowsRelaysMidiAndTiming)
     EXPECT_EQ(mc.Timing[0], (std::pair<std::string, std::string>{"Play From", "00:03:00:00"}));
     EXPECT_EQ(mc.Timing[1], (std::pair<std::string, std::string>{"Play To", "00:04:35:00"}));
 
-    const GoPreview step = PreviewGo(show, 1);
+    const GoPreview step = PreviewGo(show_, 1);
     ASSERT_FALSE(step.Timing.empty());
     EXPECT_EQ(step.Timing[0], (std::pair<std::string, std::string>{"step follow", "00:00:08:00"}));
 
-    EXPECT_EQ(PreviewGo(show, 10).Relays, "3 Pulse");
-    EXPECT_EQ(PreviewGo(show, -1).Cue, -1);
-    EXPECT_EQ(PreviewGo(show, show.Snapshots.Count()).Cue, -1);
+    EXPECT_EQ(PreviewGo(show_, 10).Relays, "3 Pulse");
+    EXPECT_EQ(PreviewGo(show_, -1).Cue, -1);
+    EXPECT_EQ(PreviewGo(show_, show_.Snapshots.Count()).Cue, -1);
 }
 
 TEST_F(GoPreviewTest, NextGoFollowsTheCurrentCue)
 {
-    show.Snapshots.CurrentCue = 4;
-    EXPECT_EQ(NextGoCue(show), 5);
-    show.Snapshots.CurrentCue = -1;
-    EXPECT_EQ(NextGoCue(show), 0);
-    show.Snapshots.CurrentCue = show.Snapshots.Count() - 1;
-    EXPECT_EQ(NextGoCue(show), show.Snapshots.Count() - 1);
+    show_.Snapshots.CurrentCue = 4;
+    EXPECT_EQ(NextGoCue(show_), 5);
+    show_.Snapshots.CurrentCue = -1;
+    EXPECT_EQ(NextGoCue(show_), 0);
+    show_.Snapshots.CurrentCue = show_.Snapshots.Count() - 1;
+    EXPECT_EQ(NextGoCue(show_), show_.Snapshots.Count() - 1);
     Show empty;
     EXPECT_EQ(NextGoCue(empty), -1);
 }

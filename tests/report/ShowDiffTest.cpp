@@ -13,30 +13,30 @@ namespace {
 
 class ShowDiffTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::LoadDemoShow(before); }
+    void SetUp() override { test::LoadDemoShow(before_); }
     ShowDiff After(const std::function<void(Show&)>& change)
     {
-        std::unique_ptr<Show> after = CopyShow(before);
+        std::unique_ptr<Show> after = CopyShow(before_);
         change(*after);
-        return CompareShows(before, *after);
+        return CompareShows(before_, *after);
     }
-    Show before;
+    Show before_;
 };
 
 CueRecord& Cue(Show& show, int i) { return *GetCue(show, i); }
 
 TEST_F(ShowDiffTest, AShowAndItsCopyAreEqual)
 {
-    EXPECT_TRUE(CompareShows(before, before).Equal());
+    EXPECT_TRUE(CompareShows(before_, before_).Equal());
     const ShowDiff diff = After([](Show&) {});
     EXPECT_TRUE(diff.Equal()) << DiffText(diff);
 }
 
 struct FieldCase {
-    const char* label;
-    std::function<void(Show&)> change;
-    const char* section;
-    const char* field;
+    const char* Label;
+    std::function<void(Show&)> Change;
+    const char* Section;
+    const char* Field;
 };
 
 TEST_F(ShowDiffTest, EachFieldChangedAloneIsReportedAlone)
@@ -81,13 +81,13 @@ TEST_F(ShowDiffTest, EachFieldChangedAloneIsReportedAlone)
          "channel Input 2 list"},
     };
     for (const FieldCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        const ShowDiff diff = After(c.change);
+        SCOPED_TRACE(c.Label);
+        const ShowDiff diff = After(c.Change);
         ASSERT_EQ(diff.Items.size(), 1u) << DiffText(diff);
         const DiffItem& d = diff.Items[0];
         EXPECT_EQ(d.Kind, DiffKind::Changed);
-        EXPECT_EQ(d.Section, c.section);
-        EXPECT_EQ(d.Field, c.field);
+        EXPECT_EQ(d.Section, c.Section);
+        EXPECT_EQ(d.Field, c.Field);
         EXPECT_NE(d.Old, d.New);
     }
 }
@@ -102,11 +102,11 @@ TEST_F(ShowDiffTest, CuesAreMatchedByNumberThenByName)
     });
     ASSERT_EQ(diff.Items.size(), 3u) << DiffText(diff);
     EXPECT_EQ(diff.Items[0].Kind, DiffKind::Deleted);
-    EXPECT_EQ(diff.Items[0].Subject, "Cue " + CueNumberText(GetCue(before, 5)->Timing.Number, '.') + " Covent Gdn");
+    EXPECT_EQ(diff.Items[0].Subject, "Cue " + CueNumberText(GetCue(before_, 5)->Timing.Number, '.') + " Covent Gdn");
     EXPECT_EQ(diff.Items[1].Kind, DiffKind::Inserted);
     EXPECT_EQ(diff.Items[1].CueB, 10);
     EXPECT_EQ(diff.Items[2].Kind, DiffKind::Renumbered);
-    EXPECT_EQ(diff.Items[2].Old, CueNumberText(GetCue(before, 12)->Timing.Number, '.'));
+    EXPECT_EQ(diff.Items[2].Old, CueNumberText(GetCue(before_, 12)->Timing.Number, '.'));
     EXPECT_EQ(diff.Items[2].New, "999.00");
     EXPECT_EQ(diff.Items[2].CueA, 12);
 
@@ -123,7 +123,7 @@ TEST_F(ShowDiffTest, CuesAreMatchedByNumberThenByName)
 TEST_F(ShowDiffTest, TextReportNamesCueFieldAndBothValues)
 {
     const ShowDiff diff = After([](Show& s) { SetCueName(s, 6, "Loverly \xE9t\xE9"); });
-    EXPECT_EQ(DiffText(diff), "Cue " + CueNumberText(GetCue(before, 6)->Timing.Number, '.') +
+    EXPECT_EQ(DiffText(diff), "Cue " + CueNumberText(GetCue(before_, 6)->Timing.Number, '.') +
                                   " Loverly \xC3\xA9t\xC3\xA9: name: \"Loverly\" -> \"Loverly \xC3\xA9t\xC3\xA9\"\n");
 }
 

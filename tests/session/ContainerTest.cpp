@@ -17,8 +17,8 @@ Bytes Sized(uint16_t stored, uint8_t first)
 TEST(SizedField, ReadsAnyStoredLengthIntoTheExpectedSize)
 {
     struct Case {
-        uint16_t stored;
-        Bytes expected;
+        uint16_t Stored;
+        Bytes Expected;
     } cases[] = {
         {6, {1, 2, 3, 4, 5, 6, 0, 0}}, // shorter: the rest cleared
         {8, {1, 2, 3, 4, 5, 6, 7, 8}},
@@ -26,13 +26,13 @@ TEST(SizedField, ReadsAnyStoredLengthIntoTheExpectedSize)
         {0, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        const Bytes data = Sized(c.stored, 1);
+        const Bytes data = Sized(c.Stored, 1);
         ByteReader r(data);
         std::array<uint8_t, 8> dest;
         dest.fill(0xCC);
         ReadSized(r, dest);
-        EXPECT_EQ(Bytes(dest.begin(), dest.end()), c.expected) << "stored " << c.stored;
-        EXPECT_EQ(r.u8(), 0x77) << "the next field starts right after the stored bytes";
+        EXPECT_EQ(Bytes(dest.begin(), dest.end()), c.Expected) << "stored " << c.Stored;
+        EXPECT_EQ(r.U8(), 0x77) << "the next field starts right after the stored bytes";
     }
     const Bytes cut{9, 0, 1, 2};
     ByteReader shortData(cut);
@@ -46,11 +46,11 @@ TEST(Text, KeepsAtMostTheGivenLengthAndSkipsTheRest)
     ByteWriter w(data);
     WriteText(w, "abcdef");
     WriteText(w, "");
-    w.u8(1);
+    w.U8(1);
     ByteReader r(data);
     EXPECT_EQ(ReadText(r, 4), "abcd");
     EXPECT_EQ(ReadText(r), "");
-    EXPECT_EQ(r.u8(), 1);
+    EXPECT_EQ(r.U8(), 1);
     Bytes tooLong(70000, 'x');
     Bytes out;
     ByteWriter w2(out);
@@ -86,7 +86,7 @@ TEST(FileRewrite, GrowingAndShrinkingSectionsMoveTheFollowingEntries)
     const Bytes old = MakeFile(5, 20);
     for (int change : {10, -15}) {
         FileRewrite fr(old);
-        fr.ReplaceSection(2, 1, [change](SectionOutput& o) { o.Out.zeros(static_cast<size_t>(20 + change)); });
+        fr.ReplaceSection(2, 1, [change](SectionOutput& o) { o.Out.Zeros(static_cast<size_t>(20 + change)); });
         const Bytes out = fr.Finish(393);
         EXPECT_EQ(out.size(), old.size() + change);
         const FileHeader before = ReadHeader(old), after = ReadHeader(out);
@@ -104,7 +104,7 @@ TEST(FileRewrite, AppendsAMissingSectionAfterTheLastUsedEntry)
 {
     const Bytes old = MakeFile(7, 4);
     FileRewrite fr(old);
-    ASSERT_TRUE(fr.AppendSection(249, [](SectionOutput& o) { o.Out.u16(0xBEEF); }));
+    ASSERT_TRUE(fr.AppendSection(249, [](SectionOutput& o) { o.Out.U16(0xBEEF); }));
     const Bytes out = fr.Finish(393);
     const FileHeader h = ReadHeader(out);
     EXPECT_EQ(h.UsedEntries(), 8);
@@ -122,9 +122,9 @@ TEST(FileRewrite, AReplacementMayAddSectionsInItsPlace)
     const Bytes old = MakeFile(3, 8);
     FileRewrite fr(old);
     fr.ReplaceSection(1, 1, [](SectionOutput& o) {
-        o.Out.zeros(4);
+        o.Out.Zeros(4);
         o.Mark(215);
-        o.Out.zeros(6);
+        o.Out.Zeros(6);
     });
     const Bytes out = fr.Finish(393);
     const FileHeader h = ReadHeader(out);
@@ -150,7 +150,7 @@ TEST(FileRewrite, RefusesDirectoriesThatDoNotFitTheFile)
     PutU32(pastEnd.data() + DirectoryOffset + 8, 102u << 24 | 0x100000);
     FileRewrite fr2(pastEnd);
     EXPECT_THROW(fr2.SectionRange(2), FileDamaged);
-    fr2.ReplaceSection(0, 1, [](SectionOutput& o) { o.Out.zeros(3); });
+    fr2.ReplaceSection(0, 1, [](SectionOutput& o) { o.Out.Zeros(3); });
     EXPECT_THROW(fr2.Finish(393), FileDamaged) << "an entry past the end cannot be moved";
 
     EXPECT_THROW(FileRewrite(Bytes(100, 0)), FileDamaged) << "shorter than the header";

@@ -42,14 +42,14 @@ size_t CueListHeaderAt(const Bytes& file)
     const ListHeader maps = ReadListHeader(r);
     tSnapshotMaps skipped;
     ReadMapSlots(r, skipped, maps.Count);
-    return r.pos();
+    return r.Pos();
 }
 
 size_t MidiListHeaderAt(const Bytes& file)
 {
     ByteReader r(file, SectionAt(file, TagMidiList) + 2);
     ReadBlock(r);
-    return r.pos();
+    return r.Pos();
 }
 
 // Loading must not crash; saving into it either fails as damaged or works.
@@ -123,10 +123,10 @@ TEST(DamagedInput, ADamagedSectionIsReportedAndItsDataKept)
     auto firstCueAt = CueListHeaderAt(good) + ListHeaderSize;
 
     struct Case {
-        const char* name;
-        std::function<void(Bytes&)> damage;
-        const char* section; // named in the problem
-        std::function<void(const Show&)> check;
+        const char* Name;
+        std::function<void(Bytes&)> Damage;
+        const char* Section; // named in the problem
+        std::function<void(const Show&)> Check;
     };
     const Case cases[] = {
         {"directory offset past the end",
@@ -184,16 +184,16 @@ TEST(DamagedInput, ADamagedSectionIsReportedAndItsDataKept)
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Bytes file = good;
-        c.damage(file);
+        c.Damage(file);
         Show show;
         MakeBefore(show);
         const LoadResult result = LoadSessionBytes(show, file, "test.ses");
         ASSERT_EQ(result.Problems.size(), 1u) << result.Text();
         EXPECT_EQ(result.Problems[0].rfind("test.ses: ", 0), 0u) << result.Problems[0];
-        EXPECT_NE(result.Problems[0].find(c.section), std::string::npos) << result.Problems[0];
-        c.check(show);
+        EXPECT_NE(result.Problems[0].find(c.Section), std::string::npos) << result.Problems[0];
+        c.Check(show);
         LoadAndSave(file);
     }
 }

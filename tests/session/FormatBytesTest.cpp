@@ -83,9 +83,9 @@ TEST(FormatBytes, CueRecord)
 {
     const Bytes file = CueBytes().B;
     ByteReader r(file);
-    ASSERT_EQ(r.u16(), 211);
+    ASSERT_EQ(r.U16(), 211);
     const auto cue = ReadCue(r);
-    EXPECT_TRUE(r.atEnd());
+    EXPECT_TRUE(r.AtEnd());
 
     EXPECT_EQ(cue->Name, "Act");
     EXPECT_EQ(cue->Header.TimeStamp, 0x12345678u);
@@ -151,9 +151,9 @@ TEST(FormatBytes, MidiEntry)
                            .Text("x")
                            .B;
     ByteReader r(file);
-    ASSERT_EQ(r.u16(), 222);
+    ASSERT_EQ(r.U16(), 222);
     const auto entry = ReadMidiEntry(r, 393);
-    EXPECT_TRUE(r.atEnd());
+    EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(entry->Name, "Act");
     EXPECT_EQ(entry->Header.TimeStamp, 0x01020304u);
     EXPECT_EQ(entry->Header.Kind, KindMidiEntry);
@@ -191,7 +191,7 @@ TEST(FormatBytes, ChannelEntry)
     tConsole console;
     ByteReader r(file);
     ReadGroups(r, console, 1);
-    EXPECT_TRUE(r.atEnd());
+    EXPECT_TRUE(r.AtEnd());
     ASSERT_EQ(console.Groups.size(), 1u);
     const tGroup& group = console.Groups[0];
     EXPECT_EQ(group.Type, 1);
@@ -222,7 +222,7 @@ TEST(FormatBytes, ChannelEntry)
     tConsole again;
     ByteReader r2(filled);
     ReadGroups(r2, again, 1);
-    EXPECT_TRUE(r2.atEnd());
+    EXPECT_TRUE(r2.AtEnd());
     EXPECT_EQ(WrittenBy([&](StyledWriter& w) { WriteGroup(w, again.Groups.at(0), 0); }), file);
 }
 
@@ -254,9 +254,9 @@ TEST(FormatBytes, AliasPreset)
                            .U16(4)
                            .B;
     ByteReader r(file);
-    ASSERT_EQ(r.u16(), 215);
+    ASSERT_EQ(r.U16(), 215);
     const auto preset = ReadPreset(r);
-    EXPECT_TRUE(r.atEnd());
+    EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(preset->Name, "07 - Lead");
     EXPECT_EQ(preset->Header.TimeStamp, 0x5A8E6000u);
     EXPECT_EQ(preset->Header.Kind, 0);
@@ -302,7 +302,7 @@ TEST(FormatBytes, Directory)
     // The middle section grows by 3 bytes: the entry after it moves by 3, the ones
     // before it stay, the build number becomes 393, every other header byte is kept.
     FileRewrite rewrite(in.B);
-    rewrite.ReplaceSection(1, 1, [](SectionOutput& out) { out.Out.bytes(Bytes{7, 7, 7, 7, 7, 7, 7}); });
+    rewrite.ReplaceSection(1, 1, [](SectionOutput& out) { out.Out.Block(Bytes{7, 7, 7, 7, 7, 7, 7}); });
     Hand expected = HeaderBytes({{230, 256}, {231, 260}, {232, 267}, {0, 0}, {231, 999}});
     expected.B[34] = 393 & 0xFF;
     expected.B[35] = 393 >> 8;

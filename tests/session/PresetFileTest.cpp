@@ -19,8 +19,8 @@ void SortAliases(Show& show) { SortPresets(*PresetLibrary(show, 0)); }
 TEST(PresetRoundTrip, ConsoleFilesSaveToTheEditorsForm)
 {
     struct Case {
-        const char* name;
-        void (*style)(ConsoleStyle&);
+        const char* Name;
+        void (*Style)(ConsoleStyle&);
     } cases[] = {
         {"plain", [](ConsoleStyle&) {}},
         {"console style",
@@ -35,11 +35,11 @@ TEST(PresetRoundTrip, ConsoleFilesSaveToTheEditorsForm)
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Show original;
         MakeSampleShow(original);
         ConsoleStyle style;
-        c.style(style);
+        c.Style(style);
         const Bytes file = BuildPresetFile(original, style);
         Show show;
         ASSERT_TRUE(Load(show, file).Clean());

@@ -104,8 +104,8 @@ TEST(Cues, SetCueValueStoresOffsetsInRelativeCues)
 TEST(Cues, NewCueNumbers)
 {
     struct Case {
-        std::vector<int32_t> around; // the two neighbours, or one for a last cue
-        int32_t expected;
+        std::vector<int32_t> Around; // the two neighbours, or one for a last cue
+        int32_t Expected;
     };
     const Case cases[] = {
         {{100, 300}, 200}, {{100, 150}, 120}, {{100, 105}, 102}, {{100, 190}, 140},
@@ -116,15 +116,15 @@ TEST(Cues, NewCueNumbers)
         ShowBuilder b;
         b.AddMap({1});
         int at = 0;
-        if (!c.around.empty()) {
-            b.AddCue(c.around[0], {0});
+        if (!c.Around.empty()) {
+            b.AddCue(c.Around[0], {0});
             at = 1;
         }
         b.AddCue(0, {0}); // the cue just inserted
-        if (c.around.size() > 1) b.AddCue(c.around[1], {0});
-        if (c.around.empty()) b.show.Snapshots.Cues.clear();
-        EXPECT_EQ(NewCueNumber(b.show, c.around.empty() ? 0 : at), c.expected)
-            << (c.around.empty() ? 0 : c.around[0]) << " .. " << (c.around.size() > 1 ? c.around[1] : 0);
+        if (c.Around.size() > 1) b.AddCue(c.Around[1], {0});
+        if (c.Around.empty()) b.TheShow.Snapshots.Cues.clear();
+        EXPECT_EQ(NewCueNumber(b.TheShow, c.Around.empty() ? 0 : at), c.Expected)
+            << (c.Around.empty() ? 0 : c.Around[0]) << " .. " << (c.Around.size() > 1 ? c.Around[1] : 0);
     }
 }
 
@@ -133,10 +133,10 @@ TEST(Cues, ScopeByType)
     ShowBuilder b;
     b.AddMap({1});
     CueRecord& c = b.AddCue(100, {0});
-    Show& s = b.show;
+    Show& s = b.TheShow;
     struct Case {
-        uint8_t type;
-        std::function<void(CueRecord&)> set;
+        uint8_t Type;
+        std::function<void(CueRecord&)> Set;
     };
     const Case cases[] = {
         {1, [](CueRecord& r) { r.SetInputBit(200, true); }},
@@ -152,9 +152,9 @@ TEST(Cues, ScopeByType)
     };
     for (const Case& k : cases) {
         c = CueRecord{};
-        EXPECT_FALSE(ScopeIncludesType(s, 0, k.type)) << int(k.type);
-        k.set(c);
-        EXPECT_TRUE(ScopeIncludesType(s, 0, k.type)) << int(k.type);
+        EXPECT_FALSE(ScopeIncludesType(s, 0, k.Type)) << int(k.Type);
+        k.Set(c);
+        EXPECT_TRUE(ScopeIncludesType(s, 0, k.Type)) << int(k.Type);
     }
     c = CueRecord{};
     c.Scope.fill(0xFF);
@@ -168,7 +168,7 @@ TEST(Cues, ParameterScopeOfInputs)
     ShowBuilder b;
     b.AddMap({1});
     CueRecord& c = b.AddCue(100, {0});
-    Show& s = b.show;
+    Show& s = b.TheShow;
     const ParameterKey eq = MakeKey(0x0103, 2, 7);
     const ParameterKey gain5 = MakeKey(0x0103, 1, 5);
     const ParameterKey second = MakeKey(0x0203, 2, 7);
@@ -202,12 +202,12 @@ TEST(Cues, ParameterScopeOfInputs)
 TEST(Cues, ParameterScopeOfOutputsAndOthers)
 {
     ShowBuilder b;
-    b.show.Console.ConsoleRecord[0] = 1; // the first output owns outputs 1, 2
+    b.TheShow.Console.ConsoleRecord[0] = 1; // the first output owns outputs 1, 2
     b.AddChannel(5, 1, "Main");
     b.AddChannel(4, 10, "Aux10");
     b.AddMap({1});
     CueRecord& c = b.AddCue(100, {0});
-    Show& s = b.show;
+    Show& s = b.TheShow;
 
     c.SetScopeItem(12, 1, true); // type 4 in scope only
     EXPECT_TRUE(ParameterInScope(s, 0, MakeKey(0x0403, 7, 1)));
@@ -283,7 +283,7 @@ TEST(Cues, DuplicateCopiesTheCueAndItsMidiEntry)
 TEST(Cues, DuplicateOnAnEmptyListMakesAFirstCue)
 {
     ShowBuilder b = ThreeKeys();
-    b.show.Snapshots.LiveSnapshot->Values = {4, 5, 6};
+    b.TheShow.Snapshots.LiveSnapshot->Values = {4, 5, 6};
     Show& s = b.Finish();
     DuplicateCue(s, 0);
     ASSERT_EQ(s.Snapshots.Count(), 1);
@@ -294,15 +294,15 @@ TEST(Cues, DuplicateOnAnEmptyListMakesAFirstCue)
 TEST(Cues, DeleteMovesTheCurrentCue)
 {
     struct Case {
-        int current, deleted, expected;
+        int Current, Deleted, Expected;
     };
     for (Case c : {Case{2, 2, 1}, Case{0, 0, -1}, Case{2, 0, 1}, Case{1, 2, 1}, Case{1, 5, 1}}) {
         ShowBuilder b = ThreeKeys();
         for (int k = 0; k < 3; ++k) b.AddCue(100 * (k + 1), {0, 0, 0});
         Show& s = b.Finish();
-        s.Snapshots.CurrentCue = c.current;
-        DeleteCue(s, c.deleted);
-        EXPECT_EQ(s.Snapshots.CurrentCue, c.expected) << c.current << " " << c.deleted;
+        s.Snapshots.CurrentCue = c.Current;
+        DeleteCue(s, c.Deleted);
+        EXPECT_EQ(s.Snapshots.CurrentCue, c.Expected) << c.Current << " " << c.Deleted;
     }
 }
 

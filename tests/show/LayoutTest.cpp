@@ -12,7 +12,7 @@ TEST(Layout, FindChannelNeedsTheWholeIdInItsOwnGroup)
     ShowBuilder b;
     b.AddChannel(1, 1, "Vox");
     b.AddChannel(3, 2, "Out2");
-    const tConsole& c = b.show.Console;
+    const tConsole& c = b.TheShow.Console;
     EXPECT_EQ(FindChannel(c, MakeChannelId(1, 1))->Record.Name(), "Vox");
     EXPECT_EQ(FindChannel(c, MakeChannelId(4, 1)), nullptr); // no group of type 4
     EXPECT_EQ(FindChannel(c, MakeChannelId(1, 2)), nullptr); // type 3 has a number 2, type 1 does not
@@ -25,17 +25,17 @@ TEST(Layout, ChannelWidthAndOutputOwner)
     EXPECT_EQ(ChannelWidth(3), 6);
 
     ShowBuilder b;
-    b.show.Console.ConsoleRecord[0] = 2; // the first output owns 4 outputs
+    b.TheShow.Console.ConsoleRecord[0] = 2; // the first output owns 4 outputs
     b.AddChannel(5, 1, "Main");
     b.AddChannel(3, 4, "Mtx4").Record.SetWidthCode(1); // outputs 4, 5
     b.AddChannel(4, 6, "Aux6");                        // output 6
-    const tConsole& c = b.show.Console;
+    const tConsole& c = b.TheShow.Console;
     EXPECT_EQ(OutputOwner(c, 3)->Record.Name(), "Main");
     EXPECT_EQ(OutputOwner(c, 4)->Record.Name(), "Mtx4");
     EXPECT_EQ(OutputOwner(c, 5)->Record.Name(), "Mtx4");
     EXPECT_EQ(OutputOwner(c, 6)->Record.Name(), "Aux6");
     EXPECT_EQ(OutputOwner(c, 7), nullptr);
-    EXPECT_EQ(KeyEntry(b.show.Console, MakeKey(MakeChannelId(9, 5), 15, 1))->Record.Name(), "Mtx4");
+    EXPECT_EQ(KeyEntry(b.TheShow.Console, MakeKey(MakeChannelId(9, 5), 15, 1))->Record.Name(), "Mtx4");
 }
 
 TEST(Layout, ChannelNameIsCutTo31Characters)
@@ -117,8 +117,8 @@ TEST(Layout, ExchangeChannelBlocksHandlesOverlap)
 TEST(Layout, RelativeCapableParameters)
 {
     struct Case {
-        int section, item;
-        bool capable;
+        int Section, Item;
+        bool Capable;
     };
     const Case cases[] = {
         {1, 1, true},     {1, 19, true},     {1, 2, false},   {2, 1, true},    {2, 253, true},   {2, 2, false},
@@ -129,9 +129,9 @@ TEST(Layout, RelativeCapableParameters)
         {199, 130, true}, {199, 131, false}, {200, 2, true},  {200, 44, true}, {200, 45, false}, {7, 1, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsRelativeCapable(MakeKey(0x0101, static_cast<uint8_t>(c.section), static_cast<uint8_t>(c.item))),
-                  c.capable)
-            << "section " << c.section << " item " << c.item;
+        EXPECT_EQ(IsRelativeCapable(MakeKey(0x0101, static_cast<uint8_t>(c.Section), static_cast<uint8_t>(c.Item))),
+                  c.Capable)
+            << "section " << c.Section << " item " << c.Item;
 }
 
 TEST(Layout, MuteSectionAndMidiChannelIndex)
@@ -179,15 +179,15 @@ TEST(Layout, StartUpTables)
 TEST(Layout, FrameRateFollowsTheLoadedLayout)
 {
     struct Case {
-        uint8_t code, fps;
+        uint8_t Code, Fps;
     };
     for (Case c : {Case{1, 24}, Case{2, 25}, Case{3, 30}, Case{6, 30}, Case{0, 25}, Case{7, 25}}) {
         Show show;
         show.FramesPerSecond = 25;
         tConsole console;
-        console.ConsoleRecord[26] = c.code;
+        console.ConsoleRecord[26] = c.Code;
         show.SetConsole(console);
-        EXPECT_EQ(show.FramesPerSecond, c.fps) << "code " << int(c.code);
+        EXPECT_EQ(show.FramesPerSecond, c.Fps) << "code " << int(c.Code);
     }
 }
 

@@ -21,9 +21,9 @@ const std::vector<ParameterKey> Keys{Eq, Gain, Fader, Mute, Fx2, Fx3, Fx4, Fader
 size_t Pos(ParameterKey key) { return static_cast<size_t>(std::find(Keys.begin(), Keys.end(), key) - Keys.begin()); }
 
 struct CueSpec {
-    bool relative;
-    std::vector<std::pair<ParameterKey, uint8_t>> values; // others are 0
-    std::string name = "Vox";                             // empty: no record
+    bool Relative;
+    std::vector<std::pair<ParameterKey, uint8_t>> Values; // others are 0
+    std::string Name = "Vox";                             // empty: no record
 };
 
 ShowBuilder Build(const std::vector<CueSpec>& cues, int current)
@@ -35,15 +35,15 @@ ShowBuilder Build(const std::vector<CueSpec>& cues, int current)
     int number = 100;
     for (const CueSpec& spec : cues) {
         Bytes values(Keys.size(), 0);
-        for (auto [key, v] : spec.values) values[Pos(key)] = v;
-        CueRecord& c = b.AddCue(number, values, spec.relative);
+        for (auto [key, v] : spec.Values) values[Pos(key)] = v;
+        CueRecord& c = b.AddCue(number, values, spec.Relative);
         number += 100;
-        if (!spec.name.empty()) c.Channels.push_back(ShowBuilder::Record(Vox, spec.name));
+        if (!spec.Name.empty()) c.Channels.push_back(ShowBuilder::Record(Vox, spec.Name));
     }
     b.Finish();
-    b.show.Snapshots.LiveUpdate = true;
-    b.show.Snapshots.CurrentCue = current;
-    RefreshBaseCopy(b.show);
+    b.TheShow.Snapshots.LiveUpdate = true;
+    b.TheShow.Snapshots.CurrentCue = current;
+    RefreshBaseCopy(b.TheShow);
     return b;
 }
 
@@ -57,10 +57,10 @@ std::vector<int> Stored(const Show& s, ParameterKey key)
 TEST(LiveUpdate, AbsoluteCuesTrackByListMode)
 {
     struct Case {
-        const char* what;
-        ParameterKey key;
-        uint16_t consoleFlags;
-        std::vector<int> before, after;
+        const char* What;
+        ParameterKey Key;
+        uint16_t ConsoleFlags;
+        std::vector<int> Before, After;
     };
     const Case cases[] = {
         {"tracking cues follow", Eq, 0, {100, 100, 50}, {80, 80, 50}},
@@ -75,11 +75,11 @@ TEST(LiveUpdate, AbsoluteCuesTrackByListMode)
     };
     for (const Case& c : cases) {
         std::vector<CueSpec> cues;
-        for (int v : c.before) cues.push_back({false, {{c.key, static_cast<uint8_t>(v)}}});
+        for (int v : c.Before) cues.push_back({false, {{c.Key, static_cast<uint8_t>(v)}}});
         ShowBuilder b = Build(cues, 0);
-        b.show.ConsoleFlags = c.consoleFlags;
-        ApplyLiveValue(b.show, c.key, 80);
-        EXPECT_EQ(Stored(b.show, c.key), c.after) << c.what;
+        b.TheShow.ConsoleFlags = c.ConsoleFlags;
+        ApplyLiveValue(b.TheShow, c.Key, 80);
+        EXPECT_EQ(Stored(b.TheShow, c.Key), c.After) << c.What;
     }
 }
 
@@ -87,15 +87,15 @@ TEST(LiveUpdate, OnlyCuesUsingTheCurrentNameFollow)
 {
     ShowBuilder b =
         Build({{false, {{Eq, 100}}}, {false, {{Eq, 100}}, "Lead"}, {false, {{Eq, 100}}, ""}, {false, {{Eq, 100}}}}, 0);
-    ApplyLiveValue(b.show, Eq, 80);
-    EXPECT_EQ(Stored(b.show, Eq), (std::vector<int>{80, 100, 100, 80}));
+    ApplyLiveValue(b.TheShow, Eq, 80);
+    EXPECT_EQ(Stored(b.TheShow, Eq), (std::vector<int>{80, 100, 100, 80}));
 
     // A long channel name is compared as far as a record holds it.
-    FindChannel(b.show.Console, Vox)->Record.SetName("Vox and a long tail");
-    for (int j : {0, 1}) b.show.Snapshots.Cues[static_cast<size_t>(j)]->Channels[0].SetName("Vox and a long tail");
-    b.show.Snapshots.Cues[1]->Values[Pos(Eq)] = 80;
-    ApplyLiveValue(b.show, Eq, 60);
-    EXPECT_EQ(Stored(b.show, Eq), (std::vector<int>{60, 60, 100, 80}));
+    FindChannel(b.TheShow.Console, Vox)->Record.SetName("Vox and a long tail");
+    for (int j : {0, 1}) b.TheShow.Snapshots.Cues[static_cast<size_t>(j)]->Channels[0].SetName("Vox and a long tail");
+    b.TheShow.Snapshots.Cues[1]->Values[Pos(Eq)] = 80;
+    ApplyLiveValue(b.TheShow, Eq, 60);
+    EXPECT_EQ(Stored(b.TheShow, Eq), (std::vector<int>{60, 60, 100, 80}));
 }
 
 TEST(LiveUpdate, NibbleGroupsTrackTogether)
@@ -105,10 +105,10 @@ TEST(LiveUpdate, NibbleGroupsTrackTogether)
                            {false, {{Fx2, 11}, {Fx3, 100}, {Fx4, 20}}},
                            {false, {{Fx2, 10}, {Fx3, 100}, {Fx4, 21}}}},
                           0);
-    ApplyLiveValue(b.show, Fx3, 80);
-    EXPECT_EQ(Stored(b.show, Fx3), (std::vector<int>{80, 80, 100, 100}));
-    ApplyLiveValue(b.show, Fx2, 5);
-    EXPECT_EQ(Stored(b.show, Fx2), (std::vector<int>{5, 5, 11, 10}));
+    ApplyLiveValue(b.TheShow, Fx3, 80);
+    EXPECT_EQ(Stored(b.TheShow, Fx3), (std::vector<int>{80, 80, 100, 100}));
+    ApplyLiveValue(b.TheShow, Fx2, 5);
+    EXPECT_EQ(Stored(b.TheShow, Fx2), (std::vector<int>{5, 5, 11, 10}));
 }
 
 TEST(LiveUpdate, RelativeBlocks)
@@ -121,13 +121,13 @@ TEST(LiveUpdate, RelativeBlocks)
         {false, {{Eq, 100}, {Gain, 100}, {Fader, 100}}},
     };
     struct Case {
-        const char* what;
-        int current;
-        ParameterKey key;
-        uint16_t consoleFlags;
-        bool liveRelative, fadersOption;
-        std::vector<int> after;
-        bool r1Negative;
+        const char* What;
+        int Current;
+        ParameterKey Key;
+        uint16_t ConsoleFlags;
+        bool LiveRelative, FadersOption;
+        std::vector<int> After;
+        bool R1Negative;
     };
     const Case cases[] = {
         {"offset kept: the base moves", 1, Gain, 1, true, false, {70, 10, 5, 100}, false},
@@ -142,17 +142,17 @@ TEST(LiveUpdate, RelativeBlocks)
         {"faders pass with the option", 1, Fader, 0, false, true, {100, 10, 5, 80}, false},
     };
     for (const Case& c : cases) {
-        ShowBuilder b = Build(cues, c.current);
-        Show& s = b.show;
-        s.ConsoleFlags = c.consoleFlags;
-        s.Snapshots.LiveUpdateRelative = c.liveRelative;
-        s.LiveUpdateFadersOption = c.fadersOption;
-        ApplyLiveValue(s, c.key, 80);
-        EXPECT_EQ(Stored(s, c.key), c.after) << c.what;
-        EXPECT_EQ(s.Snapshots.Cues[1]->SignBit(static_cast<int>(Pos(c.key))), c.r1Negative) << c.what;
-        if (c.key == Fader && c.current == 1) {
+        ShowBuilder b = Build(cues, c.Current);
+        Show& s = b.TheShow;
+        s.ConsoleFlags = c.ConsoleFlags;
+        s.Snapshots.LiveUpdateRelative = c.LiveRelative;
+        s.LiveUpdateFadersOption = c.FadersOption;
+        ApplyLiveValue(s, c.Key, 80);
+        EXPECT_EQ(Stored(s, c.Key), c.After) << c.What;
+        EXPECT_EQ(s.Snapshots.Cues[1]->SignBit(static_cast<int>(Pos(c.Key))), c.R1Negative) << c.What;
+        if (c.Key == Fader && c.Current == 1) {
             ASSERT_NE(s.Snapshots.BaseCopy, nullptr);
-            EXPECT_EQ(s.Snapshots.BaseCopy->Values[Pos(Fader)], 80) << c.what;
+            EXPECT_EQ(s.Snapshots.BaseCopy->Values[Pos(Fader)], 80) << c.What;
         }
     }
 }
@@ -160,7 +160,7 @@ TEST(LiveUpdate, RelativeBlocks)
 TEST(LiveUpdate, AliasPresetTakesTheValue)
 {
     ShowBuilder b = Build({{false, {{Eq, 100}}}}, 0);
-    Show& s = b.show;
+    Show& s = b.TheShow;
     tPresets& aliases = *PresetLibrary(s, 0);
     AddPreset(s, aliases, *FindChannel(s.Console, Vox), "Lead");
     AddPreset(s, aliases, *FindChannel(s.Console, Vox), "Vox");
@@ -174,19 +174,19 @@ TEST(LiveUpdate, AliasPresetTakesTheValue)
 TEST(LiveUpdate, NothingWithoutCurrentCueOrChannel)
 {
     ShowBuilder b = Build({{false, {{Eq, 100}}}}, -1);
-    ApplyLiveValue(b.show, Eq, 80);
-    EXPECT_EQ(Stored(b.show, Eq), (std::vector<int>{100}));
-    b.show.Snapshots.CurrentCue = 0;
-    ApplyLiveValue(b.show, MakeKey(0x0109, 2, 8), 80); // no such channel
-    ApplyLiveValue(b.show, MakeKey(Vox, 9, 9), 80);    // not stored
-    EXPECT_EQ(Stored(b.show, Eq), (std::vector<int>{100}));
+    ApplyLiveValue(b.TheShow, Eq, 80);
+    EXPECT_EQ(Stored(b.TheShow, Eq), (std::vector<int>{100}));
+    b.TheShow.Snapshots.CurrentCue = 0;
+    ApplyLiveValue(b.TheShow, MakeKey(0x0109, 2, 8), 80); // no such channel
+    ApplyLiveValue(b.TheShow, MakeKey(Vox, 9, 9), 80);    // not stored
+    EXPECT_EQ(Stored(b.TheShow, Eq), (std::vector<int>{100}));
 }
 
 TEST(LiveUpdate, RecallFeedsFadersIntoTheList)
 {
     for (bool option : {false, true}) {
         ShowBuilder b = Build({{false, {{Fader, 90}}}, {true, {{Fader, 0}}}, {false, {{Fader, 10}}}}, 2);
-        Show& s = b.show;
+        Show& s = b.TheShow;
         CueRecord& first = *s.Snapshots.Cues[0];
         first.SetInputBit(0, true);
         first.SetScopeItem(3, 1, true);
@@ -202,13 +202,13 @@ TEST(LiveUpdate, RecallFeedsFadersIntoTheList)
 TEST(LiveUpdate, ChannelAttributesReachTheRecords)
 {
     struct Case {
-        const char* what;
-        uint8_t operation, code;
-        uint16_t value;
-        std::vector<uint16_t> list;
-        bool currentOnly;
-        int16_t attr16[2];
-        std::vector<uint16_t> after[2];
+        const char* What;
+        uint8_t Operation, Code;
+        uint16_t Value;
+        std::vector<uint16_t> List;
+        bool CurrentOnly;
+        int16_t Attr16[2];
+        std::vector<uint16_t> After[2];
     };
     const Case cases[] = {
         {"attribute 16 in the current cue", 0, AttrFirst, 42, {}, true, {42, 0}, {{}, {}}},
@@ -222,26 +222,26 @@ TEST(LiveUpdate, ChannelAttributesReachTheRecords)
     };
     for (const Case& c : cases) {
         ShowBuilder b = Build({{false, {}}, {false, {}}, {false, {}, "Lead"}}, 0);
-        Show& s = b.show;
-        for (auto& cue : s.Snapshots.Cues) cue->Channels[0].SetList(c.list);
-        ApplyChannelAttribute(s, MakeKey(Vox, c.operation, c.code), c.value, c.currentOnly);
+        Show& s = b.TheShow;
+        for (auto& cue : s.Snapshots.Cues) cue->Channels[0].SetList(c.List);
+        ApplyChannelAttribute(s, MakeKey(Vox, c.Operation, c.Code), c.Value, c.CurrentOnly);
         for (size_t j = 0; j < 2; ++j) {
             const CueChannelRecord& r = s.Snapshots.Cues[j]->Channels[0];
-            EXPECT_EQ(r.Attribute(AttrFirst), c.attr16[j]) << c.what;
-            EXPECT_EQ(r.List(), c.after[j]) << c.what;
-            EXPECT_EQ(r.Length(), CueChannelRecord::FixedSize + 2 * c.after[j].size()) << c.what;
-            EXPECT_EQ(GetU16(r.Data.data()), r.Length()) << c.what;
+            EXPECT_EQ(r.Attribute(AttrFirst), c.Attr16[j]) << c.What;
+            EXPECT_EQ(r.List(), c.After[j]) << c.What;
+            EXPECT_EQ(r.Length(), CueChannelRecord::FixedSize + 2 * c.After[j].size()) << c.What;
+            EXPECT_EQ(GetU16(r.Data.data()), r.Length()) << c.What;
         }
         // Another alias of the channel is left alone.
-        EXPECT_EQ(s.Snapshots.Cues[2]->Channels[0].Attribute(AttrFirst), 0) << c.what;
-        EXPECT_EQ(s.Snapshots.Cues[2]->Channels[0].List(), c.list) << c.what;
+        EXPECT_EQ(s.Snapshots.Cues[2]->Channels[0].Attribute(AttrFirst), 0) << c.What;
+        EXPECT_EQ(s.Snapshots.Cues[2]->Channels[0].List(), c.List) << c.What;
     }
 }
 
 TEST(LiveUpdate, ChannelAttributesReachTheAlias)
 {
     ShowBuilder b = Build({{false, {}}}, 0);
-    Show& s = b.show;
+    Show& s = b.TheShow;
     tPresets& aliases = *PresetLibrary(s, 0);
     AddPreset(s, aliases, *FindChannel(s.Console, Vox), "Vox");
     for (uint8_t code : {AttrFirst, AttrSecond, AttrThird, AttrFourth})

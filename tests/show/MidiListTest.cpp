@@ -10,8 +10,8 @@ using test::ShowBuilder;
 TEST(MidiList, EventLengths)
 {
     struct Case {
-        std::vector<uint8_t> event;
-        int length;
+        std::vector<uint8_t> Event;
+        int Length;
     };
     const Case cases[] = {
         {{'A', 0x90, 0x3C, 0x7F}, 4},
@@ -26,7 +26,7 @@ TEST(MidiList, EventLengths)
         {{0x90, 1}, 2},
         {{}, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(MidiEventLength(c.event), c.length) << c.event.size();
+    for (const Case& c : cases) EXPECT_EQ(MidiEventLength(c.Event), c.Length) << c.Event.size();
 }
 
 // Cues numbered 100, 200, 250, 300; entries for cues 100, 200 and 300.

@@ -31,7 +31,7 @@ ShowBuilder WithLive()
 TEST(Presets, AliasesTakeTheChannelAndItsLiveValues)
 {
     ShowBuilder b = WithLive();
-    Show& s = b.show;
+    Show& s = b.TheShow;
     tPresets& aliases = *PresetLibrary(s, 0);
     const ChannelEntry& vox = *FindChannel(s.Console, 0x0107);
 
@@ -65,9 +65,9 @@ TEST(Presets, AliasesTakeTheChannelAndItsLiveValues)
 TEST(Presets, KeyRangesByLibraryKind)
 {
     struct Case {
-        uint8_t kind;
-        ChannelId channel;
-        std::vector<ParameterKey> keys;
+        uint8_t Kind;
+        ChannelId Channel;
+        std::vector<ParameterKey> Keys;
     };
     const Case cases[] = {
         {1, 0x0107, {0x0401, 0x0402}},
@@ -76,17 +76,17 @@ TEST(Presets, KeyRangesByLibraryKind)
     };
     for (const Case& c : cases) {
         ShowBuilder b = WithLive();
-        Show& s = b.show;
-        tPresets& lib = *PresetLibrary(s, c.kind);
-        const int i = AddPreset(s, lib, *FindChannel(s.Console, c.channel), "P");
+        Show& s = b.TheShow;
+        tPresets& lib = *PresetLibrary(s, c.Kind);
+        const int i = AddPreset(s, lib, *FindChannel(s.Console, c.Channel), "P");
         ASSERT_EQ(i, 0);
         const Preset& p = *GetPreset(lib, 0);
         EXPECT_EQ(p.Name, "P");
-        EXPECT_EQ(p.LibraryKind, c.kind);
-        ASSERT_EQ(p.Values.size(), c.keys.size());
-        for (size_t k = 0; k < c.keys.size(); ++k) {
-            EXPECT_EQ(PresetValue(s, lib, 0, static_cast<int>(k)).Key, c.keys[k]);
-            EXPECT_EQ(p.Values[k], StoredValue(s, -1, static_cast<ParameterKey>(c.channel) << 16 | c.keys[k]));
+        EXPECT_EQ(p.LibraryKind, c.Kind);
+        ASSERT_EQ(p.Values.size(), c.Keys.size());
+        for (size_t k = 0; k < c.Keys.size(); ++k) {
+            EXPECT_EQ(PresetValue(s, lib, 0, static_cast<int>(k)).Key, c.Keys[k]);
+            EXPECT_EQ(p.Values[k], StoredValue(s, -1, static_cast<ParameterKey>(c.Channel) << 16 | c.Keys[k]));
         }
     }
 }
@@ -112,7 +112,7 @@ TEST(Presets, NoLiveSnapshotNoPreset)
 {
     ShowBuilder b;
     b.AddChannel(1, 1, "In");
-    Show& s = b.show;
+    Show& s = b.TheShow;
     EXPECT_EQ(AddPreset(s, *PresetLibrary(s, 0), *FindChannel(s.Console, 0x0101), "x"), -1);
     EXPECT_EQ(PresetLibrary(s, 0)->Count(), 0);
     EXPECT_EQ(PresetLibrary(s, 3), nullptr);
@@ -135,7 +135,7 @@ TEST(Presets, ChannelNumbersFromDisplayNames)
 TEST(Presets, RenameSortDeleteAndSetValue)
 {
     ShowBuilder b = WithLive();
-    Show& s = b.show;
+    Show& s = b.TheShow;
     tPresets& aliases = *PresetLibrary(s, 0);
     AddPreset(s, aliases, *FindChannel(s.Console, 0x0107), "B");
     AddPreset(s, aliases, *FindChannel(s.Console, 0x0107), "A");

@@ -56,7 +56,7 @@ TEST(Recall, LiveSnapshotOnAnotherMapIsFoundByKey)
 {
     ShowBuilder b = ValueShow();
     b.AddMap({OutEq, Fader, EqFreq, EqGain});
-    b.show.Snapshots.LiveSnapshot->Header.MapId = 1;
+    b.TheShow.Snapshots.LiveSnapshot->Header.MapId = 1;
     InputScope(b.AddCue(100, {10, 20, 30, 40}));
     Show& s = b.Finish();
     RecallCue(s, 0);
@@ -124,9 +124,9 @@ TEST(Recall, MapsEndingBeforeTheValuesStopTheRecall)
 TEST(Recall, CuesSharingAStartSlotWalkTheirOwnMaps)
 {
     struct Case {
-        const char* what;
-        std::vector<ParameterKey> secondMap;
-        std::vector<uint8_t> values;
+        const char* What;
+        std::vector<ParameterKey> SecondMap;
+        std::vector<uint8_t> Values;
     };
     const Case cases[] = {
         {"one key per position", {Fader}, {10, 99}},
@@ -136,24 +136,24 @@ TEST(Recall, CuesSharingAStartSlotWalkTheirOwnMaps)
         ShowBuilder b;
         b.AddChannel(1, 3, "Vox");
         b.AddMap({EqGain});
-        b.AddMap(c.secondMap);
+        b.AddMap(c.SecondMap);
         b.AddMap({EqGain, Fader});
         b.SetLive({0, 0}, 2);
         InputScope(b.AddCue(100, {5}));
-        CueRecord& longer = b.AddCue(200, c.values, false, 0, 2);
+        CueRecord& longer = b.AddCue(200, c.Values, false, 0, 2);
         InputScope(longer);
         longer.Timing.UseStepTime = 1;
         longer.Timing.StepDuration = 100;
         Show& s = b.Finish();
         std::vector<ParameterKey> keys{EqGain};
-        keys.insert(keys.end(), c.secondMap.begin(), c.secondMap.end());
-        EXPECT_EQ(SnapshotKeys(s, 1), keys) << c.what;
+        keys.insert(keys.end(), c.SecondMap.begin(), c.SecondMap.end());
+        EXPECT_EQ(SnapshotKeys(s, 1), keys) << c.What;
         s.TickClock = 50;
         RecallCue(s, 1);
-        EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{10, 99})) << c.what;
-        EXPECT_EQ(s.Snapshots.FollowDue, 150) << c.what;
+        EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{10, 99})) << c.What;
+        EXPECT_EQ(s.Snapshots.FollowDue, 150) << c.What;
         RecallCue(s, 0); // the shorter cue still ends at its own run
-        EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{5, 99})) << c.what;
+        EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{5, 99})) << c.What;
     }
 }
 
@@ -164,7 +164,7 @@ TEST(Recall, SetRelativeWalksTheCuesOwnMaps)
     b.AddMap({EqGain});
     b.AddMap({Fader});
     b.AddMap({EqGain, Fader});
-    BuildKeyList(b.show.CueMaps, 0, 1); // slot 0 holds the list of a one-map run
+    BuildKeyList(b.TheShow.CueMaps, 0, 1); // slot 0 holds the list of a one-map run
     b.AddCue(100, {10, 40}, false, 2);
     b.AddCue(200, {30, 99}, false, 0, 2);
     Show& s = b.Finish();
@@ -177,12 +177,12 @@ TEST(Recall, SetRelativeWalksTheCuesOwnMaps)
 // ---- channel attributes -------------------------------------------------------------
 
 struct AttributeCase {
-    const char* what;
-    uint8_t kind;
-    uint16_t flags;
-    std::function<void(CueRecord&)> scope;
-    bool held;
-    uint16_t changes;
+    const char* What;
+    uint8_t Kind;
+    uint16_t Flags;
+    std::function<void(CueRecord&)> Scope;
+    bool Held;
+    uint16_t Changes;
 };
 
 void InputBit(CueRecord& c) { c.SetInputBit(0, true); }
@@ -225,16 +225,16 @@ TEST(Recall, ChannelAttributesByKindAndFlags)
     };
     for (const AttributeCase& c : cases) {
         ShowBuilder b;
-        const uint8_t type = c.kind;
-        ChannelEntry& e = b.AddChannel(type, 1, "Old", c.kind);
+        const uint8_t type = c.Kind;
+        ChannelEntry& e = b.AddChannel(type, 1, "Old", c.Kind);
         for (uint8_t code : {AttrFirst, AttrSecond, AttrThird, AttrFourth}) e.Record.SetAttribute(code, 1);
         e.Record.SetAttr254(1);
-        e.Record.SetHeld(c.held);
+        e.Record.SetHeld(c.Held);
         b.AddMap({1});
         b.SetLive({0});
         CueRecord& cue = b.AddCue(100, {0});
-        cue.Flags = c.flags;
-        if (c.scope) c.scope(cue);
+        cue.Flags = c.Flags;
+        if (c.Scope) c.Scope(cue);
         CueChannelRecord r = ShowBuilder::Record(MakeChannelId(type, 1), "New");
         for (uint8_t code : {AttrFirst, AttrSecond, AttrThird, AttrFourth}) r.SetAttribute(code, code);
         r.SetAttr254(9);
@@ -244,17 +244,17 @@ TEST(Recall, ChannelAttributesByKindAndFlags)
         cue.Channels.push_back(r);
         cue.Channels.push_back(ShowBuilder::Record(0x3F01, "Nobody")); // no such channel
         std::vector<ChannelId> renamed;
-        b.show.Hooks.ChannelRenamed = [&](ChannelId id) { renamed.push_back(id); };
+        b.TheShow.Hooks.ChannelRenamed = [&](ChannelId id) { renamed.push_back(id); };
         Show& s = b.Finish();
 
-        EXPECT_EQ(RecallCue(s, 0), c.changes) << c.what;
+        EXPECT_EQ(RecallCue(s, 0), c.Changes) << c.What;
         const ChannelRecord& after = FindChannel(s.Console, MakeChannelId(type, 1))->Record;
-        EXPECT_EQ(after.Name(), (c.changes & 0x0040) ? "New" : "Old") << c.what;
-        EXPECT_EQ(renamed.size(), (c.changes & 0x0040) ? 1u : 0u) << c.what;
-        EXPECT_EQ(after.ControlGroups(), (c.changes & 0x0020) ? 0x10u : 0u) << c.what;
-        EXPECT_EQ(after.Attribute(AttrThird), (c.changes & 0x0008) ? AttrThird : 1) << c.what;
-        EXPECT_EQ(FindChannel(s.Console, MakeChannelId(type, 1))->Values.size(), (c.changes & 0x0100) ? 2u : 0u)
-            << c.what;
+        EXPECT_EQ(after.Name(), (c.Changes & 0x0040) ? "New" : "Old") << c.What;
+        EXPECT_EQ(renamed.size(), (c.Changes & 0x0040) ? 1u : 0u) << c.What;
+        EXPECT_EQ(after.ControlGroups(), (c.Changes & 0x0020) ? 0x10u : 0u) << c.What;
+        EXPECT_EQ(after.Attribute(AttrThird), (c.Changes & 0x0008) ? AttrThird : 1) << c.What;
+        EXPECT_EQ(FindChannel(s.Console, MakeChannelId(type, 1))->Values.size(), (c.Changes & 0x0100) ? 2u : 0u)
+            << c.What;
     }
 }
 
@@ -281,10 +281,10 @@ TEST(Recall, UnchangedAttributesReportNoChange)
 TEST(Recall, TimingFields)
 {
     struct Case {
-        uint8_t useStep, machine;
-        int32_t followDue, stopAt, locateAfter;
-        Timecode shown;
-        int32_t rate;
+        uint8_t UseStep, Machine;
+        int32_t FollowDue, StopAt, LocateAfter;
+        Timecode Shown;
+        int32_t Rate;
     };
     // Step 100 at tick 50; Play From 1000, Play To 2000, Locate To 3000; clock at 7, rate 9.
     const Case cases[] = {
@@ -301,8 +301,8 @@ TEST(Recall, TimingFields)
         ShowBuilder b;
         b.AddMap({1});
         CueRecord& cue = b.AddCue(100, {0});
-        cue.Timing.UseStepTime = c.useStep;
-        cue.Timing.MachineControl = c.machine;
+        cue.Timing.UseStepTime = c.UseStep;
+        cue.Timing.MachineControl = c.Machine;
         cue.Timing.StepDuration = 100;
         cue.Timing.PlayFrom = 1000;
         cue.Timing.PlayTo = 2000;
@@ -312,12 +312,12 @@ TEST(Recall, TimingFields)
         s.ShownTimecode = 7;
         s.TransportRate = 9;
         RecallCue(s, 0);
-        const std::string what = "step " + std::to_string(c.useStep) + " flags " + std::to_string(c.machine);
-        EXPECT_EQ(s.Snapshots.FollowDue, c.followDue) << what;
-        EXPECT_EQ(s.Snapshots.StopAt, c.stopAt) << what;
-        EXPECT_EQ(s.Snapshots.LocateAfterStop, c.locateAfter) << what;
-        EXPECT_EQ(s.ShownTimecode, c.shown) << what;
-        EXPECT_EQ(s.TransportRate, c.rate) << what;
+        const std::string what = "step " + std::to_string(c.UseStep) + " flags " + std::to_string(c.Machine);
+        EXPECT_EQ(s.Snapshots.FollowDue, c.FollowDue) << what;
+        EXPECT_EQ(s.Snapshots.StopAt, c.StopAt) << what;
+        EXPECT_EQ(s.Snapshots.LocateAfterStop, c.LocateAfter) << what;
+        EXPECT_EQ(s.ShownTimecode, c.Shown) << what;
+        EXPECT_EQ(s.TransportRate, c.Rate) << what;
     }
 }
 
@@ -325,9 +325,9 @@ TEST(Recall, TimingFields)
 TEST(Recall, ANewRunReplacesTheStopPointsOfTheRunBefore)
 {
     struct Case {
-        const char* what;
-        uint8_t machine;
-        int32_t stopAt, locateAfter;
+        const char* What;
+        uint8_t Machine;
+        int32_t StopAt, LocateAfter;
     };
     const Case cases[] = {
         {"no machine control: the run goes on to its stop", 0, 2000, 3000},
@@ -344,14 +344,14 @@ TEST(Recall, ANewRunReplacesTheStopPointsOfTheRunBefore)
             t.PlayFrom = 1000 + 4000 * k;
             t.PlayTo = 2000 + 4000 * k;
             t.LocateTo = 3000 + 4000 * k;
-            t.MachineControl = k == 0 ? McPlayFrom | McPlayTo | McLocateTo : c.machine;
+            t.MachineControl = k == 0 ? McPlayFrom | McPlayTo | McLocateTo : c.Machine;
         }
         Show& s = b.Finish();
         RecallCue(s, 0);
         s.ShownTimecode = 1500;
         RecallCue(s, 1);
-        EXPECT_EQ(s.Snapshots.StopAt, c.stopAt) << c.what;
-        EXPECT_EQ(s.Snapshots.LocateAfterStop, c.locateAfter) << c.what;
+        EXPECT_EQ(s.Snapshots.StopAt, c.StopAt) << c.What;
+        EXPECT_EQ(s.Snapshots.LocateAfterStop, c.LocateAfter) << c.What;
     }
 }
 
@@ -360,9 +360,9 @@ TEST(Recall, ANewRunReplacesTheStopPointsOfTheRunBefore)
 TEST(Recall, BaseCopyFollowsTheCurrentCue)
 {
     struct Case {
-        std::vector<bool> relative;
-        int current;
-        int baseCue; // -1 live snapshot, -2 none
+        std::vector<bool> Relative;
+        int Current;
+        int BaseCue; // -1 live snapshot, -2 none
     };
     const Case cases[] = {
         {{false, false}, 0, -2}, {{false, true}, 0, 0},        {{false, true, true}, 2, 0},
@@ -370,17 +370,17 @@ TEST(Recall, BaseCopyFollowsTheCurrentCue)
     };
     for (const Case& c : cases) {
         ShowBuilder b = ValueShow();
-        for (size_t k = 0; k < c.relative.size(); ++k)
-            b.AddCue(100 * static_cast<int>(k + 1), {uint8_t(k), 0, 0, 0}, c.relative[k]);
+        for (size_t k = 0; k < c.Relative.size(); ++k)
+            b.AddCue(100 * static_cast<int>(k + 1), {uint8_t(k), 0, 0, 0}, c.Relative[k]);
         Show& s = b.Finish();
-        s.Snapshots.CurrentCue = c.current;
+        s.Snapshots.CurrentCue = c.Current;
         RefreshBaseCopy(s);
-        if (c.baseCue == -2) {
-            EXPECT_EQ(s.Snapshots.BaseCue, nullptr) << c.current;
-            EXPECT_EQ(s.Snapshots.BaseCopy, nullptr) << c.current;
+        if (c.BaseCue == -2) {
+            EXPECT_EQ(s.Snapshots.BaseCue, nullptr) << c.Current;
+            EXPECT_EQ(s.Snapshots.BaseCopy, nullptr) << c.Current;
         } else {
-            const CueRecord* base = GetCue(s, c.baseCue);
-            EXPECT_EQ(s.Snapshots.BaseCue, base) << c.current;
+            const CueRecord* base = GetCue(s, c.BaseCue);
+            EXPECT_EQ(s.Snapshots.BaseCue, base) << c.Current;
             ASSERT_NE(s.Snapshots.BaseCopy, nullptr);
             EXPECT_EQ(s.Snapshots.BaseCopy->Values, base->Values);
         }

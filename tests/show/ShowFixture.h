@@ -13,19 +13,19 @@ namespace k7::test {
 // same channels, maps and cues, with the values of each snapshot given in place.
 class ShowBuilder {
 public:
-    Show show;
+    Show TheShow;
 
     // Entry kind = the channel type unless given.
     ChannelEntry& AddChannel(uint8_t type, uint8_t number, const std::string& name, int kind = -1)
     {
-        return k7::AddChannel(show, type, number, name, static_cast<uint8_t>(kind < 0 ? type : kind));
+        return k7::AddChannel(TheShow, type, number, name, static_cast<uint8_t>(kind < 0 ? type : kind));
     }
 
-    int AddMap(std::vector<ParameterKey> keys) { return AddCueMap(show, std::move(keys)); }
+    int AddMap(std::vector<ParameterKey> keys) { return AddCueMap(TheShow, std::move(keys)); }
 
     CueRecord& SetLive(std::vector<uint8_t> values, int mapId = 0, int mapCount = 1)
     {
-        CueRecord& live = SetLiveSnapshot(show, mapId, mapCount);
+        CueRecord& live = SetLiveSnapshot(TheShow, mapId, mapCount);
         SetValues(live, std::move(values));
         return live;
     }
@@ -33,7 +33,7 @@ public:
     CueRecord& AddCue(int32_t number, std::vector<uint8_t> values, bool relative = false, int mapId = 0,
                       int mapCount = 1)
     {
-        CueRecord& cue = k7::AddCue(show, number, "", mapId, mapCount, relative);
+        CueRecord& cue = k7::AddCue(TheShow, number, "", mapId, mapCount, relative);
         SetValues(cue, std::move(values));
         if (relative) cue.SignBits.assign((cue.Values.size() + 7) / 8, 0);
         return cue;
@@ -49,8 +49,8 @@ public:
 
     Show& Finish()
     {
-        BuildKeyLists(show);
-        return show;
+        BuildKeyLists(TheShow);
+        return TheShow;
     }
 
 private:

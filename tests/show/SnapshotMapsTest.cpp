@@ -24,14 +24,14 @@ TEST(SnapshotMaps, KeyListSearch)
 
     const tMapKey list = ListOf({30, 20, 10, 20});
     struct Case {
-        ParameterKey key;
-        bool found;
-        int index;
+        ParameterKey Key;
+        bool Found;
+        int Index;
     };
     for (Case c : {Case{20, true, 1}, Case{25, false, 3}, Case{40, false, 4}, Case{5, false, 0}, Case{10, true, 0}}) {
-        const KeySearchResult r = KeyListSearch(list, c.key);
-        EXPECT_EQ(r.Found, c.found) << c.key;
-        EXPECT_EQ(r.Index, c.index) << c.key;
+        const KeySearchResult r = KeyListSearch(list, c.Key);
+        EXPECT_EQ(r.Found, c.Found) << c.Key;
+        EXPECT_EQ(r.Index, c.Index) << c.Key;
     }
     EXPECT_TRUE(list.HasDuplicates);
     // Positions follow the run's value order.
@@ -52,9 +52,9 @@ TEST(SnapshotMaps, RunsSkipEmptySlotsAndKeepTheFirstList)
 {
     ShowBuilder b;
     b.AddMap({1, 2});
-    b.show.CueMaps.Slots.push_back(nullptr);
+    b.TheShow.CueMaps.Slots.push_back(nullptr);
     b.AddMap({3});
-    tSnapshotMaps& maps = b.show.CueMaps;
+    tSnapshotMaps& maps = b.TheShow.CueMaps;
     BuildKeyList(maps, 0, 3);
     ASSERT_NE(RunKeyList(maps, 0), nullptr);
     EXPECT_EQ(RunKeyList(maps, 0)->RunKeys, (std::vector<ParameterKey>{1, 2, 3}));
@@ -140,8 +140,8 @@ TEST(SnapshotMaps, CopiesLeaveKeyListsBehind)
 {
     ShowBuilder b;
     b.AddMap({5, 6});
-    BuildKeyList(b.show.CueMaps, 0, 1);
-    const tSnapshotMaps copy = b.show.CueMaps;
+    BuildKeyList(b.TheShow.CueMaps, 0, 1);
+    const tSnapshotMaps copy = b.TheShow.CueMaps;
     EXPECT_EQ(GetMap(copy, 0)->Keys, (std::vector<ParameterKey>{5, 6}));
     EXPECT_EQ(RunKeyList(copy, 0), nullptr);
 }

@@ -8,10 +8,10 @@ namespace {
 TEST(Timecode, TextInBothForms)
 {
     struct Case {
-        Timecode t;
-        uint8_t fps;
-        const char* frames;
-        const char* decimal;
+        Timecode T;
+        uint8_t Fps;
+        const char* Frames;
+        const char* Decimal;
     };
     const Case cases[] = {
         {0, 30, "00:00:00:00", "00:00:00.00"},
@@ -23,8 +23,8 @@ TEST(Timecode, TextInBothForms)
         {-40, 30, "00:00:00:00", "00:00:00.00"}, // negative reads as 0
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TimecodeToText(c.t, c.fps, false), c.frames) << c.t;
-        EXPECT_EQ(TimecodeToText(c.t, c.fps, true), c.decimal) << c.t;
+        EXPECT_EQ(TimecodeToText(c.T, c.Fps, false), c.Frames) << c.T;
+        EXPECT_EQ(TimecodeToText(c.T, c.Fps, true), c.Decimal) << c.T;
     }
 }
 
@@ -41,8 +41,8 @@ TEST(Timecode, PartsRoundTrip)
 TEST(Timecode, ReadingTypedFrames)
 {
     struct Case {
-        const char* text;
-        Timecode expected;
+        const char* Text;
+        Timecode Expected;
     };
     const Case cases[] = {
         {"12:34", PartsToTimecode(0, 0, 12, 34, 30)},
@@ -55,15 +55,15 @@ TEST(Timecode, ReadingTypedFrames)
         {"30:00:00:00", PartsToTimecode(30, 0, 0, 0, 30)},
         {"1:300", PartsToTimecode(0, 0, 1, 44, 30)}, // low 8 bits of 300
     };
-    for (const Case& c : cases) EXPECT_EQ(TextToTimecode(c.text, 30, false), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(TextToTimecode(c.Text, 30, false), c.Expected) << '"' << c.Text << '"';
     EXPECT_EQ(TimecodeToText(TextToTimecode("30:00:00:00", 30, false), 30, false), "06:00:00:00");
 }
 
 TEST(Timecode, ReadingTypedDecimals)
 {
     struct Case {
-        const char* text;
-        Timecode expected;
+        const char* Text;
+        Timecode Expected;
     };
     const Case cases[] = {
         {"10.", 10 * 120},
@@ -73,7 +73,7 @@ TEST(Timecode, ReadingTypedDecimals)
         {"1:02.99", 62 * 120 + 99 * 120 / 100},
         {"", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextToTimecode(c.text, 30, true), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(TextToTimecode(c.Text, 30, true), c.Expected) << '"' << c.Text << '"';
 }
 
 TEST(Timecode, CueNumberText)

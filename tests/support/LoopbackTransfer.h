@@ -13,36 +13,36 @@ namespace k7::test {
 // A device on loopback with a transfer of its own; it records every file
 // message it receives before its transfer handles it.
 struct LoopbackPeer : LinkHandlers {
-    RecordingHost host;
-    std::unique_ptr<RecordingTransferHost> files;
-    std::unique_ptr<QtLinkTransport> transport;
-    std::unique_ptr<EthernetLink> link;
-    std::unique_ptr<SessionTransfer> transfer;
-    QElapsedTimer clock;
+    RecordingHost Host;
+    std::unique_ptr<RecordingTransferHost> Files;
+    std::unique_ptr<QtLinkTransport> Transport;
+    std::unique_ptr<EthernetLink> Link;
+    std::unique_ptr<SessionTransfer> Transfer;
+    QElapsedTimer Clock;
     std::vector<NetMessage> FileMessages;
     QString Problem; // why the sockets could not open
 
     LoopbackPeer(LinkEndpoint endpoint, const QString& address, const std::filesystem::path& home)
     {
         endpoint.Address = address;
-        files = std::make_unique<RecordingTransferHost>(home);
-        files->ConsoleNames = true;
-        transport = std::make_unique<QtLinkTransport>(endpoint);
-        link = std::make_unique<EthernetLink>(*transport, host, transport->FindOwnAddress());
-        clock.start();
-        transfer = std::make_unique<SessionTransfer>(*link, *files, [this] { return clock.elapsed() + 1; });
-        link->SetHandlers(this);
-        Problem = transport->Start(*link);
-        if (Problem.isEmpty()) transport->StartPresence();
+        Files = std::make_unique<RecordingTransferHost>(home);
+        Files->ConsoleNames = true;
+        Transport = std::make_unique<QtLinkTransport>(endpoint);
+        Link = std::make_unique<EthernetLink>(*Transport, Host, Transport->FindOwnAddress());
+        Clock.start();
+        Transfer = std::make_unique<SessionTransfer>(*Link, *Files, [this] { return Clock.elapsed() + 1; });
+        Link->SetHandlers(this);
+        Problem = Transport->Start(*Link);
+        if (Problem.isEmpty()) Transport->StartPresence();
     }
-    ~LoopbackPeer() override { transport.reset(); }
+    ~LoopbackPeer() override { Transport.reset(); }
     void FileMessage(int c, const NetMessage& m) override
     {
         FileMessages.push_back(m);
-        transfer->FileMessage(c, m);
+        Transfer->FileMessage(c, m);
     }
-    void LinkStatusReceived(int c) override { transfer->LinkStatusReceived(c); }
-    void ConnectionLost(int c) override { transfer->ConnectionLost(c); }
+    void LinkStatusReceived(int c) override { Transfer->LinkStatusReceived(c); }
+    void ConnectionLost(int c) override { Transfer->ConnectionLost(c); }
     std::vector<TransferHeader> Acks() const
     {
         std::vector<TransferHeader> acks;
@@ -53,7 +53,7 @@ struct LoopbackPeer : LinkHandlers {
     void Send(int c, NetMessage m)
     {
         m.SetLink(static_cast<uint8_t>(c));
-        link->SendMessage(std::move(m));
+        Link->SendMessage(std::move(m));
     }
 };
 

@@ -21,17 +21,17 @@ TEST(CheckDeathTest, BrokenCheckStopsWithWhereItIs)
     EXPECT_DEATH(K7_CHECK(1 + 1 == 3), "internal check failed: 1 \\+ 1 == 3 \\(.*CheckTest.cpp:[0-9]+\\)");
     // Patching past what was written is a mistake in the writer, not in its input.
     ByteWriter w;
-    w.u16(0);
-    EXPECT_DEATH(w.patchU32(0, 1), "internal check failed");
+    w.U16(0);
+    EXPECT_DEATH(w.PatchU32(0, 1), "internal check failed");
 }
 #else
 TEST(Check, BrokenCheckRecovers)
 {
     EXPECT_FALSE(K7_CHECK(1 + 1 == 3));
     ByteWriter w;
-    w.u16(0x1234);
-    w.patchU32(0, 1); // refused: the buffer keeps its bytes
-    EXPECT_EQ(w.buffer(), (Bytes{0x34, 0x12}));
+    w.U16(0x1234);
+    w.PatchU32(0, 1); // refused: the buffer keeps its bytes
+    EXPECT_EQ(w.Buffer(), (Bytes{0x34, 0x12}));
 }
 #endif
 

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 TEST(FileIO, AtomicWriteReplacesAndLeavesNoTemporary)
 {
     const test::TempFolder folder;
-    const fs::path& dir = folder.path();
+    const fs::path& dir = folder.Path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     WriteFileAtomic(f, std::string_view("new bytes"));
@@ -32,7 +32,7 @@ TEST(FileIO, FailedWriteKeepsOldFile)
 {
     // A file size limit makes the write fail for any user, root included.
     const test::TempFolder folder;
-    const fs::path& dir = folder.path();
+    const fs::path& dir = folder.Path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     rlimit saved{};
@@ -52,7 +52,7 @@ TEST(FileIO, FailedWriteKeepsOldFile)
 TEST(FileIO, AtomicWriteThroughALinkReplacesTheFileItPointsTo)
 {
     const test::TempFolder folder;
-    const fs::path& dir = folder.path();
+    const fs::path& dir = folder.Path();
     fs::create_directories(dir / "shows");
     const fs::path real = dir / "shows" / "ACT1.SES";
     WriteFileAtomic(real, std::string_view("old"));
@@ -67,7 +67,7 @@ TEST(FileIO, AtomicWriteThroughALinkReplacesTheFileItPointsTo)
 TEST(FileIO, MissingFileAndCaseInsensitiveLookup)
 {
     const test::TempFolder folder;
-    const fs::path& dir = folder.path();
+    const fs::path& dir = folder.Path();
     try {
         ReadWholeFile(dir / "none.ses");
         FAIL();
@@ -137,7 +137,7 @@ std::string AsNobody(const std::function<std::string()>& fn)
 TEST(FileIO, PathsThatAreNotFilesAreRefusedByName)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     fs::create_directories(dir / "FOLDER.SES");
     ASSERT_EQ(::mkfifo((dir / "FIFO.SES").c_str(), 0644), 0);
     for (const fs::path& p : {dir / "FOLDER.SES", dir / "FIFO.SES", fs::path("/dev/zero")}) {
@@ -155,7 +155,7 @@ TEST(FileIO, PathsThatAreNotFilesAreRefusedByName)
 TEST(FileIO, AFileOverTheSizeLimitIsRefusedWithoutReadingIt)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const fs::path big = dir / "BIG.SES";
     {
         std::ofstream(big) << "x";
@@ -170,7 +170,7 @@ TEST(FileIO, AFileOverTheSizeLimitIsRefusedWithoutReadingIt)
 TEST(FileIO, AReadOnlyFileIsNotReplaced)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -183,7 +183,7 @@ TEST(FileIO, AReadOnlyFileIsNotReplaced)
 TEST(FileIO, AFolderThatCannotBeWrittenIsNamed)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const fs::path shows = dir / "shows";
     fs::create_directories(shows);
     std::ofstream(shows / "A.SES") << "old";
@@ -207,7 +207,7 @@ TEST(FileIO, AReplacedFileKeepsItsOwnerGroupAndMode)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
@@ -231,7 +231,7 @@ TEST(FileIO, AReplacedFileKeepsItsOwnerGroupAndMode)
 TEST(FileIO, AKilledSaveLeavesNothingBehindOrTheNextSaveRemovesIt)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("old"));
     const std::string big(1 << 20, 'x');
@@ -258,7 +258,7 @@ TEST(FileIO, AKilledSaveLeavesNothingBehindOrTheNextSaveRemovesIt)
 TEST(FileIO, AFileWithALongNameCanBeReplacedAndTemporaryNamesAreNoLonger)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const std::string name = std::string(251, 'n') + ".SES"; // 255 bytes, the longest a name can be
     const fs::path f = dir / name;
     for (bool unnamed : {true, false}) {
@@ -281,7 +281,7 @@ TEST(FileIO, AFileWithALongNameCanBeReplacedAndTemporaryNamesAreNoLonger)
 TEST(FileIO, PiecesAreWrittenInOrder)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const std::string a = "head-", b(100000, 'b'), c = "-tail";
     auto span = [](const std::string& s) {
         return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -301,7 +301,7 @@ TEST(FileIO, PiecesAreWrittenInOrder)
 TEST(FileLock, ASecondWriterWaitsAndGivesUpWithAClearError)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("show"));
     std::optional<FileLock> first(std::in_place, f, std::chrono::milliseconds(0));
@@ -315,7 +315,7 @@ TEST(FileLock, ASecondWriterWaitsAndGivesUpWithAClearError)
 TEST(FileLock, TheOpenNoteNamesOtherRunningEditorsOnly)
 {
     const test::TempFolder tempFolder;
-    const fs::path dir = tempFolder.path();
+    const fs::path dir = tempFolder.Path();
     const fs::path f = dir / "A.SES";
     WriteFileAtomic(f, std::string_view("show"));
     EXPECT_FALSE(OtherOpener(f));

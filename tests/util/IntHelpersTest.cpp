@@ -32,11 +32,11 @@ TEST(IntHelpers, ToggleBit)
 TEST(ParseNumbers, Cases)
 {
     struct Case {
-        const char* text;
-        int width;
-        int last;
-        int reached;
-        std::vector<int32_t> expect; // slots after parsing (slots start at 99)
+        const char* Text;
+        int Width;
+        int Last;
+        int Reached;
+        std::vector<int32_t> Expect; // slots after parsing (slots start at 99)
     };
     const Case cases[] = {
         {"100,50,600,400,1", 4, 4, 5, {100, 50, 600, 400, 1}},
@@ -53,8 +53,8 @@ TEST(ParseNumbers, Cases)
     };
     for (const Case& c : cases) {
         std::vector<int32_t> slots(5, 99);
-        EXPECT_EQ(ParseNumbers(c.text, slots, c.width, c.last), c.reached) << c.text;
-        EXPECT_EQ(slots, c.expect) << c.text;
+        EXPECT_EQ(ParseNumbers(c.Text, slots, c.Width, c.Last), c.Reached) << c.Text;
+        EXPECT_EQ(slots, c.Expect) << c.Text;
     }
 }
 

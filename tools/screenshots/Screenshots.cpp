@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
     const k7::AppPaths paths = k7::AppPaths::FromEnvironment();
-    const k7::DemoFiles demo = k7::WriteDemoShow(QDir(paths.defaultShowsFolder).filePath("Demo").toStdString());
+    const k7::DemoFiles demo = k7::WriteDemoShow(QDir(paths.DefaultShowsFolder).filePath("Demo").toStdString());
 
     k7::TMainForm window(paths);
     window.resize(1180, 720);

@@ -53,8 +53,8 @@ QSpinBox* ConfigForm::Spin(const char* name, const SpinRange& range)
 {
     auto* spin = new QSpinBox;
     spin->setObjectName(name);
-    spin->setRange(range.min, range.max);
-    spin->setSingleStep(range.step);
+    spin->setRange(range.Min, range.Max);
+    spin->setSingleStep(range.Step);
     // Arrows big enough to hit: the buttons grow with the field's height.
     spin->setMinimumHeight(26);
     spin->setMinimumWidth(72);
@@ -85,7 +85,7 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
     };
-    ConfigState& s = utility_.state();
+    ConfigState& s = utility_.State();
 
     // Heading: the 50 pixels the roles panel leaves visible.
     auto* heading = new QWidget;
@@ -101,11 +101,11 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
     headingLayout->addStretch(1);
     auto* where = new QGridLayout;
     where->addWidget(new QLabel("Console Type:"), 0, 0);
-    model_ = new QLabel(Q(utility_.installation().modelName));
+    model_ = new QLabel(Q(utility_.Installation().ModelName));
     model_->setObjectName("modelName");
     where->addWidget(model_, 0, 1);
     where->addWidget(new QLabel("File:"), 1, 0);
-    file_ = new QLabel(Q(utility_.installation().configPath.string()));
+    file_ = new QLabel(Q(utility_.Installation().ConfigPath.string()));
     file_->setObjectName("configFile");
     where->addWidget(file_, 1, 1);
     headingLayout->addLayout(where);
@@ -268,7 +268,7 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
 
     // Field edits go to the state's rules.
     auto spin = [this](QSpinBox* box, void (ConfigState::*set)(int)) {
-        connect(box, &QSpinBox::valueChanged, this, [this, set](int v) { Edit([&] { (utility_.state().*set)(v); }); });
+        connect(box, &QSpinBox::valueChanged, this, [this, set](int v) { Edit([&] { (utility_.State().*set)(v); }); });
     };
     spin(slaveCards_, &ConfigState::SetSlaveCards);
     spin(madiCards_, &ConfigState::SetMadiCards);
@@ -282,46 +282,46 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
     spin(opticalId_, &ConfigState::SetOpticalId);
     auto plainSpin = [this](QSpinBox* box, int ConfigState::*field) {
         connect(box, &QSpinBox::valueChanged, this,
-                [this, field](int v) { Edit([&] { utility_.state().*field = v; }); });
+                [this, field](int v) { Edit([&] { utility_.State().*field = v; }); });
     };
-    plainSpin(tracks_, &ConfigState::tracksToArm);
-    plainSpin(overviewWidth_, &ConfigState::overviewWidth);
-    plainSpin(overviewHeight_, &ConfigState::overviewHeight);
+    plainSpin(tracks_, &ConfigState::TracksToArm);
+    plainSpin(overviewWidth_, &ConfigState::OverviewWidth);
+    plainSpin(overviewHeight_, &ConfigState::OverviewHeight);
     auto plainCheck = [this](QCheckBox* box, bool ConfigState::*field) {
         connect(box, &QCheckBox::toggled, this,
-                [this, field](bool on) { Edit([&] { utility_.state().*field = on; }); });
+                [this, field](bool on) { Edit([&] { utility_.State().*field = on; }); });
     };
-    plainCheck(audioEngine_, &ConfigState::audioEngine);
-    plainCheck(timecode_, &ConfigState::timecode);
-    plainCheck(deruRurodud_, &ConfigState::deruRurodud);
-    plainCheck(overview_, &ConfigState::overviewConnected);
-    plainCheck(connect_, &ConfigState::connect);
+    plainCheck(audioEngine_, &ConfigState::AudioEngine);
+    plainCheck(timecode_, &ConfigState::Timecode);
+    plainCheck(deruRurodud_, &ConfigState::DeruRurodud);
+    plainCheck(overview_, &ConfigState::OverviewConnected);
+    plainCheck(connect_, &ConfigState::Connect);
     connect(onBoardFx_, &QCheckBox::toggled, this,
-            [this](bool on) { Edit([&] { utility_.state().SetOnBoardFx(on); }); });
+            [this](bool on) { Edit([&] { utility_.State().SetOnBoardFx(on); }); });
     connect(processing_, &QCheckBox::toggled, this,
-            [this](bool on) { Edit([&] { utility_.state().SetProcessingChannels(on); }); });
+            [this](bool on) { Edit([&] { utility_.State().SetProcessingChannels(on); }); });
     for (int n = 1; n <= 4; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
         connect(ports_[i], &QCheckBox::toggled, this,
-                [this, n](bool on) { Edit([&] { utility_.state().SetOpticalPort(n, on); }); });
+                [this, n](bool on) { Edit([&] { utility_.State().SetOpticalPort(n, on); }); });
         connect(copies_[i], &QCheckBox::toggled, this,
-                [this, n](bool on) { Edit([&] { utility_.state().SetCopyToMadi(n, on); }); });
+                [this, n](bool on) { Edit([&] { utility_.State().SetCopyToMadi(n, on); }); });
         connect(halves_[i], &QCheckBox::toggled, this,
-                [this, n](bool on) { Edit([&] { utility_.state().SetHalfConnected(n, on); }); });
+                [this, n](bool on) { Edit([&] { utility_.State().SetHalfConnected(n, on); }); });
     }
     auto plainText = [this](QLineEdit* edit, std::string ConfigState::*field) {
         connect(edit, &QLineEdit::textEdited, this,
-                [this, field](const QString& t) { Edit([&] { utility_.state().*field = t.toStdString(); }); });
+                [this, field](const QString& t) { Edit([&] { utility_.State().*field = t.toStdString(); }); });
     };
-    plainText(gpiScript_, &ConfigState::gpiScript);
-    plainText(orderLcrs_, &ConfigState::orderLcrs);
-    plainText(order51_, &ConfigState::order51);
-    plainText(order71_, &ConfigState::order71);
-    plainText(password_, &ConfigState::systemAccess);
+    plainText(gpiScript_, &ConfigState::GpiScript);
+    plainText(orderLcrs_, &ConfigState::OrderLcrs);
+    plainText(order51_, &ConfigState::Order51);
+    plainText(order71_, &ConfigState::Order71);
+    plainText(password_, &ConfigState::SystemAccess);
     connect(sockets_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { Edit([&] { utility_.state().SetSocketsFile(t.toStdString()); }); });
-    connect(rate48_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.state().ChooseRate(false); }); });
-    connect(rate96_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.state().ChooseRate(true); }); });
+            [this](const QString& t) { Edit([&] { utility_.State().SetSocketsFile(t.toStdString()); }); });
+    connect(rate48_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.State().ChooseRate(false); }); });
+    connect(rate96_, &QRadioButton::clicked, this, [this] { Edit([&] { utility_.State().ChooseRate(true); }); });
 
     // Commands
     connect(ok, &QPushButton::clicked, this, &ConfigForm::OnOk);
@@ -338,10 +338,10 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
     // The roles panel lies over everything below the heading.
     roles_ = new ConsoleRolesPanel(s, this);
     roles_->setGeometry(0, 50, width(), height() - 50);
-    connect(roles_, &ConsoleRolesPanel::rolesChanged, this, &ConfigForm::Refresh);
-    connect(roles_, &ConsoleRolesPanel::editDetails, roles_, &QWidget::hide);
-    connect(roles_, &ConsoleRolesPanel::okPressed, this, &ConfigForm::OnOk);
-    connect(roles_, &ConsoleRolesPanel::cancelPressed, this, &ConfigForm::OnCancel);
+    connect(roles_, &ConsoleRolesPanel::RolesChanged, this, &ConfigForm::Refresh);
+    connect(roles_, &ConsoleRolesPanel::EditDetails, roles_, &QWidget::hide);
+    connect(roles_, &ConsoleRolesPanel::OkPressed, this, &ConfigForm::OnOk);
+    connect(roles_, &ConsoleRolesPanel::CancelPressed, this, &ConfigForm::OnCancel);
     if (roles_->sizeHint().height() > roles_->height()) {
         setFixedSize(width(), 50 + roles_->sizeHint().height());
         roles_->setGeometry(0, 50, width(), height() - 50);
@@ -360,53 +360,53 @@ void ConfigForm::Edit(const std::function<void()>& change)
 void ConfigForm::Refresh()
 {
     refreshing_ = true;
-    const ConfigState& s = utility_.state();
-    const FieldEnables& e = s.enables();
-    slaveCards_->setValue(s.slaveCards());
-    madiCards_->setValue(s.madiCards());
-    madiCards_->setEnabled(e.madiCards);
-    inputSurfaces_->setValue(s.inputSurfaces());
-    gpiCards_->setValue(s.gpiCards());
-    gpiPort_->setValue(s.gpiPort());
-    relayCards_->setValue(s.relayCards());
-    relayPort_->setValue(s.relayPort());
-    audioEngine_->setChecked(s.audioEngine);
-    timecode_->setChecked(s.timecode);
-    deruRurodud_->setChecked(s.deruRurodud);
-    onBoardFx_->setChecked(s.onBoardFx());
-    processing_->setChecked(s.processingChannels());
-    processing_->setEnabled(e.processingChannels);
-    SetText(gpiScript_, s.gpiScript);
-    SetText(sockets_, s.socketsFile());
-    rate48_->setChecked(!s.rate96());
-    rate96_->setChecked(s.rate96());
-    rate96_->setEnabled(e.rate96);
-    threshold_->setValue(s.faderThreshold());
-    hysteresis_->setValue(s.faderHysteresis());
-    tracks_->setValue(s.tracksToArm);
-    overview_->setChecked(s.overviewConnected);
-    overview_->setEnabled(e.overviewConnected);
-    overviewWidth_->setValue(s.overviewWidth);
-    overviewHeight_->setValue(s.overviewHeight);
-    SetText(orderLcrs_, s.orderLcrs);
-    SetText(order51_, s.order51);
-    SetText(order71_, s.order71);
-    connect_->setChecked(s.connect);
-    connect_->setEnabled(e.connect);
-    address_->setText(Q(s.ipAddress));
+    const ConfigState& s = utility_.State();
+    const FieldEnables& e = s.Enables();
+    slaveCards_->setValue(s.SlaveCards());
+    madiCards_->setValue(s.MadiCards());
+    madiCards_->setEnabled(e.MadiCards);
+    inputSurfaces_->setValue(s.InputSurfaces());
+    gpiCards_->setValue(s.GpiCards());
+    gpiPort_->setValue(s.GpiPort());
+    relayCards_->setValue(s.RelayCards());
+    relayPort_->setValue(s.RelayPort());
+    audioEngine_->setChecked(s.AudioEngine);
+    timecode_->setChecked(s.Timecode);
+    deruRurodud_->setChecked(s.DeruRurodud);
+    onBoardFx_->setChecked(s.OnBoardFx());
+    processing_->setChecked(s.ProcessingChannels());
+    processing_->setEnabled(e.ProcessingChannels);
+    SetText(gpiScript_, s.GpiScript);
+    SetText(sockets_, s.SocketsFile());
+    rate48_->setChecked(!s.Rate96());
+    rate96_->setChecked(s.Rate96());
+    rate96_->setEnabled(e.Rate96);
+    threshold_->setValue(s.FaderThreshold());
+    hysteresis_->setValue(s.FaderHysteresis());
+    tracks_->setValue(s.TracksToArm);
+    overview_->setChecked(s.OverviewConnected);
+    overview_->setEnabled(e.OverviewConnected);
+    overviewWidth_->setValue(s.OverviewWidth);
+    overviewHeight_->setValue(s.OverviewHeight);
+    SetText(orderLcrs_, s.OrderLcrs);
+    SetText(order51_, s.Order51);
+    SetText(order71_, s.Order71);
+    connect_->setChecked(s.Connect);
+    connect_->setEnabled(e.Connect);
+    address_->setText(Q(s.IpAddress));
     for (int n = 1; n <= 4; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
-        ports_[i]->setChecked(s.opticalPort(n));
-        ports_[i]->setEnabled(e.opticalPort[i]);
-        copies_[i]->setChecked(s.copyToMadi(n));
-        copies_[i]->setEnabled(e.copyToMadi[i]);
-        halves_[i]->setChecked(s.halfConnected(n));
-        halves_[i]->setEnabled(e.halfConnected[i]);
+        ports_[i]->setChecked(s.OpticalPort(n));
+        ports_[i]->setEnabled(e.OpticalPort[i]);
+        copies_[i]->setChecked(s.CopyToMadi(n));
+        copies_[i]->setEnabled(e.CopyToMadi[i]);
+        halves_[i]->setChecked(s.HalfConnected(n));
+        halves_[i]->setEnabled(e.HalfConnected[i]);
     }
-    opticalId_->setValue(s.opticalId());
+    opticalId_->setValue(s.OpticalId());
     // A longer stored password is kept whole rather than cut to the field's length.
-    password_->setMaxLength(std::max<int>(SystemAccessMaxLength, static_cast<int>(s.systemAccess.size())));
-    SetText(password_, s.systemAccess);
+    password_->setMaxLength(std::max<int>(SystemAccessMaxLength, static_cast<int>(s.SystemAccess.size())));
+    SetText(password_, s.SystemAccess);
     if (roles_) roles_->Refresh();
     refreshing_ = false;
 }
@@ -424,21 +424,21 @@ bool ConfigForm::eventFilter(QObject* watched, QEvent* event)
 
 void ConfigForm::ChooseGpiScript()
 {
-    const QString start = Q((utility_.installation().folder / utility_.state().gpiScript).string());
+    const QString start = Q((utility_.Installation().Folder / utility_.State().GpiScript).string());
     const auto chosen = chooseFile_("Select GPI Script file", start, "Script files (*.txt);;All files (*.*)");
     Edit([&] { utility_.GpiScriptChosen(chosen); });
 }
 
 void ConfigForm::ChooseSocketsFile()
 {
-    const QString start = Q((utility_.installation().folder / utility_.state().socketsFile()).string());
+    const QString start = Q((utility_.Installation().Folder / utility_.State().SocketsFile()).string());
     const auto chosen = chooseFile_("Select Sockets file", start, "Sockets files (*.skt)");
     Edit([&] { utility_.SocketsFileChosen(chosen); });
 }
 
 void ConfigForm::ShowRoles()
 {
-    utility_.state().OpenRolesPanel();
+    utility_.State().OpenRolesPanel();
     roles_->Refresh();
     roles_->show();
     roles_->raise();
@@ -461,9 +461,9 @@ void ConfigForm::OnCancel()
 void ConfigForm::closeEvent(QCloseEvent* event)
 {
     // Closing the window is Cancel.
-    if (!utility_.finished()) utility_.Cancel();
+    if (!utility_.Finished()) utility_.Cancel();
     event->accept();
-    emit finished();
+    emit Finished();
 }
 
 } // namespace k7

@@ -27,14 +27,14 @@ public:
     using FileChooser = std::function<std::optional<std::string>(const QString&, const QString&, const QString&)>;
 
     explicit ConfigForm(ConfigUtility& utility, QWidget* parent = nullptr);
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     // Shows every field as the state has it.
     void Refresh();
-    ConsoleRolesPanel* rolesPanel() const { return roles_; }
+    ConsoleRolesPanel* RolesPanel() const { return roles_; }
 
 signals:
     // OK or Cancel has run: the utility is done.
-    void finished();
+    void Finished();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

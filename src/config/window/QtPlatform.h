@@ -36,7 +36,7 @@ private:
 
 class MessageBoxUser : public ConfigUser {
 public:
-    void setParent(QWidget* parent) { parent_ = parent; }
+    void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view text) override;
     void ShowWarning(std::string_view text) override;

@@ -73,12 +73,12 @@ ConsoleRolesPanel::ConsoleRolesPanel(ConfigState& state, QWidget* parent) : QFra
             connect(present, &QPushButton::clicked, this, [this, r](bool down) {
                 state_.TogglePresent(r, down);
                 Refresh();
-                emit rolesChanged();
+                emit RolesChanged();
             });
             connect(mine, &QToolButton::clicked, this, [this, r] {
                 state_.PressThisOne(r);
                 Refresh();
-                emit rolesChanged();
+                emit RolesChanged();
             });
         }
     }
@@ -93,7 +93,7 @@ ConsoleRolesPanel::ConsoleRolesPanel(ConfigState& state, QWidget* parent) : QFra
     connect(standalone, &QToolButton::clicked, this, [this] {
         state_.PressThisOne(StandaloneRole);
         Refresh();
-        emit rolesChanged();
+        emit RolesChanged();
     });
     layout->addWidget(standalone, 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -110,9 +110,9 @@ ConsoleRolesPanel::ConsoleRolesPanel(ConfigState& state, QWidget* parent) : QFra
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    connect(details, &QPushButton::clicked, this, &ConsoleRolesPanel::editDetails);
-    connect(ok, &QPushButton::clicked, this, &ConsoleRolesPanel::okPressed);
-    connect(cancel, &QPushButton::clicked, this, &ConsoleRolesPanel::cancelPressed);
+    connect(details, &QPushButton::clicked, this, &ConsoleRolesPanel::EditDetails);
+    connect(ok, &QPushButton::clicked, this, &ConsoleRolesPanel::OkPressed);
+    connect(cancel, &QPushButton::clicked, this, &ConsoleRolesPanel::CancelPressed);
     Refresh();
 }
 

@@ -21,10 +21,10 @@ public:
     void Refresh();
 
 signals:
-    void rolesChanged();
-    void editDetails();
-    void okPressed();
-    void cancelPressed();
+    void RolesChanged();
+    void EditDetails();
+    void OkPressed();
+    void CancelPressed();
 
 private:
     ConfigState& state_;

@@ -41,14 +41,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     k7::QtConfigPlatform platform;
-    k7::ProcessSurfaceServer surfaceServer(installation->folder);
+    k7::ProcessSurfaceServer surfaceServer(installation->Folder);
     k7::MessageBoxUser user;
     k7::ConfigUtility utility(*installation, exitProgram.toStdString(), platform, surfaceServer, user);
     if (!utility.Start()) return 1;
 
     k7::ConfigForm form(utility);
-    user.setParent(&form);
-    QObject::connect(&form, &k7::ConfigForm::finished, &app, &QApplication::quit, Qt::QueuedConnection);
+    user.SetParent(&form);
+    QObject::connect(&form, &k7::ConfigForm::Finished, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return QApplication::exec();
 }
