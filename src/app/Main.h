@@ -97,6 +97,9 @@ public:
     // Menu items and buttons by their object names ("FileSaveItem", ...), for tests.
     QAction* ActionNamed(const QString& name) const;
     LinkPort& Link() { return *link_; }
+    // The cue clock and the windows it redraws (the console link steps it too).
+    CueClock& Clock() { return clock_; }
+    ClockViews& ClockWindowViews() { return clockViews_; }
     void SetLink(std::unique_ptr<LinkPort> link);
     // Starts the console link with the [Link] settings (K7_LINK_* over them);
     // returns why it cannot run, or an empty text.
