@@ -233,6 +233,8 @@ void ShowReceiver::ChannelAttribute(int, const NetMessage& m)
         ctx.views.RedrawChannel(entry->Id());
         ctx.views.MarkChannelSelectorForRefresh();
         ctx.views.SetSessionModified(true);
+    } else {
+        Ignore(m, "no such channel");
     }
     if (show.Snapshots.LiveUpdate && item < AttrByte) ApplyChannelAttribute(show, key, v, show.ConsoleFlags == 0);
 }
