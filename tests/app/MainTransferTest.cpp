@@ -13,56 +13,19 @@
 #include "session/DemoShow.h"
 #include "session/SessionFile.h"
 #include "show/Show.h"
-#include "support/Loopback.h"
+#include "support/EditorAndConsole.h"
 #include "util/FileIO.h"
 
 namespace k7::test {
 namespace {
 
-class MainTransferTest : public ::testing::Test {
+class MainTransferTest : public EditorAndConsole {
 protected:
-    QTemporaryDir home;
-    std::unique_ptr<TMainForm> window;
-    std::unique_ptr<ConsoleSimulator> console;
-    LinkEndpoint endpoint;
-    QString disk;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        QDir(home.path()).mkpath(QStringLiteral("editor"));
-        qputenv("K7_HOME", home.filePath(QStringLiteral("editor")).toUtf8());
-        endpoint = FreeLoopbackEndpoint();
-        qputenv("K7_LINK_ADDRESS", "127.0.0.2");
-        qputenv("K7_LINK_BROADCAST", "127.255.255.255");
-        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint.TcpPort));
-        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint.UdpPort));
-        disk = home.filePath(QStringLiteral("console"));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        console.reset();
-        for (const char* v : {"K7_HOME", "K7_LINK_TCP_PORT", "K7_LINK_UDP_PORT"}) qunsetenv(v);
-    }
     void Start(const QString& editorShow, const QString& consoleShow)
     {
-        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
-        ASSERT_EQ(window->StartLink(), QString());
-        window->show();
-        window->Start(editorShow);
         ConsoleOptions o;
-        o.Endpoint = endpoint;
-        o.Endpoint.Address = QStringLiteral("127.0.0.3");
-        o.Name = QStringLiteral("Desk");
-        o.Disk = disk;
         o.ShowFile = consoleShow;
-        o.Verbose = false;
-        console = std::make_unique<ConsoleSimulator>(o);
-        console->Finished = [] {};
-        ASSERT_EQ(console->Start(), QString());
-        ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
-        window->Idle();
+        EditorAndConsole::Start(editorShow, o);
     }
     static Bytes FileBytes(const QString& path) { return ReadWholeFile(path.toStdString()); }
 };
