@@ -146,18 +146,21 @@ int main(int argc, char** argv)
     QSocketNotifier input(0, QSocketNotifier::Read);
     input.setEnabled(parser.isSet(commands));
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            return;
-        }
-        if (QString::fromStdString(line).trimmed().isEmpty()) return;
-        QString error;
-        const auto typed = k7::ParseConsoleScript(QStringLiteral("0 ") + QString::fromStdString(line), &error);
-        if (typed.empty())
-            std::fprintf(stderr, "k7console: not an action: %s\n", line.c_str());
-        else
-            console.Perform(typed[0]);
+        // Every whole line that has arrived (several may come in one read).
+        do {
+            std::string line;
+            if (!std::getline(std::cin, line)) {
+                input.setEnabled(false);
+                return;
+            }
+            if (QString::fromStdString(line).trimmed().isEmpty()) continue;
+            QString error;
+            const auto typed = k7::ParseConsoleScript(QStringLiteral("0 ") + QString::fromStdString(line), &error);
+            if (typed.empty())
+                std::fprintf(stderr, "k7console: not an action: %s\n", line.c_str());
+            else
+                console.Perform(typed[0]);
+        } while (std::cin.rdbuf()->in_avail() > 0);
     });
     return app.exec();
 }
