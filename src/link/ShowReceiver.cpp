@@ -256,7 +256,7 @@ void ShowReceiver::CueChannelData(int, const NetMessage& m)
         if (length < 4 || CueIndexSize + length > m.PayloadLength()) return Ignore(m, "channel record does not fit");
         const auto at = m.Bytes().begin() + 10;
         CueChannelRecord record(Bytes(at, at + length));
-        record.SetId(static_cast<ChannelId>(id >> 16));
+        if (record.Id() != static_cast<ChannelId>(id >> 16)) record.SetId(static_cast<ChannelId>(id >> 16));
         ReplaceCueChannelRecord(ctx.show, cue, record);
     }
     ctx.views.RefreshOthers(nullptr, cue + 1);

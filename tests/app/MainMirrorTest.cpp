@@ -82,6 +82,11 @@ TEST_F(MainMirrorTest, ShowSyncedFromTheConsoleMirrorsUnderTheConsolesPath)
     EXPECT_TRUE(WaitFor([&] { return Link().Ethernet().ListConnections()[0].Mirror == 'A'; }));
     EXPECT_FALSE(Link().Ethernet().SessionsDiffer());
 
+    // The mirrored console's new session name becomes the show's, and the caption's.
+    Do(QStringLiteral("session Act Two"));
+    ASSERT_TRUE(WaitFor([&] { return EditorShow().SessionName == "Act Two"; }));
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral(" - Act Two")));
+
     // Off-line: every connection stops mirroring, the console too.
     window->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_FALSE(Link().Mirroring());
