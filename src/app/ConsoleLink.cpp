@@ -9,6 +9,7 @@
 #include "app/Main.h"
 #include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
+#include "link/CueParameterReceiver.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -60,6 +61,11 @@ void ConsoleLink::SendCueText(int code, int param, int index, const std::string&
 void ConsoleLink::SendMIDIEntry(int, int)
 {
     // MIDI list entries go out with the mirroring of the show data.
+}
+
+void ConsoleLink::SendCueRequestAnswer(int connection, int cue)
+{
+    ethernet_->SendMessage(CueRequestAnswer(connection, cue));
 }
 
 bool ConsoleLink::PickConnection(const QString& purpose, bool ask)

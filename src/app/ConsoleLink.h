@@ -44,6 +44,8 @@ public:
     void SendCueValue(int code, int param, int cue, std::int32_t value) override;
     void SendCueText(int code, int param, int index, const std::string& text) override;
     void SendMIDIEntry(int action, int index) override;
+    void SendCueRequestAnswer(int connection, int cue) override;
+    void LogLine(const std::string& line) override { ethernet_->Log().Add(line); }
     // LinkPort
     bool LinkConnected() const override { return ethernet_->LinkConnected(); }
     bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }
