@@ -61,6 +61,8 @@ public:
     {
         sender_->SendCueChannelEntry(cue, record);
     }
+    void SendCueRequestAnswer(int connection, int cue) override { sender_->SendCueRequestAnswer(connection, cue); }
+    void LogLine(const std::string& line) override { sender_->LogLine(line); }
     // LinkPort
     bool LinkConnected() const override { return ethernet_->LinkConnected(); }
     bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }

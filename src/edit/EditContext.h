@@ -123,6 +123,12 @@ public:
     virtual void SendCueChannelFlag(int /*cue*/, ParameterKey /*key*/, int /*value*/) {}
     // `SendCueChannelEntry` (cue, record): a cue's whole channel record.
     virtual void SendCueChannelEntry(int /*cue*/, const CueChannelRecord& /*record*/) {}
+
+    // The answer to a console's request for a cue (cue parameters 160, 161, 165):
+    // a `CueChannelData` message of id 1 naming the cue, to that console only.
+    virtual void SendCueRequestAnswer(int /*connection*/, int /*cue*/) {}
+    // A line for the link's diagnostic log (a received message that was ignored).
+    virtual void LogLine(const std::string& /*line*/) {}
 };
 
 // One message handed to the link, as recorded by RecordingLink.
@@ -135,10 +141,12 @@ struct SentMessage {
         PresetChange,
         ChannelName,
         CueChannelFlag,
-        CueChannelEntry
+        CueChannelEntry,
+        CueRequestAnswer
     };
     Kind kind = Kind::CueValue;
-    int code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library
+    int code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library;
+                            // CueRequestAnswer: the connection
     int param = 0;          // cue parameter number, the MIDI or preset action; CueChannelFlag: the key
     int index = 0;          // cue index, MIDI list or preset index
     std::int32_t value = 0; // ChannelName, PresetChange, CueChannelEntry: the ChannelId
@@ -154,6 +162,7 @@ class RecordingLink : public LinkSender {
 public:
     bool mirroring = false;
     std::vector<SentMessage> sent;
+    std::vector<std::string> logged;
 
     bool Mirroring() const override { return mirroring; }
     void SendCueValue(int code, int param, int cue, std::int32_t value) override
@@ -189,6 +198,11 @@ public:
         sent.push_back({SentMessage::Kind::CueChannelEntry, 0, 0, cue, record.Id(),
                         std::string(record.Data.begin(), record.Data.end())});
     }
+    void SendCueRequestAnswer(int connection, int cue) override
+    {
+        sent.push_back({SentMessage::Kind::CueRequestAnswer, connection, 0, cue, 0, {}});
+    }
+    void LogLine(const std::string& line) override { logged.push_back(line); }
 };
 
 // Everything an edit operation works on: the show, and the three ways out.

@@ -1,5 +1,6 @@
 #include "link/ShowSender.h"
 
+#include "link/CueParameterReceiver.h"
 #include "link/WholeCue.h"
 #include "show/Show.h"
 
@@ -126,5 +127,11 @@ void ShowSender::SendWholeCue(int cue)
     std::copy(form.begin(), form.end(), m.Bytes().begin() + 10);
     link_.SendMessage(std::move(m));
 }
+
+} // namespace k7
+
+namespace k7 {
+
+void ShowSender::SendCueRequestAnswer(int connection, int cue) { link_.SendMessage(CueRequestAnswer(connection, cue)); }
 
 } // namespace k7

@@ -25,6 +25,8 @@ public:
     void SendChannelName(const ChannelEntry& entry) override;
     void SendCueChannelFlag(int cue, ParameterKey key, int value) override;
     void SendCueChannelEntry(int cue, const CueChannelRecord& record) override;
+    void SendCueRequestAnswer(int connection, int cue) override;
+    void LogLine(const std::string& line) override { link_.Log().Add(line); }
     // A whole cue (`CueChannelData` id 0), as a console sends it after an edit of its own.
     void SendWholeCue(int cue);
 

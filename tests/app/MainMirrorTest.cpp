@@ -138,6 +138,7 @@ TEST_F(MainMirrorTest, EditsTypedInTheEditorReachTheConsole)
     ASSERT_TRUE(WaitFor([&] { return EventsStartingWith("cue parameter 86 for cue 2") >= 5; }));
     WaitFor([] { return false; }, 200);
     EXPECT_EQ(EventsStartingWith("cue parameter 86 for cue 2"), 5); // S, St, Sto, Stor, Storm
+    EXPECT_TRUE(WaitFor([&] { return GetCue(console->CurrentShow(), 2)->Name == "Storm"; }));
 
     // A channel's new name reaches the console's show.
     tCTGrid* channels = Open(EditorId::ChannelGrid);

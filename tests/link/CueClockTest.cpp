@@ -8,18 +8,11 @@
 
 #include "edit/CueEdits.h"
 #include "edit/EditFixture.h"
+#include "link/ClockRecorder.h"
 #include "link/CueClock.h"
 
 namespace k7::test {
 namespace {
-
-class ClockRecorder : public ClockViews {
-public:
-    int timecodeChanges = 0;
-    std::vector<int> stepBarRows;
-    void TimecodeChanged() override { ++timecodeChanges; }
-    void StepBarChanged(int row) override { stepBarRows.push_back(row); }
-};
 
 // At 30 frames per second one second is 120 quarter-frames; the local transport
 // moves 4 of them per tick.
