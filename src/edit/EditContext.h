@@ -73,6 +73,17 @@ public:
 
     // `SessionModified`.
     virtual void SetSessionModified(bool modified) = 0;
+
+    // An undo or redo put parts of the show back as they were: every open window
+    // refills from the show. The windows implement more than these defaults
+    // (the channel, set and MIDI channel editors, the notes window).
+    virtual void ShowRestored()
+    {
+        RefreshOthers(nullptr, 0);
+        RefreshMIDIGrids(nullptr, 0);
+        RepaintChannelSets();
+        MarkChannelSelectorForRefresh();
+    }
 };
 
 // Answers to a modal question.
@@ -123,6 +134,9 @@ public:
     virtual void SendCueChannelFlag(int /*cue*/, ParameterKey /*key*/, int /*value*/) {}
     // `SendCueChannelEntry` (cue, record): a cue's whole channel record.
     virtual void SendCueChannelEntry(int /*cue*/, const CueChannelRecord& /*record*/) {}
+    // `CueChannelData` id 0: the whole of cue `cue` as the show holds it now (an
+    // undo brings back a deleted cue, or changes more of a cue than a parameter says).
+    virtual void SendWholeCue(int /*cue*/) {}
 };
 
 // One message handed to the link, as recorded by RecordingLink.
@@ -135,7 +149,8 @@ struct SentMessage {
         PresetChange,
         ChannelName,
         CueChannelFlag,
-        CueChannelEntry
+        CueChannelEntry,
+        WholeCue
     };
     Kind kind = Kind::CueValue;
     int code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library
@@ -189,6 +204,7 @@ public:
         sent.push_back({SentMessage::Kind::CueChannelEntry, 0, 0, cue, record.Id(),
                         std::string(record.Data.begin(), record.Data.end())});
     }
+    void SendWholeCue(int cue) override { sent.push_back({SentMessage::Kind::WholeCue, 0, 0, cue, 0, {}}); }
 };
 
 // Everything an edit operation works on: the show, and the three ways out.
