@@ -85,8 +85,8 @@ CueCopyPtr MakeCopy(const CueRecord& cue, int midiLink, const CueCopy* previous)
     auto copy = std::make_shared<CueCopy>();
     CopySmallFields(copy->Small, cue);
     copy->MidiLink = midiLink;
-    copy->Values = previous && *previous->Values == cue.Values ? previous->Values
-                                                               : std::make_shared<const Bytes>(cue.Values);
+    copy->Values =
+        previous && *previous->Values == cue.Values ? previous->Values : std::make_shared<const Bytes>(cue.Values);
     copy->Channels = previous && SameChannels(*previous->Channels, cue.Channels)
                          ? previous->Channels
                          : std::make_shared<const tSnapChannelList>(cue.Channels);
@@ -100,10 +100,7 @@ void PutBack(CueRecord& cue, const CueCopy& copy)
     cue.Channels = *copy.Channels;
 }
 
-size_t SmallSize(const CueRecord& c)
-{
-    return sizeof(CueRecord) + c.Name.size() + c.Notes.size() + c.SignBits.size();
-}
+size_t SmallSize(const CueRecord& c) { return sizeof(CueRecord) + c.Name.size() + c.Notes.size() + c.SignBits.size(); }
 
 size_t ChannelsSize(const tSnapChannelList& list)
 {
@@ -305,8 +302,7 @@ Middle DifferingMiddle(size_t oldSize, size_t newSize, Same same)
     Middle m;
     while (m.First < oldSize && m.First < newSize && same(m.First, m.First)) ++m.First;
     size_t tail = 0;
-    while (tail < oldSize - m.First && tail < newSize - m.First && same(oldSize - 1 - tail, newSize - 1 - tail))
-        ++tail;
+    while (tail < oldSize - m.First && tail < newSize - m.First && same(oldSize - 1 - tail, newSize - 1 - tail)) ++tail;
     m.OldCount = oldSize - m.First - tail;
     m.NewCount = newSize - m.First - tail;
     return m;
@@ -331,9 +327,9 @@ struct EditHistory::Impl {
     CueId nextId = 1;
 
     std::deque<Step> steps;
-    size_t position = 0;              // steps before it are done, from it on undone
-    std::optional<size_t> saved = 0;  // the position of the saved state, if still reachable
-    bool dirty = false;               // a change that is no step came since the save
+    size_t position = 0;             // steps before it are done, from it on undone
+    std::optional<size_t> saved = 0; // the position of the saved state, if still reachable
+    bool dirty = false;              // a change that is no step came since the save
     bool mergeOpen = false;
     size_t bytes = 0;
 
@@ -535,10 +531,9 @@ struct EditHistory::Impl {
             return;
         }
         if (!single) {
-            const bool channels =
-                std::any_of(s.Cues.begin(), s.Cues.end(), [](const CueChange& c) {
-                    return c.Before && c.After && c.Before->Channels != c.After->Channels;
-                });
+            const bool channels = std::any_of(s.Cues.begin(), s.Cues.end(), [](const CueChange& c) {
+                return c.Before && c.After && c.Before->Channels != c.After->Channels;
+            });
             s.Name = channels ? "Control Groups" : s.After.Midi ? "MIDI" : "Cues";
             return;
         }
@@ -591,8 +586,7 @@ struct EditHistory::Impl {
     {
         DropRedo();
         Describe(s);
-        if (mergeOpen && position > 0 && position == steps.size() && saved != position &&
-            Mergeable(steps.back(), s)) {
+        if (mergeOpen && position > 0 && position == steps.size() && saved != position && Mergeable(steps.back(), s)) {
             bytes -= steps.back().Bytes;
             Merge(steps.back(), s);
             steps.back().Bytes = StepSize(steps.back());
@@ -652,7 +646,8 @@ struct EditHistory::Impl {
         list.Cues.clear();
         for (CueId id : newOrder) {
             auto it = objects.find(id);
-            std::unique_ptr<CueRecord> cue = it != objects.end() ? std::move(it->second) : std::make_unique<CueRecord>();
+            std::unique_ptr<CueRecord> cue =
+                it != objects.end() ? std::move(it->second) : std::make_unique<CueRecord>();
             if (auto w = wanted.find(id); w != wanted.end() && w->second) PutBack(*cue, *w->second);
             list.Cues.push_back(std::move(cue));
         }
@@ -838,7 +833,11 @@ struct EditHistory::Impl {
 EditHistory::EditHistory() : impl_(std::make_unique<Impl>()) {}
 EditHistory::~EditHistory() = default;
 
-void EditHistory::Reset(const Show& show) { impl_->Reset(show); }
+void EditHistory::Reset(const Show& show, bool saved)
+{
+    impl_->Reset(show);
+    impl_->dirty = !saved;
+}
 
 bool EditHistory::Commit(const Show& show)
 {
@@ -877,10 +876,7 @@ void EditHistory::BreakMerge() { impl_->mergeOpen = false; }
 bool EditHistory::CanUndo() const { return impl_->position > 0; }
 bool EditHistory::CanRedo() const { return impl_->position < impl_->steps.size(); }
 
-std::string EditHistory::UndoText() const
-{
-    return CanUndo() ? impl_->steps[impl_->position - 1].Name : std::string();
-}
+std::string EditHistory::UndoText() const { return CanUndo() ? impl_->steps[impl_->position - 1].Name : std::string(); }
 
 std::string EditHistory::RedoText() const { return CanRedo() ? impl_->steps[impl_->position].Name : std::string(); }
 

@@ -31,8 +31,8 @@ namespace k7 {
 
 class EditHistory {
 public:
-    static constexpr size_t MinSteps = 200;       // kept whatever they cost
-    static constexpr size_t MaxSteps = 1000;      // never more
+    static constexpr size_t MinSteps = 200;            // kept whatever they cost
+    static constexpr size_t MaxSteps = 1000;           // never more
     static constexpr size_t MemoryBudget = 256u << 20; // steps beyond MinSteps are dropped above this
 
     EditHistory();
@@ -40,8 +40,9 @@ public:
     EditHistory(const EditHistory&) = delete;
     EditHistory& operator=(const EditHistory&) = delete;
 
-    // A show was loaded (or replaced): no steps, and this state is the saved one.
-    void Reset(const Show& show);
+    // A show was loaded (or replaced): no steps, and this state is the saved one
+    // (unless `saved` is false: a show recovered from a copy differs from its files).
+    void Reset(const Show& show, bool saved = true);
 
     // A user command has ended: what it changed becomes one step, named after
     // what changed ("Rename Cue 2.50"). Consecutive changes of only the name

@@ -112,7 +112,8 @@ const EditCase Edits[] = {
          RenameAlias(h.ctx, 0, "Gown");
          DeleteAlias(h.ctx, 1, MakeChannelId(1, 2));
      }},
-    {"sets", [](DemoHistory& h) {
+    {"sets",
+     [](DemoHistory& h) {
          ToggleChannelSet(h.ctx, 3, 4);
          SetChannelSetTitle(h.ctx, 2, "Brass");
          SetChannelSetColour(h.ctx, 2, 0x00FF00);
@@ -278,7 +279,8 @@ TEST(EditHistory, MirroredConsolesAreSentTheReversal)
     h.link.sent.clear();
     h.history.Undo(h.ctx);
     EXPECT_THAT(h.link.sent,
-                ElementsAre(Text(ParamCueName, 4, old), Value(ParamTextColour, 4, static_cast<int32_t>(GetCue(h.show, 4)->Timing.TextColour)),
+                ElementsAre(Text(ParamCueName, 4, old),
+                            Value(ParamTextColour, 4, static_cast<int32_t>(GetCue(h.show, 4)->Timing.TextColour)),
                             Value(ParamBackColour, 4, static_cast<int32_t>(GetCue(h.show, 4)->Timing.BackColour))));
 
     CueMove(h.ctx, ViewRecorder::TestGrid(), 2, 6);
