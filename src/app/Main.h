@@ -151,6 +151,8 @@ public:
     bool Autosave();
     // Waits until a recovery copy being written is in place.
     void WaitForAutosave();
+    // A recovery copy is being written.
+    bool AutosaveRunning() const { return autosaveRunning_; }
     const std::optional<RecoveryCopy>& Recovery() const { return recovery_; }
     // At start: offers the recovery copies of editors that ended without saving.
     // True when one was recovered (and is now the open, modified show).

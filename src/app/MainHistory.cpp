@@ -97,16 +97,19 @@ bool TMainForm::Autosave()
     if (commitPending_) CommitEdits();
     WaitForAutosave();
     if (!recovery_) recovery_ = RecoveryCopyFor(paths_, sessionFilename_, QCoreApplication::applicationPid());
-    // The window thread only copies the show; rewriting and writing the files
-    // happen beside it.
-    std::shared_ptr<const Show> copy(CopyShow(*show_));
+    // The window thread copies the show without its cues and takes the history's
+    // copies of the cues; the cue list is put together, rewritten and written
+    // beside it.
+    std::shared_ptr<Show> copy(CopyShow(*show_, false));
+    std::function<void(Show&)> cues = history_.CommittedCues();
     autosavedCount_ = changeCount_;
     autosaveRunning_ = true;
     RecoveryCopy target = *recovery_;
     const QString session = sessionFilename_, presets = presetFilename_;
-    autosaveThread_ = std::thread([this, copy, target, session, presets]() mutable {
+    autosaveThread_ = std::thread([this, copy, cues, target, session, presets]() mutable {
         QString error;
         try {
+            cues(*copy);
             WriteRecoveryCopy(*copy, target, session, presets);
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());

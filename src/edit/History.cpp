@@ -913,6 +913,22 @@ void EditHistory::MarkSaved()
 
 bool EditHistory::Modified() const { return impl_->dirty || impl_->saved != impl_->position; }
 
+std::function<void(Show&)> EditHistory::CommittedCues() const
+{
+    std::vector<CueCopyPtr> copies;
+    copies.reserve(impl_->order.size());
+    for (CueId id : impl_->order) copies.push_back(impl_->cues.at(id));
+    return [copies = std::move(copies)](Show& show) {
+        show.Snapshots.Cues.clear();
+        for (const CueCopyPtr& copy : copies) {
+            auto cue = std::make_unique<CueRecord>();
+            PutBack(*cue, *copy);
+            cue->Midi = copy->MidiLink > 0 ? GetEntry(show, copy->MidiLink - 1) : nullptr;
+            show.Snapshots.Cues.push_back(std::move(cue));
+        }
+    };
+}
+
 size_t EditHistory::UndoCount() const { return impl_->position; }
 size_t EditHistory::RedoCount() const { return impl_->steps.size() - impl_->position; }
 size_t EditHistory::MemoryUse() const { return impl_->bytes; }

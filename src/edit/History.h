@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,12 @@ public:
     // Whether the show differs from the saved state: the history is not at the
     // saved step, or a change that is not undoable (Absorb, ConsoleEdited) came since.
     bool Modified() const;
+
+    // The cue list as of the last step, for a copy of the show made beside the
+    // window: the function puts the cues into a show copied without its cues
+    // (with the same MIDI list). It may run on another thread: it reads only
+    // copies the history never changes. Taking it costs one pointer per cue.
+    std::function<void(Show&)> CommittedCues() const;
 
     size_t UndoCount() const;
     size_t RedoCount() const;
