@@ -21,9 +21,15 @@ constexpr std::string_view NoteSection = "Recovery";
 
 std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
+// A process that was killed and not yet reaped by its parent counts as ended.
 bool ProcessRunning(qint64 process)
 {
-    return process > 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+    if (process <= 0 || (::kill(static_cast<pid_t>(process), 0) != 0 && errno != EPERM)) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
 void WriteNote(const RecoveryCopy& copy)
