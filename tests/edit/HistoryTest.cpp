@@ -224,6 +224,26 @@ TEST(EditHistory, KeystrokesOfOneNameMergeIntoOneStep)
     EXPECT_EQ(GetCue(h.show, 2)->Name, old);
 }
 
+TEST(EditHistory, KeepsAtLeastTwoHundredStepsAndStartsOverOnLoad)
+{
+    DemoHistory h;
+    const Bytes saved = h.Saved();
+    const std::string first = GetCue(h.show, 1)->Name;
+    for (int k = 0; k < 250; ++k) {
+        CueSetColours(h.ctx, 1 + k % 5, static_cast<uint32_t>(k), 0);
+        h.history.Commit(h.show);
+    }
+    EXPECT_EQ(h.history.UndoCount(), 250u);
+    while (h.history.Undo(h.ctx)) {}
+    EXPECT_FALSE(h.history.Modified());
+    EXPECT_EQ(h.Saved(), saved);
+
+    h.history.Reset(h.show);
+    EXPECT_FALSE(h.history.CanUndo());
+    EXPECT_FALSE(h.history.CanRedo());
+    EXPECT_EQ(GetCue(h.show, 1)->Name, first);
+}
+
 TEST(EditHistory, ModifiedMarkFollowsTheSavedPoint)
 {
     DemoHistory h;
