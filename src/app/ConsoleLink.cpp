@@ -164,6 +164,11 @@ std::string ConsoleLink::MirrorPath() const
 }
 
 EditContext& ConsoleLink::Edit() { return *window_.Edit(); }
+
+void ConsoleLink::ShowDataReceived()
+{
+    if (Show* show = window_.CurrentShow()) window_.History().ConsoleEdited(*show);
+}
 ClockViews& ConsoleLink::ClockWindows() { return window_.ClockWindowViews(); }
 CueClock& ConsoleLink::Clock() { return window_.Clock(); }
 

@@ -63,6 +63,7 @@ public:
     }
     void SendCueRequestAnswer(int connection, int cue) override { sender_->SendCueRequestAnswer(connection, cue); }
     void LogLine(const std::string& line) override { sender_->LogLine(line); }
+    void SendWholeCue(int cue) override { sender_->SendWholeCue(cue); }
     // LinkPort
     bool LinkConnected() const override { return ethernet_->LinkConnected(); }
     bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }
@@ -102,6 +103,7 @@ public:
     // ShowReceiverHost
     EditContext& Edit() override;
     std::string MirrorPath() const override;
+    void ShowDataReceived() override;
     ClockViews& ClockWindows() override;
     CueClock& Clock() override;
 

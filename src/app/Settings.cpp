@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <filesystem>
 
@@ -67,6 +69,8 @@ void AppSettings::readValues()
     timecodeDecimal = ini_.readInteger(MainSection, "TimecodeDecimal", 0) != 0;
     autoScope = ini_.readInteger(MainSection, "AutoScope", 0) != 0;
     showsFolder = FromUtf8(ini_.readString(MainSection, "ShowsFolder"));
+    autosaveSeconds =
+        static_cast<int>(std::clamp<long long>(ini_.readInteger(MainSection, "AutosaveSeconds", 60), 0, 86400));
     link.read(ini_);
 }
 

@@ -66,6 +66,9 @@ public:
     bool timecodeDecimal = false;
     bool autoScope = false;
     QString showsFolder; // empty: the default shows folder
+    // Unsaved changes are written to a recovery copy this many seconds after
+    // they were made (AutosaveSeconds; 0 = never).
+    int autosaveSeconds = 60;
     // [Windows] LiveUpdateFaderExclude: parameter sections 1..64 live update leaves alone.
     std::set<int> faderExclude{64};
     LinkSettings link;

@@ -73,6 +73,17 @@ public:
 
     // `SessionModified`.
     virtual void SetSessionModified(bool modified) = 0;
+
+    // An undo or redo put parts of the show back as they were: every open window
+    // refills from the show. The windows implement more than these defaults
+    // (the channel, set and MIDI channel editors, the notes window).
+    virtual void ShowRestored()
+    {
+        RefreshOthers(nullptr, 0);
+        RefreshMIDIGrids(nullptr, 0);
+        RepaintChannelSets();
+        MarkChannelSelectorForRefresh();
+    }
 };
 
 // Answers to a modal question.
@@ -129,6 +140,9 @@ public:
     virtual void SendCueRequestAnswer(int /*connection*/, int /*cue*/) {}
     // A line for the link's diagnostic log (a received message that was ignored).
     virtual void LogLine(const std::string& /*line*/) {}
+    // `CueChannelData` id 0: the whole of cue `cue` as the show holds it now (an
+    // undo brings back a deleted cue, or changes more of a cue than a parameter says).
+    virtual void SendWholeCue(int /*cue*/) {}
 };
 
 // One message handed to the link, as recorded by RecordingLink.
@@ -142,7 +156,8 @@ struct SentMessage {
         ChannelName,
         CueChannelFlag,
         CueChannelEntry,
-        CueRequestAnswer
+        CueRequestAnswer,
+        WholeCue
     };
     Kind kind = Kind::CueValue;
     int code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library;
@@ -203,6 +218,7 @@ public:
         sent.push_back({SentMessage::Kind::CueRequestAnswer, connection, 0, cue, 0, {}});
     }
     void LogLine(const std::string& line) override { logged.push_back(line); }
+    void SendWholeCue(int cue) override { sent.push_back({SentMessage::Kind::WholeCue, 0, 0, cue, 0, {}}); }
 };
 
 // Everything an edit operation works on: the show, and the three ways out.

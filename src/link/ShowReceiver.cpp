@@ -10,6 +10,18 @@ namespace k7 {
 
 namespace {
 
+// Tells the host, however the handler returns, that a show-data message was handled.
+class AfterShowData {
+public:
+    explicit AfterShowData(ShowReceiverHost& host) : host_(host) {}
+    ~AfterShowData() { host_.ShowDataReceived(); }
+    AfterShowData(const AfterShowData&) = delete;
+    AfterShowData& operator=(const AfterShowData&) = delete;
+
+private:
+    ShowReceiverHost& host_;
+};
+
 constexpr int CueIndexSize = 2;
 constexpr int ConsoleFlagPayload = 2;
 constexpr int ChannelMovePayload = 8;
@@ -159,6 +171,7 @@ void ShowReceiver::ConsoleFlag(int, const NetMessage& m)
 
 void ShowReceiver::ChannelMove(int, const NetMessage& m)
 {
+    const AfterShowData after(host_);
     if (m.PayloadLength() < ChannelMovePayload) return Ignore(m, "channel move too short");
     const int operation = m.Param();
     if (operation != MoveBlock && operation != ExchangeBlocks) return Ignore(m, "unknown channel move");
@@ -183,6 +196,7 @@ void ShowReceiver::LiveValue(int, const NetMessage& m)
 
 void ShowReceiver::LiveValueBlock(int, const NetMessage& m)
 {
+    const AfterShowData after(host_);
     if (m.Id() != 0 && !(m.Id() == 1 && link_.Mirroring())) return;
     Show& show = host_.Edit().show;
     bool tracked = false;
@@ -201,6 +215,7 @@ void ShowReceiver::LiveValueBlock(int, const NetMessage& m)
 
 void ShowReceiver::ChannelAttribute(int, const NetMessage& m)
 {
+    const AfterShowData after(host_);
     if (m.PayloadLength() < ValuePayload) return Ignore(m, "channel attribute too short");
     EditContext& ctx = host_.Edit();
     Show& show = ctx.show;
@@ -241,6 +256,7 @@ void ShowReceiver::ChannelAttribute(int, const NetMessage& m)
 
 void ShowReceiver::CueChannelData(int, const NetMessage& m)
 {
+    const AfterShowData after(host_);
     if (m.PayloadLength() < CueIndexSize) return Ignore(m, "cue data too short");
     EditContext& ctx = host_.Edit();
     const int cue = m.U16(8);
@@ -293,6 +309,7 @@ void ShowReceiver::WholeCue(const NetMessage& m, int cue)
 
 void ShowReceiver::PresetChange(int, const NetMessage& m, int library)
 {
+    const AfterShowData after(host_);
     if (m.PayloadLength() < CueIndexSize) return Ignore(m, "preset change too short");
     EditContext& ctx = host_.Edit();
     Show& show = ctx.show;
@@ -341,6 +358,7 @@ void ShowReceiver::PresetChange(int, const NetMessage& m, int library)
 
 void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
 {
+    const AfterShowData after(host_);
     if (m.PayloadLength() < CueIndexSize) return Ignore(m, "MIDI entry change too short");
     EditContext& ctx = host_.Edit();
     Show& show = ctx.show;
@@ -382,6 +400,7 @@ void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
 
 void ShowReceiver::CueParameter(int c, const NetMessage& m)
 {
+    const AfterShowData after(host_);
     ReceiveCueParameter(host_.Edit(), host_.ClockWindows(), host_.Clock(), c, m);
 }
 

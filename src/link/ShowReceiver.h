@@ -32,6 +32,9 @@ public:
     virtual std::string MirrorPath() const = 0;
     virtual ClockViews& ClockWindows() = 0;
     virtual CueClock& Clock() = 0;
+    // A message that may have changed the show was handled (applied or not):
+    // the editor's undo history lets go of the steps it conflicts with.
+    virtual void ShowDataReceived() {}
 };
 
 class ShowReceiver : public LinkHandlers {

@@ -28,7 +28,7 @@ public:
     void SendCueRequestAnswer(int connection, int cue) override;
     void LogLine(const std::string& line) override { link_.Log().Add(line); }
     // A whole cue (`CueChannelData` id 0), as a console sends it after an edit of its own.
-    void SendWholeCue(int cue);
+    void SendWholeCue(int cue) override;
 
     // The MIDI entry actions.
     static constexpr int MidiInsert = 201;
