@@ -89,7 +89,6 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
         return ExitFileProblem;
     }
 
-    mapped->MapAllPages(); // known to be a session: every section is read
     std::vector<std::string> notices;
     show.Hooks.UserMessage = [&notices](const std::string& text) { notices.push_back(text); };
     // The values and channel records stay views of the mapping: the lock keeps other

@@ -14,14 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs one section reader; a damaged section is reported and changes nothing.
 // Where the bytes being read live: a mapping whose pages are given back as the
-// cues are copied out of it, or an owner that the cues may keep views of.
+// cues are copied out of it, or a shared mapping that the cues keep views of.
 struct FileSource {
     MappedFile* Copied = nullptr;
-    std::shared_ptr<const void> Owner;
+    std::shared_ptr<const MappedFile> Owner;
 };
 
+// Runs one section reader; a damaged section is reported and changes nothing.
 template <class Fn>
 void ReadSection(LoadResult& result, const std::string& file, const std::string& label, Fn fn)
 {
@@ -203,6 +203,8 @@ LoadResult LoadFrom(Show& show, std::span<const uint8_t> file, const std::string
     LoadResult result;
     const auto header = StartLoad(file, name, result);
     if (!header) return result;
+    // The directory fits the file: every section is read, its pages are mapped in one go.
+    if (source.Owner) source.Owner->MapAllPages();
     const FileHeader& h = *header;
     ReadConsole(show, file, h, result, name);
     const bool cuesRead = ReadCues(show, file, h, result, name, source);
