@@ -22,20 +22,20 @@ namespace {
 using namespace k7;
 
 struct UndoBench {
-    test::EditorWindowsHost host;
-    EditHistory history;
+    test::EditorWindowsHost Host;
+    EditHistory History;
 
     explicit UndoBench(int count)
     {
-        while (host.show.Snapshots.Count() < count) DuplicateCue(host.show, host.show.Snapshots.Count() - 1);
-        host.window.resize(1180, 720);
-        host.OpenCueList()->setGeometry(0, 0, 700, 570);
-        host.OpenMachineControl()->setGeometry(704, 204, 470, 366);
-        host.OpenNotes()->setGeometry(704, 0, 470, 200);
+        while (Host.TheShow.Snapshots.Count() < count) DuplicateCue(Host.TheShow, Host.TheShow.Snapshots.Count() - 1);
+        Host.Window.resize(1180, 720);
+        Host.OpenCueList()->setGeometry(0, 0, 700, 570);
+        Host.OpenMachineControl()->setGeometry(704, 204, 470, 366);
+        Host.OpenNotes()->setGeometry(704, 0, 470, 200);
         QApplication::processEvents();
-        history.Reset(host.show);
-        CueInsert(*host.edit, count / 2);
-        history.Commit(host.show);
+        History.Reset(Host.TheShow);
+        CueInsert(*Host.Context, count / 2);
+        History.Commit(Host.TheShow);
         QApplication::processEvents();
     }
 };
@@ -44,14 +44,14 @@ void BM_UndoCueInsert(benchmark::State& state)
 {
     UndoBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        b.history.Undo(*b.host.edit);
+        b.History.Undo(*b.Host.Context);
         QApplication::processEvents(); // the windows paint what changed
         state.PauseTiming();
-        b.history.Redo(*b.host.edit);
+        b.History.Redo(*b.Host.Context);
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["cues"] = b.host.show.Snapshots.Count();
+    state.counters["cues"] = b.Host.TheShow.Snapshots.Count();
 }
 BENCHMARK(BM_UndoCueInsert)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -60,13 +60,13 @@ void BM_RedoCueInsert(benchmark::State& state)
     UndoBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        b.history.Undo(*b.host.edit);
+        b.History.Undo(*b.Host.Context);
         QApplication::processEvents();
         state.ResumeTiming();
-        b.history.Redo(*b.host.edit);
+        b.History.Redo(*b.Host.Context);
         QApplication::processEvents();
     }
-    state.counters["cues"] = b.host.show.Snapshots.Count();
+    state.counters["cues"] = b.Host.TheShow.Snapshots.Count();
 }
 BENCHMARK(BM_RedoCueInsert)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -124,7 +124,7 @@ void BM_AutosaveLargeShowStall(benchmark::State& state)
     state.counters["copy_on_window_thread_ms"] = longestCopy;
     state.counters["autosave_total_ms"] = longestTotal;
     state.counters["longest_stall_ms"] = longestStall;
-    window.Settings().sessionFilename.clear();
+    window.Settings().SessionFilename.clear();
     std::filesystem::remove_all(file.parent_path());
     qunsetenv("K7_HOME");
 }

@@ -32,7 +32,7 @@ namespace {
 // this one stays small.
 const fs::path& LargeFile()
 {
-    static const fs::path path = [] {
+    static const fs::path Path = [] {
         const pid_t child = ::fork();
         if (child == 0) {
             WriteLargeShow("k7-process-bench");
@@ -41,7 +41,7 @@ const fs::path& LargeFile()
         ::waitpid(child, nullptr, 0);
         return fs::temp_directory_path() / "k7-process-bench" / "LARGE.SES";
     }();
-    return path;
+    return Path;
 }
 
 fs::path Folder() { return LargeFile().parent_path(); }
@@ -49,9 +49,9 @@ fs::path Folder() { return LargeFile().parent_path(); }
 double FileMegabytes() { return static_cast<double>(fs::file_size(LargeFile())) / (1 << 20); }
 
 struct Run {
-    double seconds = 0;
-    double cpuSeconds = 0; // user and system time of the process
-    double peakMegabytes = 0;
+    double Seconds = 0;
+    double CpuSeconds = 0; // user and system time of the process
+    double PeakMegabytes = 0;
 };
 
 // Runs a program to its end: wall time and the peak resident size of that process.
@@ -73,10 +73,10 @@ Run RunProcess(const std::vector<std::string>& args)
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.PeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "%s failed\n", args[0].c_str());
     return run;
@@ -99,12 +99,12 @@ void BM_ResaveAgainstDd(benchmark::State& state)
     for (auto _ : state) {
         const Run a = Dd();
         const Run b = Resave();
-        dd += a.seconds;
-        k7 += b.seconds;
-        ddCpu += a.cpuSeconds;
-        k7Cpu += b.cpuSeconds;
-        peak = std::max(peak, b.peakMegabytes);
-        state.SetIterationTime(a.seconds + b.seconds);
+        dd += a.Seconds;
+        k7 += b.Seconds;
+        ddCpu += a.CpuSeconds;
+        k7Cpu += b.CpuSeconds;
+        peak = std::max(peak, b.PeakMegabytes);
+        state.SetIterationTime(a.Seconds + b.Seconds);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["dd_ms"] = dd / n * 1000;

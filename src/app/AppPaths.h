@@ -9,16 +9,16 @@
 namespace k7 {
 
 struct AppPaths {
-    QString configFolder;       // holds K7RevIdariv.ini
-    QString dataFolder;         // holds _SESSION.SES and _SESSION.PRE
-    QString defaultShowsFolder; // used when the settings name no ShowsFolder
+    QString ConfigFolder;       // holds K7RevIdariv.ini
+    QString DataFolder;         // holds _SESSION.SES and _SESSION.PRE
+    QString DefaultShowsFolder; // used when the settings name no ShowsFolder
 
     // Reads K7_HOME and the platform's standard locations.
     static AppPaths FromEnvironment();
 
-    QString settingsPath() const;
-    QString workingSessionPath() const;
-    QString workingPresetPath() const;
+    QString SettingsPath() const;
+    QString WorkingSessionPath() const;
+    QString WorkingPresetPath() const;
 };
 
 // True when path lies inside folder (after resolving "." and ".." and, where

@@ -128,8 +128,8 @@ void ConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
 PeerFolders ConsoleLink::Folders() const
 {
     const QString shows = QDir::cleanPath(QDir(window_.ShowsFolder()).absolutePath());
-    return {shows.toStdString(), window_.Paths().workingSessionPath().toStdString(),
-            window_.Paths().workingPresetPath().toStdString()};
+    return {shows.toStdString(), window_.Paths().WorkingSessionPath().toStdString(),
+            window_.Paths().WorkingPresetPath().toStdString()};
 }
 
 std::string ConsoleLink::SessionFilename() const { return window_.SessionFilename().toStdString(); }
@@ -174,11 +174,11 @@ CueClock& ConsoleLink::Clock() { return window_.Clock(); }
 
 void ConsoleLink::ShowProgress(const std::string& text, int maximum)
 {
-    window_.Progress()->showProgress(QString::fromStdString(text), maximum);
+    window_.Progress()->ShowProgress(QString::fromStdString(text), maximum);
 }
 
-void ConsoleLink::SetProgress(int position) { window_.Progress()->setProgress(position); }
-void ConsoleLink::HideProgress() { window_.Progress()->hideProgress(); }
+void ConsoleLink::SetProgress(int position) { window_.Progress()->SetProgress(position); }
+void ConsoleLink::HideProgress() { window_.Progress()->HideProgress(); }
 
 void ConsoleLink::ClientErrorBox(const std::string& text)
 {

@@ -90,25 +90,25 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
 
     // FormCreate: the message strip takes over ShowUserMessage; settings; placement.
     strip_ = new TMessageForm(this, menuBar());
-    SetUserMessageHook([this](const std::string& text) { strip_->showText(QString::fromStdString(text)); });
+    SetUserMessageHook([this](const std::string& text) { strip_->ShowText(QString::fromStdString(text)); });
 
-    settings_.setPath(paths_.settingsPath());
-    settingsExisted_ = settings_.load();
+    settings_.SetPath(paths_.SettingsPath());
+    settingsExisted_ = settings_.Load();
     {
         const QSignalBlocker block(autoScope_);
-        autoScope_->setChecked(settings_.autoScope);
+        autoScope_->setChecked(settings_.AutoScope);
     }
     ApplySettingsToShow(*show_);
-    if (auto p = settings_.placement("MainForm")) {
+    if (auto p = settings_.Placement("MainForm")) {
         // A size stored on a larger screen (or at a larger scale factor) is cut to
         // the screen the window opens on, so that all of it can be seen.
-        const QScreen* screen = QGuiApplication::screenAt(QPoint(p->left, p->top));
+        const QScreen* screen = QGuiApplication::screenAt(QPoint(p->Left, p->Top));
         if (!screen) screen = QGuiApplication::primaryScreen();
-        const QSize room = screen ? screen->availableGeometry().size() : QSize(p->width, p->height);
-        resize(std::min(p->width, room.width()), std::min(p->height, room.height()));
+        const QSize room = screen ? screen->availableGeometry().size() : QSize(p->Width, p->Height);
+        resize(std::min(p->Width, room.width()), std::min(p->Height, room.height()));
         // A place on a screen that is no longer there (an unplugged monitor)
         // would hide the window: then the window system's default stands.
-        if (OnSomeScreen(QRect(p->left, p->top, width(), height()))) move(p->left, p->top);
+        if (OnSomeScreen(QRect(p->Left, p->Top, width(), height()))) move(p->Left, p->Top);
     }
 
     // The idle handler runs whenever the event loop has nothing left to do.
@@ -179,11 +179,11 @@ void TMainForm::CreateActions()
     paste_->setIcon(EditIcon(3));
 
     for (const EditorInfo& info : Editors) {
-        QAction* a = MakeAction(Q(info.windowName) + "Item", Q(info.viewItem), {}, Q(info.toolHint));
+        QAction* a = MakeAction(Q(info.WindowName) + "Item", Q(info.ViewItem), {}, Q(info.ToolHint));
         a->setCheckable(true);
-        a->setIcon(EditorIcon(info.id));
-        editorActions_[static_cast<size_t>(info.id)] = a;
-        const EditorId id = info.id;
+        a->setIcon(EditorIcon(info.Id));
+        editorActions_[static_cast<size_t>(info.Id)] = a;
+        const EditorId id = info.Id;
         connect(a, &QAction::triggered, this, [this, id] { RunCommand([this, id] { ToggleEditor(id); }); });
     }
     cueColour_ = MakeAction("CueColourItem", "Current Cue Co&lour");
@@ -230,7 +230,7 @@ void TMainForm::CreateActions()
             [this](bool checked) { RunCommand([this, checked] { MirroringCommand(checked); }); });
     cmd(liveUpdate_, [this] { LiveUpdateCommand(); });
     connect(autoScope_, &QAction::toggled, this, [this](bool on) {
-        settings_.autoScope = on;
+        settings_.AutoScope = on;
         show_->AutoScope = on;
     });
     cmd(tile_, [this] { mdi_->tileSubWindows(); });
@@ -313,13 +313,13 @@ Show* TMainForm::CurrentShow() { return show_.get(); }
 
 EditContext* TMainForm::Edit() { return edit_ ? &*edit_ : nullptr; }
 
-std::optional<WindowPlacement> TMainForm::Placement(std::string_view key) const { return settings_.placement(key); }
+std::optional<WindowPlacement> TMainForm::Placement(std::string_view key) const { return settings_.Placement(key); }
 
-void TMainForm::SetPlacement(std::string_view key, const WindowPlacement& p) { settings_.setPlacement(key, p); }
+void TMainForm::SetPlacement(std::string_view key, const WindowPlacement& p) { settings_.SetPlacement(key, p); }
 
-QString TMainForm::ColumnWidths(std::string_view key) const { return settings_.columnWidths(key); }
+QString TMainForm::ColumnWidths(std::string_view key) const { return settings_.ColumnWidths(key); }
 
-void TMainForm::SetColumnWidths(std::string_view key, const QString& text) { settings_.setColumnWidths(key, text); }
+void TMainForm::SetColumnWidths(std::string_view key, const QString& text) { settings_.SetColumnWidths(key, text); }
 
 tGridForm* TMainForm::OpenEditor(EditorId id) const { return editors_[static_cast<size_t>(id)].data(); }
 
@@ -348,7 +348,7 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     case EditorId::CGTitleGrid: form = new TCGTitleGridForm(*this, action); break;
     default:
         // Editors that are not part of this build open nothing.
-        ShowUserMessage(std::string(Editor(id).title) + " is not available in this version");
+        ShowUserMessage(std::string(Editor(id).Title) + " is not available in this version");
         break;
     }
     if (!form) {
@@ -507,13 +507,13 @@ void TMainForm::ChooseCurrentCueColour()
 {
     std::optional<uint32_t> chosen;
     if (ChooseColour) {
-        chosen = ChooseColour(settings_.currentCueColour);
+        chosen = ChooseColour(settings_.CurrentCueColour);
     } else {
-        const QColor c = QColorDialog::getColor(ColourFromBgr(settings_.currentCueColour), this);
+        const QColor c = QColorDialog::getColor(ColourFromBgr(settings_.CurrentCueColour), this);
         if (c.isValid()) chosen = BgrFromColour(c);
     }
     if (!chosen) return;
-    settings_.currentCueColour = *chosen;
+    settings_.CurrentCueColour = *chosen;
     const int row = show_->Snapshots.CurrentCue + 1;
     views_.RepaintRowAll(row);
     views_.SetSessionModified(true);

@@ -118,7 +118,7 @@ public:
     EditContext* Edit() override;
     GridViews& Views() override { return views_; }
     UserInterface& User() override { return *this; }
-    uint32_t CurrentCueColour() const override { return settings_.currentCueColour; }
+    uint32_t CurrentCueColour() const override { return settings_.CurrentCueColour; }
     std::optional<WindowPlacement> Placement(std::string_view key) const override;
     void SetPlacement(std::string_view key, const WindowPlacement& p) override;
     QString ColumnWidths(std::string_view key) const override;

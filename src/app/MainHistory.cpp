@@ -24,9 +24,9 @@ void TMainForm::SetSessionModified(bool modified)
         commitPending_ = true;
         QTimer::singleShot(0, this, [this] { RunCommand([this] { CommitEdits(); }); });
     }
-    if (settings_.autosaveSeconds > 0 && !autosaveTimer_.isActive()) {
+    if (settings_.AutosaveSeconds > 0 && !autosaveTimer_.isActive()) {
         autosaveTimer_.setSingleShot(true);
-        autosaveTimer_.start(settings_.autosaveSeconds * 1000);
+        autosaveTimer_.start(settings_.AutosaveSeconds * 1000);
         if (!autosaveTimer_.property("connected").toBool()) {
             autosaveTimer_.setProperty("connected", true);
             connect(&autosaveTimer_, &QTimer::timeout, this, [this] { RunCommand([this] { Autosave(); }); });
@@ -141,9 +141,9 @@ void TMainForm::AutosaveFinished(const QString& error)
         return;
     }
     // Changes made while the copy was written are due in their turn.
-    if (sessionModified_ && changeCount_ != autosavedCount_ && settings_.autosaveSeconds > 0 &&
+    if (sessionModified_ && changeCount_ != autosavedCount_ && settings_.AutosaveSeconds > 0 &&
         !autosaveTimer_.isActive())
-        autosaveTimer_.start(settings_.autosaveSeconds * 1000);
+        autosaveTimer_.start(settings_.AutosaveSeconds * 1000);
 }
 
 void TMainForm::DropRecoveryCopy()

@@ -94,18 +94,18 @@ bool MidiNamesAreBlank(const MidiChannelNameTable& names)
 
 QString TMainForm::ShowsFolder() const
 {
-    return settings_.showsFolder.isEmpty() ? paths_.defaultShowsFolder : settings_.showsFolder;
+    return settings_.ShowsFolder.isEmpty() ? paths_.DefaultShowsFolder : settings_.ShowsFolder;
 }
 
 bool TMainForm::SessionCommandsEnabled() const { return viewMenu_->menuAction()->isEnabled(); }
 
 void TMainForm::ApplySettingsToShow(Show& show) const
 {
-    show.TimecodeDecimal = settings_.timecodeDecimal;
-    show.LiveUpdateFadersOption = settings_.liveUpdateFadersOption;
-    show.AutoScope = settings_.autoScope;
+    show.TimecodeDecimal = settings_.TimecodeDecimal;
+    show.LiveUpdateFadersOption = settings_.LiveUpdateFadersOption;
+    show.AutoScope = settings_.AutoScope;
     show.FaderExclude.reset();
-    for (int section : settings_.faderExclude) show.FaderExclude.set(static_cast<size_t>(section));
+    for (int section : settings_.FaderExclude) show.FaderExclude.set(static_cast<size_t>(section));
 }
 
 void TMainForm::ReplaceShow(std::unique_ptr<Show> show)
@@ -126,8 +126,8 @@ void TMainForm::Start(const QString& commandLinePath)
     if (loaded) return;
     if (!commandLinePath.isEmpty())
         loaded = LoadFile(QFileInfo(commandLinePath).absoluteFilePath());
-    else if (!settings_.sessionFilename.isEmpty() && QFileInfo::exists(settings_.sessionFilename))
-        loaded = LoadFile(settings_.sessionFilename);
+    else if (!settings_.SessionFilename.isEmpty() && QFileInfo::exists(settings_.SessionFilename))
+        loaded = LoadFile(settings_.SessionFilename);
     if (!loaded) NoSession(true);
 }
 
@@ -215,8 +215,8 @@ bool TMainForm::LoadFile(const QString& path)
     if (sessionFilename_.isEmpty()) return true;
 
     for (EditorId id : ReopenOrder) {
-        const auto placement = settings_.placement(Editor(id).windowName);
-        if (placement && placement->open != 0 && !OpenEditor(id) && EditorAvailable(id)) OpenAtCurrentCue(id);
+        const auto placement = settings_.Placement(Editor(id).WindowName);
+        if (placement && placement->Open != 0 && !OpenEditor(id) && EditorAvailable(id)) OpenAtCurrentCue(id);
     }
     link_->SendSessionName(show_->SessionName);
     return true;
@@ -377,17 +377,17 @@ void TMainForm::FileSaveAs()
 
 void TMainForm::SaveSettingsAtExit()
 {
-    settings_.sessionFilename = sessionFilename_;
-    settings_.timecodeDecimal = show_->TimecodeDecimal;
-    settings_.autoScope = show_->AutoScope;
+    settings_.SessionFilename = sessionFilename_;
+    settings_.TimecodeDecimal = show_->TimecodeDecimal;
+    settings_.AutoScope = show_->AutoScope;
     // Position of the frame on the screen and the window's size, as they are applied at start-up.
     const bool normal = !isMaximized() && !isMinimized();
     const QPoint at = normal ? pos() : normalGeometry().topLeft();
     const QSize size = normal ? this->size() : normalGeometry().size();
-    settings_.setPlacement("MainForm", WindowPlacement{at.x(), at.y(), size.width(), size.height(), 0});
+    settings_.SetPlacement("MainForm", WindowPlacement{at.x(), at.y(), size.width(), size.height(), 0});
     for (EditorId id : CloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->SaveWindowLayout(true, form->Grid());
-    settings_.saveAll();
+    settings_.SaveAll();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -39,7 +39,7 @@ void CopyFile(const QString& source, const QString& target)
 
 void TMainForm::PrepareWorkingFile(bool presets)
 {
-    const QString working = presets ? paths_.workingPresetPath() : paths_.workingSessionPath();
+    const QString working = presets ? paths_.WorkingPresetPath() : paths_.WorkingSessionPath();
     const QString source = presets ? presetFilename_ : sessionFilename_;
     Guarded([&] {
         if (!source.isEmpty() && source != working && QFileInfo::exists(source)) CopyFile(source, working);
@@ -53,13 +53,13 @@ void TMainForm::PrepareWorkingFile(bool presets)
 void TMainForm::KeepUnsavedWork()
 {
     // The working files may already hold the show that replaces this one.
-    if (!sessionModified_ || sessionFilename_.isEmpty() || sessionFilename_ == paths_.workingSessionPath()) return;
-    const QString target = QDir(paths_.dataFolder).filePath(QStringLiteral("_UNSAVED.SES"));
+    if (!sessionModified_ || sessionFilename_.isEmpty() || sessionFilename_ == paths_.WorkingSessionPath()) return;
+    const QString target = QDir(paths_.DataFolder).filePath(QStringLiteral("_UNSAVED.SES"));
     Guarded([&] {
         CopyFile(sessionFilename_, target);
         SaveSession(*show_, FsPath(target));
         if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_)) {
-            const QString presets = QDir(paths_.dataFolder).filePath(QStringLiteral("_UNSAVED.PRE"));
+            const QString presets = QDir(paths_.DataFolder).filePath(QStringLiteral("_UNSAVED.PRE"));
             CopyFile(presetFilename_, presets);
             SavePresets(*show_, FsPath(presets));
         }

@@ -13,14 +13,14 @@ public:
     explicit TProgressForm(QWidget* parent = nullptr);
 
     // `ShowProgress`: sets the text and the bar's maximum and shows the window.
-    void showProgress(const QString& text, int maximum);
+    void ShowProgress(const QString& text, int maximum);
     // `SetProgress`
-    void setProgress(int position);
+    void SetProgress(int position);
     // `HideProgress`
-    void hideProgress();
+    void HideProgress();
 
-    QString text() const { return label_->text(); }
-    QProgressBar* bar() const { return bar_; }
+    QString Text() const { return label_->text(); }
+    QProgressBar* Bar() const { return bar_; }
 
 private:
     QLabel* label_;

@@ -25,17 +25,17 @@ std::filesystem::path FsPath(const QString& path) { return std::filesystem::path
 void WriteNote(const RecoveryCopy& copy)
 {
     IniFile note;
-    note.writeString(NoteSection, "Show", copy.ShowFile.toStdString());
-    note.writeString(NoteSection, "Session", QFileInfo(copy.Session).fileName().toStdString());
-    note.writeString(NoteSection, "Presets",
+    note.WriteString(NoteSection, "Show", copy.ShowFile.toStdString());
+    note.WriteString(NoteSection, "Session", QFileInfo(copy.Session).fileName().toStdString());
+    note.WriteString(NoteSection, "Presets",
                      copy.Presets.isEmpty() ? "" : QFileInfo(copy.Presets).fileName().toStdString());
-    note.writeInteger(NoteSection, "Process", static_cast<long long>(copy.Process));
-    WriteFileAtomic(FsPath(copy.Note), note.text());
+    note.WriteInteger(NoteSection, "Process", static_cast<long long>(copy.Process));
+    WriteFileAtomic(FsPath(copy.Note), note.Text());
 }
 
 } // namespace
 
-QString RecoveryFolder(const AppPaths& paths) { return QDir(paths.dataFolder).filePath(QStringLiteral("Recovery")); }
+QString RecoveryFolder(const AppPaths& paths) { return QDir(paths.DataFolder).filePath(QStringLiteral("Recovery")); }
 
 RecoveryCopy RecoveryCopyFor(const AppPaths& paths, const QString& showFile, qint64 process)
 {
@@ -83,18 +83,19 @@ std::vector<RecoveryCopy> FindRecoveryCopies(const AppPaths& paths)
     const QDir folder(RecoveryFolder(paths));
     for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files)) {
         IniFile note;
-        if (!note.load(FsPath(info.filePath()))) continue;
+        if (!note.Load(FsPath(info.filePath()))) continue;
         RecoveryCopy copy;
         copy.Note = info.filePath();
-        copy.ShowFile = QString::fromStdString(note.readString(NoteSection, "Show"));
-        const QString session = QString::fromStdString(note.readString(NoteSection, "Session"));
-        const QString presets = QString::fromStdString(note.readString(NoteSection, "Presets"));
+        copy.ShowFile = QString::fromStdString(note.ReadString(NoteSection, "Show"));
+        const QString session = QString::fromStdString(note.ReadString(NoteSection, "Session"));
+        const QString presets = QString::fromStdString(note.ReadString(NoteSection, "Presets"));
         // Only names inside the recovery folder are taken from a note.
         if (session.isEmpty() || session.contains(QLatin1Char('/')) || presets.contains(QLatin1Char('/'))) continue;
         copy.Session = folder.filePath(session);
         if (!presets.isEmpty()) copy.Presets = folder.filePath(presets);
-        copy.Process = note.readInteger(NoteSection, "Process", 0);
-        if (ProcessRunning(static_cast<long>(copy.Process)) && copy.Process != QCoreApplication::applicationPid()) continue;
+        copy.Process = note.ReadInteger(NoteSection, "Process", 0);
+        if (ProcessRunning(static_cast<long>(copy.Process)) && copy.Process != QCoreApplication::applicationPid())
+            continue;
         const QFileInfo copyInfo(copy.Session);
         const QFileInfo showInfo(copy.ShowFile);
         if (!copyInfo.exists() || copy.ShowFile.isEmpty() || !showInfo.exists() ||

@@ -29,85 +29,85 @@ bool IsLoopback(const QString& text)
 
 } // namespace
 
-void LinkSettings::read(const IniFile& ini)
+void LinkSettings::Read(const IniFile& ini)
 {
-    address = FromUtf8(ini.readString(LinkSection, "Address"));
-    broadcast = FromUtf8(ini.readString(LinkSection, "Broadcast", "255.255.255.255"));
-    tcpPort = PortValue(FromUtf8(ini.readString(LinkSection, "TcpPort")), 2026);
-    udpPort = PortValue(FromUtf8(ini.readString(LinkSection, "UdpPort")), 2027);
-    if (qEnvironmentVariableIsSet("K7_LINK_ADDRESS")) address = qEnvironmentVariable("K7_LINK_ADDRESS").trimmed();
-    if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST")) broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();
+    Address = FromUtf8(ini.ReadString(LinkSection, "Address"));
+    Broadcast = FromUtf8(ini.ReadString(LinkSection, "Broadcast", "255.255.255.255"));
+    TcpPort = PortValue(FromUtf8(ini.ReadString(LinkSection, "TcpPort")), 2026);
+    UdpPort = PortValue(FromUtf8(ini.ReadString(LinkSection, "UdpPort")), 2027);
+    if (qEnvironmentVariableIsSet("K7_LINK_ADDRESS")) Address = qEnvironmentVariable("K7_LINK_ADDRESS").trimmed();
+    if (qEnvironmentVariableIsSet("K7_LINK_BROADCAST")) Broadcast = qEnvironmentVariable("K7_LINK_BROADCAST").trimmed();
     if (qEnvironmentVariableIsSet("K7_LINK_TCP_PORT"))
-        tcpPort = PortValue(qEnvironmentVariable("K7_LINK_TCP_PORT"), tcpPort);
+        TcpPort = PortValue(qEnvironmentVariable("K7_LINK_TCP_PORT"), TcpPort);
     if (qEnvironmentVariableIsSet("K7_LINK_UDP_PORT"))
-        udpPort = PortValue(qEnvironmentVariable("K7_LINK_UDP_PORT"), udpPort);
+        UdpPort = PortValue(qEnvironmentVariable("K7_LINK_UDP_PORT"), UdpPort);
 }
 
-bool LinkSettings::loopbackOnly() const { return IsLoopback(address) && IsLoopback(broadcast); }
+bool LinkSettings::LoopbackOnly() const { return IsLoopback(Address) && IsLoopback(Broadcast); }
 
-void AppSettings::setPath(const QString& path) { ini_.setPath(path.toStdString()); }
+void AppSettings::SetPath(const QString& path) { ini_.SetPath(path.toStdString()); }
 
-QString AppSettings::path() const { return QString::fromStdString(ini_.path().string()); }
+QString AppSettings::Path() const { return QString::fromStdString(ini_.Path().string()); }
 
-bool AppSettings::load()
+bool AppSettings::Load()
 {
-    existed_ = ini_.load();
-    readValues();
+    existed_ = ini_.Load();
+    ReadValues();
     return existed_;
 }
 
-void AppSettings::readValues()
+void AppSettings::ReadValues()
 {
-    sessionFilename = FromUtf8(ini_.readString(MainSection, "SessionFilename"));
-    currentCueColour = static_cast<uint32_t>(ini_.readInteger(MainSection, "CurrentCueColour", currentCueColour));
-    liveUpdateFadersOption = ini_.readInteger(MainSection, "LiveUpdateFadersOption", 0) != 0;
+    SessionFilename = FromUtf8(ini_.ReadString(MainSection, "SessionFilename"));
+    CurrentCueColour = static_cast<uint32_t>(ini_.ReadInteger(MainSection, "CurrentCueColour", CurrentCueColour));
+    LiveUpdateFadersOption = ini_.ReadInteger(MainSection, "LiveUpdateFadersOption", 0) != 0;
     if (auto list = ReadNumberList(ini_, WindowsSection, "LiveUpdateFaderExclude", 5)) {
-        faderExclude.clear();
+        FaderExclude.clear();
         for (int32_t v : *list)
-            if (InRange(v, 1, 64)) faderExclude.insert(v);
+            if (InRange(v, 1, 64)) FaderExclude.insert(v);
     }
-    timecodeDecimal = ini_.readInteger(MainSection, "TimecodeDecimal", 0) != 0;
-    autoScope = ini_.readInteger(MainSection, "AutoScope", 0) != 0;
-    showsFolder = FromUtf8(ini_.readString(MainSection, "ShowsFolder"));
-    autosaveSeconds =
-        static_cast<int>(std::clamp<long long>(ini_.readInteger(MainSection, "AutosaveSeconds", 60), 0, 86400));
-    link.read(ini_);
+    TimecodeDecimal = ini_.ReadInteger(MainSection, "TimecodeDecimal", 0) != 0;
+    AutoScope = ini_.ReadInteger(MainSection, "AutoScope", 0) != 0;
+    ShowsFolder = FromUtf8(ini_.ReadString(MainSection, "ShowsFolder"));
+    AutosaveSeconds =
+        static_cast<int>(std::clamp<long long>(ini_.ReadInteger(MainSection, "AutosaveSeconds", 60), 0, 86400));
+    Link.Read(ini_);
 }
 
-void AppSettings::saveAll()
+void AppSettings::SaveAll()
 {
-    if (!sessionFilename.isEmpty()) ini_.writeString(MainSection, "SessionFilename", Utf8(sessionFilename));
-    ini_.writeInteger(MainSection, "CurrentCueColour", currentCueColour);
-    ini_.writeInteger(MainSection, "TimecodeDecimal", timecodeDecimal ? 1 : 0);
-    ini_.writeInteger(MainSection, "AutoScope", autoScope ? 1 : 0);
-    saveFile();
+    if (!SessionFilename.isEmpty()) ini_.WriteString(MainSection, "SessionFilename", Utf8(SessionFilename));
+    ini_.WriteInteger(MainSection, "CurrentCueColour", CurrentCueColour);
+    ini_.WriteInteger(MainSection, "TimecodeDecimal", TimecodeDecimal ? 1 : 0);
+    ini_.WriteInteger(MainSection, "AutoScope", AutoScope ? 1 : 0);
+    SaveFile();
 }
 
-void AppSettings::saveFile() const
+void AppSettings::SaveFile() const
 {
     std::error_code ec;
-    std::filesystem::create_directories(ini_.path().parent_path(), ec);
-    ini_.save();
+    std::filesystem::create_directories(ini_.Path().parent_path(), ec);
+    ini_.Save();
 }
 
-std::optional<WindowPlacement> AppSettings::placement(std::string_view windowKey) const
+std::optional<WindowPlacement> AppSettings::Placement(std::string_view windowKey) const
 {
     return ReadWindowPlacement(ini_, windowKey);
 }
 
-void AppSettings::setPlacement(std::string_view windowKey, const WindowPlacement& p)
+void AppSettings::SetPlacement(std::string_view windowKey, const WindowPlacement& p)
 {
     WriteWindowPlacement(ini_, windowKey, p);
 }
 
-QString AppSettings::columnWidths(std::string_view windowKey) const
+QString AppSettings::ColumnWidths(std::string_view windowKey) const
 {
-    return FromUtf8(ini_.readString(ColWidthsSection, windowKey));
+    return FromUtf8(ini_.ReadString(ColWidthsSection, windowKey));
 }
 
-void AppSettings::setColumnWidths(std::string_view windowKey, const QString& text)
+void AppSettings::SetColumnWidths(std::string_view windowKey, const QString& text)
 {
-    ini_.writeString(ColWidthsSection, windowKey, Utf8(text));
+    ini_.WriteString(ColWidthsSection, windowKey, Utf8(text));
 }
 
 } // namespace k7

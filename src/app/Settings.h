@@ -20,61 +20,61 @@ inline constexpr std::string_view LinkSection = "Link";
 // Console link settings. The link binds and broadcasts only where these say;
 // the defaults (all addresses, 255.255.255.255) are for a real console network.
 struct LinkSettings {
-    QString address; // own IPv4; empty = all addresses
-    QString broadcast = QStringLiteral("255.255.255.255");
-    int tcpPort = 2026;
-    int udpPort = 2027;
+    QString Address; // own IPv4; empty = all addresses
+    QString Broadcast = QStringLiteral("255.255.255.255");
+    int TcpPort = 2026;
+    int UdpPort = 2027;
 
     // [Link] Address, Broadcast, TcpPort, UdpPort, then K7_LINK_ADDRESS,
     // K7_LINK_BROADCAST, K7_LINK_TCP_PORT and K7_LINK_UDP_PORT over them.
-    void read(const IniFile& ini);
+    void Read(const IniFile& ini);
     // True when both the own address and the broadcast address are on loopback.
-    bool loopbackOnly() const;
+    bool LoopbackOnly() const;
 };
 
 class AppSettings {
 public:
     AppSettings() = default;
-    explicit AppSettings(const QString& path) { setPath(path); }
+    explicit AppSettings(const QString& path) { SetPath(path); }
 
-    void setPath(const QString& path);
-    QString path() const;
+    void SetPath(const QString& path);
+    QString Path() const;
 
     // Reads the file (a missing one reads as empty) and the values of the start-up
     // order. Returns whether the file existed.
-    bool load();
+    bool Load();
     // Puts the shut-down values into the file text (SessionFilename only when not
     // empty) and writes the file crash-safely. Throws FileError.
-    void saveAll();
+    void SaveAll();
     // Writes the file as it is in memory (placements, column widths). Throws FileError.
-    void saveFile() const;
+    void SaveFile() const;
 
     // Whether the file existed when it was loaded.
-    bool fileExisted() const { return existed_; }
-    IniFile& ini() { return ini_; }
-    const IniFile& ini() const { return ini_; }
+    bool FileExisted() const { return existed_; }
+    IniFile& Ini() { return ini_; }
+    const IniFile& Ini() const { return ini_; }
 
-    std::optional<WindowPlacement> placement(std::string_view windowKey) const;
-    void setPlacement(std::string_view windowKey, const WindowPlacement& p);
-    QString columnWidths(std::string_view windowKey) const;
-    void setColumnWidths(std::string_view windowKey, const QString& text);
+    std::optional<WindowPlacement> Placement(std::string_view windowKey) const;
+    void SetPlacement(std::string_view windowKey, const WindowPlacement& p);
+    QString ColumnWidths(std::string_view windowKey) const;
+    void SetColumnWidths(std::string_view windowKey, const QString& text);
 
     // Values of section [K7RevIdariv].
-    QString sessionFilename;
-    uint32_t currentCueColour = 255; // 0x00BBGGRR
-    bool liveUpdateFadersOption = false;
-    bool timecodeDecimal = false;
-    bool autoScope = false;
-    QString showsFolder; // empty: the default shows folder
+    QString SessionFilename;
+    uint32_t CurrentCueColour = 255; // 0x00BBGGRR
+    bool LiveUpdateFadersOption = false;
+    bool TimecodeDecimal = false;
+    bool AutoScope = false;
+    QString ShowsFolder; // empty: the default shows folder
     // Unsaved changes are written to a recovery copy this many seconds after
     // they were made (AutosaveSeconds; 0 = never).
-    int autosaveSeconds = 60;
+    int AutosaveSeconds = 60;
     // [Windows] LiveUpdateFaderExclude: parameter sections 1..64 live update leaves alone.
-    std::set<int> faderExclude{64};
-    LinkSettings link;
+    std::set<int> FaderExclude{64};
+    LinkSettings Link;
 
 private:
-    void readValues();
+    void ReadValues();
     IniFile ini_;
     bool existed_ = false;
 };

@@ -29,17 +29,17 @@ public:
     explicit TMessageForm(QWidget* mainWindow, QMenuBar* menuBar);
 
     // Shows the text (line breaks become spaces) for 2 s, then fades it out.
-    void showText(const QString& text);
+    void ShowText(const QString& text);
 
-    QString text() const { return label_->text(); }
-    QColor textColour() const { return textColour_; }
-    QColor backgroundColour() const { return background_; }
-    int countdown() const { return countdown_; }
+    QString Text() const { return label_->text(); }
+    QColor TextColour() const { return textColour_; }
+    QColor BackgroundColour() const { return background_; }
+    int Countdown() const { return countdown_; }
     // One 100 ms step of the countdown and fading; public so tests can step it.
-    void tick();
+    void Tick();
 
 private:
-    void applyColours();
+    void ApplyColours();
 
     QMenuBar* menuBar_;
     QLabel* label_;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 std::string EscapeControls(std::string_view text)
 {
-    static const char hex[] = "0123456789abcdef";
+    static const char Hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
     for (size_t k = 0; k < text.size(); ++k) {
@@ -24,8 +24,8 @@ std::string EscapeControls(std::string_view text)
             static_cast<unsigned char>(text[k + 1]) >= 0x80) {
             const unsigned char c1 = static_cast<unsigned char>(text[++k]);
             out += "\\x";
-            out += hex[c1 >> 4];
-            out += hex[c1 & 15];
+            out += Hex[c1 >> 4];
+            out += Hex[c1 & 15];
             continue;
         }
         if (c >= 0x20 && c != 0x7F) {
@@ -38,8 +38,8 @@ std::string EscapeControls(std::string_view text)
         case '\n': out += "\\n"; break;
         default:
             out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
         }
     }
     return out;
@@ -65,7 +65,7 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
     const fs::path file = ResolveShowFile(path);
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        io.err << "k7rev: cannot find " << path.string() << "\n";
+        io.Err << "k7rev: cannot find " << path.string() << "\n";
         return ExitFileProblem;
     }
     // The file is mapped, not read: only the header is looked at before it is known
@@ -74,7 +74,7 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
     try {
         mapped = MapShared(file);
     } catch (const std::exception& e) {
-        io.err << "k7rev: " << e.what() << "\n";
+        io.Err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
     }
     const std::span<const uint8_t> bytes = mapped->Data();
@@ -85,7 +85,7 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
         session = false;
     }
     if (!session) {
-        io.err << "k7rev: " << path.string() << " is not a session file\n";
+        io.Err << "k7rev: " << path.string() << " is not a session file\n";
         return ExitFileProblem;
     }
 
@@ -95,17 +95,17 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
     // writers of this program away until the save, which uses the same mapping.
     LoadResult result = LoadSessionShared(show, mapped, path.string());
     show.Hooks.UserMessage = nullptr;
-    for (const std::string& p : result.Problems) io.err << "problem: " << p << "\n";
-    for (const std::string& n : notices) io.err << TerminalText(n) << "\n";
+    for (const std::string& p : result.Problems) io.Err << "problem: " << p << "\n";
+    for (const std::string& n : notices) io.Err << TerminalText(n) << "\n";
     if (resultOut) *resultOut = result;
 
     if (needs == LoadNeeds::CleanShow) {
         if (!result.Problems.empty()) {
-            io.err << "k7rev: " << path.string() << " has damaged sections; it was not changed\n";
+            io.Err << "k7rev: " << path.string() << " has damaged sections; it was not changed\n";
             return ExitFileProblem;
         }
         if (show.Snapshots.Count() == 0) {
-            io.err << "k7rev: " << path.string() << " holds no cues; it was not changed\n";
+            io.Err << "k7rev: " << path.string() << " holds no cues; it was not changed\n";
             return ExitFileProblem;
         }
     }
@@ -126,10 +126,10 @@ void LoadCompanionPresets(Show& show, const fs::path& sessionPath, Streams io, L
     if (presets.empty()) return;
     try {
         const LoadResult p = LoadPresets(show, presets);
-        for (const std::string& problem : p.Problems) io.err << "problem: " << problem << "\n";
+        for (const std::string& problem : p.Problems) io.Err << "problem: " << problem << "\n";
         result.Problems.insert(result.Problems.end(), p.Problems.begin(), p.Problems.end());
     } catch (const std::exception& e) {
-        io.err << "problem: " << e.what() << "\n";
+        io.Err << "problem: " << e.what() << "\n";
         result.Problems.push_back(e.what());
     }
 }

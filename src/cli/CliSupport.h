@@ -27,14 +27,14 @@ enum ExitStatus : int {
 };
 
 struct Streams {
-    std::ostream& out;
-    std::ostream& err;
+    std::ostream& Out;
+    std::ostream& Err;
 };
 
 // Views of a program without windows: only the modified flag matters.
 class QuietViews : public ViewNotifier {
 public:
-    bool modified = false;
+    bool Modified = false;
     void CueChanged(int) override {}
     void RepaintColumnAll(int) override {}
     void RepaintRowAll(int) override {}
@@ -48,7 +48,7 @@ public:
     void RefreshEditorRow(EditorKind, int) override {}
     void RepaintScopeCell(int) override {}
     void LiveUpdateChanged(bool) override {}
-    void SetSessionModified(bool on) override { modified = on; }
+    void SetSessionModified(bool on) override { Modified = on; }
 };
 
 // Questions are answered Yes only when the user said so on the command line
@@ -56,15 +56,15 @@ public:
 class CommandLineUser : public UserInterface {
 public:
     explicit CommandLineUser(bool yes) : yes_(yes) {}
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
+    std::vector<std::string> Questions;
+    std::vector<std::string> Messages;
 
     Answer Ask(const std::string& question, bool) override
     {
-        questions.push_back(question);
+        Questions.push_back(question);
         return yes_ ? Answer::Yes : Answer::No;
     }
-    void ShowUserMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowUserMessage(const std::string& text) override { Messages.push_back(text); }
 
 private:
     bool yes_;

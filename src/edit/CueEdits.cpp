@@ -8,7 +8,7 @@ namespace {
 
 void SendValue(EditContext& ctx, int param, int cue, int32_t value)
 {
-    if (ctx.link.Mirroring()) ctx.link.SendCueValue(CueParameterCode, param, cue, value);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueValue(CueParameterCode, param, cue, value);
 }
 
 // The cue that `current` pointed at before a move from -> to, after the move.
@@ -26,49 +26,49 @@ int FollowMove(int current, int from, int to)
 // only redraw, so the edit layer sets the flag beside each of them.
 void RefreshGrids(EditContext& ctx, GridHandle except, int row)
 {
-    ctx.views.RefreshOthers(except, row);
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RefreshOthers(except, row);
+    ctx.Views.SetSessionModified(true);
 }
 
 void RepaintGridColumn(EditContext& ctx, int column)
 {
-    ctx.views.RepaintColumnAll(column);
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RepaintColumnAll(column);
+    ctx.Views.SetSessionModified(true);
 }
 
 void RepaintGridRow(EditContext& ctx, int row)
 {
-    ctx.views.RepaintRowAll(row);
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RepaintRowAll(row);
+    ctx.Views.SetSessionModified(true);
 }
 
 bool InCueList(const Show& show, int index) { return index >= 0 && index < show.Snapshots.Count(); }
 
 void ConnectShowHooks(EditContext& ctx)
 {
-    UserInterface* user = &ctx.user;
-    ViewNotifier* views = &ctx.views;
-    ctx.show.Hooks.UserMessage = [user](const std::string& text) { user->ShowUserMessage(text); };
-    ctx.show.Hooks.ChannelRenamed = [views](ChannelId id) { views->RedrawChannel(id); };
+    UserInterface* user = &ctx.User;
+    ViewNotifier* views = &ctx.Views;
+    ctx.TheShow.Hooks.UserMessage = [user](const std::string& text) { user->ShowUserMessage(text); };
+    ctx.TheShow.Hooks.ChannelRenamed = [views](ChannelId id) { views->RedrawChannel(id); };
 }
 
 void CueFire(EditContext& ctx, int index, bool send)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (!InCueList(show, index)) return;
     if (show.Snapshots.CurrentCue < show.Snapshots.Count()) RepaintGridRow(ctx, show.Snapshots.CurrentCue + 1);
     const uint16_t changes = RecallCue(show, index);
     RepaintGridRow(ctx, index + 1);
-    ctx.views.CentreRowAll(index + 1);
-    if (changes & RecallChangedName) ctx.views.MarkChannelSelectorForRefresh();
-    ctx.views.ShowCueInNotes(index);
+    ctx.Views.CentreRowAll(index + 1);
+    if (changes & RecallChangedName) ctx.Views.MarkChannelSelectorForRefresh();
+    ctx.Views.ShowCueInNotes(index);
     if (send) SendValue(ctx, ParamFireCue, index, 1);
 }
 
 void CueInsert(EditContext& ctx, int index)
 {
-    if (!InCueList(ctx.show, index)) return;
-    DuplicateCue(ctx.show, index);
+    if (!InCueList(ctx.TheShow, index)) return;
+    DuplicateCue(ctx.TheShow, index);
     RefreshGrids(ctx, nullptr, 0);
     SendValue(ctx, ParamInsertCue, index, 0);
 }
@@ -86,13 +86,13 @@ std::string DeleteQuestion(const Show& show, int index)
 
 bool CueDelete(EditContext& ctx, int index)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (index == 0) {
-        ctx.user.ShowUserMessage("The first cue cannot be deleted");
+        ctx.User.ShowUserMessage("The first cue cannot be deleted");
         return false;
     }
     if (!InCueList(show, index)) return false;
-    if (ctx.user.Ask(DeleteQuestion(show, index), false) != Answer::Yes) return false;
+    if (ctx.User.Ask(DeleteQuestion(show, index), false) != Answer::Yes) return false;
     // The MIDI entry goes first, while the cue still holds its place, so that a
     // mirrored console deletes the same entry and resets the link of this cue,
     // not of the cue that takes its place.
@@ -105,10 +105,10 @@ bool CueDelete(EditContext& ctx, int index)
 
 void CueRename(EditContext& ctx, GridHandle grid, int index, std::string_view text)
 {
-    if (!InCueList(ctx.show, index)) return;
-    SetCueName(ctx.show, index, text);
+    if (!InCueList(ctx.TheShow, index)) return;
+    SetCueName(ctx.TheShow, index, text);
     RefreshGrids(ctx, grid, index + 1);
-    if (ctx.link.Mirroring()) ctx.link.SendCueText(CueParameterCode, ParamCueName, index, std::string(text));
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueText(CueParameterCode, ParamCueName, index, std::string(text));
 }
 
 bool PlanRenumber(const Show& show, int first, int last, RenumberPlan& plan)
@@ -148,12 +148,12 @@ std::string RenumberQuestion(const RenumberPlan& plan)
 bool CuesRenumber(EditContext& ctx, int first, int last, bool send)
 {
     RenumberPlan plan;
-    if (!PlanRenumber(ctx.show, first, last, plan)) return false;
-    const bool yes = ctx.user.Ask(RenumberQuestion(plan), false) == Answer::Yes;
+    if (!PlanRenumber(ctx.TheShow, first, last, plan)) return false;
+    const bool yes = ctx.User.Ask(RenumberQuestion(plan), false) == Answer::Yes;
     if (yes) {
         int32_t n = plan.Start;
         for (int i = first; i <= last; ++i, n += plan.Step) {
-            GetCue(ctx.show, i)->Timing.Number = n;
+            GetCue(ctx.TheShow, i)->Timing.Number = n;
             if (send) SendValue(ctx, ParamCueNumber, i, n);
         }
     }
@@ -164,7 +164,7 @@ bool CuesRenumber(EditContext& ctx, int first, int last, bool send)
 
 void CueMove(EditContext& ctx, GridHandle grid, int from, int to)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (from == to || !InCueList(show, from) || !InCueList(show, to)) return;
     MoveCue(show, from, to);
     // The current cue stays the cue that was recalled last, wherever it went;
@@ -179,39 +179,39 @@ void CueMove(EditContext& ctx, GridHandle grid, int from, int to)
 
 void CueSetRelative(EditContext& ctx, int index, bool on)
 {
-    if (!InCueList(ctx.show, index)) return;
-    SetRelative(ctx.show, index, on);
+    if (!InCueList(ctx.TheShow, index)) return;
+    SetRelative(ctx.TheShow, index, on);
     RepaintGridColumn(ctx, 0);
     SendValue(ctx, ParamRelativeCue, index, on ? 255 : 0);
 }
 
 void CueSetFlag(EditContext& ctx, int index, int parameter, int value)
 {
-    if (!InCueList(ctx.show, index)) return;
-    if (!ApplyCueParameter(ctx, parameter, index, static_cast<uint16_t>(value), ctx.link.Mirroring())) return;
-    ctx.views.RepaintScopeCell(index + 1);
-    ctx.views.SetSessionModified(true);
+    if (!InCueList(ctx.TheShow, index)) return;
+    if (!ApplyCueParameter(ctx, parameter, index, static_cast<uint16_t>(value), ctx.Link.Mirroring())) return;
+    ctx.Views.RepaintScopeCell(index + 1);
+    ctx.Views.SetSessionModified(true);
 }
 
 void CueSetColours(EditContext& ctx, int index, uint32_t textColour, uint32_t backColour)
 {
-    if (!InCueList(ctx.show, index)) return;
-    CueRecord* cue = GetCue(ctx.show, index);
+    if (!InCueList(ctx.TheShow, index)) return;
+    CueRecord* cue = GetCue(ctx.TheShow, index);
     cue->Timing.TextColour = textColour;
     cue->Timing.BackColour = backColour;
-    ctx.views.CueChanged(index);
-    ctx.views.SetSessionModified(true);
+    ctx.Views.CueChanged(index);
+    ctx.Views.SetSessionModified(true);
     SendValue(ctx, ParamTextColour, index, static_cast<int32_t>(textColour));
     SendValue(ctx, ParamBackColour, index, static_cast<int32_t>(backColour));
 }
 
 void CueSetNotes(EditContext& ctx, int index, std::string_view text)
 {
-    if (!InCueList(ctx.show, index)) return;
-    SetCueNotes(ctx.show, index, text);
-    ctx.views.RefreshEditorRow(EditorKind::CueList, index + 1);
-    ctx.views.SetSessionModified(true);
-    if (ctx.link.Mirroring()) ctx.link.SendCueText(CueParameterCode, ParamCueNotes, index, std::string(text));
+    if (!InCueList(ctx.TheShow, index)) return;
+    SetCueNotes(ctx.TheShow, index, text);
+    ctx.Views.RefreshEditorRow(EditorKind::CueList, index + 1);
+    ctx.Views.SetSessionModified(true);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueText(CueParameterCode, ParamCueNotes, index, std::string(text));
 }
 
 } // namespace k7

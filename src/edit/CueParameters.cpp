@@ -9,15 +9,15 @@ namespace k7 {
 namespace {
 
 struct ItemRange {
-    int first;
-    int last;
+    int First;
+    int Last;
 };
 
 // Recall-scope parameters: which items of which sections each switches.
 struct ScopeSwitch {
-    int param;
-    std::initializer_list<int> sections;
-    std::initializer_list<ItemRange> items;
+    int Param;
+    std::initializer_list<int> Sections;
+    std::initializer_list<ItemRange> Items;
 };
 
 const ScopeSwitch ScopeSwitches[] = {
@@ -33,9 +33,9 @@ const ScopeSwitch ScopeSwitches[] = {
 // Flag parameters: the CueFlags bits each sets or clears, and the items of
 // section 3 that go with some of them.
 struct FlagSwitch {
-    int param;
-    uint16_t bits;
-    std::initializer_list<ItemRange> section3Items;
+    int Param;
+    uint16_t Bits;
+    std::initializer_list<ItemRange> Section3Items;
 };
 
 const FlagSwitch FlagSwitches[] = {
@@ -48,21 +48,21 @@ const FlagSwitch FlagSwitches[] = {
 const ScopeSwitch* FindScopeSwitch(int param)
 {
     for (const auto& s : ScopeSwitches)
-        if (s.param == param) return &s;
+        if (s.Param == param) return &s;
     return nullptr;
 }
 
 const FlagSwitch* FindFlagSwitch(int param)
 {
     for (const auto& f : FlagSwitches)
-        if (f.param == param) return &f;
+        if (f.Param == param) return &f;
     return nullptr;
 }
 
 void SwitchItems(CueRecord& cue, int section, std::initializer_list<ItemRange> items, bool on)
 {
     for (const ItemRange& r : items)
-        for (int item = r.first; item <= r.last; ++item) cue.SetScopeItem(section, item, on);
+        for (int item = r.First; item <= r.Last; ++item) cue.SetScopeItem(section, item, on);
 }
 
 } // namespace
@@ -83,12 +83,12 @@ bool IsAppliedCueParameter(int param)
 
 bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (!IsAppliedCueParameter(param) || !InCueList(show, i)) return false;
     CueRecord& cue = *GetCue(show, i);
     const bool on = w != 0;
     const auto sendEcho = [&] {
-        if (echo && ctx.link.Mirroring()) ctx.link.SendCueValue(CueParameterCode, param, i, w);
+        if (echo && ctx.Link.Mirroring()) ctx.Link.SendCueValue(CueParameterCode, param, i, w);
     };
 
     if (param >= 120 && param <= 151) {
@@ -98,7 +98,7 @@ bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo
         if (i != show.Snapshots.CurrentCue) CueFire(ctx, i, false);
         show.Snapshots.LiveUpdate = on;
         sendEcho();
-        ctx.views.LiveUpdateChanged(on);
+        ctx.Views.LiveUpdateChanged(on);
         return true;
     } else if (param == ParamFurtherOption1) {
         show.Snapshots.FurtherOption1 = on;
@@ -113,12 +113,12 @@ bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo
     } else if (param == ParamMidiLink) {
         // The link follows the entry number; the flag follows the link.
         SetCueMidiLink(show, i, w);
-        ctx.views.RefreshMIDIGrids(nullptr, 0);
+        ctx.Views.RefreshMIDIGrids(nullptr, 0);
     } else if (const ScopeSwitch* s = FindScopeSwitch(param)) {
-        for (int section : s->sections) SwitchItems(cue, section, s->items, on);
+        for (int section : s->Sections) SwitchItems(cue, section, s->Items, on);
     } else if (const FlagSwitch* f = FindFlagSwitch(param)) {
-        cue.Flags = on ? static_cast<uint16_t>(cue.Flags | f->bits) : static_cast<uint16_t>(cue.Flags & ~f->bits);
-        SwitchItems(cue, 3, f->section3Items, on);
+        cue.Flags = on ? static_cast<uint16_t>(cue.Flags | f->Bits) : static_cast<uint16_t>(cue.Flags & ~f->Bits);
+        SwitchItems(cue, 3, f->Section3Items, on);
     }
     sendEcho();
     return true;
@@ -126,8 +126,8 @@ bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo
 
 bool ApplyCueTimingParameter(EditContext& ctx, int param, int i, int32_t v)
 {
-    if (!InCueList(ctx.show, i)) return false;
-    CueRecord& cue = *GetCue(ctx.show, i);
+    if (!InCueList(ctx.TheShow, i)) return false;
+    CueRecord& cue = *GetCue(ctx.TheShow, i);
     CueTiming& t = cue.Timing;
     bool cueList = false; // the cue list shows it
     bool machine = false; // the machine control window shows it
@@ -160,39 +160,39 @@ bool ApplyCueTimingParameter(EditContext& ctx, int param, int i, int32_t v)
         break;
     default: return false;
     }
-    if (machine) ctx.views.RefreshEditorRow(EditorKind::MachineControl, i + 1);
-    if (cueList) ctx.views.RefreshEditorRow(EditorKind::CueList, i + 1);
-    ctx.views.SetSessionModified(true);
+    if (machine) ctx.Views.RefreshEditorRow(EditorKind::MachineControl, i + 1);
+    if (cueList) ctx.Views.RefreshEditorRow(EditorKind::CueList, i + 1);
+    ctx.Views.SetSessionModified(true);
     return true;
 }
 
 void MIDIEntryChanged(EditContext& ctx, int cue, int entryIndex, bool entryDeleted, bool keepLink)
 {
-    ctx.views.RefreshEditorRow(EditorKind::CueList, cue + 1);
-    if (!ctx.link.Mirroring()) return;
+    ctx.Views.RefreshEditorRow(EditorKind::CueList, cue + 1);
+    if (!ctx.Link.Mirroring()) return;
     if (entryDeleted) {
-        ctx.link.SendMIDIEntry(205, entryIndex);
-        if (!keepLink) ctx.link.SendCueValue(CueParameterCode, ParamMidiLink, cue, 0);
+        ctx.Link.SendMIDIEntry(205, entryIndex);
+        if (!keepLink) ctx.Link.SendCueValue(CueParameterCode, ParamMidiLink, cue, 0);
     } else {
-        ctx.link.SendMIDIEntry(202, entryIndex);
+        ctx.Link.SendMIDIEntry(202, entryIndex);
     }
 }
 
 void MIDIEntryCreated(EditContext& ctx, int cue)
 {
-    ctx.views.RefreshEditorRow(EditorKind::CueList, cue + 1);
-    if (!ctx.link.Mirroring() || !InCueList(ctx.show, cue)) return;
-    const CueRecord* c = GetCue(ctx.show, cue);
+    ctx.Views.RefreshEditorRow(EditorKind::CueList, cue + 1);
+    if (!ctx.Link.Mirroring() || !InCueList(ctx.TheShow, cue)) return;
+    const CueRecord* c = GetCue(ctx.TheShow, cue);
     if (c->Midi == nullptr) return;
-    const int entry = EntryIndex(ctx.show, c->Midi);
+    const int entry = EntryIndex(ctx.TheShow, c->Midi);
     if (entry < 0) return;
-    ctx.link.SendMIDIEntry(201, entry);
-    ctx.link.SendCueValue(CueParameterCode, ParamMidiLink, cue, entry + 1);
+    ctx.Link.SendMIDIEntry(201, entry);
+    ctx.Link.SendCueValue(CueParameterCode, ParamMidiLink, cue, entry + 1);
 }
 
 int ReleaseCueMIDIEntry(EditContext& ctx, int i, bool send)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (!InCueList(show, i)) return -1;
     const MidiEntry* entry = GetCue(show, i)->Midi;
     const int index = entry ? EntryIndex(show, entry) : -1;
@@ -203,9 +203,9 @@ int ReleaseCueMIDIEntry(EditContext& ctx, int i, bool send)
     if (send) {
         MIDIEntryChanged(ctx, i, index, true, false);
     } else {
-        ctx.views.RefreshEditorRow(EditorKind::CueList, i + 1);
+        ctx.Views.RefreshEditorRow(EditorKind::CueList, i + 1);
     }
-    ctx.views.RefreshMIDIGrids(nullptr, 0);
+    ctx.Views.RefreshMIDIGrids(nullptr, 0);
     return index;
 }
 

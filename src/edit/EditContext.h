@@ -159,13 +159,13 @@ struct SentMessage {
         CueRequestAnswer,
         WholeCue
     };
-    Kind kind = Kind::CueValue;
-    int code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library;
+    Kind Kind = Kind::CueValue;
+    int Code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library;
                             // CueRequestAnswer: the connection
-    int param = 0;          // cue parameter number, the MIDI or preset action; CueChannelFlag: the key
-    int index = 0;          // cue index, MIDI list or preset index
-    std::int32_t value = 0; // ChannelName, PresetChange, CueChannelEntry: the ChannelId
-    std::string text;       // a record's bytes for CueChannelEntry
+    int Param = 0;          // cue parameter number, the MIDI or preset action; CueChannelFlag: the key
+    int Index = 0;          // cue index, MIDI list or preset index
+    std::int32_t Value = 0; // ChannelName, PresetChange, CueChannelEntry: the ChannelId
+    std::string Text;       // a record's bytes for CueChannelEntry
 
     bool operator==(const SentMessage&) const = default;
 };
@@ -175,58 +175,58 @@ struct SentMessage {
 // see what mirrored consoles would have been sent.
 class RecordingLink : public LinkSender {
 public:
-    bool mirroring = false;
-    std::vector<SentMessage> sent;
-    std::vector<std::string> logged;
+    bool MirroringOn = false;
+    std::vector<SentMessage> Sent;
+    std::vector<std::string> Logged;
 
-    bool Mirroring() const override { return mirroring; }
+    bool Mirroring() const override { return MirroringOn; }
     void SendCueValue(int code, int param, int cue, std::int32_t value) override
     {
-        sent.push_back({SentMessage::Kind::CueValue, code, param, cue, value, {}});
+        Sent.push_back({SentMessage::Kind::CueValue, code, param, cue, value, {}});
     }
     void SendCueText(int code, int param, int index, const std::string& text) override
     {
-        sent.push_back({SentMessage::Kind::CueText, code, param, index, 0, text});
+        Sent.push_back({SentMessage::Kind::CueText, code, param, index, 0, text});
     }
     void SendMIDIEntry(int action, int index) override
     {
-        sent.push_back({SentMessage::Kind::MIDIEntry, 0, action, index, 0, {}});
+        Sent.push_back({SentMessage::Kind::MIDIEntry, 0, action, index, 0, {}});
     }
     void SendMIDIChannelName(int n) override
     {
-        sent.push_back({SentMessage::Kind::MIDIChannelName, 3402, 0, n, 0, {}});
+        Sent.push_back({SentMessage::Kind::MIDIChannelName, 3402, 0, n, 0, {}});
     }
     void SendPresetChange(int action, int library, int index, ChannelId channel) override
     {
-        sent.push_back({SentMessage::Kind::PresetChange, library, action, index, channel, {}});
+        Sent.push_back({SentMessage::Kind::PresetChange, library, action, index, channel, {}});
     }
     void SendChannelName(const ChannelEntry& entry) override
     {
-        sent.push_back({SentMessage::Kind::ChannelName, 0, 0, 0, entry.Id(), entry.Record.Name()});
+        Sent.push_back({SentMessage::Kind::ChannelName, 0, 0, 0, entry.Id(), entry.Record.Name()});
     }
     void SendCueChannelFlag(int cue, ParameterKey key, int value) override
     {
-        sent.push_back({SentMessage::Kind::CueChannelFlag, 0, static_cast<int>(key), cue, value, {}});
+        Sent.push_back({SentMessage::Kind::CueChannelFlag, 0, static_cast<int>(key), cue, value, {}});
     }
     void SendCueChannelEntry(int cue, const CueChannelRecord& record) override
     {
-        sent.push_back({SentMessage::Kind::CueChannelEntry, 0, 0, cue, record.Id(),
+        Sent.push_back({SentMessage::Kind::CueChannelEntry, 0, 0, cue, record.Id(),
                         std::string(record.Data.begin(), record.Data.end())});
     }
     void SendCueRequestAnswer(int connection, int cue) override
     {
-        sent.push_back({SentMessage::Kind::CueRequestAnswer, connection, 0, cue, 0, {}});
+        Sent.push_back({SentMessage::Kind::CueRequestAnswer, connection, 0, cue, 0, {}});
     }
-    void LogLine(const std::string& line) override { logged.push_back(line); }
-    void SendWholeCue(int cue) override { sent.push_back({SentMessage::Kind::WholeCue, 0, 0, cue, 0, {}}); }
+    void LogLine(const std::string& line) override { Logged.push_back(line); }
+    void SendWholeCue(int cue) override { Sent.push_back({SentMessage::Kind::WholeCue, 0, 0, cue, 0, {}}); }
 };
 
 // Everything an edit operation works on: the show, and the three ways out.
 struct EditContext {
-    Show& show;
-    ViewNotifier& views;
-    UserInterface& user;
-    LinkSender& link;
+    Show& TheShow;
+    ViewNotifier& Views;
+    UserInterface& User;
+    LinkSender& Link;
 };
 
 } // namespace k7

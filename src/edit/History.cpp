@@ -320,41 +320,41 @@ std::string AliasPart(const std::string& displayName)
 
 struct EditHistory::Impl {
     // The show as it stood after the last step.
-    std::unordered_map<const CueRecord*, CueId> ids;
-    std::vector<CueId> order;
-    std::unordered_map<CueId, CueCopyPtr> cues;
-    Parts parts;
-    CueId nextId = 1;
+    std::unordered_map<const CueRecord*, CueId> Ids;
+    std::vector<CueId> Order;
+    std::unordered_map<CueId, CueCopyPtr> Cues;
+    Parts Parts;
+    CueId NextId = 1;
 
-    std::deque<Step> steps;
-    size_t position = 0;             // steps before it are done, from it on undone
-    std::optional<size_t> saved = 0; // the position of the saved state, if still reachable
-    bool dirty = false;              // a change that is no step came since the save
-    bool mergeOpen = false;
-    size_t bytes = 0;
+    std::deque<Step> Steps;
+    size_t Position = 0;             // steps before it are done, from it on undone
+    std::optional<size_t> Saved = 0; // the position of the saved state, if still reachable
+    bool Dirty = false;              // a change that is no step came since the save
+    bool MergeOpen = false;
+    size_t Bytes = 0;
 
     void Reset(const Show& show)
     {
-        ids.clear();
-        order.clear();
-        cues.clear();
-        steps.clear();
-        position = 0;
-        saved = 0;
-        dirty = false;
-        mergeOpen = false;
-        bytes = 0;
+        Ids.clear();
+        Order.clear();
+        Cues.clear();
+        Steps.clear();
+        Position = 0;
+        Saved = 0;
+        Dirty = false;
+        MergeOpen = false;
+        Bytes = 0;
         for (const auto& cue : show.Snapshots.Cues) {
-            const CueId id = nextId++;
-            ids[cue.get()] = id;
-            order.push_back(id);
-            cues[id] = MakeCopy(*cue, MidiLinkOf(show, *cue), nullptr);
+            const CueId id = NextId++;
+            Ids[cue.get()] = id;
+            Order.push_back(id);
+            Cues[id] = MakeCopy(*cue, MidiLinkOf(show, *cue), nullptr);
         }
-        parts.Midi = CopyMidi(show.MIDIList);
-        parts.Groups = std::make_shared<const std::vector<tGroup>>(show.Console.Groups);
-        parts.Presets = CopyPresets(show);
-        parts.Sets = std::make_shared<const ChannelSetTable>(show.ChannelSets);
-        parts.MidiNames = std::make_shared<const MidiChannelNameTable>(show.MidiChannelNames);
+        Parts.Midi = CopyMidi(show.MIDIList);
+        Parts.Groups = std::make_shared<const std::vector<tGroup>>(show.Console.Groups);
+        Parts.Presets = CopyPresets(show);
+        Parts.Sets = std::make_shared<const ChannelSetTable>(show.ChannelSets);
+        Parts.MidiNames = std::make_shared<const MidiChannelNameTable>(show.MidiChannelNames);
     }
 
     // What changed since the last step; the copy is brought up to the show.
@@ -365,79 +365,79 @@ struct EditHistory::Impl {
         std::vector<CueId> newOrder;
         newOrder.reserve(show.Snapshots.Cues.size());
         for (const auto& cue : show.Snapshots.Cues) {
-            const auto known = ids.find(cue.get());
-            const CueId id = known != ids.end() ? known->second : nextId++;
+            const auto known = Ids.find(cue.get());
+            const CueId id = known != Ids.end() ? known->second : NextId++;
             newIds[cue.get()] = id;
             newOrder.push_back(id);
             const int link = MidiLinkOf(show, *cue);
-            const auto it = cues.find(id);
-            const CueCopy* previous = it != cues.end() ? it->second.get() : nullptr;
+            const auto it = Cues.find(id);
+            const CueCopy* previous = it != Cues.end() ? it->second.get() : nullptr;
             if (previous && SameCue(*previous, *cue, link)) continue;
             CueCopyPtr after = MakeCopy(*cue, link, previous);
             s.Cues.push_back({id, previous ? it->second : nullptr, after});
         }
-        if (newOrder != order) {
+        if (newOrder != Order) {
             const std::unordered_set<CueId> present(newOrder.begin(), newOrder.end());
-            for (CueId id : order)
-                if (!present.count(id)) s.Cues.push_back({id, cues[id], nullptr});
+            for (CueId id : Order)
+                if (!present.count(id)) s.Cues.push_back({id, Cues[id], nullptr});
             s.OrderChanged = true;
-            s.OrderBefore = order;
+            s.OrderBefore = Order;
             s.OrderAfter = newOrder;
         }
         for (const CueChange& c : s.Cues) {
             if (c.After)
-                cues[c.Id] = c.After;
+                Cues[c.Id] = c.After;
             else
-                cues.erase(c.Id);
+                Cues.erase(c.Id);
         }
-        order = std::move(newOrder);
-        ids = std::move(newIds);
+        Order = std::move(newOrder);
+        Ids = std::move(newIds);
 
-        if (!SameMidi(*parts.Midi, show.MIDIList)) {
-            s.Before.Midi = parts.Midi;
-            parts.Midi = s.After.Midi = CopyMidi(show.MIDIList);
+        if (!SameMidi(*Parts.Midi, show.MIDIList)) {
+            s.Before.Midi = Parts.Midi;
+            Parts.Midi = s.After.Midi = CopyMidi(show.MIDIList);
         }
-        if (!SameGroups(*parts.Groups, show.Console.Groups)) {
-            s.Before.Groups = parts.Groups;
-            parts.Groups = s.After.Groups = std::make_shared<const std::vector<tGroup>>(show.Console.Groups);
+        if (!SameGroups(*Parts.Groups, show.Console.Groups)) {
+            s.Before.Groups = Parts.Groups;
+            Parts.Groups = s.After.Groups = std::make_shared<const std::vector<tGroup>>(show.Console.Groups);
         }
-        if (!SamePresets(*parts.Presets, show)) {
-            s.Before.Presets = parts.Presets;
-            parts.Presets = s.After.Presets = CopyPresets(show);
+        if (!SamePresets(*Parts.Presets, show)) {
+            s.Before.Presets = Parts.Presets;
+            Parts.Presets = s.After.Presets = CopyPresets(show);
         }
-        if (parts.Sets->Bytes != show.ChannelSets.Bytes) {
-            s.Before.Sets = parts.Sets;
-            parts.Sets = s.After.Sets = std::make_shared<const ChannelSetTable>(show.ChannelSets);
+        if (Parts.Sets->Bytes != show.ChannelSets.Bytes) {
+            s.Before.Sets = Parts.Sets;
+            Parts.Sets = s.After.Sets = std::make_shared<const ChannelSetTable>(show.ChannelSets);
         }
-        if (parts.MidiNames->Bytes != show.MidiChannelNames.Bytes) {
-            s.Before.MidiNames = parts.MidiNames;
-            parts.MidiNames = s.After.MidiNames = std::make_shared<const MidiChannelNameTable>(show.MidiChannelNames);
+        if (Parts.MidiNames->Bytes != show.MidiChannelNames.Bytes) {
+            s.Before.MidiNames = Parts.MidiNames;
+            Parts.MidiNames = s.After.MidiNames = std::make_shared<const MidiChannelNameTable>(show.MidiChannelNames);
         }
         return s;
     }
 
     void DropRedo()
     {
-        while (steps.size() > position) {
-            bytes -= steps.back().Bytes;
-            steps.pop_back();
+        while (Steps.size() > Position) {
+            Bytes -= Steps.back().Bytes;
+            Steps.pop_back();
         }
-        if (saved && *saved > position) saved.reset();
+        if (Saved && *Saved > Position) Saved.reset();
     }
 
     void DropOldest(size_t count)
     {
-        for (size_t k = 0; k < count && !steps.empty(); ++k) {
-            bytes -= steps.front().Bytes;
-            steps.pop_front();
-            --position;
-            if (saved) saved = *saved == 0 ? std::nullopt : std::optional<size_t>(*saved - 1);
+        for (size_t k = 0; k < count && !Steps.empty(); ++k) {
+            Bytes -= Steps.front().Bytes;
+            Steps.pop_front();
+            --Position;
+            if (Saved) Saved = *Saved == 0 ? std::nullopt : std::optional<size_t>(*Saved - 1);
         }
     }
 
     void Trim()
     {
-        while (position > 0 && (steps.size() > MaxSteps || (bytes > MemoryBudget && steps.size() > MinSteps)))
+        while (Position > 0 && (Steps.size() > MaxSteps || (Bytes > MemoryBudget && Steps.size() > MinSteps)))
             DropOldest(1);
     }
 
@@ -470,8 +470,8 @@ struct EditHistory::Impl {
 
     int IndexOf(CueId id) const
     {
-        const auto it = std::find(order.begin(), order.end(), id);
-        return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+        const auto it = std::find(Order.begin(), Order.end(), id);
+        return it == Order.end() ? -1 : static_cast<int>(it - Order.begin());
     }
 
     static std::string CueLabel(const CueCopyPtr& copy)
@@ -586,18 +586,18 @@ struct EditHistory::Impl {
     {
         DropRedo();
         Describe(s);
-        if (mergeOpen && position > 0 && position == steps.size() && saved != position && Mergeable(steps.back(), s)) {
-            bytes -= steps.back().Bytes;
-            Merge(steps.back(), s);
-            steps.back().Bytes = StepSize(steps.back());
-            bytes += steps.back().Bytes;
+        if (MergeOpen && Position > 0 && Position == Steps.size() && Saved != Position && Mergeable(Steps.back(), s)) {
+            Bytes -= Steps.back().Bytes;
+            Merge(Steps.back(), s);
+            Steps.back().Bytes = StepSize(Steps.back());
+            Bytes += Steps.back().Bytes;
         } else {
             s.Bytes = StepSize(s);
-            bytes += s.Bytes;
-            steps.push_back(std::move(s));
-            ++position;
+            Bytes += s.Bytes;
+            Steps.push_back(std::move(s));
+            ++Position;
         }
-        mergeOpen = steps.back().Kind != StepKind::Other;
+        MergeOpen = Steps.back().Kind != StepKind::Other;
         Trim();
     }
 
@@ -618,11 +618,11 @@ struct EditHistory::Impl {
 
     void Apply(EditContext& ctx, const Step& s, bool toBefore)
     {
-        Show& show = ctx.show;
+        Show& show = ctx.TheShow;
         const Parts& target = toBefore ? s.Before : s.After;
         const Parts& from = toBefore ? s.After : s.Before;
-        const std::vector<CueId> oldOrder = order;
-        const std::vector<CueId>& newOrder = s.OrderChanged ? (toBefore ? s.OrderBefore : s.OrderAfter) : order;
+        const std::vector<CueId> oldOrder = Order;
+        const std::vector<CueId>& newOrder = s.OrderChanged ? (toBefore ? s.OrderBefore : s.OrderAfter) : Order;
 
         if (target.Groups) show.Console.Groups = *target.Groups;
         if (target.Sets) show.ChannelSets = *target.Sets;
@@ -656,32 +656,32 @@ struct EditHistory::Impl {
         // The history's copy follows.
         for (const auto& [id, copy] : wanted) {
             if (copy)
-                cues[id] = copy;
+                Cues[id] = copy;
             else
-                cues.erase(id);
+                Cues.erase(id);
         }
-        order = newOrder;
-        ids.clear();
+        Order = newOrder;
+        Ids.clear();
         for (size_t i = 0; i < list.Cues.size(); ++i) {
             CueRecord* cue = list.Cues[i].get();
-            ids[cue] = order[i];
-            const int link = cues[order[i]]->MidiLink;
+            Ids[cue] = Order[i];
+            const int link = Cues[Order[i]]->MidiLink;
             cue->Midi = link > 0 ? GetEntry(show, link - 1) : nullptr;
         }
-        if (target.Midi) parts.Midi = target.Midi;
-        if (target.Groups) parts.Groups = target.Groups;
-        if (target.Presets) parts.Presets = target.Presets;
-        if (target.Sets) parts.Sets = target.Sets;
-        if (target.MidiNames) parts.MidiNames = target.MidiNames;
+        if (target.Midi) Parts.Midi = target.Midi;
+        if (target.Groups) Parts.Groups = target.Groups;
+        if (target.Presets) Parts.Presets = target.Presets;
+        if (target.Sets) Parts.Sets = target.Sets;
+        if (target.MidiNames) Parts.MidiNames = target.MidiNames;
 
         const int count = list.Count();
-        const auto found = std::find(order.begin(), order.end(), currentId);
-        list.CurrentCue = found != order.end() ? static_cast<int>(found - order.begin()) : std::min(current, count - 1);
+        const auto found = std::find(Order.begin(), Order.end(), currentId);
+        list.CurrentCue = found != Order.end() ? static_cast<int>(found - Order.begin()) : std::min(current, count - 1);
         if (list.TopCue >= count) list.TopCue = std::max(0, count - 1);
         RefreshBaseCopy(show);
 
-        ctx.views.ShowRestored();
-        if (!ctx.link.Mirroring()) return;
+        ctx.Views.ShowRestored();
+        if (!ctx.Link.Mirroring()) return;
 
         // What mirrored consoles need to reach the same state.
         if (target.Midi) SendMidiList(ctx, *from.Midi, *target.Midi);
@@ -700,7 +700,7 @@ struct EditHistory::Impl {
                 if (from.MidiNames->Name(n) != target.MidiNames->Name(n) ||
                     from.MidiNames->ProgramBase(n) != target.MidiNames->ProgramBase(n) ||
                     from.MidiNames->Id(n) != target.MidiNames->Id(n))
-                    ctx.link.SendMIDIChannelName(n);
+                    ctx.Link.SendMIDIChannelName(n);
     }
 
     static void SendMidiList(EditContext& ctx, const std::vector<MidiEntry>& was, const std::vector<MidiEntry>& now)
@@ -708,16 +708,16 @@ struct EditHistory::Impl {
         const Middle m =
             DifferingMiddle(was.size(), now.size(), [&](size_t i, size_t j) { return SameEntry(was[i], now[j]); });
         const size_t replaced = std::min(m.OldCount, m.NewCount);
-        for (size_t k = 0; k < replaced; ++k) ctx.link.SendMIDIEntry(202, static_cast<int>(m.First + k));
-        for (size_t k = m.OldCount; k > replaced; --k) ctx.link.SendMIDIEntry(205, static_cast<int>(m.First + k - 1));
-        for (size_t k = replaced; k < m.NewCount; ++k) ctx.link.SendMIDIEntry(201, static_cast<int>(m.First + k));
+        for (size_t k = 0; k < replaced; ++k) ctx.Link.SendMIDIEntry(202, static_cast<int>(m.First + k));
+        for (size_t k = m.OldCount; k > replaced; --k) ctx.Link.SendMIDIEntry(205, static_cast<int>(m.First + k - 1));
+        for (size_t k = replaced; k < m.NewCount; ++k) ctx.Link.SendMIDIEntry(201, static_cast<int>(m.First + k));
     }
 
     // Deletes, moves and inserts that turn the old order into the new one.
     void SendOrder(EditContext& ctx, std::vector<CueId> work, const std::vector<CueId>& target,
                    std::unordered_set<CueId>& sentWhole) const
     {
-        auto value = [&](int param, int cue, int32_t v) { ctx.link.SendCueValue(CueParameterCode, param, cue, v); };
+        auto value = [&](int param, int cue, int32_t v) { ctx.Link.SendCueValue(CueParameterCode, param, cue, v); };
         const std::unordered_set<CueId> wanted(target.begin(), target.end());
         for (size_t i = work.size(); i-- > 0;) {
             if (wanted.count(work[i])) continue;
@@ -742,14 +742,14 @@ struct EditHistory::Impl {
             value(ParamInsertCue, i > 0 ? static_cast<int>(i) - 1 : 0, 0);
             if (i == 0 && !work.empty()) value(ParamMoveCue, 1, 0);
             work.insert(work.begin() + static_cast<std::ptrdiff_t>(i), target[i]);
-            ctx.link.SendWholeCue(static_cast<int>(i));
+            ctx.Link.SendWholeCue(static_cast<int>(i));
             sentWhole.insert(target[i]);
         }
     }
 
     static void SendCueDifferences(EditContext& ctx, int i, const CueCopy& was, const CueCopy& now)
     {
-        LinkSender& link = ctx.link;
+        LinkSender& link = ctx.Link;
         const CueRecord& a = was.Small;
         const CueRecord& b = now.Small;
         bool whole = a.Header.ToBytes() != b.Header.ToBytes() || *was.Values != *now.Values || a.Scope != b.Scope ||
@@ -802,7 +802,7 @@ struct EditHistory::Impl {
                 for (const tGroup& h : was)
                     for (const ChannelEntry& f : h.Entries)
                         if (f.Id() == e.Id()) old = &f;
-                if (old && old->Record.Name() != e.Record.Name()) ctx.link.SendChannelName(e);
+                if (old && old->Record.Name() != e.Record.Name()) ctx.Link.SendChannelName(e);
             }
     }
 
@@ -814,16 +814,16 @@ struct EditHistory::Impl {
         const size_t renamed = std::min(m.OldCount, m.NewCount);
         for (size_t k = 0; k < renamed; ++k) {
             const int i = static_cast<int>(m.First + k);
-            ctx.link.SendCueText(3000, 208, i, AliasPart(now[m.First + k].Name));
+            ctx.Link.SendCueText(3000, 208, i, AliasPart(now[m.First + k].Name));
         }
         for (size_t k = m.OldCount; k > renamed; --k) {
             const size_t i = m.First + k - 1;
-            ctx.link.SendPresetChange(203, 0, static_cast<int>(i), was[i].Record.Id());
+            ctx.Link.SendPresetChange(203, 0, static_cast<int>(i), was[i].Record.Id());
         }
         for (size_t k = renamed; k < m.NewCount; ++k) {
             const size_t i = m.First + k;
-            ctx.link.SendPresetChange(200, 0, static_cast<int>(i), now[i].Record.Id());
-            ctx.link.SendCueText(3000, 208, static_cast<int>(i), AliasPart(now[i].Name));
+            ctx.Link.SendPresetChange(200, 0, static_cast<int>(i), now[i].Record.Id());
+            ctx.Link.SendCueText(3000, 208, static_cast<int>(i), AliasPart(now[i].Name));
         }
     }
 };
@@ -836,7 +836,7 @@ EditHistory::~EditHistory() = default;
 void EditHistory::Reset(const Show& show, bool saved)
 {
     impl_->Reset(show);
-    impl_->dirty = !saved;
+    impl_->Dirty = !saved;
 }
 
 bool EditHistory::Commit(const Show& show)
@@ -849,10 +849,10 @@ bool EditHistory::Commit(const Show& show)
 
 void EditHistory::Absorb(const Show& show)
 {
-    impl_->mergeOpen = false;
+    impl_->MergeOpen = false;
     if (impl_->Take(show).Empty()) return;
     // Redoing would overwrite the change.
-    impl_->dirty = true;
+    impl_->Dirty = true;
     impl_->DropRedo();
 }
 
@@ -861,63 +861,63 @@ void EditHistory::ConsoleEdited(const Show& show)
     Impl& h = *impl_;
     const Step received = h.Take(show);
     if (received.Empty()) return;
-    h.dirty = true;
-    h.mergeOpen = false;
+    h.Dirty = true;
+    h.MergeOpen = false;
     h.DropRedo();
-    for (size_t j = h.position; j-- > 0;)
-        if (Impl::Touches(h.steps[j], received)) {
+    for (size_t j = h.Position; j-- > 0;)
+        if (Impl::Touches(h.Steps[j], received)) {
             h.DropOldest(j + 1);
             break;
         }
 }
 
-void EditHistory::BreakMerge() { impl_->mergeOpen = false; }
+void EditHistory::BreakMerge() { impl_->MergeOpen = false; }
 
-bool EditHistory::CanUndo() const { return impl_->position > 0; }
-bool EditHistory::CanRedo() const { return impl_->position < impl_->steps.size(); }
+bool EditHistory::CanUndo() const { return impl_->Position > 0; }
+bool EditHistory::CanRedo() const { return impl_->Position < impl_->Steps.size(); }
 
-std::string EditHistory::UndoText() const { return CanUndo() ? impl_->steps[impl_->position - 1].Name : std::string(); }
+std::string EditHistory::UndoText() const { return CanUndo() ? impl_->Steps[impl_->Position - 1].Name : std::string(); }
 
-std::string EditHistory::RedoText() const { return CanRedo() ? impl_->steps[impl_->position].Name : std::string(); }
+std::string EditHistory::RedoText() const { return CanRedo() ? impl_->Steps[impl_->Position].Name : std::string(); }
 
 bool EditHistory::Undo(EditContext& ctx)
 {
-    Commit(ctx.show);
+    Commit(ctx.TheShow);
     Impl& h = *impl_;
-    h.mergeOpen = false;
-    if (h.position == 0) return false;
-    --h.position;
-    h.Apply(ctx, h.steps[h.position], true);
-    ctx.views.SetSessionModified(Modified());
+    h.MergeOpen = false;
+    if (h.Position == 0) return false;
+    --h.Position;
+    h.Apply(ctx, h.Steps[h.Position], true);
+    ctx.Views.SetSessionModified(Modified());
     return true;
 }
 
 bool EditHistory::Redo(EditContext& ctx)
 {
-    Commit(ctx.show);
+    Commit(ctx.TheShow);
     Impl& h = *impl_;
-    h.mergeOpen = false;
-    if (h.position >= h.steps.size()) return false;
-    h.Apply(ctx, h.steps[h.position], false);
-    ++h.position;
-    ctx.views.SetSessionModified(Modified());
+    h.MergeOpen = false;
+    if (h.Position >= h.Steps.size()) return false;
+    h.Apply(ctx, h.Steps[h.Position], false);
+    ++h.Position;
+    ctx.Views.SetSessionModified(Modified());
     return true;
 }
 
 void EditHistory::MarkSaved()
 {
-    impl_->saved = impl_->position;
-    impl_->dirty = false;
-    impl_->mergeOpen = false;
+    impl_->Saved = impl_->Position;
+    impl_->Dirty = false;
+    impl_->MergeOpen = false;
 }
 
-bool EditHistory::Modified() const { return impl_->dirty || impl_->saved != impl_->position; }
+bool EditHistory::Modified() const { return impl_->Dirty || impl_->Saved != impl_->Position; }
 
 std::function<void(Show&)> EditHistory::CommittedCues() const
 {
     std::vector<CueCopyPtr> copies;
-    copies.reserve(impl_->order.size());
-    for (CueId id : impl_->order) copies.push_back(impl_->cues.at(id));
+    copies.reserve(impl_->Order.size());
+    for (CueId id : impl_->Order) copies.push_back(impl_->Cues.at(id));
     return [copies = std::move(copies)](Show& show) {
         show.Snapshots.Cues.clear();
         for (const CueCopyPtr& copy : copies) {
@@ -929,8 +929,8 @@ std::function<void(Show&)> EditHistory::CommittedCues() const
     };
 }
 
-size_t EditHistory::UndoCount() const { return impl_->position; }
-size_t EditHistory::RedoCount() const { return impl_->steps.size() - impl_->position; }
-size_t EditHistory::MemoryUse() const { return impl_->bytes; }
+size_t EditHistory::UndoCount() const { return impl_->Position; }
+size_t EditHistory::RedoCount() const { return impl_->Steps.size() - impl_->Position; }
+size_t EditHistory::MemoryUse() const { return impl_->Bytes; }
 
 } // namespace k7

@@ -21,11 +21,11 @@ enum class EditorId {
 inline constexpr int EditorCount = 10;
 
 struct EditorInfo {
-    EditorId id;
-    std::string_view windowName; // key in [Windows] and [ColWidths]
-    std::string_view title;
-    std::string_view viewItem; // View menu caption with its access key
-    std::string_view toolHint;
+    EditorId Id;
+    std::string_view WindowName; // key in [Windows] and [ColWidths]
+    std::string_view Title;
+    std::string_view ViewItem; // View menu caption with its access key
+    std::string_view ToolHint;
 };
 
 inline constexpr std::array<EditorInfo, EditorCount> Editors{{

@@ -95,9 +95,9 @@ void GridViews::Refresh(tCueGrids& list, GridHandle except, int row)
 {
     // A rebuild moves no other grid; following comes back on however it ends.
     struct FollowingOff {
-        bool& following;
-        bool was;
-        ~FollowingOff() { following = was; }
+        bool& Following;
+        bool Was;
+        ~FollowingOff() { Following = Was; }
     } guard{RowFollowing, RowFollowing};
     if (row == 0) RowFollowing = false;
     const std::vector<tCTGrid*> grids = list.Grids();

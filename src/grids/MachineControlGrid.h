@@ -23,11 +23,11 @@ enum MachineControlColumn : int {
 // One of the three transport points of a cue: its column, flag bit, the cue
 // parameters that carry it, and the message for a time that cannot be read.
 struct MachinePoint {
-    int column;
-    uint8_t flag;   // MachineControlFlags
-    int valueParam; // cue parameter of the time
-    int flagParam;  // cue parameter of the flag (255 on, 0 off)
-    const char* invalidMessage;
+    int Column;
+    uint8_t Flag;   // MachineControlFlags
+    int ValueParam; // cue parameter of the time
+    int FlagParam;  // cue parameter of the flag (255 on, 0 off)
+    const char* InvalidMessage;
 };
 // Play From, Play To, Locate To, in column order; none for other columns.
 const MachinePoint* MachinePointOfColumn(int column);

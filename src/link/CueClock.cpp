@@ -10,7 +10,7 @@ namespace k7 {
 
 void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int source, Timecode t)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     tSnapshots& cues = show.Snapshots;
 
     // 1. The first source keeps the clock until it is released.
@@ -42,31 +42,31 @@ void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int s
     if (InCueList(show, current)) views.StepBarChanged(current + 1);
     if (show.TickClock < cues.FollowDue) return;
     cues.FollowDue = -1;
-    if (current >= 0 && current < cues.Count() - 1 && !ctx.link.Mirroring()) CueFire(ctx, current + 1, false);
+    if (current >= 0 && current < cues.Count() - 1 && !ctx.Link.Mirroring()) CueFire(ctx, current + 1, false);
 }
 
 void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock)
 {
-    if (ctx.link.Mirroring()) return;
-    const Show& show = ctx.show;
+    if (ctx.Link.Mirroring()) return;
+    const Show& show = ctx.TheShow;
     AdvanceTimecode(ctx, views, clock, LocalTimecodeSource, AddWrapping(show.ShownTimecode, show.TransportRate));
 }
 
 bool SetFrameRate(EditContext& ctx, int code)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     if (show.Console.Groups.empty() || code < 1 || code > 6 || code == show.Console.FrameRateCode()) return false;
     show.Console.SetFrameRateCode(static_cast<uint8_t>(code));
     show.FramesPerSecond = FramesForRateCode(static_cast<uint8_t>(code));
     show.ShownTimecode = 0;
-    ctx.views.RefreshEditorRow(EditorKind::CueList, 0);
-    ctx.views.RefreshEditorRow(EditorKind::MachineControl, 0);
+    ctx.Views.RefreshEditorRow(EditorKind::CueList, 0);
+    ctx.Views.RefreshEditorRow(EditorKind::MachineControl, 0);
     return true;
 }
 
 void StepFollow(EditContext& ctx, ClockViews& views, int i, bool on)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     const CueRecord* cue = GetCue(show, i);
     if (!InCueList(show, i) || !cue->Timing.UseStepTime) return;
     show.Snapshots.FollowDue = on ? AddWrapping(show.TickClock, cue->Timing.StepDuration) : -1;

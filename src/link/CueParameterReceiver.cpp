@@ -56,7 +56,7 @@ bool IsTextParameter(int param) { return param == ParamCueName || param == Param
 
 void LogIgnored(EditContext& ctx, int param, int cue, const std::string& why)
 {
-    ctx.link.LogLine("cue parameter " + std::to_string(param) + " for cue " + std::to_string(cue) + " ignored: " + why);
+    ctx.Link.LogLine("cue parameter " + std::to_string(param) + " for cue " + std::to_string(cue) + " ignored: " + why);
 }
 
 // The cue a relative cue's values build on: the nearest absolute cue at or before it.
@@ -84,7 +84,7 @@ bool SwitchInputChannel(Show& show, int i, int32_t v)
 // first cue of an empty list for 81), and the value or text is there.
 void Apply(EditContext& ctx, ClockViews& clockViews, int connection, const NetMessage& m, int param, int i)
 {
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     const int32_t v = IsTextParameter(param) ? 0 : static_cast<int32_t>(m.U32(ValueOffset));
     if (IsAppliedCueParameter(param)) {
         ApplyCueParameter(ctx, param, i, static_cast<uint16_t>(v), false);
@@ -120,12 +120,12 @@ void Apply(EditContext& ctx, ClockViews& clockViews, int connection, const NetMe
         break;
     case ParamCueNotes:
         SetCueNotes(show, i, m.Text(ValueOffset));
-        ctx.views.CueChanged(i);
-        ctx.views.SetSessionModified(true);
+        ctx.Views.CueChanged(i);
+        ctx.Views.SetSessionModified(true);
         break;
     case ParamRequestCue:
-    case ParamRequestCueAgain: ctx.link.SendCueRequestAnswer(connection, i); break;
-    case ParamRequestBaseCue: ctx.link.SendCueRequestAnswer(connection, BaseOf(show, i)); break;
+    case ParamRequestCueAgain: ctx.Link.SendCueRequestAnswer(connection, i); break;
+    case ParamRequestBaseCue: ctx.Link.SendCueRequestAnswer(connection, BaseOf(show, i)); break;
     case ParamRelativeCue:
         SetRelative(show, i, v != 0);
         RepaintGridColumn(ctx, 0);
@@ -166,7 +166,7 @@ void ReceiveCueParameter(EditContext& ctx, ClockViews& clockViews, CueClock& /*c
                    "payload of " + std::to_string(m.PayloadLength()) + " bytes, " + std::to_string(needed) + " needed");
         return;
     }
-    const Show& show = ctx.show;
+    const Show& show = ctx.TheShow;
     // A first cue may be inserted into an empty list.
     const bool firstCue = param == ParamInsertCue && i == 0 && show.Snapshots.Count() == 0;
     if (!InCueList(show, i) && !firstCue) {
@@ -182,7 +182,7 @@ void ReceiveTimecode(EditContext& ctx, ClockViews& clockViews, CueClock& clock, 
     if (m.Type() != TypeTimecode || m.Id() != TimecodeId || m.PayloadLength() < TimecodePayload) return;
     // Only a mirrored console drives the clock, and only the one that holds it:
     // the frame rate of a second console must not reset the first one's clock.
-    if (!ctx.link.Mirroring()) return;
+    if (!ctx.Link.Mirroring()) return;
     if (clock.TimecodeSource != LocalTimecodeSource && clock.TimecodeSource != connection) return;
     SetFrameRate(ctx, m.U8(FrameRateOffset));
     AdvanceTimecode(ctx, clockViews, clock, connection, static_cast<Timecode>(m.U32(TimecodeOffset)));

@@ -93,7 +93,7 @@ void ShowReceiver::Ignore(const NetMessage& m, const std::string& why)
 
 void ShowReceiver::SendLiveUpdateState()
 {
-    const tSnapshots& s = host_.Edit().show.Snapshots;
+    const tSnapshots& s = host_.Edit().TheShow.Snapshots;
     link_.SendCueValue(CueParameterCode, LiveUpdateParam, s.CurrentCue, s.LiveUpdate ? 255 : 0);
     link_.SendCueValue(CueParameterCode, LiveUpdateRelativeParam, s.CurrentCue, s.LiveUpdateRelative ? 255 : 0);
 }
@@ -114,17 +114,17 @@ void ShowReceiver::MirrorChecked(int c, bool matched, bool sendState)
 
 void ShowReceiver::MirrorRequest(int c, const NetMessage& m)
 {
-    constexpr int signatureSize = static_cast<int>(tConsole::SignatureSize);
-    if (m.PayloadLength() < 1 + signatureSize) return Ignore(m, "mirror request too short");
+    constexpr int SignatureSize = static_cast<int>(tConsole::SignatureSize);
+    if (m.PayloadLength() < 1 + SignatureSize) return Ignore(m, "mirror request too short");
     EditContext& ctx = host_.Edit();
     const int flag = m.U8(8);
     const std::span<const uint8_t> signature = m.Payload().subspan(1, tConsole::SignatureSize);
-    const int pathAt = 9 + signatureSize;
+    const int pathAt = 9 + SignatureSize;
     const std::string path = m.Text(pathAt);
     const std::string name = m.Text(pathAt + static_cast<int>(path.size()) + 1);
     link_.SetMirrorMatched(false);
-    const bool matched = ctx.show.Console.SameStructure(signature) && path == LowerCasePath(host_.MirrorPath()) &&
-                         name == ctx.show.SessionName;
+    const bool matched = ctx.TheShow.Console.SameStructure(signature) && path == LowerCasePath(host_.MirrorPath()) &&
+                         name == ctx.TheShow.SessionName;
     if (matched) link_.SetMirrorMatched(true);
     MirrorChecked(c, matched, flag == 0);
     NetMessage answer = MakeMessage(TypeFile, AnswerPayload);
@@ -132,7 +132,7 @@ void ShowReceiver::MirrorRequest(int c, const NetMessage& m)
     PutMessageU16(answer, 8, static_cast<uint16_t>(flag * 256 + (matched ? 1 : 0)));
     answer.SetLink(static_cast<uint8_t>(c));
     link_.SendMessage(std::move(answer));
-    ctx.user.ShowUserMessage(link_.MirrorMatched() ? MatchedText : MismatchText);
+    ctx.User.ShowUserMessage(link_.MirrorMatched() ? MatchedText : MismatchText);
     link_.SendMirrorList();
 }
 
@@ -151,7 +151,7 @@ void ShowReceiver::MirrorAnswer(int c, const NetMessage& m)
     } else {
         MirrorChecked(c, false, false);
     }
-    host_.Edit().user.ShowUserMessage(link_.MirrorMatched() ? MatchedText : MismatchText);
+    host_.Edit().User.ShowUserMessage(link_.MirrorMatched() ? MatchedText : MismatchText);
     link_.SendMirrorList();
 }
 
@@ -162,7 +162,7 @@ void ShowReceiver::ConsoleFlag(int, const NetMessage& m)
     if (m.PayloadLength() < ConsoleFlagPayload) return Ignore(m, "console flag too short");
     const int bit = m.U8(8);
     if (bit > HighestConsoleFlag) return;
-    uint16_t& flags = host_.Edit().show.ConsoleFlags;
+    uint16_t& flags = host_.Edit().TheShow.ConsoleFlags;
     if (m.U8(9) != 0)
         flags = static_cast<uint16_t>(flags | 1u << bit);
     else
@@ -176,29 +176,29 @@ void ShowReceiver::ChannelMove(int, const NetMessage& m)
     const int operation = m.Param();
     if (operation != MoveBlock && operation != ExchangeBlocks) return Ignore(m, "unknown channel move");
     EditContext& ctx = host_.Edit();
-    tGroup* group = FindGroup(ctx.show.Console, m.U8(8));
+    tGroup* group = FindGroup(ctx.TheShow.Console, m.U8(8));
     if (!group) return Ignore(m, "no channels of that type");
     const int first = m.U16(10), last = m.U16(12), target = m.U16(14);
     if (operation == MoveBlock)
         MoveChannelBlock(*group, first, last, target);
     else
         ExchangeChannelBlocks(*group, first, last, target);
-    ctx.views.RepaintChannelSets();
-    ctx.views.MarkChannelSelectorForRefresh();
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RepaintChannelSets();
+    ctx.Views.MarkChannelSelectorForRefresh();
+    ctx.Views.SetSessionModified(true);
 }
 
 void ShowReceiver::LiveValue(int, const NetMessage& m)
 {
     if (m.PayloadLength() < ValuePayload) return Ignore(m, "live value too short");
-    SetCueValue(host_.Edit().show, -1, static_cast<ParameterKey>(m.Id()), m.U16(8));
+    SetCueValue(host_.Edit().TheShow, -1, static_cast<ParameterKey>(m.Id()), m.U16(8));
 }
 
 void ShowReceiver::LiveValueBlock(int, const NetMessage& m)
 {
     const AfterShowData after(host_);
     if (m.Id() != 0 && !(m.Id() == 1 && link_.Mirroring())) return;
-    Show& show = host_.Edit().show;
+    Show& show = host_.Edit().TheShow;
     bool tracked = false;
     // Whole items only: one cut short by the end of the message is not read.
     for (int at = MessageHeaderSize; at + LiveItemSize <= m.Length() - 2; at += LiveItemSize) {
@@ -210,7 +210,7 @@ void ShowReceiver::LiveValueBlock(int, const NetMessage& m)
             tracked = true;
         }
     }
-    if (tracked) host_.Edit().views.SetSessionModified(true);
+    if (tracked) host_.Edit().Views.SetSessionModified(true);
 }
 
 void ShowReceiver::ChannelAttribute(int, const NetMessage& m)
@@ -218,7 +218,7 @@ void ShowReceiver::ChannelAttribute(int, const NetMessage& m)
     const AfterShowData after(host_);
     if (m.PayloadLength() < ValuePayload) return Ignore(m, "channel attribute too short");
     EditContext& ctx = host_.Edit();
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     const ParameterKey key = static_cast<ParameterKey>(m.Id());
     const uint8_t item = KeyItem(key), section = KeySection(key);
     const uint16_t v = m.U16(8);
@@ -245,9 +245,9 @@ void ShowReceiver::ChannelAttribute(int, const NetMessage& m)
         }
         default: break;
         }
-        ctx.views.RedrawChannel(entry->Id());
-        ctx.views.MarkChannelSelectorForRefresh();
-        ctx.views.SetSessionModified(true);
+        ctx.Views.RedrawChannel(entry->Id());
+        ctx.Views.MarkChannelSelectorForRefresh();
+        ctx.Views.SetSessionModified(true);
     } else {
         Ignore(m, "no such channel");
     }
@@ -260,12 +260,12 @@ void ShowReceiver::CueChannelData(int, const NetMessage& m)
     if (m.PayloadLength() < CueIndexSize) return Ignore(m, "cue data too short");
     EditContext& ctx = host_.Edit();
     const int cue = m.U16(8);
-    if (!CueInRange(ctx.show, cue)) return Ignore(m, "no such cue");
+    if (!CueInRange(ctx.TheShow, cue)) return Ignore(m, "no such cue");
     const uint32_t id = static_cast<uint32_t>(m.Id());
     if (id == 0) return WholeCue(m, cue);
     if ((id & 0xFFFF) != 0) {
         if (m.PayloadLength() < CueValuePayload) return Ignore(m, "cue value too short");
-        SetCueValue(ctx.show, cue, id, m.U8(10));
+        SetCueValue(ctx.TheShow, cue, id, m.U8(10));
     } else {
         // A channel record whole, its own length first.
         const int length = m.U16(10);
@@ -273,16 +273,16 @@ void ShowReceiver::CueChannelData(int, const NetMessage& m)
         const auto at = m.Bytes().begin() + 10;
         CueChannelRecord record(Bytes(at, at + length));
         if (record.Id() != static_cast<ChannelId>(id >> 16)) record.SetId(static_cast<ChannelId>(id >> 16));
-        ReplaceCueChannelRecord(ctx.show, cue, record);
+        ReplaceCueChannelRecord(ctx.TheShow, cue, record);
     }
-    ctx.views.RefreshOthers(nullptr, cue + 1);
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RefreshOthers(nullptr, cue + 1);
+    ctx.Views.SetSessionModified(true);
 }
 
 void ShowReceiver::WholeCue(const NetMessage& m, int cue)
 {
     EditContext& ctx = host_.Edit();
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     std::string problem;
     DecodedCue decoded = DecodeWholeCue(m.Payload().subspan(CueIndexSize), &problem);
     if (!decoded.Cue) return Ignore(m, "whole cue cut short at its " + problem);
@@ -291,7 +291,7 @@ void ShowReceiver::WholeCue(const NetMessage& m, int cue)
         if (GetMap(show.CueMaps, id)) continue;
         Ignore(m, "whole cue names snapshot map " + std::to_string(id));
         link_.SetMirroring(AllConnections, false);
-        ctx.user.ShowUserMessage(SyncRequiredText);
+        ctx.User.ShowUserMessage(SyncRequiredText);
         return;
     }
     if (decoded.MidiIndex != NoMidiIndex) decoded.Cue->Midi = GetEntry(show, decoded.MidiIndex);
@@ -303,8 +303,8 @@ void ShowReceiver::WholeCue(const NetMessage& m, int cue)
         s.BaseCue = nullptr;
         RefreshBaseCopy(show);
     }
-    ctx.views.RefreshOthers(nullptr, 0);
-    ctx.views.SetSessionModified(true);
+    ctx.Views.RefreshOthers(nullptr, 0);
+    ctx.Views.SetSessionModified(true);
 }
 
 void ShowReceiver::PresetChange(int, const NetMessage& m, int library)
@@ -312,7 +312,7 @@ void ShowReceiver::PresetChange(int, const NetMessage& m, int library)
     const AfterShowData after(host_);
     if (m.PayloadLength() < CueIndexSize) return Ignore(m, "preset change too short");
     EditContext& ctx = host_.Edit();
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     tPresets* presets = MessageLibrary(show, library);
     if (!presets) return Ignore(m, "no such preset library");
     const int action = m.Param();
@@ -350,10 +350,10 @@ void ShowReceiver::PresetChange(int, const NetMessage& m, int library)
     default: return Ignore(m, "unknown preset action");
     }
     if (library == 0) {
-        ctx.views.RepaintChannelSets();
-        ctx.views.MarkChannelSelectorForRefresh();
+        ctx.Views.RepaintChannelSets();
+        ctx.Views.MarkChannelSelectorForRefresh();
     }
-    ctx.views.SetSessionModified(true);
+    ctx.Views.SetSessionModified(true);
 }
 
 void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
@@ -361,7 +361,7 @@ void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
     const AfterShowData after(host_);
     if (m.PayloadLength() < CueIndexSize) return Ignore(m, "MIDI entry change too short");
     EditContext& ctx = host_.Edit();
-    Show& show = ctx.show;
+    Show& show = ctx.TheShow;
     auto& entries = show.MIDIList.Entries;
     const int action = m.Param();
     const int k = m.U16(8);
@@ -391,9 +391,9 @@ void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
     case MidiDelete: DeleteEntry(show, k); break;
     default: return Ignore(m, "unknown MIDI entry action");
     }
-    ctx.views.RefreshMIDIGrids(nullptr, 0);
+    ctx.Views.RefreshMIDIGrids(nullptr, 0);
     // The change is the open show's: it stays to be saved.
-    ctx.views.SetSessionModified(true);
+    ctx.Views.SetSessionModified(true);
 }
 
 // ------------------------------------------- handed on to other receivers

@@ -71,13 +71,13 @@ void ShowSender::SendMIDIChannelName(int n)
 {
     const Show* show = show_();
     if (!show || n < 1 || n > MidiChannelNameTable::Count) return;
-    constexpr int size = static_cast<int>(MidiChannelNameTable::EntrySize);
-    NetMessage m = MakeMessage(TypeCueParameter, 2 + size);
+    constexpr int Size = static_cast<int>(MidiChannelNameTable::EntrySize);
+    NetMessage m = MakeMessage(TypeCueParameter, 2 + Size);
     m.SetParam(0);
     m.SetCode(MidiChannelNameCode);
     PutMessageU16(m, 8, static_cast<uint16_t>(n));
-    const auto* entry = show->MidiChannelNames.Bytes.data() + static_cast<size_t>((n - 1) * size);
-    std::copy(entry, entry + size, m.Bytes().begin() + 10);
+    const auto* entry = show->MidiChannelNames.Bytes.data() + static_cast<size_t>((n - 1) * Size);
+    std::copy(entry, entry + Size, m.Bytes().begin() + 10);
     link_.SendMessage(std::move(m));
 }
 

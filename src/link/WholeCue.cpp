@@ -132,7 +132,7 @@ DecodedCue DecodeWholeCue(std::span<const uint8_t> bytes, std::string* problem)
     if (!r.Take(SnapshotHeader::Size, f)) return fail("snapshot header");
     cue->Header = SnapshotHeader::FromBytes(f);
     if (!r.Take(cue->Header.ValueCount, f)) return fail("values");
-    cue->Values.assign(f.begin(), f.end());
+    cue->Values.Assign(f.begin(), f.end());
     if (!r.Take(ScopeSize, f)) return fail("scope");
     std::copy(f.begin(), f.end(), cue->Scope.begin());
     uint16_t records = 0;

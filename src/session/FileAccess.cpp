@@ -44,8 +44,8 @@ MappedFile::MappedFile(const std::filesystem::path& path)
 
 void MappedFile::Release(size_t offset)
 {
-    constexpr size_t step = size_t(1) << 20; // one call a megabyte
-    if (!map_ || offset < released_ + step) return;
+    constexpr size_t Step = size_t(1) << 20; // one call a megabyte
+    if (!map_ || offset < released_ + Step) return;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t upTo = std::min(offset, mapSize_) / page * page;
     if (upTo <= released_) return;

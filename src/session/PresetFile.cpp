@@ -51,7 +51,7 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
                 const ListHeader list = ReadListHeader(r);
                 if (list.Tag != ListTag) continue; // the next library section is read as this kind
                 std::vector<std::unique_ptr<Preset>> items;
-                items.reserve(std::min<size_t>(list.Count, r.remaining() / 2));
+                items.reserve(std::min<size_t>(list.Count, r.Remaining() / 2));
                 ReadElements(r, list.Count, PresetTag, [&] { items.push_back(ReadPreset(r)); });
                 if (library) library->Items = std::move(items);
             } catch (const std::exception& e) {
@@ -102,19 +102,19 @@ RewrittenFile RewritePresets(const Show& show, std::span<const uint8_t> old, boo
         const tPresets* library = PresetLibrary(show, PresetLibraryKinds[static_cast<size_t>(i)]);
         if (library && library->Count() > 0) count = std::max(count, i + 1);
     }
-    static const WriteStyle plain;
+    static const WriteStyle Plain;
     auto writeLibraries = [&show](SectionOutput& o, int first, int last, bool markFirst) {
-        static const tPresets none;
-        StyledWriter w(o.Out, plain);
+        static const tPresets None;
+        StyledWriter w(o.Out, Plain);
         for (int i = first; i < last; ++i) {
             if (i > first || markFirst) o.Mark(TagPresetLibrary);
             const tPresets* library = PresetLibrary(show, PresetLibraryKinds[static_cast<size_t>(i)]);
-            WritePresetLibrary(w, library ? *library : none);
+            WritePresetLibrary(w, library ? *library : None);
         }
     };
     const int found = static_cast<int>(sections.size());
     fr.ReplaceSection(*k, 1, [&, found, count](SectionOutput& o) {
-        StyledWriter w(o.Out, plain);
+        StyledWriter w(o.Out, Plain);
         WriteMapSlots(w, show.PresetMaps);
         if (found == 0) writeLibraries(o, 0, count, true);
     });

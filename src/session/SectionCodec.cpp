@@ -19,7 +19,7 @@ constexpr size_t AliasFirstByte = 7;
 // A list count read from a file never reserves more than the data could hold.
 size_t Plausible(const ByteReader& r, size_t count, size_t minElementSize)
 {
-    return std::min(count, r.remaining() / std::max<size_t>(minElementSize, 1));
+    return std::min(count, r.Remaining() / std::max<size_t>(minElementSize, 1));
 }
 
 template <size_t N>
@@ -37,7 +37,7 @@ SnapshotHeader ReadHeaderField(ByteReader& r)
 
 Bytes ReadBytes(ByteReader& r, size_t n)
 {
-    auto s = r.bytes(n);
+    auto s = r.Block(n);
     return Bytes(s.begin(), s.end());
 }
 
@@ -45,7 +45,7 @@ Bytes ReadBytes(ByteReader& r, size_t n)
 void SkipChannelRecords(ByteReader& r, size_t count)
 {
     // A walk over the bytes; where it finds a fault, the checked walk says what it is.
-    const std::span<const uint8_t> rest = r.data().subspan(std::min(r.pos(), r.size()));
+    const std::span<const uint8_t> rest = r.data().subspan(std::min(r.Pos(), r.size()));
     size_t at = 0;
     size_t i = 0;
     for (; i < count && at + 2 <= rest.size(); ++i) {
@@ -54,20 +54,20 @@ void SkipChannelRecords(ByteReader& r, size_t count)
         at += total;
     }
     if (i == count) {
-        r.skip(at);
+        r.Skip(at);
         return;
     }
     for (i = 0; i < count; ++i) {
-        const size_t total = GetU16(r.bytes(2).data());
+        const size_t total = GetU16(r.Block(2).data());
         if (total < 2) throw FileDamaged("a cue channel record is shorter than its own length field");
-        r.skip(total - 2);
+        r.Skip(total - 2);
     }
 }
 
 // A cue's values: a view of the data when an owner keeps it alive, a copy otherwise.
 ValueArray ReadValues(ByteReader& r, size_t n, const std::shared_ptr<const void>& owner)
 {
-    auto s = r.bytes(n);
+    auto s = r.Block(n);
     if (owner) return ValueArray::View(s, owner);
     return Bytes(s.begin(), s.end());
 }
@@ -98,9 +98,9 @@ void StyledWriter::Sized(std::span<const uint8_t> bytes)
     if (extra < 0 && bytes.size() < 16) extra = 0;
     const size_t stored =
         static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(bytes.size()) + extra, 0, 0xFFFF));
-    W.u16(static_cast<uint16_t>(stored));
-    W.bytes(bytes.first(std::min(stored, bytes.size())));
-    if (stored > bytes.size()) W.buffer().insert(W.buffer().end(), stored - bytes.size(), Style.ExtraFill);
+    W.U16(static_cast<uint16_t>(stored));
+    W.Block(bytes.first(std::min(stored, bytes.size())));
+    if (stored > bytes.size()) W.Buffer().insert(W.Buffer().end(), stored - bytes.size(), Style.ExtraFill);
 }
 
 size_t StyledWriter::Strays(size_t count) const
@@ -119,8 +119,8 @@ void StyledWriter::List(uint16_t tag, size_t count)
 
 void StyledWriter::Element(uint16_t tag, size_t index)
 {
-    if (Style.StrayEvery > 0 && index % static_cast<size_t>(Style.StrayEvery) == 0) W.u16(StrayTag);
-    W.u16(tag);
+    if (Style.StrayEvery > 0 && index % static_cast<size_t>(Style.StrayEvery) == 0) W.U16(StrayTag);
+    W.U16(tag);
 }
 
 // ---- console layout ----
@@ -132,8 +132,8 @@ void ReadGroups(ByteReader& r, tConsole& console, size_t count)
         std::array<uint8_t, 1> type{};
         ReadSizedInto(r, type);
         group.Type = type[0];
-        const size_t n = r.u16();
-        r.skip(4); // capacity, element code
+        const size_t n = r.U16();
+        r.Skip(4); // capacity, element code
         group.Entries.reserve(Plausible(r, n, 2));
         ReadElements(r, n, EntryTag, [&] {
             ChannelEntry entry;
@@ -142,7 +142,7 @@ void ReadGroups(ByteReader& r, tConsole& console, size_t count)
             const ListHeader values = ReadListHeader(r);
             entry.ValuesCapacity = values.Capacity;
             entry.Values.reserve(Plausible(r, values.Count, 4));
-            for (size_t v = 0; v < values.Count; ++v) entry.Values.push_back(static_cast<uint16_t>(r.u32()));
+            for (size_t v = 0; v < values.Count; ++v) entry.Values.push_back(static_cast<uint16_t>(r.U32()));
             ReadBlock(r);
             ReadBlock(r);
             group.Entries.push_back(std::move(entry));
@@ -158,9 +158,9 @@ void WriteGroup(StyledWriter& w, const tGroup& group, size_t index)
     w.Sized(type);
     const size_t n = std::min<size_t>(group.Entries.size(), 0xFFFF);
     const size_t strays = w.Strays(n);
-    w.W.u16(static_cast<uint16_t>(n + strays));
-    w.W.u16(static_cast<uint16_t>(n + strays + w.Style.CapacityExtra));
-    w.W.u16(w.Style.GroupCode);
+    w.W.U16(static_cast<uint16_t>(n + strays));
+    w.W.U16(static_cast<uint16_t>(n + strays + w.Style.CapacityExtra));
+    w.W.U16(w.Style.GroupCode);
     for (size_t i = 0; i < n; ++i) {
         const ChannelEntry& e = group.Entries[i];
         w.Element(EntryTag, i);
@@ -170,10 +170,10 @@ void WriteGroup(StyledWriter& w, const tGroup& group, size_t index)
         size_t capacity = std::max<size_t>(e.ValuesCapacity, v);
         capacity = std::min<size_t>(capacity + (capacity & 1), 0xFFFE);
         WriteListHeader(w.W, {ValueListTag, static_cast<uint16_t>(v), static_cast<uint16_t>(capacity), 2});
-        for (size_t k = 0; k < v; ++k) w.W.u32(e.Values[k]);
+        for (size_t k = 0; k < v; ++k) w.W.U32(e.Values[k]);
         for (int b = 0; b < 2; ++b) {
-            w.W.u16(static_cast<uint16_t>(w.Style.EntryBlock.size()));
-            w.W.bytes(w.Style.EntryBlock);
+            w.W.U16(static_cast<uint16_t>(w.Style.EntryBlock.size()));
+            w.W.Block(w.Style.EntryBlock);
         }
     }
 }
@@ -184,21 +184,21 @@ bool ReadMapSlots(ByteReader& r, tSnapshotMaps& maps, size_t count)
 {
     maps.Slots.reserve(Plausible(r, count, 2));
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t tag = r.u16();
+        const uint16_t tag = r.U16();
         if (tag == 0) {
             maps.Slots.emplace_back();
             continue;
         }
         if (tag != MapTag) return false;
         auto map = std::make_unique<SnapshotMap>();
-        const size_t n = r.u16();
-        r.skip(4); // capacity, element code
-        map->LowKey = r.u32();
-        map->HighKey = r.u32();
-        map->UseCount = r.u16();
-        map->ChannelFree = r.u8();
-        map->Reserved = r.u8();
-        auto keys = r.bytes(4 * n);
+        const size_t n = r.U16();
+        r.Skip(4); // capacity, element code
+        map->LowKey = r.U32();
+        map->HighKey = r.U32();
+        map->UseCount = r.U16();
+        map->ChannelFree = r.U8();
+        map->Reserved = r.U8();
+        auto keys = r.Block(4 * n);
         map->Keys.resize(n);
         for (size_t k = 0; k < n; ++k) map->Keys[k] = GetU32(keys.data() + 4 * k);
         maps.Slots.push_back(std::move(map));
@@ -216,19 +216,19 @@ void WriteMapSlots(StyledWriter& w, const tSnapshotMaps& maps)
     for (size_t i = 0; i < maps.Slots.size(); ++i) {
         const SnapshotMap* m = maps.Slots[i].get();
         if (!m) {
-            w.W.u16(0);
+            w.W.U16(0);
             continue;
         }
         const size_t n = std::min<size_t>(m->Keys.size(), 0xFFFF);
         WriteListHeader(w.W,
                         {MapTag, static_cast<uint16_t>(n),
                          static_cast<uint16_t>(std::min<size_t>(n + w.Style.CapacityExtra, 0xFFFF)), w.Style.ListCode});
-        w.W.u32(m->LowKey);
-        w.W.u32(m->HighKey);
-        w.W.u16(m->UseCount);
-        w.W.u8(m->ChannelFree);
-        w.W.u8(m->Reserved);
-        for (size_t k = 0; k < n; ++k) w.W.u32(m->Keys[k]);
+        w.W.U32(m->LowKey);
+        w.W.U32(m->HighKey);
+        w.W.U16(m->UseCount);
+        w.W.U8(m->ChannelFree);
+        w.W.U8(m->Reserved);
+        for (size_t k = 0; k < n; ++k) w.W.U32(m->Keys[k]);
     }
 }
 
@@ -244,16 +244,16 @@ std::unique_ptr<CueRecord> ReadCue(ByteReader& r, const std::shared_ptr<const vo
     ReadSizedInto(r, cue->Scope);
 
     const ListHeader channels = ReadListHeader(r);
-    const size_t recordsAt = r.pos();
+    const size_t recordsAt = r.Pos();
     SkipChannelRecords(r, channels.Count);
-    cue->Channels = tSnapChannelList::Packed(r.data().subspan(recordsAt, r.pos() - recordsAt), channels.Count, owner);
-    r.skip(1);
+    cue->Channels = tSnapChannelList::Packed(r.data().subspan(recordsAt, r.Pos() - recordsAt), channels.Count, owner);
+    r.Skip(1);
 
     ReadSizedInto(r, cue->InputScope);
     std::array<uint8_t, 2> flags{};
     ReadSizedInto(r, flags);
     cue->Flags = GetU16(flags.data());
-    cue->StoredMidiNumber = r.u32();
+    cue->StoredMidiNumber = r.U32();
     std::array<uint8_t, 8> relays{};
     ReadSizedInto(r, relays);
     cue->RelayOn = GetU32(relays.data());
@@ -283,7 +283,7 @@ void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t
     WriteText(w.W, cue.Name);
     const auto values = ValuesOf(cue.Values);
     PutHeader(w, cue.Header, values.size());
-    w.W.view(values);
+    w.W.View(values);
     w.Sized(cue.Scope);
 
     const size_t records = std::min<size_t>(cue.Channels.size(), 0xFFFF);
@@ -291,24 +291,24 @@ void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t
                           static_cast<uint16_t>(std::min<size_t>(records + w.Style.CapacityExtra, 0xFFFF)),
                           w.Style.ListCode});
     // Records as read and never touched are their stored bytes.
-    if (cue.Channels.IsPacked()) w.W.view(cue.Channels.PackedBytes());
+    if (cue.Channels.IsPacked()) w.W.View(cue.Channels.PackedBytes());
     for (size_t i = 0; i < records && !cue.Channels.IsPacked(); ++i) {
         const Bytes& data = cue.Channels[i].Data;
         // The stored length field always tells the record's true size.
         const size_t total = std::clamp<size_t>(data.size(), 2, 0xFFFF);
-        w.W.u16(static_cast<uint16_t>(total));
+        w.W.U16(static_cast<uint16_t>(total));
         if (data.size() > 2)
-            w.W.bytes(std::span<const uint8_t>(data).subspan(2, total - 2));
+            w.W.Block(std::span<const uint8_t>(data).subspan(2, total - 2));
         else
-            w.W.zeros(total - 2);
+            w.W.Zeros(total - 2);
     }
-    w.W.u8(0);
+    w.W.U8(0);
 
     w.Sized(cue.InputScope);
     std::array<uint8_t, 2> flags{};
     PutU16(flags.data(), cue.Flags);
     w.Sized(flags);
-    w.W.u32(midiNumber);
+    w.W.U32(midiNumber);
     std::array<uint8_t, 8> relays{};
     PutU32(relays.data(), cue.RelayOn);
     PutU32(relays.data() + 4, cue.RelayPulse);
@@ -325,8 +325,8 @@ void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t
     if (cue.Relative() && !values.empty()) {
         const size_t signSize = (values.size() + 7) / 8;
         const size_t have = std::min(signSize, cue.SignBits.size());
-        w.W.bytes(std::span<const uint8_t>(cue.SignBits).first(have));
-        w.W.zeros(signSize - have);
+        w.W.Block(std::span<const uint8_t>(cue.SignBits).first(have));
+        w.W.Zeros(signSize - have);
     }
     WriteText(w.W, cue.Notes);
 }
@@ -342,11 +342,11 @@ std::unique_ptr<CueRecord> ReadLiveSnapshot(ByteReader& r, const std::shared_ptr
 
 void WriteLiveSnapshot(StyledWriter& w, const CueRecord& live)
 {
-    w.W.u16(TagLiveSnapshot);
+    w.W.U16(TagLiveSnapshot);
     WriteText(w.W, live.Name);
     const auto values = ValuesOf(live.Values);
     PutHeader(w, live.Header, values.size());
-    w.W.view(values);
+    w.W.View(values);
 }
 
 // ---- MIDI list ----
@@ -441,7 +441,7 @@ void WriteMidiEntry(StyledWriter& w, const MidiEntry& entry, size_t index)
     h.MapId = 0xFFFF;
     h.MapCount = 0;
     PutHeader(w, h, values.size());
-    w.W.bytes(values);
+    w.W.Block(values);
     if (w.Style.Build >= 330) WriteText(w.W, entry.SecondText);
 }
 
@@ -468,7 +468,7 @@ std::unique_ptr<Preset> ReadPreset(ByteReader& r)
     preset->Name = ReadText(r);
     preset->Header = ReadHeaderField(r);
     preset->Values = ReadBytes(r, preset->Header.ValueCount);
-    preset->LibraryKind = r.u8();
+    preset->LibraryKind = r.U8();
     if (preset->LibraryKind == 0) {
         std::array<uint8_t, AliasStored> stored{};
         ReadSizedInto(r, stored);
@@ -476,7 +476,7 @@ std::unique_ptr<Preset> ReadPreset(ByteReader& r)
         std::memcpy(rec.data() + AliasFirstByte, stored.data(), ChannelRecord::Size - AliasFirstByte);
         preset->Record.SetId(static_cast<ChannelId>(rec[AliasFirstByte] << 8));
         const ListHeader values = ReadListHeader(r);
-        r.skip(4 * static_cast<size_t>(values.Count));
+        r.Skip(4 * static_cast<size_t>(values.Count));
     }
     return preset;
 }
@@ -487,15 +487,15 @@ void WritePreset(StyledWriter& w, const Preset& preset, size_t index)
     WriteText(w.W, preset.Name);
     const auto values = ValuesOf(preset.Values);
     PutHeader(w, preset.Header, values.size());
-    w.W.view(values);
-    w.W.u8(preset.LibraryKind);
+    w.W.View(values);
+    w.W.U8(preset.LibraryKind);
     if (preset.LibraryKind == 0) {
         std::array<uint8_t, AliasStored> stored{};
         std::memcpy(stored.data(), preset.Record.Bytes.data() + AliasFirstByte, ChannelRecord::Size - AliasFirstByte);
         std::fill(stored.begin() + (ChannelRecord::Size - AliasFirstByte), stored.end(), w.Style.AliasReservedFill);
         w.Sized(stored);
         WriteListHeader(w.W, {ValueListTag, w.Style.AliasValueCount, 4, 4});
-        for (uint16_t v = 0; v < w.Style.AliasValueCount; ++v) w.W.u32(v);
+        for (uint16_t v = 0; v < w.Style.AliasValueCount; ++v) w.W.U32(v);
     }
 }
 

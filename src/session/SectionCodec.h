@@ -77,7 +77,7 @@ template <class ReadOne>
 void ReadElements(ByteReader& r, size_t count, uint16_t tag, ReadOne readOne)
 {
     for (size_t i = 0; i < count; ++i)
-        if (r.u16() == tag) readOne();
+        if (r.U16() == tag) readOne();
 }
 
 // MIDI data of files built before 321: events on port T without their port

@@ -39,10 +39,10 @@ const std::string NameLabel = "session name";
 ByteReader TaggedSection(std::span<const uint8_t> file, const FileHeader& h, int k, uint16_t leading)
 {
     ByteReader r = SectionReader(file, h, k);
-    const uint16_t tag = r.u16();
+    const uint16_t tag = r.U16();
     if (tag != leading)
         throw FileDamaged("it begins with tag " + std::to_string(tag) + " instead of " + std::to_string(leading));
-    r.seek(h.Offset(k));
+    r.Seek(h.Offset(k));
     return r;
 }
 
@@ -93,7 +93,7 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
         // so that cues never refer to maps of another file.
         ReadSection(result, name, Label(TagCueList), [&] {
             ByteReader r = TaggedSection(file, h, *k, TagCueList);
-            r.skip(2);
+            r.Skip(2);
             ReadBlock(r);
             std::array<uint8_t, 8> field{};
             ReadSized(r, field);
@@ -107,16 +107,16 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             ResetCueStore(store);
             store.TopCue = static_cast<int16_t>(GetU16(field.data() + 4));
             store.CurrentCue = static_cast<int16_t>(GetU16(field.data() + 6));
-            store.Cues.reserve(std::min<size_t>(cueList.Count, r.remaining() / 2));
+            store.Cues.reserve(std::min<size_t>(cueList.Count, r.Remaining() / 2));
             ReadElements(r, cueList.Count, CueTag, [&] {
                 store.Cues.push_back(ReadCue(r, source.Owner));
-                if (source.Copied) source.Copied->Release(r.pos()); // the cues read so far are copied
+                if (source.Copied) source.Copied->Release(r.Pos()); // the cues read so far are copied
             });
 
             if (auto j = FindSection(h, TagLiveSnapshot, *k)) {
                 ReadSection(result, name, Label(TagLiveSnapshot), [&] {
                     ByteReader lr = TaggedSection(file, h, *j, TagLiveSnapshot);
-                    lr.skip(2);
+                    lr.Skip(2);
                     store.LiveSnapshot = ReadLiveSnapshot(lr, source.Owner);
                 });
             }
@@ -138,7 +138,7 @@ void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
     if (auto k = FindSection(h, TagMidiList)) {
         ReadSection(result, name, Label(TagMidiList), [&] {
             ByteReader r = TaggedSection(file, h, *k, TagMidiList);
-            r.skip(2);
+            r.Skip(2);
             ReadBlock(r);
             const ListHeader list = ReadListHeader(r);
             if (list.Tag != ListTag) throw FileDamaged("its entry list has tag " + std::to_string(list.Tag));
@@ -183,7 +183,7 @@ void PlaceSizedBlock(FileRewrite& fr, uint8_t tag, std::span<const uint8_t> bloc
         auto [begin, end] = fr.SectionRange(*k);
         ByteReader r(fr.Old().first(end), begin);
         ReadBlock(r);
-        fr.Replace(*k, 1, begin, r.pos(), write);
+        fr.Replace(*k, 1, begin, r.Pos(), write);
     });
 }
 
@@ -252,15 +252,15 @@ RewrittenFile RewriteSession(const Show& show, std::span<const uint8_t> old, boo
 {
     FileRewrite fr(old);
     const FileHeader& h = fr.Header();
-    static const WriteStyle plain;
+    static const WriteStyle Plain;
 
     // 1. The session name, right after the first block.
     PlaceSection(NameLabel, [&] {
         ByteReader r(old.first(LeadEnd(h, old.size())), FileHeaderSize);
         ReadBlock(r);
-        const size_t begin = r.pos();
+        const size_t begin = r.Pos();
         ReadBlock(r);
-        fr.Replace(0, 0, begin, r.pos(), [&](SectionOutput& o) { WriteText(o.Out, show.SessionName); });
+        fr.Replace(0, 0, begin, r.Pos(), [&](SectionOutput& o) { WriteText(o.Out, show.SessionName); });
     });
 
     // 2. Console layout and channel sets. The list header is kept but for its count.
@@ -278,7 +278,7 @@ RewrittenFile RewriteSession(const Show& show, std::span<const uint8_t> old, boo
             groups.Count = static_cast<uint16_t>(stored.Groups.size());
             fr.ReplaceSection(*k, 1, [&, groups](SectionOutput& o) {
                 WriteListHeader(o.Out, groups);
-                StyledWriter w(o.Out, plain);
+                StyledWriter w(o.Out, Plain);
                 for (size_t i = 0; i < show.Console.Groups.size(); ++i) WriteGroup(w, show.Console.Groups[i], i);
             });
         });
@@ -290,21 +290,21 @@ RewrittenFile RewriteSession(const Show& show, std::span<const uint8_t> old, boo
         PlaceSection(Label(TagCueList), [&] {
             auto [begin, end] = fr.SectionRange(*k);
             ByteReader r(old.first(end), begin);
-            if (r.u16() != TagCueList) return;
+            if (r.U16() != TagCueList) return;
             ReadBlock(r);
-            const size_t fieldAt = r.pos();
+            const size_t fieldAt = r.Pos();
             const auto field = ReadBlock(r);
-            const size_t mapsAt = r.pos();
+            const size_t mapsAt = r.Pos();
             const ListHeader mapList = ReadListHeader(r);
             tSnapshotMaps passed;
             if (mapList.Tag != ListTag || !ReadMapSlots(r, passed, mapList.Count)) return;
-            const size_t cuesAt = r.pos();
+            const size_t cuesAt = r.Pos();
             if (ReadListHeader(r).Tag != ListTag) return;
             fr.ReplaceSection(*k, 1, [&, begin = begin, field, fieldAt, mapsAt, cuesAt](SectionOutput& o) {
-                o.Out.view(old.subspan(begin, fieldAt - begin));
+                o.Out.View(old.subspan(begin, fieldAt - begin));
                 WriteSized(o.Out, CueListField(field, show.Snapshots));
-                o.Out.view(old.subspan(mapsAt, cuesAt - mapsAt));
-                StyledWriter w(o.Out, plain);
+                o.Out.View(old.subspan(mapsAt, cuesAt - mapsAt));
+                StyledWriter w(o.Out, Plain);
                 w.List(ListTag, show.Snapshots.Cues.size());
                 const auto midi = CueMidiNumbers(show);
                 for (size_t i = 0; i < show.Snapshots.Cues.size(); ++i)
@@ -316,7 +316,7 @@ RewrittenFile RewriteSession(const Show& show, std::span<const uint8_t> old, boo
             auto [liveBegin, liveEnd] = fr.SectionRange(*j);
             if (liveEnd - liveBegin < 2 || GetU16(old.data() + liveBegin) != TagLiveSnapshot) return;
             fr.ReplaceSection(*j, 1, [live](SectionOutput& o) {
-                StyledWriter w(o.Out, plain);
+                StyledWriter w(o.Out, Plain);
                 WriteLiveSnapshot(w, *live);
             });
         });
@@ -327,13 +327,13 @@ RewrittenFile RewriteSession(const Show& show, std::span<const uint8_t> old, boo
         PlaceSection(Label(TagMidiList), [&] {
             auto [begin, end] = fr.SectionRange(*k);
             ByteReader r(old.first(end), begin);
-            if (r.u16() != TagMidiList) return;
+            if (r.U16() != TagMidiList) return;
             ReadBlock(r);
-            const size_t listAt = r.pos();
+            const size_t listAt = r.Pos();
             if (ReadListHeader(r).Tag != ListTag) return;
             fr.ReplaceSection(*k, 1, [&, begin = begin, listAt](SectionOutput& o) {
-                o.Out.view(old.subspan(begin, listAt - begin));
-                StyledWriter w(o.Out, plain);
+                o.Out.View(old.subspan(begin, listAt - begin));
+                StyledWriter w(o.Out, Plain);
                 w.List(ListTag, show.MIDIList.Entries.size());
                 for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i)
                     WriteMidiEntry(w, *show.MIDIList.Entries[i], i);

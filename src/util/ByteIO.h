@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 class ReadError : public std::runtime_error {
 public:
     ReadError(const std::string& what, size_t offset) : std::runtime_error(what), offset_(offset) {}
-    size_t offset() const { return offset_; }
+    size_t Offset() const { return offset_; }
 
 private:
     size_t offset_;
@@ -25,25 +25,25 @@ class ByteReader {
 public:
     explicit ByteReader(std::span<const uint8_t> data, size_t pos = 0) : data_(data), pos_(pos) {}
 
-    size_t pos() const { return pos_; }
+    size_t Pos() const { return pos_; }
     size_t size() const { return data_.size(); }
-    size_t remaining() const { return pos_ <= data_.size() ? data_.size() - pos_ : 0; }
-    bool atEnd() const { return pos_ >= data_.size(); }
-    void seek(size_t pos);
-    void skip(size_t n);
+    size_t Remaining() const { return pos_ <= data_.size() ? data_.size() - pos_ : 0; }
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    void Seek(size_t pos);
+    void Skip(size_t n);
     std::span<const uint8_t> data() const { return data_; }
 
-    uint8_t u8();
-    uint16_t u16();
-    uint32_t u32();
-    int16_t i16() { return static_cast<int16_t>(u16()); }
-    int32_t i32() { return static_cast<int32_t>(u32()); }
-    std::span<const uint8_t> bytes(size_t n);
+    uint8_t U8();
+    uint16_t U16();
+    uint32_t U32();
+    int16_t I16() { return static_cast<int16_t>(U16()); }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    std::span<const uint8_t> Block(size_t n);
     // NUL-terminated text; the NUL is consumed, not returned.
-    std::string cstring();
+    std::string Cstring();
 
 private:
-    void need(size_t n) const;
+    void Need(size_t n) const;
     std::span<const uint8_t> data_;
     size_t pos_;
 };
@@ -62,30 +62,30 @@ public:
     };
     // From now on view() refers to its bytes instead of copying them: the output is
     // the pieces, in order (see Pieces). Patching is then not possible.
-    void gather() { gathering_ = true; }
+    void Gather() { gathering_ = true; }
 
-    Bytes& buffer() { return *out_; }
+    Bytes& Buffer() { return *out_; }
     // Bytes written so far, viewed ones included.
     size_t size() const { return out_->size() + viewed_; }
-    void u8(uint8_t v) { out_->push_back(v); }
-    void u16(uint16_t v);
-    void u32(uint32_t v);
-    void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
-    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void bytes(std::span<const uint8_t> b) { out_->insert(out_->end(), b.begin(), b.end()); }
+    void U8(uint8_t v) { out_->push_back(v); }
+    void U16(uint16_t v);
+    void U32(uint32_t v);
+    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void Block(std::span<const uint8_t> b) { out_->insert(out_->end(), b.begin(), b.end()); }
     // Bytes that stay unchanged and in place until the output is written: copied,
     // or referred to when gathering.
-    void view(std::span<const uint8_t> b);
-    void zeros(size_t n) { out_->insert(out_->end(), n, 0); }
+    void View(std::span<const uint8_t> b);
+    void Zeros(size_t n) { out_->insert(out_->end(), n, 0); }
     // Text followed by a NUL.
-    void cstring(std::string_view s);
-    void patchU32(size_t at, uint32_t v);
-    void patchU16(size_t at, uint16_t v);
+    void Cstring(std::string_view s);
+    void PatchU32(size_t at, uint32_t v);
+    void PatchU16(size_t at, uint16_t v);
     // The output in order, as spans; the buffer must not change while they are used.
     std::vector<std::span<const uint8_t>> Pieces();
 
 private:
-    void closePiece();
+    void ClosePiece();
     Bytes own_;
     Bytes* out_ = &own_;
     bool gathering_ = false;

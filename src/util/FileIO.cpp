@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<bool> unnamedTemporaries{true};
-std::function<void()> beforeCommit;
+std::atomic<bool> UnnamedTemporaries{true};
+std::function<void()> BeforeCommit;
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
@@ -39,12 +39,12 @@ std::string RandomMark()
     static std::atomic<uint64_t> counter{0};
     uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                  (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char Digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string mark = ".~";
     for (int i = 0; i < 6; ++i) {
         x ^= x >> 29;
         x *= 0xBF58476D1CE4E5B9ull;
-        mark += digits[(x >> 40) % 62];
+        mark += Digits[(x >> 40) % 62];
     }
     return mark + "~";
 }
@@ -196,8 +196,8 @@ bool FileIsReadOnly(const fs::path& path)
     return (st.st_mode & 0222) == 0 || (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
 }
 
-void UseUnnamedTemporaryFiles(bool on) { unnamedTemporaries = on; }
-void SetBeforeCommitHook(std::function<void()> hook) { beforeCommit = std::move(hook); }
+void UseUnnamedTemporaryFiles(bool on) { UnnamedTemporaries = on; }
+void SetBeforeCommitHook(std::function<void()> hook) { BeforeCommit = std::move(hook); }
 
 PendingFile::PendingFile(const fs::path& path, const ByteSpans& pieces) : path_(path), target_(path)
 {
@@ -222,7 +222,7 @@ PendingFile::PendingFile(const fs::path& path, const ByteSpans& pieces) : path_(
     RemoveLeftovers(folder, name);
 
     const mode_t mode = replaces ? (old.st_mode & 07777) : 0644;
-    if (unnamedTemporaries) {
+    if (UnnamedTemporaries) {
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed_ = fd_ >= 0;
     }
@@ -277,7 +277,7 @@ fs::path PendingFile::Folder() const { return FolderOf(target_); }
 void PendingFile::Commit(FolderSync sync)
 {
     if (committed_ || fd_ < 0) throw FileError("Cannot write " + path_.string() + ": nothing to write");
-    if (beforeCommit) beforeCommit();
+    if (BeforeCommit) BeforeCommit();
     const fs::path folder = FolderOf(target_);
     if (unnamed_) {
         // The unnamed file gets a temporary name only for the rename.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -34,7 +34,6 @@ int OpenLockFile(const fs::path& path, int flags)
     }
     return fd;
 }
-
 
 // The process ids in the open note, one a line.
 std::vector<long> NoteOf(const fs::path& file)

@@ -18,45 +18,45 @@ public:
     explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
     // Loads the file; a missing file gives an empty INI (returns false).
-    bool load();
-    bool load(const std::filesystem::path& path);
-    void parse(std::string_view text);
-    std::string text() const;
+    bool Load();
+    bool Load(const std::filesystem::path& path);
+    void Parse(std::string_view text);
+    std::string Text() const;
     // Writes the file crash-safely; throws FileError.
-    void save() const;
-    void save(const std::filesystem::path& path) const;
-    const std::filesystem::path& path() const { return path_; }
-    void setPath(std::filesystem::path p) { path_ = std::move(p); }
+    void Save() const;
+    void Save(const std::filesystem::path& path) const;
+    const std::filesystem::path& Path() const { return path_; }
+    void SetPath(std::filesystem::path p) { path_ = std::move(p); }
 
-    std::optional<std::string> value(std::string_view section, std::string_view key) const;
-    std::string readString(std::string_view section, std::string_view key, std::string_view def = {}) const;
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def = {}) const;
     // Decimal integer; a missing or non-numeric value gives def.
-    long long readInteger(std::string_view section, std::string_view key, long long def) const;
+    long long ReadInteger(std::string_view section, std::string_view key, long long def) const;
     // "1"/"0" (any non-zero integer is true), also "true"/"false"; otherwise def.
-    bool readBool(std::string_view section, std::string_view key, bool def) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
-    void writeString(std::string_view section, std::string_view key, std::string_view value);
-    void writeInteger(std::string_view section, std::string_view key, long long value);
-    void writeBool(std::string_view section, std::string_view key, bool value);
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, long long value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
 
-    bool sectionExists(std::string_view section) const;
-    bool keyExists(std::string_view section, std::string_view key) const;
-    std::vector<std::string> sections() const;
+    bool SectionExists(std::string_view section) const;
+    bool KeyExists(std::string_view section, std::string_view key) const;
+    std::vector<std::string> Sections() const;
     // Keys of the section in file order, as spelled in the file.
-    std::vector<std::string> keys(std::string_view section) const;
-    void deleteKey(std::string_view section, std::string_view key);
-    void eraseSection(std::string_view section);
+    std::vector<std::string> Keys(std::string_view section) const;
+    void DeleteKey(std::string_view section, std::string_view key);
+    void EraseSection(std::string_view section);
 
 private:
     struct Line {
-        std::string raw;     // the line as read (without line ending)
-        std::string section; // section this line belongs to ("" before the first header)
-        std::string key;     // key when the line is Key=Value
-        bool header = false;
-        bool keyLine = false;
+        std::string Raw;     // the line as read (without line ending)
+        std::string Section; // section this line belongs to ("" before the first header)
+        std::string Key;     // key when the line is Key=Value
+        bool Header = false;
+        bool KeyLine = false;
     };
-    std::optional<size_t> findKey(std::string_view section, std::string_view key) const;
-    std::optional<size_t> findHeader(std::string_view section) const;
+    std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
+    std::optional<size_t> FindHeader(std::string_view section) const;
 
     std::filesystem::path path_;
     std::vector<Line> lines_;

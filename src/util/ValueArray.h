@@ -87,9 +87,9 @@ public:
         return *this;
     }
     ValueArray& operator=(std::initializer_list<uint8_t> list) { return *this = Bytes(list); }
-    void assign(size_t n, uint8_t value) { *this = Bytes(n, value); }
+    void Assign(size_t n, uint8_t value) { *this = Bytes(n, value); }
     template <class It>
-    void assign(It first, It last)
+    void Assign(It first, It last)
     {
         *this = Bytes(first, last);
     }

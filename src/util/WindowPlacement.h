@@ -14,11 +14,11 @@
 namespace k7 {
 
 struct WindowPlacement {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t open = 0;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Open = 0;
 };
 
 inline constexpr std::string_view WindowsSection = "Windows";
@@ -37,8 +37,8 @@ std::optional<std::vector<int32_t>> ReadNumberList(const IniFile& ini, std::stri
 
 // Column widths: the fixed column count, then the widths of columns 1 to N.
 struct ColumnWidthList {
-    std::vector<int32_t> items; // items[0] = fixed count, items[k] = width of column k
-    bool complete = true;       // false when reading stopped at an item that is no integer
+    std::vector<int32_t> Items; // items[0] = fixed count, items[k] = width of column k
+    bool Complete = true;       // false when reading stopped at an item that is no integer
 };
 // Splits at commas and spaces; stops at the first item that is not an integer.
 ColumnWidthList ParseColumnWidths(std::string_view text);

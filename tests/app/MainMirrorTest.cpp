@@ -22,13 +22,13 @@ namespace {
 
 class MainMirrorTest : public EditorAndConsole {
 protected:
-    QString editorShow;
+    QString editorShow_;
 
     void SetUp() override
     {
         EditorAndConsole::SetUp();
-        editorShow = QString::fromStdString(
-            WriteDemoShow(home.filePath(QStringLiteral("editor")).toStdString()).Session.string());
+        editorShow_ = QString::fromStdString(
+            WriteDemoShow(home_.filePath(QStringLiteral("editor")).toStdString()).Session.string());
     }
     // The editor with `show` (none: no session) and a console holding the demo
     // show in its SHOWS folder, which it calls by `sessionPath` (empty: its own name).
@@ -36,19 +36,19 @@ protected:
     {
         ConsoleOptions o;
         o.ShowFile =
-            QString::fromStdString(WriteDemoShow((disk + QStringLiteral("/SHOWS")).toStdString()).Session.string());
+            QString::fromStdString(WriteDemoShow((disk_ + QStringLiteral("/SHOWS")).toStdString()).Session.string());
         o.SessionPath = sessionPath;
         o.SessionName = sessionName;
         EditorAndConsole::Start(show, o);
     }
-    ConsoleLink& Link() { return dynamic_cast<ConsoleLink&>(window->Link()); }
-    Show& EditorShow() { return window->CurrentShowRef(); }
+    ConsoleLink& Link() { return dynamic_cast<ConsoleLink&>(window_->Link()); }
+    Show& EditorShow() { return window_->CurrentShowRef(); }
     // "Console &On-line"; true when the console matched (the idle pass then turns mirroring on).
     bool GoOnline()
     {
-        window->ActionNamed("ConsoleOnlineItem")->trigger();
+        window_->ActionNamed("ConsoleOnlineItem")->trigger();
         const bool answered = WaitFor([&] { return Link().MirrorMatched() || Link().Ethernet().SessionsDiffer(); });
-        window->Idle();
+        window_->Idle();
         return answered && Link().Mirroring();
     }
     void Do(const QString& line)
@@ -56,14 +56,14 @@ protected:
         QString error;
         const auto actions = ParseConsoleScript(QStringLiteral("0 ") + line, &error);
         ASSERT_EQ(actions.size(), 1u) << error.toStdString();
-        console->Perform(actions[0]);
+        console_->Perform(actions[0]);
     }
-    tCTGrid* Open(EditorId id) { return window->ShowEditor(id)->Grid(); }
+    tCTGrid* Open(EditorId id) { return window_->ShowEditor(id)->Grid(); }
     static QString Cell(tCTGrid* grid, int column, int row) { return grid->Model()->CellText(column, row); }
     int EventsStartingWith(const QString& start) const
     {
         int n = 0;
-        for (const QString& e : console->Events) n += e.startsWith(start) ? 1 : 0;
+        for (const QString& e : console_->Events) n += e.startsWith(start) ? 1 : 0;
         return n;
     }
 };
@@ -71,60 +71,60 @@ protected:
 TEST_F(MainMirrorTest, ShowSyncedFromTheConsoleMirrorsUnderTheConsolesPath)
 {
     Start({}, {});
-    window->ActionNamed("FileSyncFromItem")->trigger();
-    ASSERT_TRUE(WaitFor([&] { return window->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")); }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return !console->Transfer().Running(); }));
-    window->Idle();
+    window_->ActionNamed("FileSyncFromItem")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return window_->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !console_->Transfer().Running(); }));
+    window_->Idle();
     // The editor keeps the show in its shows folder, yet asks with the console's C:\SHOWS\DEMO.SES.
     ASSERT_TRUE(GoOnline());
-    EXPECT_TRUE(window->ActionNamed("ConsoleOnlineItem")->isChecked());
-    EXPECT_TRUE(console->Events.contains(ShowReceiver::MatchedText));
+    EXPECT_TRUE(window_->ActionNamed("ConsoleOnlineItem")->isChecked());
+    EXPECT_TRUE(console_->Events.contains(ShowReceiver::MatchedText));
     EXPECT_TRUE(WaitFor([&] { return Link().Ethernet().ListConnections()[0].Mirror == 'A'; }));
     EXPECT_FALSE(Link().Ethernet().SessionsDiffer());
 
     // The mirrored console's new session name becomes the show's, and the caption's.
     Do(QStringLiteral("session Act Two"));
     ASSERT_TRUE(WaitFor([&] { return EditorShow().SessionName == "Act Two"; }));
-    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral(" - Act Two")));
+    EXPECT_TRUE(window_->windowTitle().contains(QStringLiteral(" - Act Two")));
 
     // Off-line: every connection stops mirroring, the console too.
-    window->ActionNamed("ConsoleOnlineItem")->trigger();
+    window_->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_FALSE(Link().Mirroring());
-    const int editor = console->Ethernet().Connections().FindConnection(0x7F000002);
-    ASSERT_TRUE(WaitFor([&] { return !console->Ethernet().Connections().ConnectionAt(editor)->Mirrored; }));
+    const int editor = console_->Ethernet().Connections().FindConnection(0x7F000002);
+    ASSERT_TRUE(WaitFor([&] { return !console_->Ethernet().Connections().ConnectionAt(editor)->Mirrored; }));
 }
 
 TEST_F(MainMirrorTest, PathsMatchInAnyCaseSessionNamesOnlyExactly)
 {
     struct Case {
-        const char* what;
-        bool upperPath;
-        bool lowerName;
-        bool matched;
+        const char* What;
+        bool UpperPath;
+        bool LowerName;
+        bool Matched;
     } cases[] = {
         {"the same show", false, false, true},
         {"the console spells the path in capitals", true, false, true},
         {"the session name in small letters", false, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Show demo;
         MakeDemoShow(demo);
         const QString name = QString::fromStdString(demo.SessionName);
-        Start(editorShow, c.upperPath ? editorShow.toUpper() : editorShow, c.lowerName ? name.toLower() : name);
-        EXPECT_EQ(GoOnline(), c.matched);
-        EXPECT_EQ(Link().Ethernet().SessionsDiffer(), !c.matched);
+        Start(editorShow_, c.UpperPath ? editorShow_.toUpper() : editorShow_, c.LowerName ? name.toLower() : name);
+        EXPECT_EQ(GoOnline(), c.Matched);
+        EXPECT_EQ(Link().Ethernet().SessionsDiffer(), !c.Matched);
         EXPECT_TRUE(WaitFor([&] {
-            return console->Events.contains(c.matched ? ShowReceiver::MatchedText : ShowReceiver::MismatchText);
+            return console_->Events.contains(c.Matched ? ShowReceiver::MatchedText : ShowReceiver::MismatchText);
         }));
-        window.reset();
-        console.reset();
+        window_.reset();
+        console_.reset();
     }
 }
 
 TEST_F(MainMirrorTest, EditsTypedInTheEditorReachTheConsole)
 {
-    Start(editorShow, editorShow);
+    Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
     // A cue name goes out at every keystroke.
     tCTGrid* cues = Open(EditorId::CueGrid);
@@ -138,7 +138,7 @@ TEST_F(MainMirrorTest, EditsTypedInTheEditorReachTheConsole)
     ASSERT_TRUE(WaitFor([&] { return EventsStartingWith("cue parameter 86 for cue 2") >= 5; }));
     WaitFor([] { return false; }, 200);
     EXPECT_EQ(EventsStartingWith("cue parameter 86 for cue 2"), 5); // S, St, Sto, Stor, Storm
-    EXPECT_TRUE(WaitFor([&] { return GetCue(console->CurrentShow(), 2)->Name == "Storm"; }));
+    EXPECT_TRUE(WaitFor([&] { return GetCue(console_->CurrentShow(), 2)->Name == "Storm"; }));
 
     // A channel's new name reaches the console's show.
     tCTGrid* channels = Open(EditorId::ChannelGrid);
@@ -147,31 +147,31 @@ TEST_F(MainMirrorTest, EditsTypedInTheEditorReachTheConsole)
     ASSERT_NE(channels->ActiveEditor(), nullptr);
     channels->ActiveEditor()->setText(QStringLiteral("Higgins"));
     channels->CloseEditor(true);
-    const ChannelId second = FindGroup(console->CurrentShow().Console, 1)->Entries[1].Id();
+    const ChannelId second = FindGroup(console_->CurrentShow().Console, 1)->Entries[1].Id();
     EXPECT_TRUE(
-        WaitFor([&] { return FindChannel(console->CurrentShow().Console, second)->Record.Name() == "Higgins"; }));
+        WaitFor([&] { return FindChannel(console_->CurrentShow().Console, second)->Record.Name() == "Higgins"; }));
     EXPECT_EQ(FindChannel(EditorShow().Console, second)->Record.Name(), "Higgins");
 }
 
 TEST_F(MainMirrorTest, ConsoleEditsReachEveryOpenGridWithoutEcho)
 {
-    Start(editorShow, editorShow);
+    Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
     tCTGrid* cues = Open(EditorId::CueGrid);
     tCTGrid* machine = Open(EditorId::MachineControlGrid);
     tCTGrid* channels = Open(EditorId::ChannelGrid);
 
     // The console's operator renames a channel, then edits cue 3 whole.
     Do(QStringLiteral("channel 1 Vox"));
-    GetCue(console->CurrentShow(), 2)->Name = "From the desk";
-    GetCue(console->CurrentShow(), 2)->Timing.Number = 250;
+    GetCue(console_->CurrentShow(), 2)->Name = "From the desk";
+    GetCue(console_->CurrentShow(), 2)->Timing.Number = 250;
     Do(QStringLiteral("cue 2"));
     ASSERT_TRUE(WaitFor([&] { return Cell(cues, 1, 3) == QStringLiteral("From the desk"); }));
     EXPECT_EQ(Cell(channels, 1, 1), QStringLiteral("Vox"));
     EXPECT_TRUE(Cell(machine, 0, 3).startsWith(QStringLiteral("2.50")));
     EXPECT_EQ(GetCue(EditorShow(), 2)->Name, "From the desk");
-    EXPECT_TRUE(window->SessionModified());
+    EXPECT_TRUE(window_->SessionModified());
     // Nothing went back: the console heard no cue data or names from the editor.
     WaitFor([] { return false; }, 200);
     EXPECT_EQ(EventsStartingWith("cue data"), 0);
@@ -180,25 +180,25 @@ TEST_F(MainMirrorTest, ConsoleEditsReachEveryOpenGridWithoutEcho)
 
 TEST_F(MainMirrorTest, WholeCueOnAMapTheEditorLacksEndsMirroring)
 {
-    Start(editorShow, editorShow);
+    Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console->Ethernet().Mirroring(); }));
-    GetCue(console->CurrentShow(), 1)->Header.MapId = 999;
+    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    GetCue(console_->CurrentShow(), 1)->Header.MapId = 999;
     Do(QStringLiteral("cue 1"));
     ASSERT_TRUE(WaitFor([&] { return !Link().Mirroring(); }));
-    EXPECT_EQ(window->MessageStrip()->text(), ShowReceiver::SyncRequiredText);
-    const int editor = console->Ethernet().Connections().FindConnection(0x7F000002);
-    EXPECT_TRUE(WaitFor([&] { return !console->Ethernet().Connections().ConnectionAt(editor)->Mirrored; }));
-    window->Idle();
-    EXPECT_FALSE(window->ActionNamed("ConsoleOnlineItem")->isChecked());
+    EXPECT_EQ(window_->MessageStrip()->Text(), ShowReceiver::SyncRequiredText);
+    const int editor = console_->Ethernet().Connections().FindConnection(0x7F000002);
+    EXPECT_TRUE(WaitFor([&] { return !console_->Ethernet().Connections().ConnectionAt(editor)->Mirrored; }));
+    window_->Idle();
+    EXPECT_FALSE(window_->ActionNamed("ConsoleOnlineItem")->isChecked());
     EXPECT_NE(GetCue(EditorShow(), 1)->Header.MapId, 999);
 }
 
 TEST_F(MainMirrorTest, LiveValuesAreTrackedIntoCuesWithLiveUpdateOn)
 {
-    Start(editorShow, editorShow);
+    Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
     // A value of the current cue that a live change carries into the cue.
     Show& show = EditorShow();
     const int current = show.Snapshots.CurrentCue;
@@ -222,8 +222,8 @@ TEST_F(MainMirrorTest, LiveValuesAreTrackedIntoCuesWithLiveUpdateOn)
     ASSERT_TRUE(WaitFor([&] { return StoredValue(show, -1, tracked) == value; }));
     EXPECT_EQ(StoredValue(show, current, tracked), before);
 
-    window->Idle();
-    window->ActionNamed("LiveUpdateItem")->trigger();
+    window_->Idle();
+    window_->ActionNamed("LiveUpdateItem")->trigger();
     ASSERT_TRUE(show.Snapshots.LiveUpdate);
     Do(QStringLiteral("liveblock %1 %2").arg(tracked).arg(value));
     EXPECT_TRUE(WaitFor([&] { return StoredValue(show, current, tracked) == value; }));

@@ -32,48 +32,48 @@ protected:
 
 TEST_F(MainTransferTest, SyncFromLoadsTheConsolesShowAndKeepsItUnderTheConsolesName)
 {
-    const DemoFiles demo = WriteDemoShow((disk + QStringLiteral("/SHOWS")).toStdString());
+    const DemoFiles demo = WriteDemoShow((disk_ + QStringLiteral("/SHOWS")).toStdString());
     Start({}, QString::fromStdString(demo.Session.string()));
-    ASSERT_TRUE(window->ActionNamed("FileSyncFromItem")->isEnabled());
+    ASSERT_TRUE(window_->ActionNamed("FileSyncFromItem")->isEnabled());
     int maximum = 0;
-    QObject::connect(window->Progress()->bar(), &QProgressBar::valueChanged,
-                     [&](int) { maximum = std::max(maximum, window->Progress()->bar()->maximum()); });
-    window->ActionNamed("FileSyncFromItem")->trigger();
+    QObject::connect(window_->Progress()->Bar(), &QProgressBar::valueChanged,
+                     [&](int) { maximum = std::max(maximum, window_->Progress()->Bar()->maximum()); });
+    window_->ActionNamed("FileSyncFromItem")->trigger();
 
-    const QString shows = window->ShowsFolder();
-    ASSERT_TRUE(WaitFor([&] { return window->PresetFilename() == shows + QStringLiteral("/DEMO.PRE"); }, 10000));
-    EXPECT_EQ(window->SessionFilename(), shows + QStringLiteral("/DEMO.SES"));
+    const QString shows = window_->ShowsFolder();
+    ASSERT_TRUE(WaitFor([&] { return window_->PresetFilename() == shows + QStringLiteral("/DEMO.PRE"); }, 10000));
+    EXPECT_EQ(window_->SessionFilename(), shows + QStringLiteral("/DEMO.SES"));
     // The editor writes the show it loaded into these files, as a save would.
     Show original;
     ASSERT_TRUE(LoadSession(original, demo.Session).Found);
-    EXPECT_EQ(window->CurrentShowRef().SessionName, original.SessionName);
-    EXPECT_EQ(window->CurrentShowRef().Snapshots.Count(), original.Snapshots.Count());
+    EXPECT_EQ(window_->CurrentShowRef().SessionName, original.SessionName);
+    EXPECT_EQ(window_->CurrentShowRef().Snapshots.Count(), original.Snapshots.Count());
     Show stored;
-    ASSERT_TRUE(LoadSession(stored, window->SessionFilename().toStdString()).Found);
+    ASSERT_TRUE(LoadSession(stored, window_->SessionFilename().toStdString()).Found);
     EXPECT_EQ(stored.Snapshots.Count(), original.Snapshots.Count());
-    EXPECT_TRUE(QFileInfo::exists(window->PresetFilename()));
+    EXPECT_TRUE(QFileInfo::exists(window_->PresetFilename()));
     EXPECT_FALSE(QFileInfo::exists(shows + QStringLiteral("/demo.pre"))); // renamed to the console's spelling
-    EXPECT_GT(window->CurrentShowRef().Snapshots.Count(), 0);
-    EXPECT_TRUE(window->SessionCommandsEnabled());
+    EXPECT_GT(window_->CurrentShowRef().Snapshots.Count(), 0);
+    EXPECT_TRUE(window_->SessionCommandsEnabled());
     EXPECT_GT(maximum, 1);
-    EXPECT_FALSE(window->Progress()->isVisible());
-    EXPECT_FALSE(window->SessionModified());
+    EXPECT_FALSE(window_->Progress()->isVisible());
+    EXPECT_FALSE(window_->SessionModified());
 }
 
 TEST_F(MainTransferTest, SyncFromKeepsUnsavedChangesOfTheOpenShow)
 {
-    const DemoFiles mine = WriteDemoShow(home.filePath(QStringLiteral("editor/mine")).toStdString());
-    const DemoFiles theirs = WriteDemoShow((disk + QStringLiteral("/SHOWS")).toStdString());
+    const DemoFiles mine = WriteDemoShow(home_.filePath(QStringLiteral("editor/mine")).toStdString());
+    const DemoFiles theirs = WriteDemoShow((disk_ + QStringLiteral("/SHOWS")).toStdString());
     Start(QString::fromStdString(mine.Session.string()), QString::fromStdString(theirs.Session.string()));
-    window->CurrentShowRef().SessionName = "Edited here";
-    window->SetSessionModified(true);
-    window->ActionNamed("FileSyncFromItem")->trigger();
+    window_->CurrentShowRef().SessionName = "Edited here";
+    window_->SetSessionModified(true);
+    window_->ActionNamed("FileSyncFromItem")->trigger();
 
-    const QString kept = window->Paths().dataFolder + QStringLiteral("/_UNSAVED.SES");
+    const QString kept = window_->Paths().DataFolder + QStringLiteral("/_UNSAVED.SES");
     ASSERT_TRUE(WaitFor(
         [&] {
-            return window->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")) &&
-                   window->SessionFilename() != QString::fromStdString(mine.Session.string());
+            return window_->SessionFilename().endsWith(QStringLiteral("/DEMO.SES")) &&
+                   window_->SessionFilename() != QString::fromStdString(mine.Session.string());
         },
         10000));
     Show unsaved;
@@ -86,21 +86,21 @@ TEST_F(MainTransferTest, SyncFromKeepsUnsavedChangesOfTheOpenShow)
 
 TEST_F(MainTransferTest, SyncToSendsTheOpenShowAndTheConsoleLoadsIt)
 {
-    const DemoFiles demo = WriteDemoShow(home.filePath(QStringLiteral("editor")).toStdString());
+    const DemoFiles demo = WriteDemoShow(home_.filePath(QStringLiteral("editor")).toStdString());
     Start(QString::fromStdString(demo.Session.string()), {});
-    ASSERT_TRUE(window->ActionNamed("FileSyncToItem")->isEnabled());
-    window->ActionNamed("FileSyncToItem")->trigger();
+    ASSERT_TRUE(window_->ActionNamed("FileSyncToItem")->isEnabled());
+    window_->ActionNamed("FileSyncToItem")->trigger();
 
-    const QString working = disk + QStringLiteral("/_SESSION.SES");
-    ASSERT_TRUE(WaitFor([&] { return console->ShowFile() == working; }, 10000));
-    ASSERT_TRUE(WaitFor([&] { return !window->Progress()->isVisible() && !console->Transfer().Running(); }));
+    const QString working = disk_ + QStringLiteral("/_SESSION.SES");
+    ASSERT_TRUE(WaitFor([&] { return console_->ShowFile() == working; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !window_->Progress()->isVisible() && !console_->Transfer().Running(); }));
     // The console holds exactly what the editor wrote into its working files.
-    const AppPaths& mine = window->Paths();
-    EXPECT_EQ(FileBytes(working), FileBytes(mine.workingSessionPath()));
-    EXPECT_EQ(FileBytes(disk + QStringLiteral("/_SESSION.PRE")), FileBytes(mine.workingPresetPath()));
+    const AppPaths& mine = window_->Paths();
+    EXPECT_EQ(FileBytes(working), FileBytes(mine.WorkingSessionPath()));
+    EXPECT_EQ(FileBytes(disk_ + QStringLiteral("/_SESSION.PRE")), FileBytes(mine.WorkingPresetPath()));
     // The editor's own path lies outside the console's shows folder: the console keeps its working copy.
-    EXPECT_TRUE(QDir(disk + QStringLiteral("/SHOWS")).isEmpty());
-    EXPECT_EQ(window->SessionFilename(), QString::fromStdString(demo.Session.string()));
+    EXPECT_TRUE(QDir(disk_ + QStringLiteral("/SHOWS")).isEmpty());
+    EXPECT_EQ(window_->SessionFilename(), QString::fromStdString(demo.Session.string()));
 }
 
 } // namespace

@@ -53,21 +53,21 @@ class RecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        qputenv("K7_HOME", home.path().toUtf8());
-        show = QString::fromStdString(WriteDemoShow(home.path().toStdString()).Session.string());
-        WriteText(QDir(home.path()).filePath("K7RevIdariv.ini"),
-                  "[K7RevIdariv]\nSessionFilename=" + show + "\nAutosaveSeconds=1\n");
+        ASSERT_TRUE(home_.isValid());
+        qputenv("K7_HOME", home_.path().toUtf8());
+        show_ = QString::fromStdString(WriteDemoShow(home_.path().toStdString()).Session.string());
+        WriteText(QDir(home_.path()).filePath("K7RevIdariv.ini"),
+                  "[K7RevIdariv]\nSessionFilename=" + show_ + "\nAutosaveSeconds=1\n");
     }
     void TearDown() override { qunsetenv("K7_HOME"); }
 
-    QTemporaryDir home;
-    QString show;
+    QTemporaryDir home_;
+    QString show_;
 };
 
 TEST_F(RecoveryTest, KilledEditorsWorkIsOfferedAndRecovered)
 {
-    const QString marker = QDir(home.path()).filePath("child-saved");
+    const QString marker = QDir(home_.path()).filePath("child-saved");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(ChildVariable, marker);
@@ -83,7 +83,7 @@ TEST_F(RecoveryTest, KilledEditorsWorkIsOfferedAndRecovered)
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
     const QByteArray untouched = [&] {
-        QFile f(show);
+        QFile f(show_);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
 
@@ -96,13 +96,14 @@ TEST_F(RecoveryTest, KilledEditorsWorkIsOfferedAndRecovered)
     };
     window.Start();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(questions[0].startsWith("Recover unsaved changes to " + show + " from ")) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].startsWith("Recover unsaved changes to " + show_ + " from "))
+        << questions[0].toStdString();
     EXPECT_TRUE(questions[0].endsWith("?"));
-    EXPECT_EQ(window.SessionFilename(), show);
+    EXPECT_EQ(window.SessionFilename(), show_);
     EXPECT_EQ(GetCue(window.CurrentShowRef(), 2)->Name, "Recovered name");
     EXPECT_TRUE(window.SessionModified());
     {
-        QFile f(show);
+        QFile f(show_);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), untouched) << "the user's file is never written by the autosave";
     }
@@ -115,7 +116,7 @@ TEST_F(RecoveryTest, KilledEditorsWorkIsOfferedAndRecovered)
     EXPECT_FALSE(window.SessionModified());
     EXPECT_FALSE(QFile::exists(note));
     Show saved;
-    ASSERT_TRUE(LoadSession(saved, show.toStdString()).Found);
+    ASSERT_TRUE(LoadSession(saved, show_.toStdString()).Found);
     EXPECT_EQ(GetCue(saved, 2)->Name, "Recovered name");
     EXPECT_TRUE(FindRecoveryCopies(window.Paths()).empty());
 }
@@ -125,10 +126,10 @@ TEST_F(RecoveryTest, LaterKeepsTheCopyAndDiscardRemovesIt)
     const AppPaths paths = AppPaths::FromEnvironment();
     Show demo;
     MakeDemoShow(demo);
-    RecoveryCopy copy = RecoveryCopyFor(paths, show, 999999); // a process that is not running
-    WriteRecoveryCopy(demo, copy, show, {});
+    RecoveryCopy copy = RecoveryCopyFor(paths, show_, 999999); // a process that is not running
+    WriteRecoveryCopy(demo, copy, show_, {});
     {
-        QFile f(show);
+        QFile f(show_);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     }
@@ -175,7 +176,7 @@ TEST_F(RecoveryTest, UndoAndRedoFromTheEditMenuFollowTheSavedPoint)
     window.Idle();
     EXPECT_NE(GetCue(window.CurrentShowRef(), 3)->Name, name);
     EXPECT_TRUE(window.windowTitle().endsWith("(modified)"));
-    window.Settings().sessionFilename.clear();
+    window.Settings().SessionFilename.clear();
 }
 
 } // namespace

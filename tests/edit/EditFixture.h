@@ -19,28 +19,28 @@ inline const ParameterKey KeyMute1 = MakeKey(MakeChannelId(1, 1), 3, 2);
 inline const ParameterKey KeyGain2 = MakeKey(MakeChannelId(1, 2), 1, 1);
 
 struct EditFixture {
-    Show show;
-    ViewRecorder views;
-    ScriptedUser user;
-    RecordingLink link;
-    EditContext ctx{show, views, user, link};
+    Show TheShow;
+    ViewRecorder Views;
+    ScriptedUser User;
+    RecordingLink Link;
+    EditContext Ctx{TheShow, Views, User, Link};
 
     // Cues numbered as given (hundredths), named "Cue<index>", values 10, 20, 30 + index.
     explicit EditFixture(std::initializer_list<int32_t> numbers)
     {
         auto map = std::make_unique<SnapshotMap>();
         map->Keys = {KeyGain2, KeyFader1, KeyMute1};
-        show.CueMaps.Slots.push_back(std::move(map));
-        show.Snapshots.LiveSnapshot = MakeRecord(0);
+        TheShow.CueMaps.Slots.push_back(std::move(map));
+        TheShow.Snapshots.LiveSnapshot = MakeRecord(0);
         int index = 0;
         for (int32_t n : numbers) {
             auto cue = MakeRecord(index);
             cue->Name = "Cue" + std::to_string(index);
             cue->Timing.Number = n;
-            show.Snapshots.Cues.push_back(std::move(cue));
+            TheShow.Snapshots.Cues.push_back(std::move(cue));
             ++index;
         }
-        BuildKeyLists(show);
+        BuildKeyLists(TheShow);
     }
 
     static std::unique_ptr<CueRecord> MakeRecord(int index)
@@ -54,17 +54,17 @@ struct EditFixture {
         return r;
     }
 
-    CueRecord& Cue(int i) { return *GetCue(show, i); }
+    CueRecord& Cue(int i) { return *GetCue(TheShow, i); }
     std::vector<int32_t> Numbers() const
     {
         std::vector<int32_t> out;
-        for (const auto& c : show.Snapshots.Cues) out.push_back(c->Timing.Number);
+        for (const auto& c : TheShow.Snapshots.Cues) out.push_back(c->Timing.Number);
         return out;
     }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> out;
-        for (const auto& c : show.Snapshots.Cues) out.push_back(c->Name);
+        for (const auto& c : TheShow.Snapshots.Cues) out.push_back(c->Name);
         return out;
     }
 };
@@ -88,10 +88,10 @@ namespace k7 {
 // Readable failure output for recorded messages.
 inline void PrintTo(const SentMessage& m, std::ostream* os)
 {
-    *os << (m.kind == SentMessage::Kind::CueValue    ? "Value("
-            : m.kind == SentMessage::Kind::CueText   ? "Text("
-            : m.kind == SentMessage::Kind::MIDIEntry ? "MIDI("
+    *os << (m.Kind == SentMessage::Kind::CueValue    ? "Value("
+            : m.Kind == SentMessage::Kind::CueText   ? "Text("
+            : m.Kind == SentMessage::Kind::MIDIEntry ? "MIDI("
                                                      : "Channel(")
-        << m.param << ", " << m.index << ", " << m.value << (m.text.empty() ? "" : ", \"" + m.text + "\"") << ")";
+        << m.Param << ", " << m.Index << ", " << m.Value << (m.Text.empty() ? "" : ", \"" + m.Text + "\"") << ")";
 }
 } // namespace k7

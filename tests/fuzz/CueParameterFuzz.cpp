@@ -30,7 +30,7 @@ class QuietViews : public test::ViewRecorder {
 public:
     void Trim()
     {
-        if (calls.size() > 64) calls.clear();
+        if (Calls.size() > 64) Calls.clear();
     }
 };
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QuietViews views;
     test::ScriptedUser user;
     RecordingLink link;
-    link.mirroring = true;
+    link.MirroringOn = true;
     EditContext ctx{show, views, user, link};
     NoClockViews clockViews;
     CueClock clock;
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         default:
             // The rest of the world: the timer, mirroring, a connection going away.
-            if (how & 0x10) link.mirroring = !link.mirroring;
+            if (how & 0x10) link.MirroringOn = !link.MirroringOn;
             if (how & 0x20) ReleaseTimecodeSource(clock, connection);
             if (how & 0x40) show.TransportRate = 4;
             if (how & 0x80 && show.Snapshots.Count() > 0) CueFire(ctx, connection % show.Snapshots.Count(), true);
@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         views.Trim();
-        link.sent.clear();
-        link.logged.clear();
+        link.Sent.clear();
+        link.Logged.clear();
     }
     return 0;
 }

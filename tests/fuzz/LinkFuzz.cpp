@@ -39,13 +39,13 @@ private:
 
 const Show& DemoShow()
 {
-    static const std::unique_ptr<Show> demo = [] {
+    static const std::unique_ptr<Show> Demo = [] {
         auto show = std::make_unique<Show>();
         MakeDemoShow(*show);
         BuildKeyLists(*show);
         return show;
     }();
-    return *demo;
+    return *Demo;
 }
 
 } // namespace
@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::FakeTransport transport;
     test::RecordingHost host;
     EthernetLink link(transport, host, 0x7F000002);
-    static const std::filesystem::path home =
+    static const std::filesystem::path Home =
         std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
-    test::RecordingTransferHost files(home);
+    test::RecordingTransferHost files(Home);
     int64_t now = 0;
     SessionTransfer transfer(link, files, [&now] { return now += 700; });
     std::unique_ptr<Show> show = CopyShow(DemoShow());

@@ -20,71 +20,71 @@ namespace k7::test {
 
 class GridTestHost : public EditorHost {
 public:
-    GridTestHost() : views(*this)
+    GridTestHost() : TheViews(*this)
     {
-        MakeDemoShow(show);
-        edit.emplace(EditContext{show, views, user, link});
-        ConnectShowHooks(*edit);
-        window.setCentralWidget(mdi);
-        window.resize(900, 700);
-        window.show();
+        MakeDemoShow(TheShow);
+        Context.emplace(EditContext{TheShow, TheViews, TheUser, Link});
+        ConnectShowHooks(*Context);
+        Window.setCentralWidget(Mdi);
+        Window.resize(900, 700);
+        Window.show();
     }
     ~GridTestHost() override
     {
-        delete mdi; // editor windows go before the lists they are in
+        delete Mdi; // editor windows go before the lists they are in
     }
 
-    Show show;
-    GridViews views;
-    RecordingLink link;
-    ScriptedUser user;
-    std::optional<EditContext> edit;
-    IniFile ini;
-    bool modified = false;
-    uint32_t colour = 255;
-    QMainWindow window;
-    QMdiArea* mdi = new QMdiArea;
-    std::array<QPointer<tGridForm>, EditorCount> open{};
-    std::vector<QString> errors;
+    Show TheShow;
+    GridViews TheViews;
+    RecordingLink Link;
+    ScriptedUser TheUser;
+    std::optional<EditContext> Context;
+    IniFile Ini;
+    bool Modified = false;
+    uint32_t Colour = 255;
+    QMainWindow Window;
+    QMdiArea* Mdi = new QMdiArea;
+    std::array<QPointer<tGridForm>, EditorCount> Open{};
+    std::vector<QString> Errors;
 
     TCueGridForm* OpenCueList()
     {
         auto* form = new TCueGridForm(*this, nullptr);
-        open[static_cast<size_t>(EditorId::CueGrid)] = form;
-        mdi->addSubWindow(form);
+        Open[static_cast<size_t>(EditorId::CueGrid)] = form;
+        Mdi->addSubWindow(form);
         form->Loaded();
         form->show();
         return form;
     }
 
-    Show* CurrentShow() override { return &show; }
-    EditContext* Edit() override { return &*edit; }
-    GridViews& Views() override { return views; }
-    UserInterface& User() override { return user; }
-    uint32_t CurrentCueColour() const override { return colour; }
+    Show* CurrentShow() override { return &TheShow; }
+    EditContext* Edit() override { return &*Context; }
+    GridViews& Views() override { return TheViews; }
+    UserInterface& User() override { return TheUser; }
+    uint32_t CurrentCueColour() const override { return Colour; }
     std::optional<WindowPlacement> Placement(std::string_view key) const override
     {
-        return ReadWindowPlacement(ini, key);
+        return ReadWindowPlacement(Ini, key);
     }
-    void SetPlacement(std::string_view key, const WindowPlacement& p) override { WriteWindowPlacement(ini, key, p); }
+    void SetPlacement(std::string_view key, const WindowPlacement& p) override { WriteWindowPlacement(Ini, key, p); }
     QString ColumnWidths(std::string_view key) const override
     {
-        return QString::fromStdString(ini.readString(ColWidthsSection, key));
+        return QString::fromStdString(Ini.ReadString(ColWidthsSection, key));
     }
     void SetColumnWidths(std::string_view key, const QString& text) override
     {
-        ini.writeString(ColWidthsSection, key, text.toStdString());
+        Ini.WriteString(ColWidthsSection, key, text.toStdString());
     }
-    void SetSessionModified(bool m) override { modified = m; }
+    void SetSessionModified(bool m) override { Modified = m; }
     void LiveUpdateChanged(bool) override {}
-    tGridForm* OpenEditor(EditorId id) const override { return open[static_cast<size_t>(id)].data(); }
+    tGridForm* OpenEditor(EditorId id) const override { return Open[static_cast<size_t>(id)].data(); }
     tGridForm* ShowEditor(EditorId id) override { return OpenEditor(id); }
     void EditorClosed(tGridForm* form) override
     {
-        for (auto& f : open)
+        for (auto& f : Open)
             if (f == form) f = nullptr;
     }
-    void ShowError(const QString& text) override { errors.push_back(text); }
+    void ShowError(const QString& text) override { Errors.push_back(text); }
 };
 
 } // namespace k7::test

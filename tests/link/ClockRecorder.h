@@ -10,10 +10,10 @@ namespace k7::test {
 
 class ClockRecorder : public ClockViews {
 public:
-    int timecodeChanges = 0;
-    std::vector<int> stepBarRows;
-    void TimecodeChanged() override { ++timecodeChanges; }
-    void StepBarChanged(int row) override { stepBarRows.push_back(row); }
+    int TimecodeChanges = 0;
+    std::vector<int> StepBarRows;
+    void TimecodeChanged() override { ++TimecodeChanges; }
+    void StepBarChanged(int row) override { StepBarRows.push_back(row); }
 };
 
 } // namespace k7::test

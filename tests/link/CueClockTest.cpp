@@ -19,26 +19,26 @@ namespace {
 constexpr Timecode Seconds(int s) { return s * 120; }
 
 struct ClockFixture : EditFixture {
-    ClockRecorder clockViews; // the clock's own views, beside the edit views
-    CueClock clock;
+    ClockRecorder ClockViews; // the clock's own views, beside the edit views
+    CueClock Clock;
 
     ClockFixture() : EditFixture({100, 200, 300}) {}
 
     void Ticks(int n)
     {
-        for (int i = 0; i < n; ++i) LocalTransportTick(ctx, clockViews, clock);
+        for (int i = 0; i < n; ++i) LocalTransportTick(Ctx, ClockViews, Clock);
     }
 };
 
 TEST(CueClock, FiredCueRunsStopsAndLocatesTheTransport)
 {
     struct Case {
-        const char* what;
-        uint8_t flags;
-        Timecode playTo;
-        int ticks;
-        Timecode shown;
-        int32_t rate;
+        const char* What;
+        uint8_t Flags;
+        Timecode PlayTo;
+        int Ticks;
+        Timecode Shown;
+        int32_t Rate;
     };
     // Play From 10 s, Locate To 5 s; the clock stands at 1 s before the fire.
     const Case cases[] = {
@@ -58,17 +58,17 @@ TEST(CueClock, FiredCueRunsStopsAndLocatesTheTransport)
     };
     for (const Case& c : cases) {
         ClockFixture f;
-        f.show.ShownTimecode = Seconds(1);
+        f.TheShow.ShownTimecode = Seconds(1);
         CueTiming& t = f.Cue(1).Timing;
-        t.MachineControl = c.flags;
+        t.MachineControl = c.Flags;
         t.PlayFrom = Seconds(10);
-        t.PlayTo = c.playTo;
+        t.PlayTo = c.PlayTo;
         t.LocateTo = Seconds(5);
-        CueFire(f.ctx, 1, false);
-        f.Ticks(c.ticks);
-        EXPECT_EQ(f.show.ShownTimecode, c.shown) << c.what;
-        EXPECT_EQ(f.show.TransportRate, c.rate) << c.what;
-        EXPECT_EQ(f.show.TickClock, 4 * c.ticks) << c.what;
+        CueFire(f.Ctx, 1, false);
+        f.Ticks(c.Ticks);
+        EXPECT_EQ(f.TheShow.ShownTimecode, c.Shown) << c.What;
+        EXPECT_EQ(f.TheShow.TransportRate, c.Rate) << c.What;
+        EXPECT_EQ(f.TheShow.TickClock, 4 * c.Ticks) << c.What;
     }
 }
 
@@ -80,26 +80,26 @@ TEST(CueClock, StopPointIsUsedOnce)
     t.PlayFrom = Seconds(10);
     t.PlayTo = Seconds(11);
     t.LocateTo = Seconds(2);
-    CueFire(f.ctx, 0, false);
+    CueFire(f.Ctx, 0, false);
     f.Ticks(30);
-    EXPECT_EQ(f.show.ShownTimecode, Seconds(2));
-    EXPECT_EQ(f.show.Snapshots.StopAt, -1);
-    EXPECT_EQ(f.show.Snapshots.LocateAfterStop, -1);
+    EXPECT_EQ(f.TheShow.ShownTimecode, Seconds(2));
+    EXPECT_EQ(f.TheShow.Snapshots.StopAt, -1);
+    EXPECT_EQ(f.TheShow.Snapshots.LocateAfterStop, -1);
     // Started by hand past the old stop point, the transport keeps running.
-    f.show.TransportRate = 4;
+    f.TheShow.TransportRate = 4;
     f.Ticks(400);
-    EXPECT_EQ(f.show.ShownTimecode, Seconds(2) + 1600);
+    EXPECT_EQ(f.TheShow.ShownTimecode, Seconds(2) + 1600);
 }
 
 TEST(CueClock, DisplayIsToldOnlyWhenTheTimecodeMoves)
 {
     ClockFixture f;
     f.Ticks(5);
-    EXPECT_EQ(f.clockViews.timecodeChanges, 0);
-    f.show.TransportRate = 4;
+    EXPECT_EQ(f.ClockViews.TimecodeChanges, 0);
+    f.TheShow.TransportRate = 4;
     f.Ticks(5);
-    EXPECT_EQ(f.clockViews.timecodeChanges, 5);
-    EXPECT_EQ(f.show.ShownTimecode, 20);
+    EXPECT_EQ(f.ClockViews.TimecodeChanges, 5);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 20);
 }
 
 TEST(CueClock, StepTimeFiresTheNextCueUpToTheLast)
@@ -109,28 +109,28 @@ TEST(CueClock, StepTimeFiresTheNextCueUpToTheLast)
         f.Cue(i).Timing.UseStepTime = 1;
         f.Cue(i).Timing.StepDuration = 20; // five ticks
     }
-    CueFire(f.ctx, 0, false);
-    EXPECT_EQ(f.show.Snapshots.FollowDue, 20);
+    CueFire(f.Ctx, 0, false);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, 20);
 
     f.Ticks(4);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 0);
-    EXPECT_EQ(f.clockViews.stepBarRows, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 0);
+    EXPECT_EQ(f.ClockViews.StepBarRows, (std::vector<int>{1, 1, 1, 1}));
     f.Ticks(1);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
-    EXPECT_EQ(f.show.Snapshots.FollowDue, 40); // the fired cue's own step starts
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 1);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, 40); // the fired cue's own step starts
 
     f.Ticks(5);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 2);
     // The last cue's step runs out without firing anything.
     f.Ticks(5);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
-    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
-    f.clockViews.stepBarRows.clear();
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 2);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, -1);
+    f.ClockViews.StepBarRows.clear();
     f.Ticks(20);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 2);
-    EXPECT_TRUE(f.clockViews.stepBarRows.empty());
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 2);
+    EXPECT_TRUE(f.ClockViews.StepBarRows.empty());
     // Cues fired by the clock are not sent to consoles.
-    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(CueClock, StepOfACueWithoutStepTimeEndsTheFollow)
@@ -138,12 +138,12 @@ TEST(CueClock, StepOfACueWithoutStepTimeEndsTheFollow)
     ClockFixture f;
     f.Cue(0).Timing.UseStepTime = 1;
     f.Cue(0).Timing.StepDuration = 8;
-    CueFire(f.ctx, 0, false);
+    CueFire(f.Ctx, 0, false);
     f.Ticks(2);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
-    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 1);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, -1);
     f.Ticks(10);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 1);
 }
 
 TEST(CueClock, NothingRunsOrFiresWhileMirroring)
@@ -153,27 +153,27 @@ TEST(CueClock, NothingRunsOrFiresWhileMirroring)
     f.Cue(0).Timing.StepDuration = 8;
     f.Cue(0).Timing.MachineControl = McPlayFrom;
     f.Cue(0).Timing.PlayFrom = Seconds(3);
-    CueFire(f.ctx, 0, false);
-    f.link.mirroring = true;
+    CueFire(f.Ctx, 0, false);
+    f.Link.MirroringOn = true;
     // The main timer no longer steps the clock.
     f.Ticks(10);
-    EXPECT_EQ(f.show.ShownTimecode, Seconds(3));
-    EXPECT_EQ(f.show.TickClock, 0);
+    EXPECT_EQ(f.TheShow.ShownTimecode, Seconds(3));
+    EXPECT_EQ(f.TheShow.TickClock, 0);
     // A console's timecode does, but the editor leaves firing to the console.
-    for (int i = 1; i <= 3; ++i) AdvanceTimecode(f.ctx, f.clockViews, f.clock, 2, Seconds(3) + 4 * i);
-    EXPECT_EQ(f.show.ShownTimecode, Seconds(3) + 12);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 0);
-    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
+    for (int i = 1; i <= 3; ++i) AdvanceTimecode(f.Ctx, f.ClockViews, f.Clock, 2, Seconds(3) + 4 * i);
+    EXPECT_EQ(f.TheShow.ShownTimecode, Seconds(3) + 12);
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 0);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, -1);
 }
 
 TEST(CueClock, FirstSourceHoldsTheClockUntilReleased)
 {
     ClockFixture f;
     struct Step {
-        int source;
-        Timecode t;
-        Timecode shown; // afterwards
-        int holder;
+        int Source;
+        Timecode T;
+        Timecode Shown; // afterwards
+        int Holder;
     };
     const Step steps[] = {
         {3, 100, 100, 3},
@@ -183,23 +183,23 @@ TEST(CueClock, FirstSourceHoldsTheClockUntilReleased)
     };
     int ticks = 0;
     for (const Step& s : steps) {
-        AdvanceTimecode(f.ctx, f.clockViews, f.clock, s.source, s.t);
-        if (s.source == f.clock.TimecodeSource) ++ticks;
-        EXPECT_EQ(f.show.ShownTimecode, s.shown) << "source " << s.source;
-        EXPECT_EQ(f.clock.TimecodeSource, s.holder) << "source " << s.source;
+        AdvanceTimecode(f.Ctx, f.ClockViews, f.Clock, s.Source, s.T);
+        if (s.Source == f.Clock.TimecodeSource) ++ticks;
+        EXPECT_EQ(f.TheShow.ShownTimecode, s.Shown) << "source " << s.Source;
+        EXPECT_EQ(f.Clock.TimecodeSource, s.Holder) << "source " << s.Source;
     }
-    EXPECT_EQ(f.show.TickClock, 4 * ticks);
+    EXPECT_EQ(f.TheShow.TickClock, 4 * ticks);
 
-    ReleaseTimecodeSource(f.clock, 5); // not the holder
-    EXPECT_EQ(f.clock.TimecodeSource, 3);
-    ReleaseTimecodeSource(f.clock, 3);
-    EXPECT_EQ(f.clock.TimecodeSource, -1);
-    f.show.TransportRate = 4;
+    ReleaseTimecodeSource(f.Clock, 5); // not the holder
+    EXPECT_EQ(f.Clock.TimecodeSource, 3);
+    ReleaseTimecodeSource(f.Clock, 3);
+    EXPECT_EQ(f.Clock.TimecodeSource, -1);
+    f.TheShow.TransportRate = 4;
     f.Ticks(1);
-    EXPECT_EQ(f.show.ShownTimecode, 112);
-    AdvanceTimecode(f.ctx, f.clockViews, f.clock, 5, 900);
-    EXPECT_EQ(f.clock.TimecodeSource, 5);
-    EXPECT_EQ(f.show.ShownTimecode, 900);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 112);
+    AdvanceTimecode(f.Ctx, f.ClockViews, f.Clock, 5, 900);
+    EXPECT_EQ(f.Clock.TimecodeSource, 5);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 900);
 }
 
 } // namespace

@@ -66,35 +66,35 @@ constexpr int SecondConsole = 5; // another one
 // second kind, at 30 frames per second; the editor mirrors, so that anything
 // sent back would show.
 struct ReceiverFixture : EditFixture {
-    ClockRecorder clockViews;
-    CueClock clock;
+    ClockRecorder ClockViews;
+    CueClock Clock;
 
     ReceiverFixture() : EditFixture({100, 200, 300, 400})
     {
-        for (int n = 1; n <= 10; ++n) AddChannel(show, 1, static_cast<uint8_t>(n), "In" + std::to_string(n), 1);
-        AddChannel(show, 2, 1, "Stereo1", 1);
-        show.Console.SetFrameRateCode(3);
-        link.mirroring = true;
+        for (int n = 1; n <= 10; ++n) AddChannel(TheShow, 1, static_cast<uint8_t>(n), "In" + std::to_string(n), 1);
+        AddChannel(TheShow, 2, 1, "Stereo1", 1);
+        TheShow.Console.SetFrameRateCode(3);
+        Link.MirroringOn = true;
     }
 
     void Receive(const NetMessage& m, int connection = Console)
     {
-        ReceiveCueParameter(ctx, clockViews, clock, connection, m);
+        ReceiveCueParameter(Ctx, ClockViews, Clock, connection, m);
     }
     void SendTimecode(Timecode t, uint8_t rateCode, int connection = Console)
     {
-        ReceiveTimecode(ctx, clockViews, clock, connection, TimecodeMessage(t, rateCode));
+        ReceiveTimecode(Ctx, ClockViews, Clock, connection, TimecodeMessage(t, rateCode));
     }
 };
 
 TEST(ReceiveCueParameter, ValueParametersChangeTheCueAndRefreshItsWindows)
 {
     struct Case {
-        int param;
-        int cue;
-        int32_t value;
-        std::function<void(ReceiverFixture&)> check;
-        Calls calls;
+        int Param;
+        int Cue;
+        int32_t Value;
+        std::function<void(ReceiverFixture&)> Check;
+        Calls Calls;
     };
     const ChannelId in9 = MakeChannelId(1, 9), stereo1 = MakeChannelId(2, 1);
     const Case cases[] = {
@@ -111,8 +111,8 @@ TEST(ReceiveCueParameter, ValueParametersChangeTheCueAndRefreshItsWindows)
         {151, 1, 1, [](auto& f) { EXPECT_EQ(f.Cue(1).RelayOn, 0x80000000u); }, {"RefreshOthers(none,2)"}},
         {245, 3, 255, [](auto& f) { EXPECT_EQ(f.Cue(3).Flags, CueFlagConsole12); }, {"RefreshOthers(none,4)"}},
         {213, 0, 255, [](auto& f) { EXPECT_TRUE(f.Cue(0).ScopeItem(5, 175)); }, {"RefreshOthers(none,1)"}},
-        {158, 0, 9, [](auto& f) { EXPECT_TRUE(f.show.Snapshots.FurtherOption1); }, {"RefreshOthers(none,1)"}},
-        {185, 2, 255, [](auto& f) { EXPECT_TRUE(f.show.Snapshots.LiveUpdateRelative); }, {"RefreshOthers(none,3)"}},
+        {158, 0, 9, [](auto& f) { EXPECT_TRUE(f.TheShow.Snapshots.FurtherOption1); }, {"RefreshOthers(none,1)"}},
+        {185, 2, 255, [](auto& f) { EXPECT_TRUE(f.TheShow.Snapshots.LiveUpdateRelative); }, {"RefreshOthers(none,3)"}},
         {248, 0, 255, [](auto& f) { EXPECT_TRUE(f.Cue(0).InputBit(159)); }, {"RefreshOthers(none,1)"}},
         {249, 0, 255, [](auto& f) { EXPECT_EQ(f.Cue(0).InvertInputScope, 1); }, {"RefreshOthers(none,1)"}},
         // The crossfade takes the low 16 bits.
@@ -143,13 +143,13 @@ TEST(ReceiveCueParameter, ValueParametersChangeTheCueAndRefreshItsWindows)
     };
     for (const Case& c : cases) {
         ReceiverFixture f;
-        f.Receive(ValueMessage(c.param, c.cue, c.value));
-        SCOPED_TRACE("parameter " + std::to_string(c.param));
-        c.check(f);
-        EXPECT_EQ(f.views.calls, c.calls);
-        EXPECT_TRUE(f.views.modified);
-        EXPECT_TRUE(f.link.sent.empty());
-        EXPECT_TRUE(f.link.logged.empty());
+        f.Receive(ValueMessage(c.Param, c.Cue, c.Value));
+        SCOPED_TRACE("parameter " + std::to_string(c.Param));
+        c.Check(f);
+        EXPECT_EQ(f.Views.Calls, c.Calls);
+        EXPECT_TRUE(f.Views.Modified);
+        EXPECT_TRUE(f.Link.Sent.empty());
+        EXPECT_TRUE(f.Link.Logged.empty());
     }
 }
 
@@ -165,19 +165,19 @@ TEST(ReceiveCueParameter, InputChannelOutOfScopeAndUnknownChannels)
         f.Receive(ValueMessage(247, 1, 32768 + id));
         EXPECT_EQ(f.Cue(1).InputScope, (std::array<uint8_t, 32>{})) << id;
     }
-    EXPECT_EQ(f.link.logged.size(), 3u);
+    EXPECT_EQ(f.Link.Logged.size(), 3u);
 }
 
 TEST(ReceiveCueParameter, TextsRenameAndAnnotateUpToTheEndOfThePayload)
 {
     ReceiverFixture f;
-    AddMidiEntry(f.show, 1, {0x90, 1, 2});
+    AddMidiEntry(f.TheShow, 1, {0x90, 1, 2});
     f.Receive(TextMessage(86, 1, "Overture"));
     EXPECT_EQ(f.Cue(1).Name, "Overture");
     EXPECT_EQ(f.Cue(1).Midi->Name, "Overture");
     f.Receive(TextMessage(157, 1, "Lights down\rthen go"));
     EXPECT_EQ(f.Cue(1).Notes, "Lights down\rthen go");
-    EXPECT_EQ(f.views.calls, (Calls{"RefreshOthers(none,2)", "CueChanged(1)"}));
+    EXPECT_EQ(f.Views.Calls, (Calls{"RefreshOthers(none,2)", "CueChanged(1)"}));
 
     // A text without its terminator ends with the payload.
     f.Receive(RawMessage(86, {2, 0, 'A', 'c', 't'}));
@@ -185,8 +185,8 @@ TEST(ReceiveCueParameter, TextsRenameAndAnnotateUpToTheEndOfThePayload)
     // An empty text leaves the cue without a name.
     f.Receive(TextMessage(86, 1, ""));
     EXPECT_EQ(f.Cue(1).Name, "");
-    EXPECT_TRUE(f.link.sent.empty());
-    EXPECT_TRUE(f.link.logged.empty());
+    EXPECT_TRUE(f.Link.Sent.empty());
+    EXPECT_TRUE(f.Link.Logged.empty());
 }
 
 TEST(ReceiveCueParameter, InsertAndDeleteRebuildEveryGrid)
@@ -197,13 +197,13 @@ TEST(ReceiveCueParameter, InsertAndDeleteRebuildEveryGrid)
     EXPECT_EQ(f.Cue(2).Timing.Number, 250);
     // After the last cue.
     f.Receive(ValueMessage(81, 4, 0));
-    EXPECT_EQ(f.show.Snapshots.Count(), 6);
+    EXPECT_EQ(f.TheShow.Snapshots.Count(), 6);
 
     f.Receive(ValueMessage(89, 2, 0));
     f.Receive(ValueMessage(89, 0, 0)); // the console may delete its first cue
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"Cue1", "Cue2", "Cue3", ""}));
-    EXPECT_EQ(f.views.calls, Calls(4, "RefreshOthers(none,0)"));
-    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_EQ(f.Views.Calls, Calls(4, "RefreshOthers(none,0)"));
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(ReceiveCueParameter, InsertIntoAnEmptyListOnlyAtTheStart)
@@ -211,37 +211,37 @@ TEST(ReceiveCueParameter, InsertIntoAnEmptyListOnlyAtTheStart)
     EditFixture none({});
     ClockRecorder clockViews;
     CueClock clock;
-    ReceiveCueParameter(none.ctx, clockViews, clock, Console, ValueMessage(81, 1, 0));
-    EXPECT_EQ(none.show.Snapshots.Count(), 0);
-    ReceiveCueParameter(none.ctx, clockViews, clock, Console, ValueMessage(81, 0, 0));
-    EXPECT_EQ(none.show.Snapshots.Count(), 1);
+    ReceiveCueParameter(none.Ctx, clockViews, clock, Console, ValueMessage(81, 1, 0));
+    EXPECT_EQ(none.TheShow.Snapshots.Count(), 0);
+    ReceiveCueParameter(none.Ctx, clockViews, clock, Console, ValueMessage(81, 0, 0));
+    EXPECT_EQ(none.TheShow.Snapshots.Count(), 1);
 
     EditFixture three({100, 200, 300});
-    ReceiveCueParameter(three.ctx, clockViews, clock, Console, ValueMessage(81, 3, 0));
-    EXPECT_EQ(three.show.Snapshots.Count(), 3);
-    EXPECT_EQ(three.link.logged.size(), 1u);
+    ReceiveCueParameter(three.Ctx, clockViews, clock, Console, ValueMessage(81, 3, 0));
+    EXPECT_EQ(three.TheShow.Snapshots.Count(), 3);
+    EXPECT_EQ(three.Link.Logged.size(), 1u);
 }
 
 TEST(ReceiveCueParameter, DeleteReleasesAMIDIEntryNoOtherCueUses)
 {
     ReceiverFixture f;
-    AddMidiEntry(f.show, 1, {0x90, 1, 2});
-    MidiEntry& shared = AddMidiEntry(f.show, 2, {0xC0, 5});
+    AddMidiEntry(f.TheShow, 1, {0x90, 1, 2});
+    MidiEntry& shared = AddMidiEntry(f.TheShow, 2, {0xC0, 5});
     f.Cue(3).Midi = &shared;
     f.Receive(ValueMessage(89, 1, 0));
-    EXPECT_EQ(f.show.MIDIList.Count(), 1);
+    EXPECT_EQ(f.TheShow.MIDIList.Count(), 1);
     f.Receive(ValueMessage(89, 1, 0)); // was cue 2: cue 3 keeps the entry
-    EXPECT_EQ(f.show.MIDIList.Count(), 1);
+    EXPECT_EQ(f.TheShow.MIDIList.Count(), 1);
     EXPECT_EQ(f.Cue(1).Midi, &shared);
     // The console deletes its own entry: nothing goes back.
-    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(ReceiveCueParameter, DamagedMessagesAndMissingCuesChangeNothing)
 {
     struct Case {
-        const char* what;
-        NetMessage message;
+        const char* What;
+        NetMessage Message;
     };
     const Case cases[] = {
         {"cue after the last", ValueMessage(300, 4, 1)},
@@ -260,13 +260,13 @@ TEST(ReceiveCueParameter, DamagedMessagesAndMissingCuesChangeNothing)
     };
     for (const Case& c : cases) {
         ReceiverFixture f;
-        f.Receive(c.message);
-        EXPECT_EQ(f.Names(), (std::vector<std::string>{"Cue0", "Cue1", "Cue2", "Cue3"})) << c.what;
-        EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 200, 300, 400})) << c.what;
-        EXPECT_EQ(f.show.Snapshots.CurrentCue, 0) << c.what;
-        EXPECT_TRUE(f.views.calls.empty()) << c.what;
-        EXPECT_TRUE(f.link.sent.empty()) << c.what;
-        EXPECT_EQ(f.link.logged.size(), 1u) << c.what;
+        f.Receive(c.Message);
+        EXPECT_EQ(f.Names(), (std::vector<std::string>{"Cue0", "Cue1", "Cue2", "Cue3"})) << c.What;
+        EXPECT_EQ(f.Numbers(), (std::vector<int32_t>{100, 200, 300, 400})) << c.What;
+        EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 0) << c.What;
+        EXPECT_TRUE(f.Views.Calls.empty()) << c.What;
+        EXPECT_TRUE(f.Link.Sent.empty()) << c.What;
+        EXPECT_EQ(f.Link.Logged.size(), 1u) << c.What;
     }
 }
 
@@ -275,39 +275,39 @@ TEST(ReceiveCueParameter, ColoursAreLeftAloneQuietly)
     ReceiverFixture f;
     for (int param : {154, 155}) f.Receive(ValueMessage(param, 1, 0x0000FF));
     EXPECT_EQ(f.Cue(1).Timing.TextColour, 0u);
-    EXPECT_TRUE(f.views.calls.empty());
-    EXPECT_TRUE(f.link.logged.empty());
+    EXPECT_TRUE(f.Views.Calls.empty());
+    EXPECT_TRUE(f.Link.Logged.empty());
 }
 
 TEST(ReceiveCueParameter, FireAndLiveUpdateFireWithoutSendingAnything)
 {
     ReceiverFixture f;
-    f.show.Snapshots.CurrentCue = 2;
+    f.TheShow.Snapshots.CurrentCue = 2;
     f.Receive(ValueMessage(156, 3, 255)); // another cue: fired first
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 3);
-    EXPECT_TRUE(f.show.Snapshots.LiveUpdate);
-    f.views.calls.clear();
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 3);
+    EXPECT_TRUE(f.TheShow.Snapshots.LiveUpdate);
+    f.Views.Calls.clear();
     f.Receive(ValueMessage(156, 3, 0)); // the current cue: only the state
-    EXPECT_FALSE(f.show.Snapshots.LiveUpdate);
-    EXPECT_EQ(f.views.calls, (Calls{"LiveUpdateChanged(off)", "RefreshOthers(none,4)"}));
+    EXPECT_FALSE(f.TheShow.Snapshots.LiveUpdate);
+    EXPECT_EQ(f.Views.Calls, (Calls{"LiveUpdateChanged(off)", "RefreshOthers(none,4)"}));
 
-    f.views.calls.clear();
+    f.Views.Calls.clear();
     f.Receive(ValueMessage(300, 1, 1));
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
-    EXPECT_EQ(f.views.calls, (Calls{"RepaintRowAll(4)", "RepaintRowAll(2)", "CentreRowAll(2)", "ShowCueInNotes(1)"}));
-    EXPECT_TRUE(f.link.sent.empty());
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 1);
+    EXPECT_EQ(f.Views.Calls, (Calls{"RepaintRowAll(4)", "RepaintRowAll(2)", "CentreRowAll(2)", "ShowCueInNotes(1)"}));
+    EXPECT_TRUE(f.Link.Sent.empty());
 }
 
 TEST(ReceiveCueParameter, FireStartsStopsAndLocatesTheConsolesClock)
 {
     // At 30 frames per second a second is 120 quarter-frames.
     struct Case {
-        const char* what;
-        uint8_t flags;
-        Timecode shown; // after the fire
-        int32_t rate;
-        Timecode stopAt, locateAfterStop;
-        Timecode afterStop; // after the console's timecode passed 12 s
+        const char* What;
+        uint8_t Flags;
+        Timecode Shown; // after the fire
+        int32_t Rate;
+        Timecode StopAt, LocateAfterStop;
+        Timecode AfterStop; // after the console's timecode passed 12 s
     };
     const Case cases[] = {
         {"play from", McPlayFrom, 1200, 4, -1, -1, 1444},
@@ -317,30 +317,30 @@ TEST(ReceiveCueParameter, FireStartsStopsAndLocatesTheConsolesClock)
     };
     for (const Case& c : cases) {
         ReceiverFixture f;
-        f.show.ShownTimecode = 120;
+        f.TheShow.ShownTimecode = 120;
         CueTiming& t = f.Cue(2).Timing;
-        t.MachineControl = c.flags;
+        t.MachineControl = c.Flags;
         t.PlayFrom = 1200;
         t.PlayTo = 1440;
         t.LocateTo = 600;
         f.Receive(ValueMessage(300, 2, 1));
-        EXPECT_EQ(f.show.ShownTimecode, c.shown) << c.what;
-        EXPECT_EQ(f.show.TransportRate, c.rate) << c.what;
-        EXPECT_EQ(f.show.Snapshots.StopAt, c.stopAt) << c.what;
-        EXPECT_EQ(f.show.Snapshots.LocateAfterStop, c.locateAfterStop) << c.what;
+        EXPECT_EQ(f.TheShow.ShownTimecode, c.Shown) << c.What;
+        EXPECT_EQ(f.TheShow.TransportRate, c.Rate) << c.What;
+        EXPECT_EQ(f.TheShow.Snapshots.StopAt, c.StopAt) << c.What;
+        EXPECT_EQ(f.TheShow.Snapshots.LocateAfterStop, c.LocateAfterStop) << c.What;
         // The console's clock runs past the Play To point.
         f.SendTimecode(1444, 3);
-        EXPECT_EQ(f.show.ShownTimecode, c.afterStop) << c.what;
-        EXPECT_EQ(f.show.Snapshots.StopAt, -1) << c.what;
-        EXPECT_TRUE(f.link.sent.empty()) << c.what;
+        EXPECT_EQ(f.TheShow.ShownTimecode, c.AfterStop) << c.What;
+        EXPECT_EQ(f.TheShow.Snapshots.StopAt, -1) << c.What;
+        EXPECT_TRUE(f.Link.Sent.empty()) << c.What;
     }
 }
 
 TEST(ReceiveCueParameter, RequestsAreAnsweredToTheSenderWithTheCueOrItsBase)
 {
     ReceiverFixture f;
-    SetRelative(f.show, 2, true);
-    SetRelative(f.show, 3, true);
+    SetRelative(f.TheShow, 2, true);
+    SetRelative(f.TheShow, 3, true);
     f.Receive(ValueMessage(160, 3, 0));
     f.Receive(ValueMessage(165, 2, 0), SecondConsole);
     f.Receive(ValueMessage(161, 3, 0)); // cues 3 and 2 are relative: cue 1
@@ -348,7 +348,7 @@ TEST(ReceiveCueParameter, RequestsAreAnsweredToTheSenderWithTheCueOrItsBase)
     auto answer = [](int connection, int cue) {
         return SentMessage{SentMessage::Kind::CueRequestAnswer, connection, 0, cue, 0, {}};
     };
-    EXPECT_EQ(f.link.sent, (std::vector<SentMessage>{answer(Console, 3), answer(SecondConsole, 2), answer(Console, 1),
+    EXPECT_EQ(f.Link.Sent, (std::vector<SentMessage>{answer(Console, 3), answer(SecondConsole, 2), answer(Console, 1),
                                                      answer(Console, 0)}));
 
     const NetMessage m = CueRequestAnswer(4, 3);
@@ -362,23 +362,23 @@ TEST(ReceiveCueParameter, RequestsAreAnsweredToTheSenderWithTheCueOrItsBase)
 TEST(ReceiveCueParameter, StepFollowRunsOnlyForACueWithStepTimeAndNeverFiresWhileMirroring)
 {
     ReceiverFixture f;
-    f.show.TickClock = 40;
+    f.TheShow.TickClock = 40;
     f.Cue(1).Timing.UseStepTime = 1;
     f.Cue(1).Timing.StepDuration = 8;
     f.Cue(2).Timing.StepDuration = 8; // step time off
     f.Receive(ValueMessage(183, 2, 255));
-    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, -1);
     f.Receive(ValueMessage(183, 1, 255));
-    EXPECT_EQ(f.show.Snapshots.FollowDue, 48);
-    EXPECT_EQ(f.clockViews.stepBarRows, (std::vector<int>{2}));
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, 48);
+    EXPECT_EQ(f.ClockViews.StepBarRows, (std::vector<int>{2}));
     f.Receive(ValueMessage(183, 1, 0));
-    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, -1);
 
-    f.show.Snapshots.CurrentCue = 1;
+    f.TheShow.Snapshots.CurrentCue = 1;
     f.Receive(ValueMessage(183, 1, 255));
     for (int i = 1; i <= 4; ++i) f.SendTimecode(4 * i, 3);
-    EXPECT_EQ(f.show.Snapshots.FollowDue, -1);
-    EXPECT_EQ(f.show.Snapshots.CurrentCue, 1);
+    EXPECT_EQ(f.TheShow.Snapshots.FollowDue, -1);
+    EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 1);
 }
 
 TEST(ReceiveTimecode, FirstConsoleHoldsTheClockAndASecondIsIgnoredWhole)
@@ -386,63 +386,63 @@ TEST(ReceiveTimecode, FirstConsoleHoldsTheClockAndASecondIsIgnoredWhole)
     ReceiverFixture f;
     f.SendTimecode(400, 3);
     f.SendTimecode(9000, 2, SecondConsole); // neither its time nor its frame rate
-    EXPECT_EQ(f.show.ShownTimecode, 400);
-    EXPECT_EQ(f.show.FramesPerSecond, 30);
-    EXPECT_EQ(f.clock.TimecodeSource, Console);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 400);
+    EXPECT_EQ(f.TheShow.FramesPerSecond, 30);
+    EXPECT_EQ(f.Clock.TimecodeSource, Console);
     f.SendTimecode(404, 3);
-    EXPECT_EQ(f.show.ShownTimecode, 404);
-    EXPECT_EQ(f.show.TickClock, 8);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 404);
+    EXPECT_EQ(f.TheShow.TickClock, 8);
 
-    ReleaseTimecodeSource(f.clock, Console);
+    ReleaseTimecodeSource(f.Clock, Console);
     f.SendTimecode(9000, 3, SecondConsole);
-    EXPECT_EQ(f.show.ShownTimecode, 9000);
-    EXPECT_EQ(f.clock.TimecodeSource, SecondConsole);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 9000);
+    EXPECT_EQ(f.Clock.TimecodeSource, SecondConsole);
     // Timecode is never logged.
-    EXPECT_TRUE(f.link.logged.empty());
+    EXPECT_TRUE(f.Link.Logged.empty());
 }
 
 TEST(ReceiveTimecode, NewFrameRateResetsTheClockAndRebuildsTheTimeGrids)
 {
     ReceiverFixture f;
-    f.show.ShownTimecode = 480;
+    f.TheShow.ShownTimecode = 480;
     f.SendTimecode(480, 2);
-    EXPECT_EQ(f.show.FramesPerSecond, 25);
-    EXPECT_EQ(f.show.Console.FrameRateCode(), 2);
-    EXPECT_EQ(f.show.ShownTimecode, 480);
-    EXPECT_EQ(f.clockViews.timecodeChanges, 1); // reset to 0, then moved to 480
-    EXPECT_EQ(f.views.calls, (Calls{"RefreshCueListRow(0)", "RefreshMachineControlRow(0)"}));
+    EXPECT_EQ(f.TheShow.FramesPerSecond, 25);
+    EXPECT_EQ(f.TheShow.Console.FrameRateCode(), 2);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 480);
+    EXPECT_EQ(f.ClockViews.TimecodeChanges, 1); // reset to 0, then moved to 480
+    EXPECT_EQ(f.Views.Calls, (Calls{"RefreshCueListRow(0)", "RefreshMachineControlRow(0)"}));
 
     // The same rate, or codes outside 1..6, change nothing.
-    f.views.calls.clear();
+    f.Views.Calls.clear();
     for (uint8_t code : {2, 0, 7, 255}) f.SendTimecode(484, code);
-    EXPECT_EQ(f.show.FramesPerSecond, 25);
-    EXPECT_TRUE(f.views.calls.empty());
+    EXPECT_EQ(f.TheShow.FramesPerSecond, 25);
+    EXPECT_TRUE(f.Views.Calls.empty());
     f.SendTimecode(488, 1);
-    EXPECT_EQ(f.show.FramesPerSecond, 24);
+    EXPECT_EQ(f.TheShow.FramesPerSecond, 24);
 }
 
 TEST(ReceiveTimecode, IgnoredWithoutLayoutMirroringOrAWellFormedMessage)
 {
     ReceiverFixture f;
-    const auto receive = [&f](const NetMessage& m) { ReceiveTimecode(f.ctx, f.clockViews, f.clock, Console, m); };
+    const auto receive = [&f](const NetMessage& m) { ReceiveTimecode(f.Ctx, f.ClockViews, f.Clock, Console, m); };
     receive(TimecodeMessage(400, 2, 127)); // another id
     NetMessage cut = MakeMessage(TypeTimecode, 4);
     cut.SetId(128);
     PutMessageU32(cut, 8, 400);
     receive(cut); // no frame-rate code
-    f.link.mirroring = false;
+    f.Link.MirroringOn = false;
     receive(TimecodeMessage(400, 2));
-    EXPECT_EQ(f.show.ShownTimecode, 0);
-    EXPECT_EQ(f.show.FramesPerSecond, 30);
-    EXPECT_EQ(f.clock.TimecodeSource, LocalTimecodeSource);
+    EXPECT_EQ(f.TheShow.ShownTimecode, 0);
+    EXPECT_EQ(f.TheShow.FramesPerSecond, 30);
+    EXPECT_EQ(f.Clock.TimecodeSource, LocalTimecodeSource);
 
     // Without a console layout the frame rate stays; the time is followed.
     EditFixture bare({100});
-    bare.link.mirroring = true;
-    ReceiveTimecode(bare.ctx, f.clockViews, f.clock, Console, TimecodeMessage(400, 2));
-    EXPECT_EQ(bare.show.FramesPerSecond, 30);
-    EXPECT_EQ(bare.show.ShownTimecode, 400);
-    EXPECT_TRUE(f.link.logged.empty());
+    bare.Link.MirroringOn = true;
+    ReceiveTimecode(bare.Ctx, f.ClockViews, f.Clock, Console, TimecodeMessage(400, 2));
+    EXPECT_EQ(bare.TheShow.FramesPerSecond, 30);
+    EXPECT_EQ(bare.TheShow.ShownTimecode, 400);
+    EXPECT_TRUE(f.Link.Logged.empty());
 }
 
 } // namespace

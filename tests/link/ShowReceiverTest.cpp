@@ -68,78 +68,78 @@ public:
 // One editor: a link on fakes, a small show, and the receiver between them.
 // Peer A is identified.
 struct Rig : ShowReceiverHost {
-    FakeTransport transport;
-    test::RecordingHost host;
-    EthernetLink link{transport, host, Own};
-    Show show;
-    test::ViewRecorder views;
-    test::ScriptedUser user;
-    RecordingLink echo; // whatever the edit layer would send: received changes must send nothing
-    EditContext ctx{show, views, user, echo};
-    NoClockViews clockViews;
-    CueClock clock;
-    ForwardRecorder next;
-    ShowReceiver receiver{link, *this, &next};
-    std::string path = "C:\\SHOWS\\Act1.SES";
-    std::vector<std::string> log;
-    int a = -1;
+    FakeTransport Transport;
+    test::RecordingHost Host;
+    EthernetLink Link{Transport, Host, Own};
+    Show Show;
+    test::ViewRecorder Views;
+    test::ScriptedUser User;
+    RecordingLink Echo; // whatever the edit layer would send: received changes must send nothing
+    EditContext Ctx{Show, Views, User, Echo};
+    NoClockViews ClockViews;
+    CueClock Clock;
+    ForwardRecorder Next;
+    ShowReceiver Receiver{Link, *this, &Next};
+    std::string Path = "C:\\SHOWS\\Act1.SES";
+    std::vector<std::string> Log;
+    int A = -1;
 
     Rig()
     {
-        AddChannel(show, 1, 1, "Kick", 0);
-        AddChannel(show, 1, 2, "Snare", 0);
-        AddChannel(show, 1, 3, "Hat", 0);
-        AddCueMap(show, {MakeKey(Kick, 0, 0), KickGain, SnareGain});
-        AddCue(show, 100, "One");
-        AddCue(show, 200, "Two");
-        SetLiveSnapshot(show);
-        AddMidiEntry(show, 0, Bytes{0xC0, 5});
-        show.MIDIList.Entries[0]->Name = "Horns";
-        AddPresetEntry(show, 0, "Lead", 0, Bytes(3, 0), FindChannel(show.Console, Kick));
+        AddChannel(Show, 1, 1, "Kick", 0);
+        AddChannel(Show, 1, 2, "Snare", 0);
+        AddChannel(Show, 1, 3, "Hat", 0);
+        AddCueMap(Show, {MakeKey(Kick, 0, 0), KickGain, SnareGain});
+        AddCue(Show, 100, "One");
+        AddCue(Show, 200, "Two");
+        SetLiveSnapshot(Show);
+        AddMidiEntry(Show, 0, Bytes{0xC0, 5});
+        Show.MIDIList.Entries[0]->Name = "Horns";
+        AddPresetEntry(Show, 0, "Lead", 0, Bytes(3, 0), FindChannel(Show.Console, Kick));
         for (size_t k = 0; k < tConsole::SignatureSize; ++k)
-            show.Console.ConsoleRecord[k] = static_cast<uint8_t>(k + 1);
-        show.SessionName = "Act One";
-        BuildKeyLists(show);
-        link.SetHandlers(&receiver);
-        link.Log().SetSink([this](const std::string& line) { log.push_back(line); });
-        a = Identify(PeerA, "Desk");
+            Show.Console.ConsoleRecord[k] = static_cast<uint8_t>(k + 1);
+        Show.SessionName = "Act One";
+        BuildKeyLists(Show);
+        Link.SetHandlers(&Receiver);
+        Link.Log().SetSink([this](const std::string& line) { Log.push_back(line); });
+        A = Identify(PeerA, "Desk");
     }
-    EditContext& Edit() override { return ctx; }
-    std::string MirrorPath() const override { return path; }
-    ClockViews& ClockWindows() override { return clockViews; }
-    CueClock& Clock() override { return clock; }
+    EditContext& Edit() override { return Ctx; }
+    std::string MirrorPath() const override { return Path; }
+    ClockViews& ClockWindows() override { return ClockViews; }
+    CueClock& Clock() override { return Clock; }
 
     void Receive(NetMessage m, uint32_t from = PeerA)
     {
         m.SetChecksum();
-        link.DispatchMessage(from, m);
+        Link.DispatchMessage(from, m);
     }
     int Identify(uint32_t peer, const std::string& name)
     {
         Receive(IdentityMessage(IdentityHello, ProtocolVersion, name), peer);
-        return link.Connections().FindConnection(peer);
+        return Link.Connections().FindConnection(peer);
     }
     // Messages sent to a peer from now on.
     std::vector<NetMessage> SentSince(size_t& mark, uint32_t peer = PeerA)
     {
-        std::vector<NetMessage> all = transport.SentTo(peer);
+        std::vector<NetMessage> all = Transport.SentTo(peer);
         std::vector<NetMessage> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
         mark = all.size();
         return fresh;
     }
     bool Ignored() const
     {
-        for (const std::string& line : log)
+        for (const std::string& line : Log)
             if (line.rfind("ignored ", 0) == 0) return true;
         return false;
     }
     // The show as its files would hold it.
-    std::pair<Bytes, Bytes> Files() const { return {BuildSessionFile(show), BuildPresetFile(show)}; }
+    std::pair<Bytes, Bytes> Files() const { return {BuildSessionFile(Show), BuildPresetFile(Show)}; }
 };
 
 Bytes Signature(const Rig& r)
 {
-    const auto s = r.show.Console.StructureSignature();
+    const auto s = r.Show.Console.StructureSignature();
     return Bytes(s.begin(), s.end());
 }
 
@@ -152,10 +152,10 @@ NetMessage MirrorRequest(int flag, const Bytes& signature, const std::string& pa
 TEST(MirrorCheck, RequestMatchesOnStructureLowerCasedPathAndExactName)
 {
     struct Case {
-        const char* what;
-        bool sameStructure;
-        std::string path, name;
-        bool matched;
+        const char* What;
+        bool SameStructure;
+        std::string Path, Name;
+        bool Matched;
     } cases[] = {
         {"the request carries the path in lower case", true, "c:\\shows\\act1.ses", "Act One", true},
         {"a path not lowered by the sender", true, "C:\\SHOWS\\Act1.SES", "Act One", false},
@@ -164,39 +164,39 @@ TEST(MirrorCheck, RequestMatchesOnStructureLowerCasedPathAndExactName)
         {"another show", true, "c:\\shows\\act2.ses", "Act One", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Rig r;
         Bytes signature = Signature(r);
-        if (!c.sameStructure) signature[5] ^= 0xFF;
+        if (!c.SameStructure) signature[5] ^= 0xFF;
         size_t mark = 0;
         r.SentSince(mark);
-        r.Receive(MirrorRequest(0, signature, c.path, c.name));
+        r.Receive(MirrorRequest(0, signature, c.Path, c.Name));
 
         const std::vector<NetMessage> sent = r.SentSince(mark);
         ASSERT_FALSE(sent.empty());
         std::vector<std::string> kinds;
         for (const NetMessage& m : sent) kinds.push_back(MessageLogLine('S', m).substr(2));
         // The live-update state goes first (only when matched), then the answer and the mirror list.
-        const std::string answer = "12 3 00000007 " + std::string(c.matched ? "0001" : "0000");
+        const std::string answer = "12 3 00000007 " + std::string(c.Matched ? "0001" : "0000");
         const std::vector<std::string> expected =
-            c.matched ? std::vector<std::string>{"16 2 00FD009C 0000", "16 2 00FD00B9 0000", answer}
+            c.Matched ? std::vector<std::string>{"16 2 00FD009C 0000", "16 2 00FD00B9 0000", answer}
                       : std::vector<std::string>{answer};
         EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(expected.size())),
                   expected);
         EXPECT_EQ(sent.back().Type(), TypeLink);
         EXPECT_EQ(sent.back().Sub(), SubMirrorList);
-        EXPECT_EQ(r.link.Connections().ConnectionAt(r.a)->Mirrored, c.matched);
-        EXPECT_EQ(r.link.MirrorMatched(), c.matched);
-        EXPECT_EQ(r.link.SessionsDiffer(), !c.matched);
-        EXPECT_FALSE(r.link.Mirroring()); // the idle pass turns it on
-        EXPECT_EQ(r.user.messages.back(), c.matched ? ShowReceiver::MatchedText : ShowReceiver::MismatchText);
+        EXPECT_EQ(r.Link.Connections().ConnectionAt(r.A)->Mirrored, c.Matched);
+        EXPECT_EQ(r.Link.MirrorMatched(), c.Matched);
+        EXPECT_EQ(r.Link.SessionsDiffer(), !c.Matched);
+        EXPECT_FALSE(r.Link.Mirroring()); // the idle pass turns it on
+        EXPECT_EQ(r.User.Messages.back(), c.Matched ? ShowReceiver::MatchedText : ShowReceiver::MismatchText);
     }
 }
 
 TEST(MirrorCheck, AskingSideSendsTheStateWhenTheFlagSaysSo)
 {
     Rig r;
-    r.path = "/home/me/shows/Act1.ses";
+    r.Path = "/home/me/shows/Act1.ses";
     size_t mark = 0;
     r.SentSince(mark);
     // Flag 1: the asked side answers and sends nothing else.
@@ -208,7 +208,7 @@ TEST(MirrorCheck, AskingSideSendsTheStateWhenTheFlagSaysSo)
 
     // On the asking side a matched answer with flag 1 marks the sender and sends the state.
     Rig asking;
-    asking.show.Snapshots.LiveUpdate = true;
+    asking.Show.Snapshots.LiveUpdate = true;
     size_t m2 = 0;
     asking.SentSince(m2);
     asking.Receive(Message(TypeFile, SubCode(SubMirrorAnswer), U16(0x0101)));
@@ -217,35 +217,35 @@ TEST(MirrorCheck, AskingSideSendsTheStateWhenTheFlagSaysSo)
     EXPECT_EQ(sent[0].Param(), 156);
     EXPECT_EQ(sent[0].U32(10), 255u);
     EXPECT_EQ(sent[1].Param(), 185);
-    EXPECT_TRUE(asking.link.Connections().ConnectionAt(asking.a)->Mirrored);
-    EXPECT_EQ(asking.user.messages.back(), ShowReceiver::MatchedText);
+    EXPECT_TRUE(asking.Link.Connections().ConnectionAt(asking.A)->Mirrored);
+    EXPECT_EQ(asking.User.Messages.back(), ShowReceiver::MatchedText);
 
     // A second matched answer while matched does not mark its connection.
     const int b = asking.Identify(PeerB, "Stage");
     asking.Receive(Message(TypeFile, SubCode(SubMirrorAnswer), U16(0x0001)), PeerB);
-    EXPECT_FALSE(asking.link.Connections().ConnectionAt(b)->Mirrored);
-    EXPECT_FALSE(asking.link.SessionsDiffer());
+    EXPECT_FALSE(asking.Link.Connections().ConnectionAt(b)->Mirrored);
+    EXPECT_FALSE(asking.Link.SessionsDiffer());
 
-    EXPECT_TRUE(asking.echo.sent.empty());
+    EXPECT_TRUE(asking.Echo.Sent.empty());
 
     // A mismatch: not mirrored, sessions differ, the timecode source let go.
     Rig mismatch;
-    mismatch.link.Connections().ConnectionAt(mismatch.a)->Mirrored = true;
-    mismatch.clock.TimecodeSource = mismatch.a;
-    mismatch.link.SetMirroringOn();
+    mismatch.Link.Connections().ConnectionAt(mismatch.A)->Mirrored = true;
+    mismatch.Clock.TimecodeSource = mismatch.A;
+    mismatch.Link.SetMirroringOn();
     mismatch.Receive(Message(TypeFile, SubCode(SubMirrorAnswer), U16(0x0000)));
-    EXPECT_FALSE(mismatch.link.Connections().ConnectionAt(mismatch.a)->Mirrored);
-    EXPECT_FALSE(mismatch.link.Mirroring());
-    EXPECT_TRUE(mismatch.link.SessionsDiffer());
-    EXPECT_EQ(mismatch.clock.TimecodeSource, LocalTimecodeSource);
-    EXPECT_EQ(mismatch.user.messages.back(), ShowReceiver::MismatchText);
+    EXPECT_FALSE(mismatch.Link.Connections().ConnectionAt(mismatch.A)->Mirrored);
+    EXPECT_FALSE(mismatch.Link.Mirroring());
+    EXPECT_TRUE(mismatch.Link.SessionsDiffer());
+    EXPECT_EQ(mismatch.Clock.TimecodeSource, LocalTimecodeSource);
+    EXPECT_EQ(mismatch.User.Messages.back(), ShowReceiver::MismatchText);
 }
 
 // One received update and what it must have done to the rig's show.
 struct UpdateCase {
-    const char* what;
-    std::function<NetMessage(Rig&)> message;
-    std::function<void(Rig&)> check; // none: the message must leave the show as it was, and be logged
+    const char* What;
+    std::function<NetMessage(Rig&)> Message;
+    std::function<void(Rig&)> Check; // none: the message must leave the show as it was, and be logged
 };
 
 NetMessage PresetMessage(int action, int library, int index, const Bytes& rest)
@@ -273,10 +273,10 @@ std::vector<std::string> Names(const tGroup& g)
 }
 std::string WholeCueOf(Rig& r, int cue, const std::function<void(CueRecord&)>& change, int cut = 0)
 {
-    CueRecord copy = *GetCue(r.show, cue);
-    copy.Channels = GetCue(r.show, cue)->Channels;
+    CueRecord copy = *GetCue(r.Show, cue);
+    copy.Channels = GetCue(r.Show, cue)->Channels;
     change(copy);
-    Bytes form = EncodeWholeCue(r.show, copy);
+    Bytes form = EncodeWholeCue(r.Show, copy);
     form.resize(form.size() - static_cast<size_t>(cut));
     return std::string(form.begin(), form.end());
 }
@@ -288,7 +288,7 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
          [](Rig&) {
              return Message(TypeLink, SubCode(SubConsoleFlag), Bytes{3, 1});
          },
-         [](Rig& r) { EXPECT_EQ(r.show.ConsoleFlags, 8); }},
+         [](Rig& r) { EXPECT_EQ(r.Show.ConsoleFlags, 8); }},
         {"console flag without its state", [](Rig&) { return Message(TypeLink, SubCode(SubConsoleFlag), Bytes{3}); },
          nullptr},
         {"channel blocks exchanged",
@@ -296,7 +296,7 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
              return Message(TypeChannelMove, ParamCode(241, 2260), Cat({Bytes{1, 0}, U16(0), U16(0), U16(2)}));
          },
          [](Rig& r) {
-             EXPECT_EQ(Names(*FindGroup(r.show.Console, 1)), (std::vector<std::string>{"Hat", "Snare", "Kick"}));
+             EXPECT_EQ(Names(*FindGroup(r.Show.Console, 1)), (std::vector<std::string>{"Hat", "Snare", "Kick"}));
          }},
         {"channel move cut short",
          [](Rig&) {
@@ -309,17 +309,17 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
          },
          nullptr},
         {"live value", [](Rig&) { return Message(TypeLiveValue, KickGain, U16(77)); },
-         [](Rig& r) { EXPECT_EQ(StoredValue(r.show, -1, KickGain), 77); }},
+         [](Rig& r) { EXPECT_EQ(StoredValue(r.Show, -1, KickGain), 77); }},
         {"live value without its value", [](Rig&) { return Message(TypeLiveValue, KickGain, Bytes{77}); }, nullptr},
         {"channel renamed",
          [](Rig&) { return Message(TypeChannelAttribute, MakeKey(Snare, 1, AttrName), Text("Bass")); },
          [](Rig& r) {
-             EXPECT_EQ(FindChannel(r.show.Console, Snare)->Record.Name(), "Bass");
-             EXPECT_EQ(r.views.calls.front(), "RedrawChannel(258)");
+             EXPECT_EQ(FindChannel(r.Show.Console, Snare)->Record.Name(), "Bass");
+             EXPECT_EQ(r.Views.Calls.front(), "RedrawChannel(258)");
          }},
         {"channel attribute 16",
          [](Rig&) { return Message(TypeChannelAttribute, MakeKey(Hat, 0, AttrFirst), U16(300)); },
-         [](Rig& r) { EXPECT_EQ(FindChannel(r.show.Console, Hat)->Record.Attribute(AttrFirst), 300); }},
+         [](Rig& r) { EXPECT_EQ(FindChannel(r.Show.Console, Hat)->Record.Attribute(AttrFirst), 300); }},
         {"channel attribute list: append, append, remove",
          [](Rig& r) {
              r.Receive(Message(TypeChannelAttribute, MakeKey(Hat, 2, AttrList), U16(7)));
@@ -327,7 +327,7 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
              r.Receive(Message(TypeChannelAttribute, MakeKey(Hat, 2, AttrList), U16(9)));
              return Message(TypeChannelAttribute, MakeKey(Hat, 0, AttrList), U16(7));
          },
-         [](Rig& r) { EXPECT_EQ(FindChannel(r.show.Console, Hat)->Values, (std::vector<uint16_t>{9})); }},
+         [](Rig& r) { EXPECT_EQ(FindChannel(r.Show.Console, Hat)->Values, (std::vector<uint16_t>{9})); }},
         {"channel attribute of a channel that does not exist",
          [](Rig&) { return Message(TypeChannelAttribute, MakeKey(0x0109, 1, AttrName), Text("Ghost")); }, nullptr},
         {"cue value",
@@ -335,8 +335,8 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
              return Message(TypeCueChannelData, SnareGain, Cat({U16(1), Bytes{42, 42}}));
          },
          [](Rig& r) {
-             EXPECT_EQ(StoredValue(r.show, 1, SnareGain), 42);
-             EXPECT_EQ(r.views.calls.front(), "RefreshOthers(none,2)");
+             EXPECT_EQ(StoredValue(r.Show, 1, SnareGain), 42);
+             EXPECT_EQ(r.Views.Calls.front(), "RefreshOthers(none,2)");
          }},
         {"cue value for a cue past the list",
          [](Rig&) {
@@ -352,7 +352,7 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
              rec.SetName("Lead");
              return Message(TypeCueChannelData, MakeKey(Kick, 0, 0), Cat({U16(0), rec.Data}));
          },
-         [](Rig& r) { EXPECT_EQ(GetCue(r.show, 0)->Channels.Find(Kick)->Name(), "Lead"); }},
+         [](Rig& r) { EXPECT_EQ(GetCue(r.Show, 0)->Channels.Find(Kick)->Name(), "Lead"); }},
         {"cue channel record longer than the message",
          [](Rig&) {
              CueChannelRecord rec = CueChannelRecord::ForChannel(Kick);
@@ -369,19 +369,19 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
          },
          nullptr},
         {"alias display name", [](Rig&) { return PresetMessage(202, 0, 0, Text("01 - Vox")); },
-         [](Rig& r) { EXPECT_EQ(r.show.Presets[0].Items[0]->Name, "01 - Vox"); }},
+         [](Rig& r) { EXPECT_EQ(r.Show.Presets[0].Items[0]->Name, "01 - Vox"); }},
         {"alias renamed", [](Rig&) { return PresetMessage(208, 0, 0, Text("Vox")); },
          [](Rig& r) {
-             EXPECT_EQ(r.show.Presets[0].Items[0]->Name, "01 - Vox");
-             EXPECT_EQ(r.show.Presets[0].Items[0]->Record.Name(), "Vox");
+             EXPECT_EQ(r.Show.Presets[0].Items[0]->Name, "01 - Vox");
+             EXPECT_EQ(r.Show.Presets[0].Items[0]->Record.Name(), "Vox");
          }},
         {"alias added for a channel", [](Rig&) { return PresetMessage(200, 0, 1, U16(Snare)); },
          [](Rig& r) {
-             ASSERT_EQ(r.show.Presets[0].Count(), 2);
-             EXPECT_EQ(r.show.Presets[0].Items[1]->Name, "02 - Snare");
+             ASSERT_EQ(r.Show.Presets[0].Count(), 2);
+             EXPECT_EQ(r.Show.Presets[0].Items[1]->Name, "02 - Snare");
          }},
         {"alias deleted", [](Rig&) { return PresetMessage(203, 0, 0, {}); },
-         [](Rig& r) { EXPECT_EQ(r.show.Presets[0].Count(), 0); }},
+         [](Rig& r) { EXPECT_EQ(r.Show.Presets[0].Count(), 0); }},
         {"preset past the list", [](Rig&) { return PresetMessage(203, 0, 1, {}); }, nullptr},
         {"preset added two past the list", [](Rig&) { return PresetMessage(200, 0, 2, U16(Snare)); }, nullptr},
         {"preset library without a list", [](Rig&) { return PresetMessage(203, 3, 0, {}); }, nullptr},
@@ -393,26 +393,26 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
              return MidiMessage(201, 1, MidiForm({'A', 0x90, 60, 100}));
          },
          [](Rig& r) {
-             ASSERT_EQ(r.show.MIDIList.Count(), 2);
-             EXPECT_EQ(r.show.MIDIList.Entries[1]->Data, (Bytes{'A', 0x90, 60, 100}));
-             EXPECT_EQ(r.views.calls.back(), "RefreshMIDIGrids(none,0)");
+             ASSERT_EQ(r.Show.MIDIList.Count(), 2);
+             EXPECT_EQ(r.Show.MIDIList.Entries[1]->Data, (Bytes{'A', 0x90, 60, 100}));
+             EXPECT_EQ(r.Views.Calls.back(), "RefreshMIDIGrids(none,0)");
          }},
         {"MIDI entry replaced keeps its name and its cue",
          [](Rig&) {
              return MidiMessage(202, 0, MidiForm({0xC1, 9}));
          },
          [](Rig& r) {
-             const MidiEntry* e = r.show.MIDIList.Entries[0].get();
+             const MidiEntry* e = r.Show.MIDIList.Entries[0].get();
              EXPECT_EQ(e->Data, (Bytes{0xC1, 9}));
              EXPECT_EQ(e->Name, "Horns");
-             EXPECT_EQ(GetCue(r.show, 0)->Midi, e);
+             EXPECT_EQ(GetCue(r.Show, 0)->Midi, e);
          }},
         {"MIDI entry renamed", [](Rig&) { return MidiMessage(203, 0, Text("Brass")); },
-         [](Rig& r) { EXPECT_EQ(r.show.MIDIList.Entries[0]->Name, "Brass"); }},
+         [](Rig& r) { EXPECT_EQ(r.Show.MIDIList.Entries[0]->Name, "Brass"); }},
         {"MIDI entry deleted", [](Rig&) { return MidiMessage(205, 0, {}); },
          [](Rig& r) {
-             EXPECT_EQ(r.show.MIDIList.Count(), 0);
-             EXPECT_EQ(GetCue(r.show, 0)->Midi, nullptr);
+             EXPECT_EQ(r.Show.MIDIList.Count(), 0);
+             EXPECT_EQ(GetCue(r.Show, 0)->Midi, nullptr);
          }},
         {"MIDI entry replaced past the list",
          [](Rig&) {
@@ -433,20 +433,20 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
          nullptr},
     };
     for (const UpdateCase& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Rig r;
         const auto before = r.Files();
-        NetMessage m = c.message(r);
-        r.views.calls.clear();
+        NetMessage m = c.Message(r);
+        r.Views.Calls.clear();
         r.Receive(std::move(m));
-        if (c.check) {
-            c.check(r);
+        if (c.Check) {
+            c.Check(r);
             EXPECT_FALSE(r.Ignored());
         } else {
             EXPECT_TRUE(r.Files() == before) << "the show changed";
             EXPECT_TRUE(r.Ignored());
         }
-        EXPECT_TRUE(r.echo.sent.empty()); // nothing received goes back out
+        EXPECT_TRUE(r.Echo.Sent.empty()); // nothing received goes back out
     }
 }
 
@@ -458,33 +458,33 @@ TEST(ReceivedUpdates, LiveValueBlocksAreReadWholeAndTrackedIntoCuesWithLiveUpdat
     // A cue tracks the channel it holds a record of, under the channel's name.
     CueChannelRecord kick = CueChannelRecord::ForChannel(Kick);
     kick.SetName("Kick");
-    GetCue(r.show, 0)->Channels.push_back(kick);
-    r.show.Snapshots.CurrentCue = 0;
+    GetCue(r.Show, 0)->Channels.push_back(kick);
+    r.Show.Snapshots.CurrentCue = 0;
     r.Receive(block); // id 1 counts only while mirroring
-    EXPECT_EQ(StoredValue(r.show, -1, KickGain), 0);
+    EXPECT_EQ(StoredValue(r.Show, -1, KickGain), 0);
 
     NetMessage always = block;
     always.SetId(0);
     r.Receive(always);
-    EXPECT_EQ(StoredValue(r.show, -1, KickGain), 50);
-    EXPECT_EQ(StoredValue(r.show, -1, SnareGain), 60);
-    EXPECT_EQ(StoredValue(r.show, 0, KickGain), 0); // Live Update off: the cues keep their values
+    EXPECT_EQ(StoredValue(r.Show, -1, KickGain), 50);
+    EXPECT_EQ(StoredValue(r.Show, -1, SnareGain), 60);
+    EXPECT_EQ(StoredValue(r.Show, 0, KickGain), 0); // Live Update off: the cues keep their values
 
-    r.show.Snapshots.CurrentCue = 0;
-    r.show.Snapshots.LiveUpdate = true;
-    r.link.SetMirroringOn();
+    r.Show.Snapshots.CurrentCue = 0;
+    r.Show.Snapshots.LiveUpdate = true;
+    r.Link.SetMirroringOn();
     NetMessage tracked = Message(TypeLiveValueBlock, 1, Cat({U32(KickGain), U16(70)}));
     r.Receive(tracked);
-    EXPECT_EQ(StoredValue(r.show, -1, KickGain), 70);
-    EXPECT_EQ(StoredValue(r.show, 0, KickGain), 70);
-    EXPECT_TRUE(r.echo.sent.empty());
+    EXPECT_EQ(StoredValue(r.Show, -1, KickGain), 70);
+    EXPECT_EQ(StoredValue(r.Show, 0, KickGain), 70);
+    EXPECT_TRUE(r.Echo.Sent.empty());
 }
 
 TEST(ReceivedUpdates, WholeCueTakesTheCuesPlaceOrSwitchesMirroringOffWhenItsMapIsMissing)
 {
     Rig r;
     r.Receive(Message(TypeLink, SubCode(SubMirrorSwitch), U16(1)));
-    r.link.SetMirroringOn();
+    r.Link.SetMirroringOn();
     const std::string form = WholeCueOf(r, 0, [](CueRecord& c) {
         c.Name = "Overture";
         c.Notes = "house lights";
@@ -492,14 +492,14 @@ TEST(ReceivedUpdates, WholeCueTakesTheCuesPlaceOrSwitchesMirroringOffWhenItsMapI
         c.Values[1] = 99;
     });
     r.Receive(Message(TypeCueChannelData, 0, Cat({U16(1), Bytes(form.begin(), form.end())})));
-    const CueRecord* cue = GetCue(r.show, 1);
+    const CueRecord* cue = GetCue(r.Show, 1);
     EXPECT_EQ(cue->Name, "Overture");
     EXPECT_EQ(cue->Notes, "house lights");
     EXPECT_EQ(cue->Timing.Number, 250);
-    EXPECT_EQ(cue->Midi, r.show.MIDIList.Entries[0].get()); // cue 0's entry travelled as its index
-    EXPECT_EQ(StoredValue(r.show, 1, KickGain), 99);
-    EXPECT_EQ(r.views.calls.back(), "RefreshOthers(none,0)");
-    EXPECT_TRUE(r.link.Mirroring());
+    EXPECT_EQ(cue->Midi, r.Show.MIDIList.Entries[0].get()); // cue 0's entry travelled as its index
+    EXPECT_EQ(StoredValue(r.Show, 1, KickGain), 99);
+    EXPECT_EQ(r.Views.Calls.back(), "RefreshOthers(none,0)");
+    EXPECT_TRUE(r.Link.Mirroring());
 
     // A cue on a map this show does not have: dropped, and mirroring ends everywhere.
     const std::string unknownMap = WholeCueOf(r, 0, [](CueRecord& c) {
@@ -509,10 +509,10 @@ TEST(ReceivedUpdates, WholeCueTakesTheCuesPlaceOrSwitchesMirroringOffWhenItsMapI
     size_t mark = 0;
     r.SentSince(mark);
     r.Receive(Message(TypeCueChannelData, 0, Cat({U16(1), Bytes(unknownMap.begin(), unknownMap.end())})));
-    EXPECT_EQ(GetCue(r.show, 1)->Name, "Overture");
-    EXPECT_FALSE(r.link.Mirroring());
-    EXPECT_FALSE(r.link.Connections().ConnectionAt(r.a)->Mirrored);
-    EXPECT_EQ(r.user.messages.back(), ShowReceiver::SyncRequiredText);
+    EXPECT_EQ(GetCue(r.Show, 1)->Name, "Overture");
+    EXPECT_FALSE(r.Link.Mirroring());
+    EXPECT_FALSE(r.Link.Connections().ConnectionAt(r.A)->Mirrored);
+    EXPECT_EQ(r.User.Messages.back(), ShowReceiver::SyncRequiredText);
     const std::vector<NetMessage> sent = r.SentSince(mark);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].Sub(), SubMirrorSwitch);
@@ -522,13 +522,13 @@ TEST(ReceivedUpdates, WholeCueTakesTheCuesPlaceOrSwitchesMirroringOffWhenItsMapI
 TEST(ReceivedUpdates, FileMessagesAndConnectionEventsGoOnAndAClosedConnectionLetsTheClockGo)
 {
     Rig r;
-    r.next.Calls.clear();
+    r.Next.Calls.clear();
     r.Receive(Message(TypeFile, SubCode(SubFileNotice, 0), Text("C:\\_SESSION.SES")));
     r.Receive(Message(TypeLink, SubCode(SubLinkStatus), Bytes{StatusReady}));
-    r.clock.TimecodeSource = r.a;
-    r.link.CloseConnection(r.a);
-    EXPECT_EQ(r.clock.TimecodeSource, LocalTimecodeSource);
-    EXPECT_EQ(r.next.Calls, (std::vector<std::string>{"File 0", "Status 0", "Released 0"}));
+    r.Clock.TimecodeSource = r.A;
+    r.Link.CloseConnection(r.A);
+    EXPECT_EQ(r.Clock.TimecodeSource, LocalTimecodeSource);
+    EXPECT_EQ(r.Next.Calls, (std::vector<std::string>{"File 0", "Status 0", "Released 0"}));
 }
 
 // What the sender of one editor puts on the link is what the receiver of the
@@ -536,27 +536,27 @@ TEST(ReceivedUpdates, FileMessagesAndConnectionEventsGoOnAndAClosedConnectionLet
 TEST(SentUpdates, ReachTheOtherSideAsTheSameChange)
 {
     Rig from, to;
-    from.link.SetMirroring(from.a, true);
-    ShowSender sender(from.link, [&] { return &from.show; });
+    from.Link.SetMirroring(from.A, true);
+    ShowSender sender(from.Link, [&] { return &from.Show; });
     size_t mark = 0;
     from.SentSince(mark);
 
     // A MIDI entry without a name sends nothing for a rename; a named new one sends its name after it.
     sender.SendMIDIEntry(ShowSender::MidiRename, 5);
-    from.show.MIDIList.Entries[0]->Name.clear();
+    from.Show.MIDIList.Entries[0]->Name.clear();
     sender.SendMIDIEntry(ShowSender::MidiRename, 0);
     EXPECT_TRUE(from.SentSince(mark).empty());
-    from.show.MIDIList.Entries[0]->Data = {'B', 0xB2, 7, 100};
-    from.show.MIDIList.Entries[0]->Name = "Strings";
+    from.Show.MIDIList.Entries[0]->Data = {'B', 0xB2, 7, 100};
+    from.Show.MIDIList.Entries[0]->Name = "Strings";
     sender.SendMIDIEntry(ShowSender::MidiInsert, 0);
-    FindChannel(from.show.Console, Hat)->Record.SetName("Ride");
-    sender.SendChannelName(*FindChannel(from.show.Console, Hat));
+    FindChannel(from.Show.Console, Hat)->Record.SetName("Ride");
+    sender.SendChannelName(*FindChannel(from.Show.Console, Hat));
     sender.SendCueChannelFlag(1, SnareGain, 33);
     CueChannelRecord rec = CueChannelRecord::ForChannel(Snare);
     rec.SetName("Rim");
     sender.SendCueChannelEntry(0, rec);
     sender.SendPresetChange(200, 0, 1, Snare);
-    from.show.MidiChannelNames.SetName(3, "Keys");
+    from.Show.MidiChannelNames.SetName(3, "Keys");
     sender.SendMIDIChannelName(3);
     sender.SendMIDIEntry(ShowSender::MidiDelete, 1);
 
@@ -567,13 +567,13 @@ TEST(SentUpdates, ReachTheOtherSideAsTheSameChange)
     EXPECT_EQ(sent[6].Code(), 3402);
     EXPECT_EQ(sent[7].PayloadLength(), 2); // a delete names the index only
     for (const NetMessage& m : sent) to.Receive(m);
-    ASSERT_EQ(to.show.MIDIList.Count(), 1); // inserted at 0, then entry 1 (the old one) deleted
-    EXPECT_EQ(to.show.MIDIList.Entries[0]->Data, (Bytes{'B', 0xB2, 7, 100}));
-    EXPECT_EQ(to.show.MIDIList.Entries[0]->Name, "Strings");
-    EXPECT_EQ(FindChannel(to.show.Console, Hat)->Record.Name(), "Ride");
-    EXPECT_EQ(StoredValue(to.show, 1, SnareGain), 33);
-    EXPECT_EQ(GetCue(to.show, 0)->Channels.Find(Snare)->Name(), "Rim");
-    EXPECT_EQ(to.show.Presets[0].Count(), 2);
+    ASSERT_EQ(to.Show.MIDIList.Count(), 1); // inserted at 0, then entry 1 (the old one) deleted
+    EXPECT_EQ(to.Show.MIDIList.Entries[0]->Data, (Bytes{'B', 0xB2, 7, 100}));
+    EXPECT_EQ(to.Show.MIDIList.Entries[0]->Name, "Strings");
+    EXPECT_EQ(FindChannel(to.Show.Console, Hat)->Record.Name(), "Ride");
+    EXPECT_EQ(StoredValue(to.Show, 1, SnareGain), 33);
+    EXPECT_EQ(GetCue(to.Show, 0)->Channels.Find(Snare)->Name(), "Rim");
+    EXPECT_EQ(to.Show.Presets[0].Count(), 2);
     EXPECT_FALSE(to.Ignored());
 }
 

@@ -45,10 +45,10 @@ void ExpectStable(const Bytes& saved)
 }
 
 struct StyleCase {
-    const char* name;
-    std::function<void(ConsoleStyle&)> style;
-    std::function<void(Show&)> show = [](Show&) {};     // applied to the show before writing
-    std::function<void(Show&)> expected = [](Show&) {}; // what loading changes on top of that
+    const char* Name;
+    std::function<void(ConsoleStyle&)> Style;
+    std::function<void(Show&)> TheShow = [](Show&) {};  // applied to the show before writing
+    std::function<void(Show&)> Expected = [](Show&) {}; // what loading changes on top of that
 };
 
 // A console-written file, loaded and saved without edits, gives exactly what the
@@ -111,12 +111,12 @@ TEST(SessionRoundTrip, ConsoleFilesSaveToTheEditorsForm)
          [](Show&) {}, [](Show& show) { show.MidiChannelNames.SetDefaults(); }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Show original;
         MakeSampleShow(original);
-        c.show(original);
+        c.TheShow(original);
         ConsoleStyle style;
-        c.style(style);
+        c.Style(style);
         const Bytes file = BuildSessionFile(original, style);
 
         Show loaded;
@@ -126,8 +126,8 @@ TEST(SessionRoundTrip, ConsoleFilesSaveToTheEditorsForm)
 
         Show expectedShow;
         MakeSampleShow(expectedShow);
-        c.show(expectedShow);
-        c.expected(expectedShow);
+        c.TheShow(expectedShow);
+        c.Expected(expectedShow);
         ConsoleStyle expectedStyle = style;
         expectedStyle.Kept = style.Fields; // the parts the save keeps as they are
         expectedStyle.Fields = WriteStyle{};
@@ -216,9 +216,9 @@ TEST(SessionLoad, FixesRowHeightsAndWhiteBackgrounds)
 TEST(SessionLoad, ConvertsMidiDataOfFilesBuiltBefore321)
 {
     struct Case {
-        uint16_t build;
-        Bytes stored;
-        Bytes expected;
+        uint16_t Build;
+        Bytes Stored;
+        Bytes Expected;
     } cases[] = {
         {320, {0x90, 0x3C, 0x64, 0xC1, 0x05}, {'T', 0x90, 0x3C, 0x64, 'T', 0xC1, 0x05}},
         {321, {0x90, 0x3C, 0x64, 0xC1, 0x05}, {0x90, 0x3C, 0x64, 0xC1, 0x05}},
@@ -229,13 +229,13 @@ TEST(SessionLoad, ConvertsMidiDataOfFilesBuiltBefore321)
     for (const auto& c : cases) {
         Show original;
         MakeSampleShow(original);
-        original.MIDIList.Entries[1]->Data = c.stored;
+        original.MIDIList.Entries[1]->Data = c.Stored;
         ConsoleStyle style;
-        style.Fields.Build = c.build;
+        style.Fields.Build = c.Build;
         Show show;
         ASSERT_TRUE(Load(show, BuildSessionFile(original, style)).Clean());
-        EXPECT_EQ(show.MIDIList.Entries[1]->Data, c.expected) << "build " << c.build;
-        EXPECT_EQ(show.MIDIList.Entries[1]->Header.ValueCount, c.expected.size());
+        EXPECT_EQ(show.MIDIList.Entries[1]->Data, c.Expected) << "build " << c.Build;
+        EXPECT_EQ(show.MIDIList.Entries[1]->Header.ValueCount, c.Expected.size());
     }
 }
 
@@ -264,7 +264,7 @@ size_t MidiListHeaderAt(const Bytes& file)
     const FileHeader h = ReadHeader(file);
     ByteReader r(file, h.Offset(*FindSection(h, TagMidiList)) + 2);
     ReadBlock(r);
-    return r.pos();
+    return r.Pos();
 }
 
 TEST(SessionLoad, AMidiEntryNumberBeyondTheListLeavesTheCueWithout)
@@ -487,7 +487,7 @@ TEST(SessionFiles, SavingGathersTheSameBytesAsTheRewriteInMemory)
     Show show;
     ASSERT_TRUE(LoadSession(show, ses).Clean());
     ASSERT_TRUE(LoadPresets(show, pre).Clean());
-    show.Snapshots.Cues[1]->Values.assign(4000, 0x5A); // a long value run of its own
+    show.Snapshots.Cues[1]->Values.Assign(4000, 0x5A); // a long value run of its own
     show.Snapshots.Cues[2]->Name = "Edited";
     EXPECT_EQ(ReadWholeFile(ses), file) << "an edit in memory never writes through to the file";
     const Bytes expectedSession = RewriteSessionBytes(show, file);
@@ -505,8 +505,8 @@ TEST(SessionFiles, SavingGathersTheSameBytesAsTheRewriteInMemory)
 TEST(SessionFiles, AShowViewingItsFileSavesAsACopiedOne)
 {
     const struct {
-        const char* what;
-        void (*edit)(Show&);
+        const char* What;
+        void (*Edit)(Show&);
     } cases[] = {
         {"no edit", [](Show&) {}},
         {"a value", [](Show& s) { s.Snapshots.Cues[0]->Values[1] = 77; }},
@@ -521,7 +521,7 @@ TEST(SessionFiles, AShowViewingItsFileSavesAsACopiedOne)
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         const auto folder = test::FreshFolder("views");
         const auto ses = folder / "A.SES";
         Show built;
@@ -539,8 +539,8 @@ TEST(SessionFiles, AShowViewingItsFileSavesAsACopiedOne)
         EXPECT_EQ(cue.Channels[0].Data, GetCue(std::as_const(copied), 1)->Channels[0].Data);
         EXPECT_EQ(MapShared(ses), mapping) << "one mapping of the unchanged file";
 
-        c.edit(copied);
-        c.edit(viewing);
+        c.Edit(copied);
+        c.Edit(viewing);
         EXPECT_EQ(ReadWholeFile(ses), file);
         const Bytes expected = RewriteSessionBytes(copied, file);
         ASSERT_TRUE(SaveSession(viewing, ses));
@@ -579,33 +579,33 @@ TEST(SessionFiles, WhenOneOfTheTwoFilesCannotBeSavedNeitherChanges)
     const Bytes session = BuildSessionFile(built), presets = BuildPresetFile(built);
     const Bytes notPresets(400, 0); // no preset maps section: the presets cannot be placed
     struct Case {
-        const char* name;
-        Bytes presetBytes;
-        bool sessionReadOnly, presetsReadOnly;
-        const char* error;
+        const char* Name;
+        Bytes PresetBytes;
+        bool SessionReadOnly, PresetsReadOnly;
+        const char* Error;
     };
     for (const Case& c : {Case{"read-only preset file", presets, false, true, "A.PRE is read-only"},
                           Case{"preset file that cannot take presets", notPresets, false, false, "A.PRE"},
                           Case{"read-only session", presets, true, false, "A.SES is read-only"}}) {
-        SCOPED_TRACE(c.name);
-        const auto folder = test::FreshFolder(std::string("both-") + c.name);
+        SCOPED_TRACE(c.Name);
+        const auto folder = test::FreshFolder(std::string("both-") + c.Name);
         const auto ses = folder / "A.SES", pre = folder / "A.PRE";
         test::WriteBytes(ses, session);
-        test::WriteBytes(pre, c.presetBytes);
+        test::WriteBytes(pre, c.PresetBytes);
         Show show;
         ASSERT_TRUE(LoadSession(show, ses).Clean());
         show.SessionName = "Changed";
         const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
-        if (c.sessionReadOnly) std::filesystem::permissions(ses, readOnly);
-        if (c.presetsReadOnly) std::filesystem::permissions(pre, readOnly);
+        if (c.SessionReadOnly) std::filesystem::permissions(ses, readOnly);
+        if (c.PresetsReadOnly) std::filesystem::permissions(pre, readOnly);
         try {
             SaveShowFiles(show, ses, pre);
             ADD_FAILURE() << "the save must fail";
         } catch (const FileError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << e.what();
         }
         EXPECT_EQ(ReadWholeFile(ses), session);
-        EXPECT_EQ(ReadWholeFile(pre), c.presetBytes);
+        EXPECT_EQ(ReadWholeFile(pre), c.PresetBytes);
         EXPECT_EQ(FolderEntries(folder), 2u) << "no temporary file is left";
     }
 }

@@ -13,9 +13,9 @@ namespace k7::test {
 // Keeps each view call as one short line, e.g. "RefreshOthers(none,0)".
 class ViewRecorder : public ViewNotifier {
 public:
-    std::vector<std::string> calls;
-    bool modified = false;
-    int modifiedSets = 0; // how often SetSessionModified(true) was called
+    std::vector<std::string> Calls;
+    bool Modified = false;
+    int ModifiedSets = 0; // how often SetSessionModified(true) was called
 
     void CueChanged(int cue) override { Add("CueChanged(" + std::to_string(cue) + ")"); }
     void RepaintColumnAll(int column) override { Add("RepaintColumnAll(" + std::to_string(column) + ")"); }
@@ -42,19 +42,19 @@ public:
     void LiveUpdateChanged(bool on) override { Add(std::string("LiveUpdateChanged(") + (on ? "on" : "off") + ")"); }
     void SetSessionModified(bool on) override
     {
-        modified = on;
-        if (on) ++modifiedSets;
+        Modified = on;
+        if (on) ++ModifiedSets;
     }
 
     // A grid handle the tests pass as "the grid that made the edit".
     static GridHandle TestGrid()
     {
-        static const int grid = 0;
-        return &grid;
+        static const int Grid = 0;
+        return &Grid;
     }
 
 private:
-    void Add(std::string call) { calls.push_back(std::move(call)); }
+    void Add(std::string call) { Calls.push_back(std::move(call)); }
     static std::string Grid(GridHandle g) { return g == nullptr ? "none" : g == TestGrid() ? "grid" : "other"; }
 };
 
@@ -62,21 +62,21 @@ private:
 // every question and notice.
 class ScriptedUser : public UserInterface {
 public:
-    std::deque<Answer> answers;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-    std::vector<std::string> warnings; // modal boxes
+    std::deque<Answer> Answers;
+    std::vector<std::string> Questions;
+    std::vector<std::string> Messages;
+    std::vector<std::string> Warnings; // modal boxes
 
     Answer Ask(const std::string& question, bool /*withCancel*/) override
     {
-        questions.push_back(question);
-        if (answers.empty()) return Answer::No;
-        Answer a = answers.front();
-        answers.pop_front();
+        Questions.push_back(question);
+        if (Answers.empty()) return Answer::No;
+        Answer a = Answers.front();
+        Answers.pop_front();
         return a;
     }
-    void ShowUserMessage(const std::string& text) override { messages.push_back(text); }
-    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+    void ShowUserMessage(const std::string& text) override { Messages.push_back(text); }
+    void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
 };
 
 } // namespace k7::test

@@ -14,28 +14,28 @@ namespace k7::test {
 
 class EditorAndConsole : public ::testing::Test {
 protected:
-    QTemporaryDir home;
-    std::unique_ptr<TMainForm> window;
-    std::unique_ptr<ConsoleSimulator> console;
-    LinkEndpoint endpoint;
-    QString disk;
+    QTemporaryDir home_;
+    std::unique_ptr<TMainForm> window_;
+    std::unique_ptr<ConsoleSimulator> console_;
+    LinkEndpoint endpoint_;
+    QString disk_;
 
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        QDir(home.path()).mkpath(QStringLiteral("editor"));
-        qputenv("K7_HOME", home.filePath(QStringLiteral("editor")).toUtf8());
-        endpoint = FreeLoopbackEndpoint();
+        ASSERT_TRUE(home_.isValid());
+        QDir(home_.path()).mkpath(QStringLiteral("editor"));
+        qputenv("K7_HOME", home_.filePath(QStringLiteral("editor")).toUtf8());
+        endpoint_ = FreeLoopbackEndpoint();
         qputenv("K7_LINK_ADDRESS", "127.0.0.2");
         qputenv("K7_LINK_BROADCAST", "127.255.255.255");
-        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint.TcpPort));
-        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint.UdpPort));
-        disk = home.filePath(QStringLiteral("console"));
+        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint_.TcpPort));
+        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint_.UdpPort));
+        disk_ = home_.filePath(QStringLiteral("console"));
     }
     void TearDown() override
     {
-        window.reset();
-        console.reset();
+        window_.reset();
+        console_.reset();
         for (const char* v : {"K7_HOME", "K7_LINK_TCP_PORT", "K7_LINK_UDP_PORT"}) qunsetenv(v);
     }
     // The editor with `editorShow` (none: no session), then the console "Desk"
@@ -43,20 +43,20 @@ protected:
     // returns once the console is connected.
     void Start(const QString& editorShow, ConsoleOptions options)
     {
-        window = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
-        ASSERT_EQ(window->StartLink(), QString());
-        window->show();
-        window->Start(editorShow);
-        options.Endpoint = endpoint;
+        window_ = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        ASSERT_EQ(window_->StartLink(), QString());
+        window_->show();
+        window_->Start(editorShow);
+        options.Endpoint = endpoint_;
         options.Endpoint.Address = QStringLiteral("127.0.0.3");
         options.Name = QStringLiteral("Desk");
-        options.Disk = disk;
+        options.Disk = disk_;
         options.Verbose = false;
-        console = std::make_unique<ConsoleSimulator>(options);
-        console->Finished = [] {};
-        ASSERT_EQ(console->Start(), QString());
-        ASSERT_TRUE(WaitFor([&] { return window->Link().LinkConnected(); }));
-        window->Idle();
+        console_ = std::make_unique<ConsoleSimulator>(options);
+        console_->Finished = [] {};
+        ASSERT_EQ(console_->Start(), QString());
+        ASSERT_TRUE(WaitFor([&] { return window_->Link().LinkConnected(); }));
+        window_->Idle();
     }
 };
 

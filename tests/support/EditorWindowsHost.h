@@ -21,8 +21,8 @@ namespace k7::test {
 
 class EditorWindowsHost : public GridTestHost {
 public:
-    ClockWindows clockViews{*this};
-    CueClock clock;
+    ClockWindows ClockViews{*this};
+    CueClock Clock;
 
     tGridForm* ShowEditor(EditorId id) override
     {
@@ -36,8 +36,8 @@ public:
         if (id == EditorId::MIDIChannelsGrid) form = new TMIDIChannelsGridForm(*this, nullptr);
         if (id == EditorId::CueGrid) return OpenCueList();
         if (!form) return nullptr;
-        open[static_cast<size_t>(id)] = form;
-        mdi->addSubWindow(form);
+        Open[static_cast<size_t>(id)] = form;
+        Mdi->addSubWindow(form);
         form->Loaded();
         form->show();
         return form;
@@ -50,7 +50,7 @@ public:
     // Ticks of the 40 ms timer, driven by hand.
     void Ticks(int n)
     {
-        for (int i = 0; i < n; ++i) LocalTransportTick(*edit, clockViews, clock);
+        for (int i = 0; i < n; ++i) LocalTransportTick(*Context, ClockViews, Clock);
     }
 };
 

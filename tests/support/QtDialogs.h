@@ -21,8 +21,8 @@ public:
         timer_.start();
     }
 
-    std::vector<QString> texts; // text of every box answered, in order
-    std::vector<QString> titles;
+    std::vector<QString> Texts; // text of every box answered, in order
+    std::vector<QString> Titles;
 
 private:
     void Poll()
@@ -30,8 +30,8 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box == last_.data()) return;
         last_ = box;
-        texts.push_back(box->text());
-        titles.push_back(box->windowTitle());
+        Texts.push_back(box->text());
+        Titles.push_back(box->windowTitle());
         QMessageBox::StandardButton answer = QMessageBox::Cancel;
         if (next_ < script_.size()) answer = script_[next_++];
         QAbstractButton* button = box->button(answer);

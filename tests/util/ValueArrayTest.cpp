@@ -10,8 +10,8 @@ namespace k7 {
 namespace {
 
 struct ViewedBytes {
-    std::shared_ptr<Bytes> owner = std::make_shared<Bytes>(Bytes{1, 2, 3, 4});
-    ValueArray View() const { return ValueArray::View(*owner, owner); }
+    std::shared_ptr<Bytes> Owner = std::make_shared<Bytes>(Bytes{1, 2, 3, 4});
+    ValueArray View() const { return ValueArray::View(*Owner, Owner); }
 };
 
 TEST(ValueArray, ReadsAsAViewAndCopiesOnTheFirstChange)
@@ -23,30 +23,30 @@ TEST(ValueArray, ReadsAsAViewAndCopiesOnTheFirstChange)
     EXPECT_EQ(read[2], 3);
     EXPECT_EQ(a, (Bytes{1, 2, 3, 4}));
     EXPECT_TRUE(a.IsView()) << "reading keeps the view";
-    EXPECT_EQ(read.data(), memory.owner->data());
+    EXPECT_EQ(read.data(), memory.Owner->data());
 
     ValueArray shared = a; // a copy shares the view
-    EXPECT_EQ(memory.owner.use_count(), 3);
+    EXPECT_EQ(memory.Owner.use_count(), 3);
 
     a[0] = 9;
     EXPECT_FALSE(a.IsView());
     EXPECT_EQ(a, (Bytes{9, 2, 3, 4}));
-    EXPECT_EQ(*memory.owner, (Bytes{1, 2, 3, 4})) << "the viewed memory is never written";
+    EXPECT_EQ(*memory.Owner, (Bytes{1, 2, 3, 4})) << "the viewed memory is never written";
     EXPECT_EQ(shared, (Bytes{1, 2, 3, 4}));
-    EXPECT_EQ(memory.owner.use_count(), 2) << "the copy lets go of the owner";
+    EXPECT_EQ(memory.Owner.use_count(), 2) << "the copy lets go of the owner";
 }
 
 // Every kind of change copies first; a moved-from array is empty, never a view without its owner.
 TEST(ValueArray, EveryChangeWorksOnItsOwnCopy)
 {
     const struct {
-        const char* what;
-        void (*change)(ValueArray&);
-        Bytes expected;
+        const char* What;
+        void (*Change)(ValueArray&);
+        Bytes Expected;
     } cases[] = {
         {"push_back", [](ValueArray& a) { a.push_back(5); }, {1, 2, 3, 4, 5}},
         {"resize", [](ValueArray& a) { a.resize(2); }, {1, 2}},
-        {"assign", [](ValueArray& a) { a.assign(3, 7); }, {7, 7, 7}},
+        {"assign", [](ValueArray& a) { a.Assign(3, 7); }, {7, 7, 7}},
         {"assigned bytes", [](ValueArray& a) { a = Bytes{8}; }, {8}},
         {"iteration",
          [](ValueArray& a) {
@@ -57,14 +57,14 @@ TEST(ValueArray, EveryChangeWorksOnItsOwnCopy)
         {"the own Bytes", [](ValueArray& a) { a.Owned().insert(a.Owned().begin(), 0); }, {0, 1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         ViewedBytes memory;
         ValueArray a = memory.View();
-        c.change(a);
+        c.Change(a);
         EXPECT_FALSE(a.IsView());
-        EXPECT_EQ(a, c.expected);
-        EXPECT_EQ(*memory.owner, (Bytes{1, 2, 3, 4}));
-        EXPECT_EQ(memory.owner.use_count(), 1);
+        EXPECT_EQ(a, c.Expected);
+        EXPECT_EQ(*memory.Owner, (Bytes{1, 2, 3, 4}));
+        EXPECT_EQ(memory.Owner.use_count(), 1);
     }
     ViewedBytes memory;
     ValueArray from = memory.View();
