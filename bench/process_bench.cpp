@@ -50,6 +50,7 @@ double FileMegabytes() { return static_cast<double>(fs::file_size(LargeFile())) 
 
 struct Run {
     double Seconds = 0;
+    double CpuSeconds = 0; // user and system time of the process
     double PeakMegabytes = 0;
 };
 
@@ -74,6 +75,8 @@ Run RunProcess(const std::vector<std::string>& args)
     ::wait4(pid, &status, 0, &usage);
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.PeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "%s failed\n", args[0].c_str());
     return run;
@@ -92,12 +95,14 @@ void BM_ResaveAgainstDd(benchmark::State& state)
 {
     Dd();
     Resave(); // both files in the page cache
-    double dd = 0, k7 = 0, peak = 0;
+    double dd = 0, k7 = 0, peak = 0, ddCpu = 0, k7Cpu = 0;
     for (auto _ : state) {
         const Run a = Dd();
         const Run b = Resave();
         dd += a.Seconds;
         k7 += b.Seconds;
+        ddCpu += a.CpuSeconds;
+        k7Cpu += b.CpuSeconds;
         peak = std::max(peak, b.PeakMegabytes);
         state.SetIterationTime(a.Seconds + b.Seconds);
     }
@@ -105,11 +110,14 @@ void BM_ResaveAgainstDd(benchmark::State& state)
     state.counters["dd_ms"] = dd / n * 1000;
     state.counters["k7rev_ms"] = k7 / n * 1000;
     state.counters["ratio"] = k7 / dd;
+    state.counters["dd_cpu_ms"] = ddCpu / n * 1000;
+    state.counters["k7rev_cpu_ms"] = k7Cpu / n * 1000;
     state.counters["peak_MB"] = peak;
     state.counters["peak_x_file"] = peak / FileMegabytes();
     std::printf("\nfile %.1f MB: k7rev resave %.1f ms, dd bs=1M conv=fsync %.1f ms, ratio %.2f (target <= 3, aim 1.5); "
-                "k7rev peak memory %.1f MB = %.2f x file size (target <= 2)\n",
-                FileMegabytes(), k7 / n * 1000, dd / n * 1000, k7 / dd, peak, peak / FileMegabytes());
+                "CPU time %.1f ms and %.1f ms; k7rev peak memory %.1f MB = %.2f x file size (target <= 2)\n",
+                FileMegabytes(), k7 / n * 1000, dd / n * 1000, k7 / dd, k7Cpu / n * 1000, ddCpu / n * 1000, peak,
+                peak / FileMegabytes());
 }
 BENCHMARK(BM_ResaveAgainstDd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -19,7 +19,9 @@ ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(win
     ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     clock_.start();
     transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
-    ethernet_->SetHandlers(transfer_.get());
+    sender_ = std::make_unique<ShowSender>(*ethernet_, [this] { return &window_.CurrentShowRef(); });
+    receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
+    ethernet_->SetHandlers(receiver_.get());
     RequestSession = [this](int c) { transfer_->RequestFile(c, KindPresets, CodeSynchronise, {}); };
     SendSession = [this](int c) { transfer_->SendFile(c, KindPresets, CodeSynchronise, {}); };
     dialog_ = new ConnectionsForm(&window_);
@@ -49,17 +51,12 @@ QString ConsoleLink::Start()
 
 void ConsoleLink::SendCueValue(int code, int param, int cue, std::int32_t value)
 {
-    ethernet_->SendCueValue(code, param, cue, value);
+    sender_->SendCueValue(code, param, cue, value);
 }
 
 void ConsoleLink::SendCueText(int code, int param, int index, const std::string& text)
 {
-    ethernet_->SendCueText(code, param, index, text);
-}
-
-void ConsoleLink::SendMIDIEntry(int, int)
-{
-    // MIDI list entries go out with the mirroring of the show data.
+    sender_->SendCueText(code, param, index, text);
 }
 
 bool ConsoleLink::PickConnection(const QString& purpose, bool ask)
@@ -110,8 +107,8 @@ void ConsoleLink::ConsoleOnline(bool wanted)
         return;
     }
     Show& show = window_.CurrentShowRef();
-    ethernet_->RequestMirror(*index, 0, show.Console.StructureSignature(),
-                             window_.SessionFilename().toLower().toStdString(), show.SessionName);
+    ethernet_->RequestMirror(*index, 0, show.Console.StructureSignature(), LowerCasePath(MirrorPath()),
+                             show.SessionName);
     if (list.OpenConnectionCount() < 2) return;
     const std::vector<uint32_t> group = chosen->MirrorList;
     for (uint32_t address : group) {
@@ -146,6 +143,34 @@ void ConsoleLink::LoadSession(const std::string& path)
 }
 void ConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
 void ConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
+
+void ConsoleLink::PeerSessionPath(const std::string& path, const std::string& peerPath)
+{
+    peerLocalPath_ = path;
+    peerPath_ = peerPath;
+}
+
+std::string ConsoleLink::PeerName(const std::string& localPath) const
+{
+    if (!localPath.empty() && localPath == peerLocalPath_ && !peerPath_.empty()) return peerPath_;
+    return TransferHost::PeerName(localPath);
+}
+
+std::string ConsoleLink::MirrorPath() const
+{
+    // A show stored under a console's name keeps that name for the check, until it is saved elsewhere.
+    const std::string own = SessionFilename();
+    return !own.empty() && own == peerLocalPath_ && !peerPath_.empty() ? peerPath_ : own;
+}
+
+EditContext& ConsoleLink::Edit() { return *window_.Edit(); }
+
+void ConsoleLink::ShowDataReceived()
+{
+    if (Show* show = window_.CurrentShow()) window_.History().ConsoleEdited(*show);
+}
+ClockViews& ConsoleLink::ClockWindows() { return window_.ClockWindowViews(); }
+CueClock& ConsoleLink::Clock() { return window_.Clock(); }
 
 void ConsoleLink::ShowProgress(const std::string& text, int maximum)
 {

@@ -9,6 +9,8 @@
 
 #include "app/LinkPort.h"
 #include "link/Ethernet.h"
+#include "link/ShowReceiver.h"
+#include "link/ShowSender.h"
 #include "link/Transfer.h"
 #include "link/net/QtTransport.h"
 
@@ -19,7 +21,7 @@ namespace k7 {
 class TMainForm;
 class ConnectionsForm;
 
-class ConsoleLink : public QObject, public LinkPort, public LinkHost, public TransferHost {
+class ConsoleLink : public QObject, public LinkPort, public LinkHost, public TransferHost, public ShowReceiverHost {
     Q_OBJECT
 public:
     ConsoleLink(TMainForm& window, LinkEndpoint endpoint);
@@ -33,6 +35,7 @@ public:
     QtLinkTransport& Transport() { return *transport_; }
     ConnectionsForm* Dialog() const { return dialog_; }
     SessionTransfer& Transfer() { return *transfer_; }
+    ShowReceiver& Receiver() { return *receiver_; }
     // Shows the dialog; replaceable so that tests can answer it. True: OK.
     std::function<bool()> RunDialog;
     // Session transfer plugs in here: start loading from / sending to a connection.
@@ -43,7 +46,24 @@ public:
     bool Mirroring() const override { return ethernet_->Mirroring(); }
     void SendCueValue(int code, int param, int cue, std::int32_t value) override;
     void SendCueText(int code, int param, int index, const std::string& text) override;
-    void SendMIDIEntry(int action, int index) override;
+    void SendMIDIEntry(int action, int index) override { sender_->SendMIDIEntry(action, index); }
+    void SendMIDIChannelName(int n) override { sender_->SendMIDIChannelName(n); }
+    void SendPresetChange(int action, int library, int index, ChannelId channel) override
+    {
+        sender_->SendPresetChange(action, library, index, channel);
+    }
+    void SendChannelName(const ChannelEntry& entry) override { sender_->SendChannelName(entry); }
+    void SendCueChannelFlag(int cue, ParameterKey key, int value) override
+    {
+        sender_->SendCueChannelFlag(cue, key, value);
+    }
+    void SendCueChannelEntry(int cue, const CueChannelRecord& record) override
+    {
+        sender_->SendCueChannelEntry(cue, record);
+    }
+    void SendCueRequestAnswer(int connection, int cue) override { sender_->SendCueRequestAnswer(connection, cue); }
+    void LogLine(const std::string& line) override { sender_->LogLine(line); }
+    void SendWholeCue(int cue) override { sender_->SendWholeCue(cue); }
     // LinkPort
     bool LinkConnected() const override { return ethernet_->LinkConnected(); }
     bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }
@@ -74,9 +94,18 @@ public:
     void LoadSession(const std::string& path) override;
     void StoreSessionAs(const std::string& path) override;
     void StorePresetsAs(const std::string& path) override;
+    void PeerSessionPath(const std::string& path, const std::string& peerPath) override;
+    std::string PeerName(const std::string& localPath) const override;
+    void SessionsMatch() override { ethernet_->SetSessionsDiffer(false); }
     void ShowProgress(const std::string& text, int maximum) override;
     void SetProgress(int position) override;
     void HideProgress() override;
+    // ShowReceiverHost
+    EditContext& Edit() override;
+    std::string MirrorPath() const override;
+    void ShowDataReceived() override;
+    ClockViews& ClockWindows() override;
+    CueClock& Clock() override;
 
 private:
     // Lists the connections for `purpose` and asks the user unless `ask` is false.
@@ -90,6 +119,10 @@ private:
     std::unique_ptr<EthernetLink> ethernet_;
     QElapsedTimer clock_;
     std::unique_ptr<SessionTransfer> transfer_;
+    std::unique_ptr<ShowSender> sender_;
+    std::unique_ptr<ShowReceiver> receiver_;
+    // The show a console named: our path of it and the console's own.
+    std::string peerLocalPath_, peerPath_;
     ConnectionsForm* dialog_ = nullptr;
     QLabel* status_ = nullptr;
     QString problem_;

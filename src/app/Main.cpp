@@ -124,6 +124,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    WaitForAutosave();
     SetUserMessageHook({});
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) disconnect(dispatcher, nullptr, this, nullptr);
     // The editor windows go first: they speak to the views and the show while they close.
@@ -166,6 +167,10 @@ void TMainForm::CreateActions()
 
     undo_ = MakeAction("EditUndoItem", "&Undo", "Undo the last action", "Undo");
     undo_->setIcon(EditIcon(0));
+    undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo_ = MakeAction("EditRedoItem", "&Redo", "Redo the last action undone", "Redo");
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo_->setEnabled(false);
     cut_ = MakeAction("EditCutItem", "Cu&t", "Delete selected item", "Cut");
     cut_->setIcon(EditIcon(1));
     copy_ = MakeAction("EditCopyItem", "&Copy", "Copy selected item to clipboard", "Copy");
@@ -212,7 +217,8 @@ void TMainForm::CreateActions()
     connect(exit_, &QAction::triggered, this, &QWidget::close);
     cmd(syncFrom_, [this] { link_->SyncFromConsole(); });
     cmd(syncTo_, [this] { link_->SyncToConsole(); });
-    cmd(undo_, [this] { EditCommand(0); });
+    cmd(undo_, [this] { UndoCommand(); });
+    cmd(redo_, [this] { RedoCommand(); });
     cmd(cut_, [this] { EditCommand(1); });
     cmd(copy_, [this] { EditCommand(2); });
     cmd(paste_, [this] { EditCommand(3); });
@@ -243,7 +249,7 @@ void TMainForm::CreateMenus()
 
     editMenu_ = bar->addMenu("&Edit");
     editMenu_->setObjectName("EditMenu");
-    editMenu_->addAction(undo_);
+    editMenu_->addActions({undo_, redo_});
     editMenu_->addSeparator();
     editMenu_->addActions({cut_, copy_, paste_});
 
@@ -518,7 +524,9 @@ void TMainForm::ChooseCurrentCueColour()
 void TMainForm::FireCue(int index)
 {
     if (index < 0 || index >= show_->Snapshots.Count() || !edit_) return;
+    CommitEdits();
     CueFire(*edit_, index, true);
+    history_.Absorb(*show_); // names a recall gave channels are no edit to undo
 }
 
 void TMainForm::FirePrevious()
@@ -580,7 +588,7 @@ void TMainForm::Idle()
     if (cut_->isEnabled() != hasSelection) cut_->setEnabled(hasSelection);
     if (copy_->isEnabled() != hasSelection) copy_->setEnabled(hasSelection);
     if (paste_->isEnabled() != clipboardText) paste_->setEnabled(clipboardText);
-    if (undo_->isEnabled() != canUndo) undo_->setEnabled(canUndo);
+    UpdateUndoItems(editor, canUndo);
 
     // 2. The title follows the modified flag.
     if (sessionModified_ != captionModified_) ChangeCaption();
@@ -608,7 +616,12 @@ void TMainForm::Idle()
 
 void TMainForm::TimerTick()
 {
-    if (!link_->Mirroring() && edit_) LocalTransportTick(*edit_, clockViews_, clock_);
+    if (!link_->Mirroring() && edit_) {
+        if (commitPending_) CommitEdits();
+        const int current = show_->Snapshots.CurrentCue;
+        LocalTransportTick(*edit_, clockViews_, clock_);
+        if (show_->Snapshots.CurrentCue != current) history_.Absorb(*show_); // the clock fired a cue
+    }
     if (link_->Closing()) {
         if (link_->QueuesEmpty()) close();
         return;

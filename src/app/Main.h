@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/AppPaths.h"
 #include "app/LinkPort.h"
+#include "app/Recovery.h"
 #include "app/Settings.h"
 #include "edit/EditContext.h"
+#include "edit/History.h"
 #include "grids/EditorRegistry.h"
 #include "grids/GridForm.h"
 #include "grids/GridViews.h"
@@ -97,6 +100,9 @@ public:
     // Menu items and buttons by their object names ("FileSaveItem", ...), for tests.
     QAction* ActionNamed(const QString& name) const;
     LinkPort& Link() { return *link_; }
+    // The cue clock and the windows it redraws (the console link steps it too).
+    CueClock& Clock() { return clock_; }
+    ClockViews& ClockWindowViews() { return clockViews_; }
     void SetLink(std::unique_ptr<LinkPort> link);
     // Starts the console link with the [Link] settings (K7_LINK_* over them);
     // returns why it cannot run, or an empty text.
@@ -117,7 +123,9 @@ public:
     void SetPlacement(std::string_view key, const WindowPlacement& p) override;
     QString ColumnWidths(std::string_view key) const override;
     void SetColumnWidths(std::string_view key, const QString& text) override;
-    void SetSessionModified(bool modified) override { sessionModified_ = modified; }
+    // Also ends the command's undo step (at the next pass of the event loop) and
+    // starts the autosave countdown.
+    void SetSessionModified(bool modified) override;
     void LiveUpdateChanged(bool on) override;
     tGridForm* OpenEditor(EditorId id) const override;
     tGridForm* ShowEditor(EditorId id) override;
@@ -131,6 +139,34 @@ public:
 
     // Runs a command; an error that escapes it is shown in a message box.
     void RunCommand(const std::function<void()>& command);
+
+    // Undo and redo: "&Undo"/"&Redo" act on an active text field that can,
+    // otherwise on the show's history.
+    void UndoCommand();
+    void RedoCommand();
+    // What the commands since the last call changed becomes one undo step.
+    void CommitEdits();
+    EditHistory& History() { return history_; }
+
+    // Autosave: writes the unsaved show to this editor's recovery copy beside the
+    // window (the timer does this `AutosaveSeconds` after a change). False when
+    // nothing was due or one is still being written.
+    bool Autosave();
+    // Waits until a recovery copy being written is in place.
+    void WaitForAutosave();
+    // A recovery copy is being written.
+    bool AutosaveRunning() const { return autosaveRunning_; }
+    const std::optional<RecoveryCopy>& Recovery() const { return recovery_; }
+    // At start: offers the recovery copies of editors that ended without saving.
+    // True when one was recovered (and is now the open, modified show).
+    bool OfferRecovery();
+    enum class RecoveryAnswer {
+        Recover,
+        Discard,
+        Later
+    };
+    // The recovery question, replaceable so that tests can answer it.
+    std::function<RecoveryAnswer(const QString&)> AskRecovery;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -165,6 +201,11 @@ private:
     void MirroringCommand(bool wanted);
     void LiveUpdateCommand();
     void FireCue(int index);
+    void UpdateUndoItems(QWidget* editor, bool editorCanUndo);
+    // The show is in its files now: history saved point, no recovery copy, not modified.
+    void ShowSaved();
+    void DropRecoveryCopy();
+    void AutosaveFinished(const QString& error);
 
     AppPaths paths_;
     AppSettings settings_;
@@ -204,6 +245,18 @@ private:
     std::array<QAction*, EditorCount> editorActions_{};
     std::array<QPointer<tGridForm>, EditorCount> editors_{};
     QTimer timer_;
+
+    QAction* redo_ = nullptr;
+    EditHistory history_;
+    bool commitPending_ = false;
+    QTimer autosaveTimer_;
+    std::thread autosaveThread_;
+    bool autosaveRunning_ = false;
+    uint64_t changeCount_ = 0;    // SetSessionModified (true) calls
+    uint64_t autosavedCount_ = 0; // changeCount_ when the last copy was taken
+    std::optional<RecoveryCopy> recovery_;
+    // LoadFile reads the show's contents from these files instead (a recovery copy).
+    QString loadFrom_, loadPresetsFrom_;
 };
 
 } // namespace k7

@@ -114,11 +114,16 @@ void TMainForm::ReplaceShow(std::unique_ptr<Show> show)
     ApplySettingsToShow(*show_);
     edit_.emplace(EditContext{*show_, views_, *this, *link_});
     ConnectShowHooks(*edit_);
+    history_.Reset(*show_);
+    commitPending_ = false;
 }
 
 void TMainForm::Start(const QString& commandLinePath)
 {
+    // Work a crashed editor left behind comes before the show the settings name.
     bool loaded = false;
+    RunCommand([&] { loaded = OfferRecovery(); });
+    if (loaded) return;
     if (!commandLinePath.isEmpty())
         loaded = LoadFile(QFileInfo(commandLinePath).absoluteFilePath());
     else if (!settings_.SessionFilename.isEmpty() && QFileInfo::exists(settings_.SessionFilename))
@@ -160,7 +165,7 @@ bool TMainForm::LoadFile(const QString& path)
     show->Hooks.UserMessage = [](const std::string& text) { k7::ShowUserMessage(text); };
     LoadResult result;
     if (!path.isEmpty()) {
-        result = LoadSession(*show, FsPath(path));
+        result = LoadSession(*show, FsPath(loadFrom_.isEmpty() ? path : loadFrom_));
         if (!result.Found) return false; // "Cannot find" was shown
         if (!ReadAsSession(*show, result)) {
             ShowError(QFileInfo(path).fileName() + QStringLiteral(" is not a show file (session)"));
@@ -170,6 +175,7 @@ bool TMainForm::LoadFile(const QString& path)
 
     for (EditorId id : CloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->CloseForReload();
+    DropRecoveryCopy(); // the show it belonged to was saved or given up
     ReplaceShow(std::move(show));
     // A readable session with damaged sections opens with what could be read.
     if (!result.Problems.empty()) ShowError(LoadProblemsText(result));
@@ -192,16 +198,20 @@ bool TMainForm::LoadFile(const QString& path)
     const QString companion = PresetPathFor(path);
     if (companion.isEmpty()) {
         RememberFileIdentities();
+        history_.Reset(*show_);
         return true;
     }
     if (auto found = FindFileIgnoringCase(FsPath(companion))) {
         presetFilename_ = QString::fromStdString(found->string());
-        const LoadResult presets = LoadPresets(*show_, *found);
+        const LoadResult presets = LoadPresets(*show_, loadPresetsFrom_.isEmpty() ? *found : FsPath(loadPresetsFrom_));
         if (!presets.Problems.empty()) ShowError(LoadProblemsText(presets));
     } else {
         presetFilename_ = companion;
     }
     RememberFileIdentities();
+    // Recovered contents differ from the files: not the saved state.
+    history_.Reset(*show_, loadFrom_.isEmpty());
+    if (!loadFrom_.isEmpty()) sessionModified_ = true;
     if (sessionFilename_.isEmpty()) return true;
 
     for (EditorId id : ReopenOrder) {
@@ -312,7 +322,7 @@ void TMainForm::FileSave(bool fromCommand)
     if (replace == Answer::No) FileSaveAs(); // with the lock given back: it may save over the same file
     if (replace != Answer::Yes) return;
     RememberFileIdentities();
-    sessionModified_ = false;
+    ShowSaved();
     if (link_->Mirroring() && fromCommand) link_->SendFileNotice(2, 424, sessionFilename_.toStdString());
 }
 
@@ -356,7 +366,7 @@ void TMainForm::FileSaveAs()
     // when no preset file was written: never the old show's preset file.
     if (switches && newFiles) presetFilename_ = PresetPathFor(target);
     // A backup does not bring the session's own files up to date.
-    if (switches || target == sessionFilename_) sessionModified_ = false;
+    if (switches || target == sessionFilename_) ShowSaved();
     if (switches) {
         RememberFileIdentities();
         if (newFiles) TakeOpenNote(sessionFilename_);
@@ -404,6 +414,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    DropRecoveryCopy(); // saved, or given up by the answer No
     try {
         SaveSettingsAtExit();
     } catch (const std::exception& e) {

@@ -82,7 +82,7 @@ void TMainForm::StoreSessionAs(const QString& path)
         if (!SaveSession(*show_, FsPath(sessionFilename_))) return;
         if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
             SavePresets(*show_, FsPath(presetFilename_));
-        sessionModified_ = false;
+        ShowSaved();
     });
     ChangeCaption();
 }

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <filesystem>
 
@@ -67,6 +69,8 @@ void AppSettings::ReadValues()
     TimecodeDecimal = ini_.ReadInteger(MainSection, "TimecodeDecimal", 0) != 0;
     AutoScope = ini_.ReadInteger(MainSection, "AutoScope", 0) != 0;
     ShowsFolder = FromUtf8(ini_.ReadString(MainSection, "ShowsFolder"));
+    AutosaveSeconds =
+        static_cast<int>(std::clamp<long long>(ini_.ReadInteger(MainSection, "AutosaveSeconds", 60), 0, 86400));
     Link.Read(ini_);
 }
 

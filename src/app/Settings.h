@@ -66,6 +66,9 @@ public:
     bool TimecodeDecimal = false;
     bool AutoScope = false;
     QString ShowsFolder; // empty: the default shows folder
+    // Unsaved changes are written to a recovery copy this many seconds after
+    // they were made (AutosaveSeconds; 0 = never).
+    int AutosaveSeconds = 60;
     // [Windows] LiveUpdateFaderExclude: parameter sections 1..64 live update leaves alone.
     std::set<int> FaderExclude{64};
     LinkSettings Link;

@@ -70,9 +70,9 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
     }
     // The file is mapped, not read: only the header is looked at before it is known
     // to be a session, and the sections are read where they lie.
-    std::optional<MappedFile> mapped;
+    std::shared_ptr<const MappedFile> mapped;
     try {
-        mapped.emplace(file);
+        mapped = MapShared(file);
     } catch (const std::exception& e) {
         io.Err << "k7rev: " << e.what() << "\n";
         return ExitFileProblem;
@@ -91,7 +91,9 @@ int LoadSessionFor(Show& show, const fs::path& path, LoadNeeds needs, Streams io
 
     std::vector<std::string> notices;
     show.Hooks.UserMessage = [&notices](const std::string& text) { notices.push_back(text); };
-    LoadResult result = LoadSessionMapped(show, *mapped, path.string());
+    // The values and channel records stay views of the mapping: the lock keeps other
+    // writers of this program away until the save, which uses the same mapping.
+    LoadResult result = LoadSessionShared(show, mapped, path.string());
     show.Hooks.UserMessage = nullptr;
     for (const std::string& p : result.Problems) io.Err << "problem: " << p << "\n";
     for (const std::string& n : notices) io.Err << TerminalText(n) << "\n";

@@ -6,26 +6,6 @@
 namespace k7 {
 namespace {
 
-// The grid-list operations of the views mark the session modified; the views
-// only redraw, so the edit layer sets the flag beside each of them.
-void RefreshOthers(EditContext& ctx, GridHandle except, int row)
-{
-    ctx.Views.RefreshOthers(except, row);
-    ctx.Views.SetSessionModified(true);
-}
-
-void RepaintColumnAll(EditContext& ctx, int column)
-{
-    ctx.Views.RepaintColumnAll(column);
-    ctx.Views.SetSessionModified(true);
-}
-
-void RepaintRowAll(EditContext& ctx, int row)
-{
-    ctx.Views.RepaintRowAll(row);
-    ctx.Views.SetSessionModified(true);
-}
-
 void SendValue(EditContext& ctx, int param, int cue, int32_t value)
 {
     if (ctx.Link.Mirroring()) ctx.Link.SendCueValue(CueParameterCode, param, cue, value);
@@ -42,6 +22,26 @@ int FollowMove(int current, int from, int to)
 
 } // namespace
 
+// The grid-list operations of the views mark the session modified; the views
+// only redraw, so the edit layer sets the flag beside each of them.
+void RefreshGrids(EditContext& ctx, GridHandle except, int row)
+{
+    ctx.Views.RefreshOthers(except, row);
+    ctx.Views.SetSessionModified(true);
+}
+
+void RepaintGridColumn(EditContext& ctx, int column)
+{
+    ctx.Views.RepaintColumnAll(column);
+    ctx.Views.SetSessionModified(true);
+}
+
+void RepaintGridRow(EditContext& ctx, int row)
+{
+    ctx.Views.RepaintRowAll(row);
+    ctx.Views.SetSessionModified(true);
+}
+
 bool InCueList(const Show& show, int index) { return index >= 0 && index < show.Snapshots.Count(); }
 
 void ConnectShowHooks(EditContext& ctx)
@@ -56,9 +56,9 @@ void CueFire(EditContext& ctx, int index, bool send)
 {
     Show& show = ctx.TheShow;
     if (!InCueList(show, index)) return;
-    if (show.Snapshots.CurrentCue < show.Snapshots.Count()) RepaintRowAll(ctx, show.Snapshots.CurrentCue + 1);
+    if (show.Snapshots.CurrentCue < show.Snapshots.Count()) RepaintGridRow(ctx, show.Snapshots.CurrentCue + 1);
     const uint16_t changes = RecallCue(show, index);
-    RepaintRowAll(ctx, index + 1);
+    RepaintGridRow(ctx, index + 1);
     ctx.Views.CentreRowAll(index + 1);
     if (changes & RecallChangedName) ctx.Views.MarkChannelSelectorForRefresh();
     ctx.Views.ShowCueInNotes(index);
@@ -69,7 +69,7 @@ void CueInsert(EditContext& ctx, int index)
 {
     if (!InCueList(ctx.TheShow, index)) return;
     DuplicateCue(ctx.TheShow, index);
-    RefreshOthers(ctx, nullptr, 0);
+    RefreshGrids(ctx, nullptr, 0);
     SendValue(ctx, ParamInsertCue, index, 0);
 }
 
@@ -99,7 +99,7 @@ bool CueDelete(EditContext& ctx, int index)
     if (GetCue(show, index)->Midi != nullptr) ReleaseCueMIDIEntry(ctx, index, true);
     SendValue(ctx, ParamDeleteCue, index, 0);
     DeleteCue(show, index);
-    RefreshOthers(ctx, nullptr, 0);
+    RefreshGrids(ctx, nullptr, 0);
     return true;
 }
 
@@ -107,7 +107,7 @@ void CueRename(EditContext& ctx, GridHandle grid, int index, std::string_view te
 {
     if (!InCueList(ctx.TheShow, index)) return;
     SetCueName(ctx.TheShow, index, text);
-    RefreshOthers(ctx, grid, index + 1);
+    RefreshGrids(ctx, grid, index + 1);
     if (ctx.Link.Mirroring()) ctx.Link.SendCueText(CueParameterCode, ParamCueName, index, std::string(text));
 }
 
@@ -158,7 +158,7 @@ bool CuesRenumber(EditContext& ctx, int first, int last, bool send)
         }
     }
     // Redrawn even when cancelled, as the grids may show the numbers being edited.
-    RepaintColumnAll(ctx, 0);
+    RepaintGridColumn(ctx, 0);
     return yes;
 }
 
@@ -173,7 +173,7 @@ void CueMove(EditContext& ctx, GridHandle grid, int from, int to)
     s.CurrentCue = FollowMove(s.CurrentCue, from, to);
     RefreshBaseCopy(show);
     GetCue(show, to)->Timing.Number = NewCueNumber(show, to);
-    RefreshOthers(ctx, grid, 0);
+    RefreshGrids(ctx, grid, 0);
     if (grid != nullptr) SendValue(ctx, ParamMoveCue, from, to);
 }
 
@@ -181,7 +181,7 @@ void CueSetRelative(EditContext& ctx, int index, bool on)
 {
     if (!InCueList(ctx.TheShow, index)) return;
     SetRelative(ctx.TheShow, index, on);
-    RepaintColumnAll(ctx, 0);
+    RepaintGridColumn(ctx, 0);
     SendValue(ctx, ParamRelativeCue, index, on ? 255 : 0);
 }
 

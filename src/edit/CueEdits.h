@@ -27,12 +27,32 @@ enum CueParameterNumber : int {
     ParamCueNotes = 157,
     ParamFurtherOption1 = 158,
     ParamFurtherOption2 = 159,
+    ParamRequestCue = 160,
+    ParamRequestBaseCue = 161,
     ParamRelativeCue = 162,
+    ParamRequestCueAgain = 165,
+    ParamLocateToUsed = 167,
+    ParamLocateTo = 168,
+    ParamUseStepTime = 170,
+    ParamStepDuration = 171,
+    ParamPlayFromUsed = 173,
+    ParamPlayFrom = 174,
+    ParamPlayToUsed = 176,
+    ParamPlayTo = 177,
+    ParamCrossfade = 180,
+    ParamStepFollow = 183,
     ParamMidiLink = 243,
+    ParamInputChannelScope = 247,
     ParamLiveUpdateRelative = 185,
     ParamFireCue = 300,
 };
 constexpr int CueParameterCode = 253;
+
+// The grid-list operations of the views (RefreshOthers, RepaintColumnAll,
+// RepaintRowAll), each marking the session modified as the grid lists do.
+void RefreshGrids(EditContext& ctx, GridHandle except, int row);
+void RepaintGridColumn(EditContext& ctx, int column);
+void RepaintGridRow(EditContext& ctx, int row);
 
 // True when `index` names a cue of the list (not the live snapshot, -1).
 bool InCueList(const Show& show, int index);

@@ -124,6 +124,48 @@ bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo
     return true;
 }
 
+bool ApplyCueTimingParameter(EditContext& ctx, int param, int i, int32_t v)
+{
+    if (!InCueList(ctx.TheShow, i)) return false;
+    CueRecord& cue = *GetCue(ctx.TheShow, i);
+    CueTiming& t = cue.Timing;
+    bool cueList = false; // the cue list shows it
+    bool machine = false; // the machine control window shows it
+    const auto use = [&](uint8_t flag) {
+        t.MachineControl = static_cast<uint8_t>(v != 0 ? (t.MachineControl | flag) : (t.MachineControl & ~flag));
+        cueList = machine = true; // the points and the cue list's "play" and "locate" dots
+    };
+    const auto time = [&](Timecode& field) {
+        field = v;
+        machine = true;
+    };
+    switch (param) {
+    case ParamLocateToUsed: use(McLocateTo); break;
+    case ParamPlayFromUsed: use(McPlayFrom); break;
+    case ParamPlayToUsed: use(McPlayTo); break;
+    case ParamLocateTo: time(t.LocateTo); break;
+    case ParamPlayFrom: time(t.PlayFrom); break;
+    case ParamPlayTo: time(t.PlayTo); break;
+    case ParamUseStepTime:
+        t.UseStepTime = v != 0 ? 1 : 0;
+        cueList = true;
+        break;
+    case ParamStepDuration:
+        t.StepDuration = v;
+        cueList = true;
+        break;
+    case ParamCrossfade:
+        cue.Crossfade = static_cast<uint16_t>(v);
+        cueList = true;
+        break;
+    default: return false;
+    }
+    if (machine) ctx.Views.RefreshEditorRow(EditorKind::MachineControl, i + 1);
+    if (cueList) ctx.Views.RefreshEditorRow(EditorKind::CueList, i + 1);
+    ctx.Views.SetSessionModified(true);
+    return true;
+}
+
 void MIDIEntryChanged(EditContext& ctx, int cue, int entryIndex, bool entryDeleted, bool keepLink)
 {
     ctx.Views.RefreshEditorRow(EditorKind::CueList, cue + 1);

@@ -20,6 +20,14 @@ bool IsAppliedCueParameter(int param);
 // MIDI grids and 156 reports the new live-update state. Returns true when applied.
 bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo);
 
+// The crossfade, step time and machine-control parameters of cue i as a console
+// sends them: 167, 173, 176 switch Locate To, Play From, Play To on (v != 0) or
+// off; 168, 174, 177 set those times; 170 switches the step time on or off, 171
+// sets the step duration and 180 the crossfade (frames, the low 16 bits of v).
+// The cue list and the machine control window redraw the cue's row where they
+// show what changed. Nothing is sent. Returns true when applied.
+bool ApplyCueTimingParameter(EditContext& ctx, int param, int i, int32_t v);
+
 // A cue's MIDI entry was deleted or changed: the cue list redraws the cue's row
 // and, while mirroring, the consoles are told (205 and, unless keepLink, the link
 // reset 243; or 202 for a change).

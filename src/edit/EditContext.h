@@ -73,6 +73,17 @@ public:
 
     // `SessionModified`.
     virtual void SetSessionModified(bool modified) = 0;
+
+    // An undo or redo put parts of the show back as they were: every open window
+    // refills from the show. The windows implement more than these defaults
+    // (the channel, set and MIDI channel editors, the notes window).
+    virtual void ShowRestored()
+    {
+        RefreshOthers(nullptr, 0);
+        RefreshMIDIGrids(nullptr, 0);
+        RepaintChannelSets();
+        MarkChannelSelectorForRefresh();
+    }
 };
 
 // Answers to a modal question.
@@ -123,6 +134,15 @@ public:
     virtual void SendCueChannelFlag(int /*cue*/, ParameterKey /*key*/, int /*value*/) {}
     // `SendCueChannelEntry` (cue, record): a cue's whole channel record.
     virtual void SendCueChannelEntry(int /*cue*/, const CueChannelRecord& /*record*/) {}
+
+    // The answer to a console's request for a cue (cue parameters 160, 161, 165):
+    // a `CueChannelData` message of id 1 naming the cue, to that console only.
+    virtual void SendCueRequestAnswer(int /*connection*/, int /*cue*/) {}
+    // A line for the link's diagnostic log (a received message that was ignored).
+    virtual void LogLine(const std::string& /*line*/) {}
+    // `CueChannelData` id 0: the whole of cue `cue` as the show holds it now (an
+    // undo brings back a deleted cue, or changes more of a cue than a parameter says).
+    virtual void SendWholeCue(int /*cue*/) {}
 };
 
 // One message handed to the link, as recorded by RecordingLink.
@@ -135,10 +155,13 @@ struct SentMessage {
         PresetChange,
         ChannelName,
         CueChannelFlag,
-        CueChannelEntry
+        CueChannelEntry,
+        CueRequestAnswer,
+        WholeCue
     };
     Kind Kind = Kind::CueValue;
-    int Code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library
+    int Code = 0;           // 253 for cue parameters, 3400 for MIDI entry names; the preset library;
+                            // CueRequestAnswer: the connection
     int Param = 0;          // cue parameter number, the MIDI or preset action; CueChannelFlag: the key
     int Index = 0;          // cue index, MIDI list or preset index
     std::int32_t Value = 0; // ChannelName, PresetChange, CueChannelEntry: the ChannelId
@@ -154,6 +177,7 @@ class RecordingLink : public LinkSender {
 public:
     bool MirroringOn = false;
     std::vector<SentMessage> Sent;
+    std::vector<std::string> Logged;
 
     bool Mirroring() const override { return MirroringOn; }
     void SendCueValue(int code, int param, int cue, std::int32_t value) override
@@ -189,6 +213,12 @@ public:
         Sent.push_back({SentMessage::Kind::CueChannelEntry, 0, 0, cue, record.Id(),
                         std::string(record.Data.begin(), record.Data.end())});
     }
+    void SendCueRequestAnswer(int connection, int cue) override
+    {
+        Sent.push_back({SentMessage::Kind::CueRequestAnswer, connection, 0, cue, 0, {}});
+    }
+    void LogLine(const std::string& line) override { Logged.push_back(line); }
+    void SendWholeCue(int cue) override { Sent.push_back({SentMessage::Kind::WholeCue, 0, 0, cue, 0, {}}); }
 };
 
 // Everything an edit operation works on: the show, and the three ways out.

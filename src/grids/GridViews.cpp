@@ -149,4 +149,14 @@ void GridViews::LiveUpdateChanged(bool on) { host_.LiveUpdateChanged(on); }
 
 void GridViews::SetSessionModified(bool modified) { host_.SetSessionModified(modified); }
 
+void GridViews::ShowRestored()
+{
+    for (int k = 0; k < EditorCount; ++k)
+        if (tGridForm* form = host_.OpenEditor(static_cast<EditorId>(k)))
+            if (tCTGrid* grid = form->Grid()) grid->RefreshRow(0);
+    RepaintList.RepaintAll();
+    MarkChannelSelectorForRefresh();
+    NotesFollow();
+}
+
 } // namespace k7

@@ -72,6 +72,8 @@ public:
     void RepaintScopeCell(int row) override;
     void LiveUpdateChanged(bool on) override;
     void SetSessionModified(bool modified) override;
+    // Every open editor window refills from the show; the notes window keeps its cue.
+    void ShowRestored() override;
 
 private:
     void Refresh(tCueGrids& list, GridHandle except, int row);

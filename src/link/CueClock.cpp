@@ -4,18 +4,9 @@
 
 #include "edit/CueEdits.h"
 #include "show/Show.h"
+#include "util/IntHelpers.h"
 
 namespace k7 {
-
-namespace {
-
-// The tick counter wraps instead of overflowing after months of running.
-int32_t AddWrapping(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-} // namespace
 
 void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int source, Timecode t)
 {
@@ -59,6 +50,27 @@ void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock)
     if (ctx.Link.Mirroring()) return;
     const Show& show = ctx.TheShow;
     AdvanceTimecode(ctx, views, clock, LocalTimecodeSource, AddWrapping(show.ShownTimecode, show.TransportRate));
+}
+
+bool SetFrameRate(EditContext& ctx, int code)
+{
+    Show& show = ctx.TheShow;
+    if (show.Console.Groups.empty() || code < 1 || code > 6 || code == show.Console.FrameRateCode()) return false;
+    show.Console.SetFrameRateCode(static_cast<uint8_t>(code));
+    show.FramesPerSecond = FramesForRateCode(static_cast<uint8_t>(code));
+    show.ShownTimecode = 0;
+    ctx.Views.RefreshEditorRow(EditorKind::CueList, 0);
+    ctx.Views.RefreshEditorRow(EditorKind::MachineControl, 0);
+    return true;
+}
+
+void StepFollow(EditContext& ctx, ClockViews& views, int i, bool on)
+{
+    Show& show = ctx.TheShow;
+    const CueRecord* cue = GetCue(show, i);
+    if (!InCueList(show, i) || !cue->Timing.UseStepTime) return;
+    show.Snapshots.FollowDue = on ? AddWrapping(show.TickClock, cue->Timing.StepDuration) : -1;
+    views.StepBarChanged(i + 1);
 }
 
 void ReleaseTimecodeSource(CueClock& clock, int connection)

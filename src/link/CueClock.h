@@ -53,6 +53,18 @@ void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int s
 // steps the clock to `ShownTimecode` + `TransportRate`.
 void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock);
 
+// `SetFrameRate` (code): when a console layout is loaded and `code` is a
+// frame-rate code (1..6) other than the layout's: the layout takes it,
+// `FramesPerSecond` follows (24, 25 or 30), `ShownTimecode` starts again at 0
+// and the cue list and machine control window are rebuilt. Returns true when
+// the rate changed.
+bool SetFrameRate(EditContext& ctx, int code);
+
+// A console starts (`on`) or cancels the step of cue i: only when that cue uses
+// step time, the next cue is due its step duration from now (or never); the
+// cue list redraws the cue's step bar.
+void StepFollow(EditContext& ctx, ClockViews& views, int i, bool on);
+
 // A connection was closed or stopped being mirrored: when it held the clock,
 // the clock is free again (the local transport takes it at its next tick).
 void ReleaseTimecodeSource(CueClock& clock, int connection);

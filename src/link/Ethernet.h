@@ -98,6 +98,9 @@ public:
     // The idle pass: `Mirroring` follows a confirmed mirror check.
     void SetMirroringOn() { mirroring_ = true; }
     void SetMirroringFlag(bool on) { mirroring_ = on; }
+    // `SessionsDiffer`: the last mirror check failed (until a console confirms a load).
+    bool SessionsDiffer() const { return sessionsDiffer_; }
+    void SetSessionsDiffer(bool on) { sessionsDiffer_ = on; }
     // The `Identity` this side sends: device kind, name and protocol version
     // (the version other devices must speak, too).
     void SetDevice(uint8_t kind, std::string name, uint16_t version = ProtocolVersion);
@@ -191,6 +194,7 @@ private:
     bool closing_ = false;
     bool mirroring_ = false;
     bool mirrorMatched_ = false;
+    bool sessionsDiffer_ = false;
 };
 
 } // namespace k7

@@ -392,7 +392,10 @@ void SessionTransfer::FileNotice(int c, const NetMessage& m)
         }
         break;
     case CodeStoredAs:
-    case CodeStored: host_.StoreSessionAs(path); break;
+    case CodeStored:
+        host_.StoreSessionAs(path);
+        host_.PeerSessionPath(path, peerPath);
+        break;
     case CodeSynchronise: RequestFile(c, KindSession, CodePlain, {}); break;
     case CodePresetsStoredAs: host_.StorePresetsAs(path); break;
     default: break;

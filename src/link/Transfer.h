@@ -87,6 +87,9 @@ public:
     // Notice 421/424: the show is stored under `path` from now on (its presets
     // under `presetPath` when it has presets).
     virtual void StoreSessionAs(const std::string& path) = 0;
+    // After notice 421/424: the peer calls the show at `path` by `peerPath`
+    // (its own path, e.g. C:\SHOWS\ACT1.SES), which the mirror check compares.
+    virtual void PeerSessionPath(const std::string& /*path*/, const std::string& /*peerPath*/) {}
     // Notice 436: the presets go by `path` from now on.
     virtual void StorePresetsAs(const std::string& path) = 0;
     // The peer loaded the show sent to it: the sessions match again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,12 @@ MappedFile::MappedFile(const std::filesystem::path& path)
     if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw FileError(path.string() + " is not a file");
+    }
+    if (fd >= 0) {
+        device_ = static_cast<uint64_t>(st.st_dev);
+        inode_ = static_cast<uint64_t>(st.st_ino);
+        size_ = static_cast<uint64_t>(st.st_size);
+        modifiedNs_ = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
     if (fd >= 0 && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= MaxFileSize) {
         void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -46,9 +53,40 @@ void MappedFile::Release(size_t offset)
     released_ = upTo;
 }
 
+void MappedFile::MapAllPages() const
+{
+#ifndef MADV_POPULATE_READ
+    constexpr int MADV_POPULATE_READ = 22; // Linux 5.14; older kernels refuse it and pages are mapped as read
+#endif
+    if (map_) ::madvise(map_, mapSize_, MADV_POPULATE_READ);
+}
+
 MappedFile::~MappedFile()
 {
     if (map_) ::munmap(map_, mapSize_);
+}
+
+bool MappedFile::Maps(const struct stat& now) const
+{
+    return map_ && static_cast<uint64_t>(now.st_dev) == device_ && static_cast<uint64_t>(now.st_ino) == inode_ &&
+           static_cast<uint64_t>(now.st_size) == size_ &&
+           static_cast<int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec == modifiedNs_;
+}
+
+std::shared_ptr<const MappedFile> MapShared(const std::filesystem::path& path)
+{
+    static std::mutex mutex;
+    static std::vector<std::weak_ptr<const MappedFile>> live;
+    struct stat now {};
+    const bool known = ::stat(path.c_str(), &now) == 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::erase_if(live, [](const auto& w) { return w.expired(); });
+    if (known)
+        for (const auto& w : live)
+            if (auto m = w.lock(); m && m->Maps(now)) return m;
+    auto m = std::make_shared<const MappedFile>(path);
+    live.push_back(m);
+    return m;
 }
 
 std::optional<FileHeader> StartLoad(std::span<const uint8_t> file, const std::string& name, LoadResult& result)
@@ -75,10 +113,11 @@ PendingFile PrepareRewrite(const std::filesystem::path& file,
                            const std::function<RewrittenFile(std::span<const uint8_t>)>& rewrite,
                            const std::string& note)
 {
-    MappedFile old(file);
+    // The mapping a loaded show still views, when the file is unchanged since.
+    const std::shared_ptr<const MappedFile> old = MapShared(file);
     RewrittenFile bytes;
     try {
-        bytes = rewrite(old.Data());
+        bytes = rewrite(old->Data());
     } catch (const FileDamaged& e) {
         throw FileError(file.string() + ": " + e.what() + "; " + note);
     } catch (const ReadError& e) {

@@ -154,7 +154,7 @@ bool SaveShowFiles(const Show& show, const fs::path& session, const fs::path& pr
         if (!preset) throw FileError("Cannot find " + presets.string() + "; the files were not changed");
         files.push_back(PreparePresetSave(show, *preset));
     }
-    for (PendingFile& f : files) f.Commit();
+    CommitAll(files); // one flush of the folder for both
     return true;
 }
 

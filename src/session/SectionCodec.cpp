@@ -41,6 +41,37 @@ Bytes ReadBytes(ByteReader& r, size_t n)
     return Bytes(s.begin(), s.end());
 }
 
+// Goes past `count` cue channel records, each beginning with its total length.
+void SkipChannelRecords(ByteReader& r, size_t count)
+{
+    // A walk over the bytes; where it finds a fault, the checked walk says what it is.
+    const std::span<const uint8_t> rest = r.data().subspan(std::min(r.Pos(), r.size()));
+    size_t at = 0;
+    size_t i = 0;
+    for (; i < count && at + 2 <= rest.size(); ++i) {
+        const size_t total = rest[at] | static_cast<size_t>(rest[at + 1]) << 8;
+        if (total < 2 || total > rest.size() - at) break;
+        at += total;
+    }
+    if (i == count) {
+        r.Skip(at);
+        return;
+    }
+    for (i = 0; i < count; ++i) {
+        const size_t total = GetU16(r.Block(2).data());
+        if (total < 2) throw FileDamaged("a cue channel record is shorter than its own length field");
+        r.Skip(total - 2);
+    }
+}
+
+// A cue's values: a view of the data when an owner keeps it alive, a copy otherwise.
+ValueArray ReadValues(ByteReader& r, size_t n, const std::shared_ptr<const void>& owner)
+{
+    auto s = r.Block(n);
+    if (owner) return ValueArray::View(s, owner);
+    return Bytes(s.begin(), s.end());
+}
+
 template <class T>
 std::span<const uint8_t> AsBytes(const T& a)
 {
@@ -53,9 +84,9 @@ void PutHeader(StyledWriter& w, SnapshotHeader h, size_t valueCount)
     w.Sized(h.ToBytes());
 }
 
-std::span<const uint8_t> ValuesOf(const Bytes& values)
+std::span<const uint8_t> ValuesOf(std::span<const uint8_t> values)
 {
-    return std::span<const uint8_t>(values.data(), std::min<size_t>(values.size(), 0xFFFF));
+    return values.first(std::min<size_t>(values.size(), 0xFFFF));
 }
 
 } // namespace
@@ -203,23 +234,19 @@ void WriteMapSlots(StyledWriter& w, const tSnapshotMaps& maps)
 
 // ---- cues ----
 
-std::unique_ptr<CueRecord> ReadCue(ByteReader& r)
+std::unique_ptr<CueRecord> ReadCue(ByteReader& r, const std::shared_ptr<const void>& owner)
 {
     auto cue = std::make_unique<CueRecord>();
     cue->Name = ReadText(r);
     cue->Header = ReadHeaderField(r);
     const size_t n = cue->Header.ValueCount;
-    cue->Values = ReadBytes(r, n);
+    cue->Values = ReadValues(r, n, owner);
     ReadSizedInto(r, cue->Scope);
 
     const ListHeader channels = ReadListHeader(r);
-    cue->Channels.reserve(Plausible(r, channels.Count, 2));
-    for (size_t i = 0; i < channels.Count; ++i) {
-        const size_t total = GetU16(r.Block(2).data());
-        if (total < 2) throw FileDamaged("a cue channel record is shorter than its own length field");
-        r.Seek(r.Pos() - 2);
-        cue->Channels.emplace_back(ReadBytes(r, total));
-    }
+    const size_t recordsAt = r.Pos();
+    SkipChannelRecords(r, channels.Count);
+    cue->Channels = tSnapChannelList::Packed(r.data().subspan(recordsAt, r.Pos() - recordsAt), channels.Count, owner);
     r.Skip(1);
 
     ReadSizedInto(r, cue->InputScope);
@@ -263,7 +290,9 @@ void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t
     WriteListHeader(w.W, {ChannelListTag, static_cast<uint16_t>(records),
                           static_cast<uint16_t>(std::min<size_t>(records + w.Style.CapacityExtra, 0xFFFF)),
                           w.Style.ListCode});
-    for (size_t i = 0; i < records; ++i) {
+    // Records as read and never touched are their stored bytes.
+    if (cue.Channels.IsPacked()) w.W.View(cue.Channels.PackedBytes());
+    for (size_t i = 0; i < records && !cue.Channels.IsPacked(); ++i) {
         const Bytes& data = cue.Channels[i].Data;
         // The stored length field always tells the record's true size.
         const size_t total = std::clamp<size_t>(data.size(), 2, 0xFFFF);
@@ -302,12 +331,12 @@ void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t
     WriteText(w.W, cue.Notes);
 }
 
-std::unique_ptr<CueRecord> ReadLiveSnapshot(ByteReader& r)
+std::unique_ptr<CueRecord> ReadLiveSnapshot(ByteReader& r, const std::shared_ptr<const void>& owner)
 {
     auto live = std::make_unique<CueRecord>();
     live->Name = ReadText(r);
     live->Header = ReadHeaderField(r);
-    live->Values = ReadBytes(r, live->Header.ValueCount);
+    live->Values = ReadValues(r, live->Header.ValueCount, owner);
     return live;
 }
 

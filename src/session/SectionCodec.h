@@ -65,8 +65,11 @@ public:
 void ReadGroups(ByteReader& r, tConsole& console, size_t count);
 // Map slots of a list; returns false when a slot tag other than 0 and 214 ended it.
 bool ReadMapSlots(ByteReader& r, tSnapshotMaps& maps, size_t count);
-std::unique_ptr<CueRecord> ReadCue(ByteReader& r);
-std::unique_ptr<CueRecord> ReadLiveSnapshot(ByteReader& r); // after its element tag
+// With an owner that keeps the reader's data alive, a cue's values and channel
+// records stay views of that data until they are changed; without one they are copied.
+std::unique_ptr<CueRecord> ReadCue(ByteReader& r, const std::shared_ptr<const void>& owner = nullptr);
+// After its element tag.
+std::unique_ptr<CueRecord> ReadLiveSnapshot(ByteReader& r, const std::shared_ptr<const void>& owner = nullptr);
 std::unique_ptr<MidiEntry> ReadMidiEntry(ByteReader& r, uint16_t build);
 std::unique_ptr<Preset> ReadPreset(ByteReader& r);
 // Reads `count` elements with the expected tag; other tags are skipped.

@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where the bytes being read live: a mapping whose pages are given back as the
+// cues are copied out of it, or a shared mapping that the cues keep views of.
+struct FileSource {
+    MappedFile* Copied = nullptr;
+    std::shared_ptr<const MappedFile> Owner;
+};
+
 // Runs one section reader; a damaged section is reported and changes nothing.
 template <class Fn>
 void ReadSection(LoadResult& result, const std::string& file, const std::string& label, Fn fn)
@@ -77,7 +84,7 @@ void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h,
 
 // Returns whether the cues were replaced by this file's.
 bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
-              const std::string& name, MappedFile* mapped)
+              const std::string& name, const FileSource& source)
 {
     bool read = false;
     auto k = FindSection(h, TagCueList);
@@ -102,15 +109,15 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
             store.CurrentCue = static_cast<int16_t>(GetU16(field.data() + 6));
             store.Cues.reserve(std::min<size_t>(cueList.Count, r.Remaining() / 2));
             ReadElements(r, cueList.Count, CueTag, [&] {
-                store.Cues.push_back(ReadCue(r));
-                if (mapped) mapped->Release(r.Pos()); // the cues read so far are copied
+                store.Cues.push_back(ReadCue(r, source.Owner));
+                if (source.Copied) source.Copied->Release(r.Pos()); // the cues read so far are copied
             });
 
             if (auto j = FindSection(h, TagLiveSnapshot, *k)) {
                 ReadSection(result, name, Label(TagLiveSnapshot), [&] {
                     ByteReader lr = TaggedSection(file, h, *j, TagLiveSnapshot);
                     lr.Skip(2);
-                    store.LiveSnapshot = ReadLiveSnapshot(lr);
+                    store.LiveSnapshot = ReadLiveSnapshot(lr, source.Owner);
                 });
             }
             show.CueMaps = std::move(maps);
@@ -191,14 +198,16 @@ std::string LoadResult::Text() const
 
 namespace {
 
-LoadResult LoadFrom(Show& show, std::span<const uint8_t> file, const std::string& name, MappedFile* mapped)
+LoadResult LoadFrom(Show& show, std::span<const uint8_t> file, const std::string& name, const FileSource& source)
 {
     LoadResult result;
     const auto header = StartLoad(file, name, result);
     if (!header) return result;
+    // The directory fits the file: every section is read, its pages are mapped in one go.
+    if (source.Owner) source.Owner->MapAllPages();
     const FileHeader& h = *header;
     ReadConsole(show, file, h, result, name);
-    const bool cuesRead = ReadCues(show, file, h, result, name, mapped);
+    const bool cuesRead = ReadCues(show, file, h, result, name, source);
     ReadMidi(show, file, h, result, name, cuesRead);
     return result;
 }
@@ -207,12 +216,17 @@ LoadResult LoadFrom(Show& show, std::span<const uint8_t> file, const std::string
 
 LoadResult LoadSessionBytes(Show& show, std::span<const uint8_t> file, const std::string& name)
 {
-    return LoadFrom(show, file, name, nullptr);
+    return LoadFrom(show, file, name, {});
 }
 
 LoadResult LoadSessionMapped(Show& show, MappedFile& file, const std::string& name)
 {
-    return LoadFrom(show, file.Data(), name, &file);
+    return LoadFrom(show, file.Data(), name, {&file, nullptr});
+}
+
+LoadResult LoadSessionShared(Show& show, const std::shared_ptr<const MappedFile>& file, const std::string& name)
+{
+    return LoadFrom(show, file->Data(), name, {nullptr, file});
 }
 
 LoadResult LoadSession(Show& show, const fs::path& path)

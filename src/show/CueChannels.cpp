@@ -132,6 +132,7 @@ void CueChannelRecord::SetList(std::span<const uint16_t> values)
 
 const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
 {
+    Unpacked();
     if (!indexed_) {
         index_.clear();
         index_.reserve(records_.size());
@@ -143,6 +144,33 @@ const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
     const auto at = std::lower_bound(index_.begin(), index_.end(), id,
                                      [](const auto& item, ChannelId wanted) { return item.first < wanted; });
     return at != index_.end() && at->first == id ? &records_[at->second] : nullptr;
+}
+
+tSnapChannelList tSnapChannelList::Packed(std::span<const uint8_t> stored, size_t count,
+                                          std::shared_ptr<const void> owner)
+{
+    tSnapChannelList list;
+    list.packed_ = stored;
+    list.packedCount_ = count;
+    list.owner_ = std::move(owner);
+    if (!list.owner_) list.Unpack(); // nothing keeps the bytes: taken apart at once
+    return list;
+}
+
+void tSnapChannelList::Unpack() const
+{
+    std::vector<CueChannelRecord> records;
+    records.reserve(packedCount_);
+    size_t at = 0;
+    for (size_t i = 0; i < packedCount_ && at + 2 <= packed_.size(); ++i) {
+        const size_t total = std::clamp<size_t>(GetU16(packed_.data() + at), 2, packed_.size() - at);
+        records.emplace_back(Bytes(packed_.begin() + static_cast<std::ptrdiff_t>(at),
+                                   packed_.begin() + static_cast<std::ptrdiff_t>(at + total)));
+        at += total;
+    }
+    records_ = std::move(records);
+    ForgetPacked();
+    indexed_ = false;
 }
 
 CueChannelRecord* tSnapChannelList::Find(ChannelId id)

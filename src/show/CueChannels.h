@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ private:
 // A cue's channel records with an index by channel id for lookups. Every call
 // that can change a record (any non-const access) drops the index; the next
 // lookup rebuilds it, so the index is always in step with the records.
+//
+// A list read from a mapped file can stay packed: the records' stored bytes,
+// back to back, viewed in the file and kept alive by a shared owner. Such a list
+// is taken apart into records on the first access to a record (const or not);
+// until then it is written back as the bytes it was read from.
 class tSnapChannelList {
 public:
     using value_type = CueChannelRecord;
@@ -63,47 +69,68 @@ public:
     tSnapChannelList() = default;
     tSnapChannelList(std::initializer_list<CueChannelRecord> records) : records_(records) {}
     tSnapChannelList(std::vector<CueChannelRecord> records) : records_(std::move(records)) {}
-    tSnapChannelList(const tSnapChannelList& other) : records_(other.records_) {}
+    // `stored` holds `count` records as stored, each beginning with its 16-bit
+    // total length (at least 2), checked by the caller; they stay valid while `owner` lives.
+    static tSnapChannelList Packed(std::span<const uint8_t> stored, size_t count, std::shared_ptr<const void> owner);
+    tSnapChannelList(const tSnapChannelList& other)
+        : records_(other.records_), packed_(other.packed_), packedCount_(other.packedCount_), owner_(other.owner_)
+    {}
     tSnapChannelList& operator=(const tSnapChannelList& other)
     {
         if (this != &other) {
             records_ = other.records_;
+            packed_ = other.packed_;
+            packedCount_ = other.packedCount_;
+            owner_ = other.owner_;
             Changed();
         }
         return *this;
     }
-    tSnapChannelList(tSnapChannelList&& other) noexcept : records_(std::move(other.records_)) { other.Changed(); }
+    tSnapChannelList(tSnapChannelList&& other) noexcept
+        : records_(std::move(other.records_)), packed_(other.packed_), packedCount_(other.packedCount_),
+          owner_(std::move(other.owner_))
+    {
+        other.ForgetPacked();
+        other.Changed();
+    }
     tSnapChannelList& operator=(tSnapChannelList&& other) noexcept
     {
         records_ = std::move(other.records_);
+        packed_ = other.packed_;
+        packedCount_ = other.packedCount_;
+        owner_ = std::move(other.owner_);
+        other.ForgetPacked();
         Changed();
         other.Changed();
         return *this;
     }
 
-    size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
-    const_iterator begin() const { return records_.begin(); }
-    const_iterator end() const { return records_.end(); }
-    const CueChannelRecord& operator[](size_t k) const { return records_[k]; }
-    const CueChannelRecord& front() const { return records_.front(); }
-    const CueChannelRecord& back() const { return records_.back(); }
-    const std::vector<CueChannelRecord>& Records() const { return records_; }
+    size_t size() const { return owner_ ? packedCount_ : records_.size(); }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return Unpacked().begin(); }
+    const_iterator end() const { return Unpacked().end(); }
+    const CueChannelRecord& operator[](size_t k) const { return Unpacked()[k]; }
+    const CueChannelRecord& front() const { return Unpacked().front(); }
+    const CueChannelRecord& back() const { return Unpacked().back(); }
+    const std::vector<CueChannelRecord>& Records() const { return Unpacked(); }
+    // The stored bytes of a list not yet taken apart (empty otherwise).
+    std::span<const uint8_t> PackedBytes() const { return owner_ ? packed_ : std::span<const uint8_t>(); }
+    bool IsPacked() const { return owner_ != nullptr; }
 
-    iterator begin() { return Changed(), records_.begin(); }
-    iterator end() { return Changed(), records_.end(); }
-    CueChannelRecord& operator[](size_t k) { return Changed(), records_[k]; }
-    CueChannelRecord& front() { return Changed(), records_.front(); }
-    CueChannelRecord& back() { return Changed(), records_.back(); }
-    void reserve(size_t n) { records_.reserve(n); }
-    void clear() { Changed(), records_.clear(); }
-    void push_back(const CueChannelRecord& r) { Changed(), records_.push_back(r); }
-    void push_back(CueChannelRecord&& r) { Changed(), records_.push_back(std::move(r)); }
+    iterator begin() { return Changed(), Unpacked().begin(); }
+    iterator end() { return Changed(), Unpacked().end(); }
+    CueChannelRecord& operator[](size_t k) { return Changed(), Unpacked()[k]; }
+    CueChannelRecord& front() { return Changed(), Unpacked().front(); }
+    CueChannelRecord& back() { return Changed(), Unpacked().back(); }
+    void reserve(size_t n) { Unpacked().reserve(n); }
+    void clear() { Changed(), ForgetPacked(), records_.clear(); }
+    void push_back(const CueChannelRecord& r) { Changed(), Unpacked().push_back(r); }
+    void push_back(CueChannelRecord&& r) { Changed(), Unpacked().push_back(std::move(r)); }
     template <class... Args>
     CueChannelRecord& emplace_back(Args&&... args)
     {
         Changed();
-        return records_.emplace_back(std::forward<Args>(args)...);
+        return Unpacked().emplace_back(std::forward<Args>(args)...);
     }
     iterator erase(const_iterator at) { return Changed(), records_.erase(at); }
 
@@ -113,8 +140,24 @@ public:
 
 private:
     void Changed() { indexed_ = false; }
+    // The records, taken apart first when the list is still packed.
+    std::vector<CueChannelRecord>& Unpacked() const
+    {
+        if (owner_) Unpack();
+        return records_;
+    }
+    void Unpack() const;
+    void ForgetPacked() const
+    {
+        packed_ = {};
+        packedCount_ = 0;
+        owner_.reset();
+    }
 
-    std::vector<CueChannelRecord> records_;
+    mutable std::vector<CueChannelRecord> records_;
+    mutable std::span<const uint8_t> packed_;
+    mutable size_t packedCount_ = 0;
+    mutable std::shared_ptr<const void> owner_; // set while packed
     // (id, position of the channel's first record), sorted by id; valid while indexed_.
     mutable std::vector<std::pair<ChannelId, uint32_t>> index_;
     mutable bool indexed_ = false;

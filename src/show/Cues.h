@@ -14,6 +14,7 @@
 #include "show/SnapshotHeader.h"
 #include "show/Timecode.h"
 #include "util/ByteIO.h"
+#include "util/ValueArray.h"
 
 namespace k7 {
 
@@ -76,7 +77,7 @@ constexpr int ScopeSize = ScopeSetCount * ScopeSetSize;
 struct CueRecord {
     std::string Name;
     SnapshotHeader Header;
-    Bytes Values;                           // Values.size() is the value count
+    ValueArray Values;                      // Values.size() is the value count; may view the file read
     std::array<uint8_t, ScopeSize> Scope{}; // 16 ScopeSets
     tSnapChannelList Channels;
     std::array<uint8_t, 32> InputScope{}; // 256 input channel bits

@@ -115,6 +115,7 @@ public:
     }
     bool SameStructure(std::span<const uint8_t> signature) const;
     uint8_t FrameRateCode() const { return ConsoleRecord[26]; }
+    void SetFrameRateCode(uint8_t code) { ConsoleRecord[26] = code; }
 };
 
 // Frames per second for a frame-rate code: 1 = 24, 2 = 25, 3..6 = 30. Codes

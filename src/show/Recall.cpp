@@ -273,7 +273,7 @@ uint16_t RecallCue(Show& show, int i)
 
     // Timing.
     const CueTiming& t = cue.Timing;
-    s.FollowDue = t.UseStepTime ? show.TickClock + t.StepDuration : -1;
+    s.FollowDue = t.UseStepTime ? AddWrapping(show.TickClock, t.StepDuration) : -1;
     // A cue that starts the transport starts a new run: the stop and locate
     // points of an earlier cue's run end with it, or a Play From past an old
     // Play To would stop at the first tick (and jump to the old Locate To).

@@ -24,7 +24,7 @@ tSnapshotMaps CopyMaps(const tSnapshotMaps& from)
 
 } // namespace
 
-std::unique_ptr<Show> CopyShow(const Show& from)
+std::unique_ptr<Show> CopyShow(const Show& from, bool withCues)
 {
     auto to = std::make_unique<Show>();
     Show& s = *to;
@@ -70,6 +70,7 @@ std::unique_ptr<Show> CopyShow(const Show& from)
     b.LocateAfterStop = a.LocateAfterStop;
     b.BaseCopy = CopyOf(a.BaseCopy);
     b.LiveSnapshot = CopyOf(a.LiveSnapshot);
+    if (!withCues) return to;
     b.Cues.reserve(a.Cues.size());
     for (const auto& c : a.Cues) {
         auto copy = std::make_unique<CueRecord>(*c);

@@ -10,6 +10,7 @@ namespace k7 {
 // Everything the show holds, with the copy's links (cue to MIDI entry, base cue,
 // sorted key lists) pointing into the copy. Hooks are not copied: whatever the
 // copy does stays with it.
-std::unique_ptr<Show> CopyShow(const Show& show);
+// Without `withCues` the copy's cue list is empty (its owner fills it).
+std::unique_ptr<Show> CopyShow(const Show& show, bool withCues = true);
 
 } // namespace k7

@@ -272,7 +272,9 @@ void PendingFile::Discard() noexcept
     fd_ = -1;
 }
 
-void PendingFile::Commit()
+fs::path PendingFile::Folder() const { return FolderOf(target_); }
+
+void PendingFile::Commit(FolderSync sync)
 {
     if (committed_ || fd_ < 0) throw FileError("Cannot write " + path_.string() + ": nothing to write");
     if (BeforeCommit) BeforeCommit();
@@ -301,7 +303,26 @@ void PendingFile::Commit()
     tempName_.clear();
     committed_ = true;
     Discard();
-    SyncFolder(folder);
+    if (sync == FolderSync::Now) SyncFolder(folder);
+}
+
+void CommitAll(std::vector<PendingFile>& files)
+{
+    std::vector<fs::path> folders;
+    const auto syncFolders = [&folders] {
+        for (const fs::path& folder : folders) SyncFolder(folder);
+    };
+    try {
+        for (PendingFile& f : files) {
+            const fs::path folder = f.Folder();
+            f.Commit(PendingFile::FolderSync::ByCaller);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        }
+    } catch (...) {
+        syncFolders();
+        throw;
+    }
+    syncFolders();
 }
 
 void WriteFileAtomic(const fs::path& path, std::span<const uint8_t> bytes)

@@ -68,8 +68,15 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // Throws FileError; the target is then untouched.
-    void Commit();
+    // Throws FileError; the target is then untouched. The folder is flushed after
+    // the rename unless the caller does that itself (see CommitAll).
+    enum class FolderSync {
+        Now,
+        ByCaller
+    };
+    void Commit(FolderSync sync = FolderSync::Now);
+    // The folder the file is put into.
+    std::filesystem::path Folder() const;
     const std::filesystem::path& Path() const { return path_; }
 
 private:
@@ -81,6 +88,10 @@ private:
     bool unnamed_ = false;
     bool committed_ = false;
 };
+
+// Puts the files in place one after the other and flushes each of their folders
+// once, also when one of them fails (FileError, as Commit; the files before it are in place).
+void CommitAll(std::vector<PendingFile>& files);
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and
 // renames it over path. On any failure the old file is untouched and FileError is thrown.

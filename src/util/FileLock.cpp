@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -34,8 +35,6 @@ int OpenLockFile(const fs::path& path, int flags)
     return fd;
 }
 
-bool Running(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
-
 // The process ids in the open note, one a line.
 std::vector<long> NoteOf(const fs::path& file)
 {
@@ -61,7 +60,7 @@ void RewriteNote(const fs::path& file, bool own)
     std::string text;
     const long self = static_cast<long>(::getpid());
     for (long pid : NoteOf(file))
-        if (pid != self && Running(pid)) text += std::to_string(pid) + "\n";
+        if (pid != self && ProcessRunning(pid)) text += std::to_string(pid) + "\n";
     if (own) text += std::to_string(self) + "\n";
     const int fd = OpenLockFile(LockFilePath(file), O_WRONLY);
     if (fd < 0) return;
@@ -70,6 +69,17 @@ void RewriteNote(const fs::path& file, bool own)
 }
 
 } // namespace
+
+bool ProcessRunning(long pid)
+{
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
+    // A process that was killed and not yet reaped by its parent is a zombie: ended.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
 
 fs::path LockFilePath(const fs::path& given)
 {
@@ -128,7 +138,7 @@ std::optional<long> OtherOpener(const fs::path& file)
 {
     const long self = static_cast<long>(::getpid());
     for (long pid : NoteOf(file))
-        if (pid != self && Running(pid)) return pid;
+        if (pid != self && ProcessRunning(pid)) return pid;
     return std::nullopt;
 }
 

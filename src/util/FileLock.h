@@ -9,6 +9,10 @@
 
 namespace k7 {
 
+// The process exists and has not ended (a killed process its parent has not
+// reaped yet counts as ended).
+bool ProcessRunning(long pid);
+
 // The lock file of a show file (its name cut to fit the file system's limit).
 std::filesystem::path LockFilePath(const std::filesystem::path& file);
 

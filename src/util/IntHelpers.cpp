@@ -22,6 +22,11 @@ int32_t Wrap(int32_t v, int32_t low, int32_t high)
 
 bool InRange(int32_t v, int32_t low, int32_t high) { return low <= v && v <= high; }
 
+int32_t AddWrapping(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 std::string IntToShortText(int32_t n) { return std::to_string(n); }
 
 void ToggleBit(BitSet256& set, int n)

@@ -16,6 +16,9 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high);
 // Below low gives high, above high gives low, otherwise v.
 int32_t Wrap(int32_t v, int32_t low, int32_t high);
 bool InRange(int32_t v, int32_t low, int32_t high);
+// a + b, wrapping around instead of overflowing (counters that run for months,
+// times read from files and messages).
+int32_t AddWrapping(int32_t a, int32_t b);
 std::string IntToShortText(int32_t n);
 
 using BitSet256 = std::array<uint8_t, 32>;

@@ -13,56 +13,19 @@
 #include "session/DemoShow.h"
 #include "session/SessionFile.h"
 #include "show/Show.h"
-#include "support/Loopback.h"
+#include "support/EditorAndConsole.h"
 #include "util/FileIO.h"
 
 namespace k7::test {
 namespace {
 
-class MainTransferTest : public ::testing::Test {
+class MainTransferTest : public EditorAndConsole {
 protected:
-    QTemporaryDir home_;
-    std::unique_ptr<TMainForm> window_;
-    std::unique_ptr<ConsoleSimulator> console_;
-    LinkEndpoint endpoint_;
-    QString disk_;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(home_.isValid());
-        QDir(home_.path()).mkpath(QStringLiteral("editor"));
-        qputenv("K7_HOME", home_.filePath(QStringLiteral("editor")).toUtf8());
-        endpoint_ = FreeLoopbackEndpoint();
-        qputenv("K7_LINK_ADDRESS", "127.0.0.2");
-        qputenv("K7_LINK_BROADCAST", "127.255.255.255");
-        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint_.TcpPort));
-        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint_.UdpPort));
-        disk_ = home_.filePath(QStringLiteral("console"));
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        console_.reset();
-        for (const char* v : {"K7_HOME", "K7_LINK_TCP_PORT", "K7_LINK_UDP_PORT"}) qunsetenv(v);
-    }
     void Start(const QString& editorShow, const QString& consoleShow)
     {
-        window_ = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
-        ASSERT_EQ(window_->StartLink(), QString());
-        window_->show();
-        window_->Start(editorShow);
         ConsoleOptions o;
-        o.Endpoint = endpoint_;
-        o.Endpoint.Address = QStringLiteral("127.0.0.3");
-        o.Name = QStringLiteral("Desk");
-        o.Disk = disk_;
         o.ShowFile = consoleShow;
-        o.Verbose = false;
-        console_ = std::make_unique<ConsoleSimulator>(o);
-        console_->Finished = [] {};
-        ASSERT_EQ(console_->Start(), QString());
-        ASSERT_TRUE(WaitFor([&] { return window_->Link().LinkConnected(); }));
-        window_->Idle();
+        EditorAndConsole::Start(editorShow, o);
     }
     static Bytes FileBytes(const QString& path) { return ReadWholeFile(path.toStdString()); }
 };

@@ -1,13 +1,18 @@
 // Feeds arbitrary bytes to the link as three peers would send them: the first
 // byte of each piece says who sends it and how (stream or datagram), the next
 // its length. One peer is identified first, so every branch of the dispatcher
-// is reachable; the handlers read the fields their messages claim to carry,
-// and file messages go on to a session transfer with folders of its own.
+// is reachable. The show receiver applies every show-data message to a copy
+// of the demo show (with Live Update on or off, mirroring or not, as the input
+// says), and file messages go on to a session transfer with folders of its own.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 
+#include "link/ShowReceiver.h"
+#include "session/DemoShow.h"
+#include "show/ShowCopy.h"
+#include "support/EditRecorders.h"
 #include "support/FakeLink.h"
 #include "support/FakeTransfer.h"
 
@@ -15,33 +20,33 @@ namespace {
 
 using namespace k7;
 
-class ReadingHandlers : public LinkHandlers {
+class FuzzShowHost : public ShowReceiverHost {
 public:
-    uint32_t Sink = 0;
-    void Read(const NetMessage& m)
-    {
-        for (int offset = 8; offset < m.Length(); offset += 3) Sink += m.U32(offset) + m.U16(offset) + m.U8(offset);
-        Sink += static_cast<uint32_t>(m.Text(8).size() + m.Text(10).size());
-    }
-    void CueParameter(int, const NetMessage& m) override { Read(m); }
-    void FileMessage(int c, const NetMessage& m) override
-    {
-        Read(m);
-        if (Transfer) Transfer->FileMessage(c, m);
-    }
-    void LinkStatusReceived(int c) override
-    {
-        if (Transfer) Transfer->LinkStatusReceived(c);
-    }
-    void ConnectionLost(int c) override
-    {
-        if (Transfer) Transfer->ConnectionLost(c);
-    }
-    SessionTransfer* Transfer = nullptr;
-    void MirrorRequest(int, const NetMessage& m) override { Read(m); }
-    void LiveValueBlock(int, const NetMessage& m) override { Read(m); }
-    void TimecodeMessage(int, const NetMessage& m) override { Read(m); }
+    explicit FuzzShowHost(Show& show) : ctx_{show, views_, user_, echo_} {}
+    EditContext& Edit() override { return ctx_; }
+    std::string MirrorPath() const override { return "C:\\SHOWS\\DEMO.SES"; }
+    ClockViews& ClockWindows() override { return clockViews_; }
+    CueClock& Clock() override { return clock_; }
+
+private:
+    test::ViewRecorder views_;
+    test::ScriptedUser user_;
+    RecordingLink echo_;
+    EditContext ctx_;
+    NoClockViews clockViews_;
+    CueClock clock_;
 };
+
+const Show& DemoShow()
+{
+    static const std::unique_ptr<Show> Demo = [] {
+        auto show = std::make_unique<Show>();
+        MakeDemoShow(*show);
+        BuildKeyLists(*show);
+        return show;
+    }();
+    return *Demo;
+}
 
 } // namespace
 
@@ -49,15 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     test::FakeTransport transport;
     test::RecordingHost host;
-    ReadingHandlers handlers;
     EthernetLink link(transport, host, 0x7F000002);
-    link.SetHandlers(&handlers);
     static const std::filesystem::path Home =
         std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
     test::RecordingTransferHost files(Home);
     int64_t now = 0;
     SessionTransfer transfer(link, files, [&now] { return now += 700; });
-    handlers.Transfer = &transfer;
+    std::unique_ptr<Show> show = CopyShow(DemoShow());
+    if (size > 0) {
+        show->Snapshots.LiveUpdate = (data[0] & 1) != 0;
+        show->Snapshots.LiveUpdateRelative = (data[0] & 2) != 0;
+        show->Snapshots.CurrentCue = data[0] >> 2;
+    }
+    FuzzShowHost showHost(*show);
+    ShowReceiver receiver(link, showHost, &transfer);
+    link.SetHandlers(&receiver);
     link.Connections().SetQueueLimit(4096);
     NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Fuzz");
     hello.SetChecksum();
@@ -78,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             link.CheckConnections();
             if (how & 0x80) link.WriteReady(transport.HandleTo(0x7F000003));
             if (how & 0x40) link.SendCueValue(253, 1, 0, 1);
+            if (how & 0x20) link.SetMirroringOn();
             break;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "edit/CueEdits.h"
 #include "grids/GridTyping.h"
+#include "link/CueParameterReceiver.h"
 #include "support/EditorWindowsHost.h"
 
 namespace k7::test {
@@ -249,6 +250,24 @@ TEST_F(MachineControlTest, StepFollowingStopsAtTheLastCue)
     // The step bar redraw tolerates rows that are not there.
     host_.ClockViews.StepBarChanged(0);
     host_.ClockViews.StepBarChanged(last + 5);
+}
+
+TEST_F(MachineControlTest, ConsoleTimecodeAtAnotherFrameRateRedrawsTimesAndDisplay)
+{
+    // One second at 25 frames per second: 00:00:00:25 while the show runs at 30.
+    host_.TheShow.Console.SetFrameRateCode(3);
+    Timing(2).MachineControl = McPlayFrom;
+    Timing(2).PlayFrom = Frames(25);
+    grid_->RefreshRow(2);
+    EXPECT_EQ(Cell(2, 2), "00:00:00:25");
+    host_.Link.MirroringOn = true;
+    NetMessage m = MakeMessage(TypeTimecode, 5);
+    m.SetId(128);
+    PutMessageU32(m, 8, static_cast<uint32_t>(Frames(25 * 3)));
+    m.Payload()[4] = 2; // 25 frames per second
+    ReceiveTimecode(*host_.Context, host_.ClockViews, host_.Clock, 2, m);
+    EXPECT_EQ(Cell(2, 2), "00:00:01:00");
+    EXPECT_EQ(machine_->TimecodeDisplay()->text(), "00:00:03:00");
 }
 
 } // namespace

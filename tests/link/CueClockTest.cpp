@@ -8,18 +8,11 @@
 
 #include "edit/CueEdits.h"
 #include "edit/EditFixture.h"
+#include "link/ClockRecorder.h"
 #include "link/CueClock.h"
 
 namespace k7::test {
 namespace {
-
-class ClockRecorder : public ClockViews {
-public:
-    int TimecodeChanges = 0;
-    std::vector<int> StepBarRows;
-    void TimecodeChanged() override { ++TimecodeChanges; }
-    void StepBarChanged(int row) override { StepBarRows.push_back(row); }
-};
 
 // At 30 frames per second one second is 120 quarter-frames; the local transport
 // moves 4 of them per tick.

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <utility>
 
 #include "session/Container.h"
+#include "session/FileAccess.h"
 #include "session/PresetFile.h"
 #include "session/SampleShow.h"
 #include "session/SectionCodec.h"
@@ -494,6 +496,59 @@ TEST(SessionFiles, SavingGathersTheSameBytesAsTheRewriteInMemory)
     EXPECT_EQ(FirstDifference(ReadWholeFile(ses), expectedSession), "");
     EXPECT_EQ(FirstDifference(ReadWholeFile(pre), expectedPresets), "");
     EXPECT_EQ(FolderEntries(folder), 2u);
+}
+
+// A show that keeps views of its mapped file (values, channel records) saves
+// exactly the bytes of a show copied out of the file, whatever was edited. Edits
+// never reach the file before the save, and the views outlive the file they were
+// read from when the save replaces it.
+TEST(SessionFiles, AShowViewingItsFileSavesAsACopiedOne)
+{
+    const struct {
+        const char* What;
+        void (*Edit)(Show&);
+    } cases[] = {
+        {"no edit", [](Show&) {}},
+        {"a value", [](Show& s) { s.Snapshots.Cues[0]->Values[1] = 77; }},
+        {"a record's name", [](Show& s) { s.Snapshots.Cues[1]->Channels[0].SetName("Renamed"); }},
+        {"a record added",
+         [](Show& s) { s.Snapshots.Cues[0]->Channels.push_back(CueChannelRecord::ForChannel(MakeChannelId(8, 3))); }},
+        {"a live value", [](Show& s) { s.Snapshots.LiveSnapshot->Values[0] = 1; }},
+        {"a cue duplicated and one deleted",
+         [](Show& s) {
+             DuplicateCue(s, 0);
+             DeleteCue(s, 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto folder = test::FreshFolder("views");
+        const auto ses = folder / "A.SES";
+        Show built;
+        MakeSampleShow(built);
+        const Bytes file = BuildSessionFile(built);
+        test::WriteBytes(ses, file);
+
+        Show copied, viewing;
+        ASSERT_TRUE(Load(copied, file).Clean());
+        const auto mapping = MapShared(ses);
+        ASSERT_TRUE(LoadSessionShared(viewing, mapping, "A.SES").Clean());
+        const CueRecord& cue = *GetCue(std::as_const(viewing), 1);
+        EXPECT_TRUE(cue.Values.IsView());
+        EXPECT_TRUE(cue.Channels.IsPacked());
+        EXPECT_EQ(cue.Channels[0].Data, GetCue(std::as_const(copied), 1)->Channels[0].Data);
+        EXPECT_EQ(MapShared(ses), mapping) << "one mapping of the unchanged file";
+
+        c.Edit(copied);
+        c.Edit(viewing);
+        EXPECT_EQ(ReadWholeFile(ses), file);
+        const Bytes expected = RewriteSessionBytes(copied, file);
+        ASSERT_TRUE(SaveSession(viewing, ses));
+        EXPECT_EQ(FirstDifference(ReadWholeFile(ses), expected), "");
+        EXPECT_NE(MapShared(ses), mapping) << "the replaced file is mapped anew";
+        ASSERT_TRUE(SaveSession(viewing, ses)); // from views of the file that was replaced
+        EXPECT_EQ(FirstDifference(ReadWholeFile(ses), RewriteSessionBytes(copied, expected)), "");
+    }
 }
 
 // Loading from the file gives back the pages of the cues already read: what it

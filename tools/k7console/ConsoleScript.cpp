@@ -12,8 +12,10 @@ bool KnownAction(const QString& action, int arguments)
     static const struct {
         const char* Name;
         int Least;
-    } Actions[] = {{"timecode", 1}, {"fire", 1},    {"rename", 2}, {"session", 1}, {"busy", 0}, {"ready", 0},
-                   {"flood", 1},    {"garbage", 0}, {"silent", 0}, {"leave", 0},   {"quit", 0}, {"sync", 0}};
+    } Actions[] = {{"timecode", 1},  {"fire", 1},    {"rename", 2}, {"session", 1}, {"busy", 0},    {"ready", 0},
+                   {"flood", 1},     {"garbage", 0}, {"silent", 0}, {"leave", 0},   {"quit", 0},    {"sync", 0},
+                   {"online", 0},    {"offline", 0}, {"name", 2},   {"type", 2},    {"channel", 2}, {"live", 2},
+                   {"liveblock", 2}, {"cue", 1},     {"flag", 2}};
     for (const auto& a : Actions)
         if (action == QLatin1String(a.Name)) return arguments >= a.Least;
     return false;

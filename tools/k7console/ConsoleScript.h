@@ -13,6 +13,15 @@
 //   silent                                  no more presence, and nothing is answered
 //   leave                                   leaving Identity, then exit once all is sent
 //   quit                                    exit at once, without leaving
+// The console's own edits (sent to a mirrored device):
+//   online | offline                        mirror the first identified device, or stop
+//   name <cue index> <name...>              renames a cue of its show
+//   type <cue index> <name...>              the same, one rename per typed character
+//   channel <number> <name...>              renames input channel <number>
+//   live <key> <value>                      a live value (key in decimal or 0x hex)
+//   liveblock <key> <value> [<key> <value>...]  live values in one block
+//   cue <cue index>                         sends the whole cue
+//   flag <bit> <state>                      a console flag
 #pragma once
 #include <QString>
 #include <QStringList>

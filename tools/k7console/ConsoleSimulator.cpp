@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "edit/ChannelEdits.h"
+#include "edit/CueEdits.h"
 #include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "util/FileIO.h"
@@ -14,19 +16,25 @@
 namespace k7 {
 
 ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options))
+    : QObject(parent), options_(std::move(options)), transport_(std::make_unique<QtLinkTransport>(options_.Endpoint)),
+      ethernet_(std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress())),
+      sender_(std::make_unique<ShowSender>(*ethernet_, [this] { return &show_; })), edit_{show_, Views, *this, *sender_}
 {
-    transport_ = std::make_unique<QtLinkTransport>(options_.Endpoint);
-    ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     ethernet_->SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
                          static_cast<uint16_t>(options_.Version));
     ethernet_->SetHandlers(this);
     clock_.start();
     transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
+    // The idle pass: `Mirroring` follows a confirmed mirror check.
+    idle_.setInterval(40);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        if (ethernet_->MirrorMatched() && !ethernet_->Mirroring()) ethernet_->SetMirroringOn();
+    });
     if (options_.Disk.isEmpty())
         options_.Disk = QDir::temp().filePath(QStringLiteral("k7console-") + options_.Endpoint.Address);
     QDir().mkpath(QDir(options_.Disk).filePath(QStringLiteral("SHOWS")));
-    sessionName_ = options_.SessionName.toStdString();
+    show_.SessionName = options_.SessionName.toStdString();
     watchdog_.setInterval(options_.WatchdogInterval);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
         if (!ethernet_->Closing()) ethernet_->CheckConnections();
@@ -41,8 +49,7 @@ QString ConsoleSimulator::Start()
     if (!options_.ShowFile.isEmpty()) {
         const QString problem = LoadShow(options_.ShowFile);
         if (!problem.isEmpty()) return problem;
-        if (!options_.SessionName.isEmpty()) sessionName_ = options_.SessionName.toStdString();
-        if (options_.SessionPath.isEmpty()) options_.SessionPath = options_.ShowFile;
+        if (!options_.SessionName.isEmpty()) show_.SessionName = options_.SessionName.toStdString();
     }
     if (!options_.LogFile.isEmpty() && !ethernet_->Log().OpenFile(options_.LogFile.toStdString()))
         return QStringLiteral("cannot write the log file ") + options_.LogFile;
@@ -50,6 +57,7 @@ QString ConsoleSimulator::Start()
     if (!problem.isEmpty()) return problem;
     transport_->StartPresence();
     watchdog_.start();
+    idle_.start();
     Note(QStringLiteral("listening on %1 as \"%2\"").arg(AddressText(ethernet_->OwnAddress()).c_str(), options_.Name));
     return {};
 }
@@ -71,7 +79,6 @@ QString ConsoleSimulator::LoadShow(const QString& path)
     }
     show_ = std::move(show);
     showLoaded_ = true;
-    sessionName_ = show_.SessionName;
     options_.ShowFile = path;
     return {};
 }
@@ -106,6 +113,7 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
     const QString& what = a.Action;
     const QStringList& args = a.Arguments;
     Note(QStringLiteral("script: %1 %2").arg(what, args.join(QLatin1Char(' '))).trimmed());
+    if (PerformEdit(what, args)) return;
     if (what == QLatin1String("timecode")) {
         NetMessage m = MakeMessage(TypeTimecode, 5);
         m.SetId(128);
@@ -128,7 +136,7 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
         PutMessageText(m, 10, name);
         SendToConnected(m);
     } else if (what == QLatin1String("session")) {
-        sessionName_ = args.join(QLatin1Char(' ')).toStdString();
+        show_.SessionName = args.join(QLatin1Char(' ')).toStdString();
         ethernet_->SendSessionName(AllConnections);
     } else if (what == QLatin1String("busy") || what == QLatin1String("ready")) {
         NetMessage m = MakeMessage(TypeLink, 1);
@@ -168,6 +176,76 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
     }
 }
 
+void ConsoleSimulator::GoOnline()
+{
+    tNetConnections& list = ethernet_->Connections();
+    int chosen = -1;
+    for (int i = 0; i < list.Count() && chosen < 0; ++i)
+        if (list.ConnectionAt(i)->Open && !list.ConnectionAt(i)->Name.empty()) chosen = i;
+    if (chosen < 0) {
+        Note(QStringLiteral("no device to go on-line with"));
+        return;
+    }
+    ethernet_->RequestMirror(chosen, 0, show_.Console.StructureSignature(), LowerCasePath(MirrorPath()),
+                             show_.SessionName);
+    if (list.OpenConnectionCount() < 2) return;
+    const NetConnection* c = list.ConnectionAt(chosen);
+    const std::vector<uint32_t> group = c->MirrorList;
+    for (uint32_t address : group) {
+        if (address == ethernet_->OwnAddress() || address == c->Address) continue;
+        const int d = list.FindConnection(address);
+        if (d >= 0 && list.ConnectionAt(d)->Open) ethernet_->SetMirroring(d, true);
+    }
+}
+
+bool ConsoleSimulator::PerformEdit(const QString& what, const QStringList& args)
+{
+    auto number = [&](int k) { return args.value(k).toInt(nullptr, 0); };
+    auto key = [&](int k) { return static_cast<ParameterKey>(args.value(k).toUInt(nullptr, 0)); };
+    auto text = [&](int from) { return args.mid(from).join(QLatin1Char(' ')).toStdString(); };
+    if (what == QLatin1String("online")) {
+        GoOnline();
+    } else if (what == QLatin1String("offline")) {
+        ethernet_->SetMirroring(AllConnections, false);
+    } else if (what == QLatin1String("name")) {
+        if (!GetCue(show_, number(0))) return Note(QStringLiteral("no cue %1").arg(number(0))), true;
+        CueRename(edit_, nullptr, number(0), text(1));
+    } else if (what == QLatin1String("type")) {
+        // A name typed key by key: one rename per character, as a grid sends it.
+        if (!GetCue(show_, number(0))) return Note(QStringLiteral("no cue %1").arg(number(0))), true;
+        const std::string name = text(1);
+        for (size_t n = 1; n <= name.size(); ++n) CueRename(edit_, nullptr, number(0), name.substr(0, n));
+    } else if (what == QLatin1String("channel")) {
+        SetChannelName(edit_, number(0), text(1));
+    } else if (what == QLatin1String("live")) {
+        NetMessage m = MakeMessage(TypeLiveValue, 2);
+        m.SetId(static_cast<int32_t>(key(0)));
+        PutMessageU16(m, 8, static_cast<uint16_t>(number(1)));
+        SetCueValue(show_, -1, key(0), number(1));
+        SendToConnected(m);
+    } else if (what == QLatin1String("liveblock")) {
+        const int items = static_cast<int>(args.size()) / 2;
+        NetMessage m = MakeMessage(TypeLiveValueBlock, 6 * items);
+        for (int i = 0; i < items; ++i) {
+            PutMessageU32(m, 8 + 6 * i, key(2 * i));
+            PutMessageU16(m, 12 + 6 * i, static_cast<uint16_t>(number(2 * i + 1)));
+            SetCueValue(show_, -1, key(2 * i), number(2 * i + 1));
+        }
+        SendToConnected(m);
+    } else if (what == QLatin1String("cue")) {
+        sender_->SendWholeCue(number(0));
+    } else if (what == QLatin1String("flag")) {
+        NetMessage m = MakeMessage(TypeLink, 2);
+        m.SetSub(SubConsoleFlag);
+        m.Bytes()[8] = static_cast<uint8_t>(number(0));
+        m.Bytes()[9] = static_cast<uint8_t>(number(1));
+        SendToConnected(m);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ConsoleSimulator::Finish()
 {
     if (finished_) return;
@@ -187,49 +265,61 @@ void ConsoleSimulator::CloseMainWindow() { Finish(); }
 void ConsoleSimulator::CueParameter(int c, const NetMessage& m)
 {
     Note(QStringLiteral("cue parameter %1 for cue %2 from connection %3").arg(m.Param()).arg(m.U16(8)).arg(c));
+    receiver_->CueParameter(c, m);
 }
 
-void ConsoleSimulator::MirrorRequest(int c, const NetMessage& m)
+void ConsoleSimulator::PresetChange(int c, const NetMessage& m, int library)
 {
-    // The mirror check of a console: same structure (when a show is loaded),
-    // same session path (in lower case) and the same session name.
-    const int flag = m.U8(8);
-    const std::string path = m.Text(9 + static_cast<int>(tConsole::SignatureSize));
-    const std::string name = m.Text(9 + static_cast<int>(tConsole::SignatureSize) + static_cast<int>(path.size()) + 1);
-    bool matched = name == sessionName_ && path == options_.SessionPath.toLower().toStdString();
-    if (showLoaded_) {
-        const auto own = show_.Console.StructureSignature();
-        const auto payload = m.Payload();
-        matched =
-            matched && payload.size() >= 1 + own.size() && std::equal(own.begin(), own.end(), payload.begin() + 1);
-    }
-    ethernet_->SetMirrorMatched(matched);
-    NetConnection* rec = ethernet_->Connections().ConnectionAt(c);
-    rec->Mirrored = matched;
-    if (!matched)
-        ethernet_->SetMirroringFlag(false);
-    else
-        ethernet_->SetMirroringOn();
-    NetMessage answer = MakeMessage(TypeFile, 2);
-    answer.SetSub(SubMirrorAnswer);
-    PutMessageU16(answer, 8, static_cast<uint16_t>(flag * 256 + (matched ? 1 : 0)));
-    answer.SetLink(static_cast<uint8_t>(c));
-    ethernet_->SendMessage(std::move(answer));
-    Note(matched ? QStringLiteral("Now mirroring the console")
-                 : QStringLiteral("Console is connected but not mirrored because sessions do not match"));
-    ethernet_->SendMirrorList();
+    Note(QStringLiteral("preset change %1 in library %2 for preset %3").arg(m.Param()).arg(library).arg(m.U16(8)));
+    receiver_->PresetChange(c, m, library);
+}
+
+void ConsoleSimulator::MIDIEntryChange(int c, const NetMessage& m)
+{
+    Note(QStringLiteral("MIDI entry change %1 for entry %2").arg(m.Param()).arg(m.U16(8)));
+    receiver_->MIDIEntryChange(c, m);
+}
+
+void ConsoleSimulator::ChannelAttribute(int c, const NetMessage& m)
+{
+    receiver_->ChannelAttribute(c, m);
+    const ChannelEntry* entry = FindChannel(show_.Console, KeyChannel(static_cast<ParameterKey>(m.Id())));
+    Note(QStringLiteral("channel attribute %1 for channel %2%3")
+             .arg(KeyItem(static_cast<ParameterKey>(m.Id())))
+             .arg(KeyChannel(static_cast<ParameterKey>(m.Id())))
+             .arg(entry ? QStringLiteral(", now named ") + QString::fromStdString(entry->Record.Name()) : QString()));
+}
+
+void ConsoleSimulator::CueChannelData(int c, const NetMessage& m)
+{
+    Note(QStringLiteral("cue data %1 for cue %2")
+             .arg(static_cast<uint32_t>(m.Id()), 8, 16, QLatin1Char('0'))
+             .arg(m.U16(8)));
+    receiver_->CueChannelData(c, m);
+}
+
+std::string ConsoleSimulator::MirrorPath() const
+{
+    if (!options_.SessionPath.isEmpty()) return options_.SessionPath.toStdString();
+    return PeerName(options_.ShowFile.toStdString());
 }
 
 void ConsoleSimulator::MirrorAnswer(int c, const NetMessage& m)
 {
     Note(QStringLiteral("mirror answer %1 from connection %2").arg(m.U16(8)).arg(c));
+    receiver_->MirrorAnswer(c, m);
 }
 
-void ConsoleSimulator::LiveValue(int, const NetMessage&) { ++LiveValues; }
+void ConsoleSimulator::LiveValue(int c, const NetMessage& m)
+{
+    ++LiveValues;
+    receiver_->LiveValue(c, m);
+}
 
 void ConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
 {
     Note(QStringLiteral("timecode %1 from connection %2").arg(static_cast<int32_t>(m.U32(8))).arg(c));
+    receiver_->TimecodeMessage(c, m);
 }
 
 } // namespace k7
@@ -247,6 +337,9 @@ PeerFolders ConsoleSimulator::Folders() const
 std::string ConsoleSimulator::PeerName(const std::string& localPath) const
 {
     if (localPath.empty()) return {};
+    // A show a device stored here under its own name goes by that name.
+    if (!options_.SessionPath.isEmpty() && localPath == options_.ShowFile.toStdString())
+        return options_.SessionPath.toStdString();
     const QFileInfo info(QString::fromStdString(localPath));
     const std::string base = info.fileName().toStdString();
     if (EqualIgnoringCase(base, "_SESSION.SES") || EqualIgnoringCase(base, "_SESSION.PRE")) return "C:\\" + base;
@@ -286,6 +379,7 @@ void ConsoleSimulator::LoadSession(const std::string& path)
         return;
     }
     const QString problem = LoadShow(QString::fromStdString(path));
+    if (problem.isEmpty()) options_.SessionPath.clear();
     Note(problem.isEmpty() ? QStringLiteral("loaded %1").arg(QString::fromStdString(path)) : problem);
 }
 
@@ -300,8 +394,12 @@ void ConsoleSimulator::StoreSessionAs(const std::string& path)
         }
     }
     options_.ShowFile = target;
-    options_.SessionPath = target;
     Note(QStringLiteral("session stored as %1").arg(target));
+}
+
+void ConsoleSimulator::PeerSessionPath(const std::string& path, const std::string& peerPath)
+{
+    if (QString::fromStdString(path) == options_.ShowFile) options_.SessionPath = QString::fromStdString(peerPath);
 }
 
 void ConsoleSimulator::StorePresetsAs(const std::string& path)

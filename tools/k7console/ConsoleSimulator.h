@@ -1,7 +1,8 @@
 // A console on the link, without a console: it announces itself, answers the
-// identity handshake and the mirror check, keeps the mirror bookkeeping, and
-// plays a script of timed actions (timecode, fired and renamed cues, busy,
-// silence, leaving, floods).
+// identity handshake and the mirror check against its own show, keeps the
+// mirror bookkeeping, applies what a mirrored editor sends to its show, and
+// plays a script of timed actions (timecode, fired and renamed cues, its own
+// edits, live values, busy, silence, leaving, floods).
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,7 +14,11 @@
 #include <vector>
 
 #include "ConsoleScript.h"
+#include "edit/EditContext.h"
+#include "link/CueClock.h"
 #include "link/Ethernet.h"
+#include "link/ShowReceiver.h"
+#include "link/ShowSender.h"
 #include "link/Transfer.h"
 #include "link/net/QtTransport.h"
 #include "show/Show.h"
@@ -27,6 +32,7 @@ struct ConsoleOptions {
     int Version = ProtocolVersion;
     QString SessionName;
     QString SessionPath;         // the console's own path of the show, for the mirror check
+                                 // (default: the show file's name on the link, C:\SHOWS\NAME.SES)
     QString ShowFile;            // a session file to load (its name and structure)
     int WatchdogInterval = 2000; // ms between watchdog ticks
     QString Disk;                // the console's disk: working files, and shows in its SHOWS folder
@@ -34,7 +40,33 @@ struct ConsoleOptions {
     bool Verbose = true;         // events on standard output
 };
 
-class ConsoleSimulator : public QObject, public LinkHost, public LinkHandlers, public TransferHost {
+// The console's windows: it has none, so it counts what would be redrawn.
+class ConsoleViews : public ViewNotifier {
+public:
+    int Refreshes = 0;
+    bool Modified = false;
+    void CueChanged(int) override { ++Refreshes; }
+    void RepaintColumnAll(int) override { ++Refreshes; }
+    void RepaintRowAll(int) override { ++Refreshes; }
+    void RefreshOthers(GridHandle, int) override { ++Refreshes; }
+    void CentreRowAll(int) override {}
+    void RefreshMIDIGrids(GridHandle, int) override { ++Refreshes; }
+    void RepaintChannelSets() override { ++Refreshes; }
+    void ShowCueInNotes(int) override {}
+    void MarkChannelSelectorForRefresh() override {}
+    void RedrawChannel(std::uint16_t) override { ++Refreshes; }
+    void RefreshEditorRow(EditorKind, int) override { ++Refreshes; }
+    void RepaintScopeCell(int) override {}
+    void LiveUpdateChanged(bool) override {}
+    void SetSessionModified(bool modified) override { Modified = modified; }
+};
+
+class ConsoleSimulator : public QObject,
+                         public LinkHost,
+                         public LinkHandlers,
+                         public TransferHost,
+                         public ShowReceiverHost,
+                         public UserInterface {
     Q_OBJECT
 public:
     explicit ConsoleSimulator(ConsoleOptions options, QObject* parent = nullptr);
@@ -50,6 +82,11 @@ public:
     EthernetLink& Ethernet() { return *ethernet_; }
     QtLinkTransport& Transport() { return *transport_; }
     SessionTransfer& Transfer() { return *transfer_; }
+    ShowSender& Sender() { return *sender_; }
+    // The console's show and its edit context (edits made here go to a mirrored editor).
+    Show& CurrentShow() { return show_; }
+    EditContext& Edit() override { return edit_; }
+    ConsoleViews Views;
     // The session file the console holds now, and its presets file (may not exist).
     const QString& ShowFile() const { return options_.ShowFile; }
     const QString& PresetFile() const { return presetFile_; }
@@ -63,17 +100,31 @@ public:
     void ShowUserMessage(const std::string& text) override;
     void ClientErrorBox(const std::string& text) override;
     void CloseMainWindow() override;
-    std::string SessionName() const override { return sessionName_; }
-    void MirroredSessionName(const std::string&) override {}
-    // LinkHandlers
+    std::string SessionName() const override { return show_.SessionName; }
+    void MirroredSessionName(const std::string& name) override { show_.SessionName = name; }
+    // LinkHandlers: noted, then applied by the show receiver.
+    void ConsoleFlag(int c, const NetMessage& m) override { receiver_->ConsoleFlag(c, m); }
+    void ChannelMove(int c, const NetMessage& m) override { receiver_->ChannelMove(c, m); }
     void CueParameter(int c, const NetMessage& m) override;
-    void MirrorRequest(int c, const NetMessage& m) override;
+    void PresetChange(int c, const NetMessage& m, int library) override;
+    void MIDIEntryChange(int c, const NetMessage& m) override;
+    void MirrorRequest(int c, const NetMessage& m) override { receiver_->MirrorRequest(c, m); }
     void MirrorAnswer(int c, const NetMessage& m) override;
     void LiveValue(int c, const NetMessage& m) override;
+    void ChannelAttribute(int c, const NetMessage& m) override;
+    void CueChannelData(int c, const NetMessage& m) override;
+    void LiveValueBlock(int c, const NetMessage& m) override { receiver_->LiveValueBlock(c, m); }
     void TimecodeMessage(int c, const NetMessage& m) override;
-    void FileMessage(int c, const NetMessage& m) override { transfer_->FileMessage(c, m); }
-    void LinkStatusReceived(int c) override { transfer_->LinkStatusReceived(c); }
-    void ConnectionLost(int c) override { transfer_->ConnectionLost(c); }
+    void FileMessage(int c, const NetMessage& m) override { receiver_->FileMessage(c, m); }
+    void LinkStatusReceived(int c) override { receiver_->LinkStatusReceived(c); }
+    void ConnectionLost(int c) override { receiver_->ConnectionLost(c); }
+    void ConnectionReleased(int c) override { receiver_->ConnectionReleased(c); }
+    // ShowReceiverHost
+    std::string MirrorPath() const override;
+    ClockViews& ClockWindows() override { return clockViews_; }
+    CueClock& Clock() override { return cueClock_; }
+    // UserInterface: the console answers every question with Yes.
+    Answer Ask(const std::string&, bool) override { return Answer::Yes; }
     // TransferHost: the console's disk, its names in the console's own form
     // (C:\SHOWS\ACT1.SES, C:\_SESSION.SES).
     PeerFolders Folders() const override;
@@ -85,6 +136,8 @@ public:
     void LoadSession(const std::string& path) override;
     void StoreSessionAs(const std::string& path) override;
     void StorePresetsAs(const std::string& path) override;
+    void PeerSessionPath(const std::string& path, const std::string& peerPath) override;
+    void SessionsMatch() override { ethernet_->SetSessionsDiffer(false); }
     void ShowProgress(const std::string& text, int maximum) override;
     void SetProgress(int position) override { Progress = position; }
     void HideProgress() override {}
@@ -96,6 +149,10 @@ private:
     // Sends a copy of `m` to every identified device.
     void SendToConnected(const NetMessage& m);
     void Finish();
+    // Going on-line with the first identified device, as the editor's command does.
+    void GoOnline();
+    // The console's own edits (script actions); false: not one of them.
+    bool PerformEdit(const QString& what, const QStringList& args);
     // Loads a session file (and the presets beside it); returns what went wrong.
     QString LoadShow(const QString& path);
     // Copies a file over another; false (and a note) when it cannot.
@@ -108,8 +165,13 @@ private:
     std::unique_ptr<SessionTransfer> transfer_;
     QString presetFile_;
     Show show_;
+    std::unique_ptr<ShowSender> sender_;
+    EditContext edit_;
+    std::unique_ptr<ShowReceiver> receiver_;
+    NoClockViews clockViews_;
+    CueClock cueClock_;
+    QTimer idle_;
     bool showLoaded_ = false;
-    std::string sessionName_;
     QTimer watchdog_;
     bool silent_ = false;
     bool finished_ = false;

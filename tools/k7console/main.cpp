@@ -2,7 +2,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "ConsoleSimulator.h"
 
@@ -41,7 +44,17 @@ Script (--script FILE): one action per line, "<ms after start> <action> [args]":
   sync                              send the show to the first connected device
   leave                             say goodbye, exit once everything is sent
   quit                              exit at once
-Lines starting with # are comments.)";
+The console's own edits, sent to a mirrored device:
+  online | offline                  mirror the first connected device, or stop
+  name <cue index> <name...>        rename a cue of the console's show
+  type <cue index> <name...>        the same, one rename per typed character
+  channel <number> <name...>        rename input channel <number>
+  live <key> <value>                a live value (key decimal or 0x hex)
+  liveblock <key> <value> ...       several live values in one block
+  cue <cue index>                   send the whole cue
+  flag <bit> <state>                a console flag
+Lines starting with # are comments. With --stdin the same actions, without
+the time, are read from standard input and performed as they arrive.)";
 
 } // namespace
 
@@ -71,8 +84,9 @@ int main(int argc, char** argv)
     const QCommandLineOption disk("disk", "The console's disk: working files and SHOWS.", "folder");
     const QCommandLineOption log("log", "Write the diagnostic log to this file.", "file");
     const QCommandLineOption quiet({"q", "quiet"}, "Print nothing.");
+    const QCommandLineOption commands("stdin", "Perform actions typed on standard input, one per line.");
     parser.addOptions({address, broadcast, tcpPort, udpPort, name, kind, version, show, session, path, script, watchdog,
-                       presence, disk, log, quiet});
+                       presence, disk, log, quiet, commands});
     parser.process(app);
 
     k7::ConsoleOptions o;
@@ -129,5 +143,24 @@ int main(int argc, char** argv)
         return 1;
     }
     console.Play(std::move(actions));
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    input.setEnabled(parser.isSet(commands));
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        // Every whole line that has arrived (several may come in one read).
+        do {
+            std::string line;
+            if (!std::getline(std::cin, line)) {
+                input.setEnabled(false);
+                return;
+            }
+            if (QString::fromStdString(line).trimmed().isEmpty()) continue;
+            QString error;
+            const auto typed = k7::ParseConsoleScript(QStringLiteral("0 ") + QString::fromStdString(line), &error);
+            if (typed.empty())
+                std::fprintf(stderr, "k7console: not an action: %s\n", line.c_str());
+            else
+                console.Perform(typed[0]);
+        } while (std::cin.rdbuf()->in_avail() > 0);
+    });
     return app.exec();
 }

@@ -1,0 +1,44 @@
+// The edit layer's link sender on the console link: every change an edit
+// operation hands over becomes one message for the mirrored connections.
+// The editor and the console simulator send through the same object.
+#pragma once
+#include <functional>
+
+#include "edit/EditContext.h"
+#include "link/Ethernet.h"
+
+namespace k7 {
+
+struct Show;
+
+class ShowSender : public LinkSender {
+public:
+    // `show` gives the open show (for the MIDI entries sent by index); none: no show.
+    ShowSender(EthernetLink& link, std::function<const Show*()> show);
+
+    bool Mirroring() const override { return link_.Mirroring(); }
+    void SendCueValue(int code, int param, int cue, std::int32_t value) override;
+    void SendCueText(int code, int param, int index, const std::string& text) override;
+    void SendMIDIEntry(int action, int index) override;
+    void SendMIDIChannelName(int n) override;
+    void SendPresetChange(int action, int library, int index, ChannelId channel) override;
+    void SendChannelName(const ChannelEntry& entry) override;
+    void SendCueChannelFlag(int cue, ParameterKey key, int value) override;
+    void SendCueChannelEntry(int cue, const CueChannelRecord& record) override;
+    void SendCueRequestAnswer(int connection, int cue) override;
+    void LogLine(const std::string& line) override { link_.Log().Add(line); }
+    // A whole cue (`CueChannelData` id 0), as a console sends it after an edit of its own.
+    void SendWholeCue(int cue) override;
+
+    // The MIDI entry actions.
+    static constexpr int MidiInsert = 201;
+    static constexpr int MidiReplace = 202;
+    static constexpr int MidiRename = 203;
+    static constexpr int MidiDelete = 205;
+
+private:
+    EthernetLink& link_;
+    std::function<const Show*()> show_;
+};
+
+} // namespace k7

@@ -1,0 +1,376 @@
+// The undo history on the demo show: every edit operation undone and redone
+// gives back the saved bytes exactly; typing merges; the modified mark follows
+// the saved point; what a mirrored console is sent for an undo; and what a
+// change from a console does to the history.
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "EditFixture.h"
+#include "edit/ChannelEdits.h"
+#include "edit/ControlGroups.h"
+#include "edit/CueEdits.h"
+#include "edit/CueParameters.h"
+#include "edit/History.h"
+#include "edit/MidiEdits.h"
+#include "edit/RelayEdits.h"
+#include "session/DemoShow.h"
+#include "session/PresetFile.h"
+#include "session/SessionFile.h"
+#include "support/TempFolder.h"
+#include "util/FileIO.h"
+
+using namespace k7;
+using namespace k7::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+// The demo show loaded from its files; Saved() is what a save would write.
+struct DemoHistory {
+    TempFolder Folder{"k7-history"};
+    DemoFiles Files = WriteDemoShow(Folder.Path());
+    Bytes SessionFile = ReadWholeFile(Files.Session);
+    Bytes PresetFile = ReadWholeFile(Files.Presets);
+    Show TheShow;
+    ViewRecorder Views;
+    ScriptedUser User;
+    RecordingLink Link;
+    EditContext Ctx{TheShow, Views, User, Link};
+    EditHistory History;
+
+    DemoHistory()
+    {
+        EXPECT_TRUE(LoadSession(TheShow, Files.Session).Clean());
+        EXPECT_TRUE(LoadPresets(TheShow, Files.Presets).Clean());
+        History.Reset(TheShow);
+    }
+    Bytes Saved() const
+    {
+        Bytes bytes = RewriteSessionBytes(TheShow, SessionFile);
+        const Bytes presets = RewritePresetBytes(TheShow, PresetFile);
+        bytes.insert(bytes.end(), presets.begin(), presets.end());
+        return bytes;
+    }
+    int CueWithMidi() const
+    {
+        for (int i = 1; i < TheShow.Snapshots.Count(); ++i)
+            if (GetCue(TheShow, i)->Midi) return i;
+        return -1;
+    }
+};
+
+struct EditCase {
+    const char* What;
+    std::function<void(DemoHistory&)> Edit;
+};
+
+const EditCase Edits[] = {
+    {"insert a cue", [](DemoHistory& h) { CueInsert(h.Ctx, 5); }},
+    {"delete a cue with its MIDI entry",
+     [](DemoHistory& h) {
+         h.User.Answers = {Answer::Yes};
+         ASSERT_TRUE(CueDelete(h.Ctx, h.CueWithMidi()));
+     }},
+    {"move a cue", [](DemoHistory& h) { CueMove(h.Ctx, ViewRecorder::TestGrid(), 2, 9); }},
+    {"renumber cues",
+     [](DemoHistory& h) {
+         h.User.Answers = {Answer::Yes};
+         ASSERT_TRUE(CuesRenumber(h.Ctx, 2, 8, true));
+     }},
+    {"rename a cue with a MIDI entry", [](DemoHistory& h) { CueRename(h.Ctx, nullptr, h.CueWithMidi(), "Storm"); }},
+    {"make a cue relative", [](DemoHistory& h) { CueSetRelative(h.Ctx, 6, !GetCue(h.TheShow, 6)->Relative()); }},
+    {"colours", [](DemoHistory& h) { CueSetColours(h.Ctx, 4, 0x0000FF, 0xFFEEDD); }},
+    {"scope flag", [](DemoHistory& h) { CueSetFlag(h.Ctx, 3, 214, 255); }},
+    {"notes", [](DemoHistory& h) { CueSetNotes(h.Ctx, 7, "Wait for the door"); }},
+    {"crossfade, step and machine control written by the grids",
+     [](DemoHistory& h) {
+         CueRecord& cue = *GetCue(h.TheShow, 8);
+         cue.Crossfade = 75;
+         cue.Timing.StepDuration = 400;
+         cue.Timing.UseStepTime = 1;
+         cue.Timing.PlayFrom = 4000;
+         cue.Timing.MachineControl |= 1;
+     }},
+    {"relay", [](DemoHistory& h) { RelayStep(h.Ctx, 2, 5, true); }},
+    {"MIDI event into a cue without entry", [](DemoHistory& h) { MIDIEventInsert(h.Ctx, nullptr, 1, -1, 'A', 0xB0); }},
+    {"MIDI event deleted with its entry",
+     [](DemoHistory& h) {
+         const int cue = h.CueWithMidi();
+         while (GetCue(h.TheShow, cue)->Midi) MIDIEventDelete(h.Ctx, nullptr, cue, 0);
+     }},
+    {"program change", [](DemoHistory& h) { MIDIProgramSet(h.Ctx, nullptr, 9, 1, 3, 17); }},
+    {"MIDI channel name and base",
+     [](DemoHistory& h) {
+         MIDIChannelRename(h.Ctx, 2, "Keys");
+         MIDIChannelSetBase(h.Ctx, 5, 0);
+     }},
+    {"channel name", [](DemoHistory& h) { SetChannelName(h.Ctx, 1, "Lead vocal"); }},
+    {"alias created", [](DemoHistory& h) { ASSERT_GE(CreateAlias(h.Ctx, 5, "Cover"), 0); }},
+    {"alias renamed and deleted",
+     [](DemoHistory& h) {
+         RenameAlias(h.Ctx, 0, "Gown");
+         DeleteAlias(h.Ctx, 1, MakeChannelId(1, 2));
+     }},
+    {"sets",
+     [](DemoHistory& h) {
+         ToggleChannelSet(h.Ctx, 3, 4);
+         SetChannelSetTitle(h.Ctx, 2, "Brass");
+         SetChannelSetColour(h.Ctx, 2, 0x00FF00);
+     }},
+    {"control group title rippling", [](DemoHistory& h) { ASSERT_GE(SetControlGroupTitle(h.Ctx, 2, 1, "Band"), 2); }},
+    {"control group cleared", [](DemoHistory& h) { ASSERT_GE(ClearControlGroup(h.Ctx, 2, 1), 2); }},
+    {"channel assigned", [](DemoHistory& h) { AssignChannel(h.Ctx, 3, 2, 1, false, NoAlias, 7); }},
+};
+
+TEST(EditHistory, EveryEditUndoesToTheSavedBytesAndRedoesToItsOwn)
+{
+    for (const EditCase& c : Edits) {
+        SCOPED_TRACE(c.What);
+        DemoHistory h;
+        const Bytes saved = h.Saved();
+        c.Edit(h);
+        ASSERT_TRUE(h.History.Commit(h.TheShow));
+        const Bytes edited = h.Saved();
+        ASSERT_NE(edited, saved);
+        EXPECT_TRUE(h.History.Modified());
+
+        ASSERT_TRUE(h.History.Undo(h.Ctx));
+        EXPECT_EQ(h.Saved(), saved);
+        EXPECT_FALSE(h.History.Modified());
+        EXPECT_FALSE(h.Views.Modified);
+        EXPECT_FALSE(h.History.Commit(h.TheShow)) << "undo leaves nothing to record";
+
+        ASSERT_TRUE(h.History.Redo(h.Ctx));
+        EXPECT_EQ(h.Saved(), edited);
+        EXPECT_TRUE(h.Views.Modified);
+        ASSERT_TRUE(h.History.Undo(h.Ctx));
+        EXPECT_EQ(h.Saved(), saved);
+    }
+}
+
+TEST(EditHistory, AChainOfEditsUndoesAndRedoesInOrder)
+{
+    DemoHistory h;
+    std::vector<Bytes> states{h.Saved()};
+    for (const EditCase& c : Edits) {
+        c.Edit(h);
+        if (h.History.Commit(h.TheShow)) states.push_back(h.Saved());
+    }
+    ASSERT_EQ(h.History.UndoCount() + 1, states.size());
+    for (size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(h.History.Undo(h.Ctx));
+        ASSERT_EQ(h.Saved(), states[k]) << "after undoing to step " << k;
+    }
+    EXPECT_FALSE(h.History.Undo(h.Ctx));
+    for (size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(h.History.Redo(h.Ctx));
+        ASSERT_EQ(h.Saved(), states[k]) << "after redoing step " << k;
+    }
+    EXPECT_FALSE(h.History.Redo(h.Ctx));
+}
+
+TEST(EditHistory, DeletedCueComesBackWithValuesNameAndMidiEntry)
+{
+    DemoHistory h;
+    const int index = h.CueWithMidi();
+    const CueRecord before = *GetCue(h.TheShow, index);
+    const Bytes midi = before.Midi->Data;
+    const std::string number = CueNumberText(before.Timing.Number);
+    h.User.Answers = {Answer::Yes};
+    ASSERT_TRUE(CueDelete(h.Ctx, index));
+    h.History.Commit(h.TheShow);
+    EXPECT_EQ(h.History.UndoText(), "Delete Cue " + number);
+
+    ASSERT_TRUE(h.History.Undo(h.Ctx));
+    const CueRecord& back = *GetCue(h.TheShow, index);
+    EXPECT_EQ(back.Name, before.Name);
+    EXPECT_EQ(back.Values, before.Values);
+    ASSERT_NE(back.Midi, nullptr);
+    EXPECT_EQ(back.Midi->Data, midi);
+    EXPECT_EQ(back.Midi->Name, before.Name);
+    EXPECT_EQ(h.History.RedoText(), "Delete Cue " + number);
+    EXPECT_THAT(h.Views.Calls, ::testing::Contains("RefreshOthers(none,0)"));
+}
+
+TEST(EditHistory, KeystrokesOfOneNameMergeIntoOneStep)
+{
+    DemoHistory h;
+    const std::string old = GetCue(h.TheShow, 2)->Name;
+    for (const char* typed : {"S", "St", "Sto", "Stor", "Storm"}) {
+        CueRename(h.Ctx, nullptr, 2, typed);
+        h.History.Commit(h.TheShow);
+    }
+    EXPECT_EQ(h.History.UndoCount(), 1u);
+    EXPECT_EQ(h.History.UndoText(), "Rename Cue " + CueNumberText(GetCue(h.TheShow, 2)->Timing.Number));
+
+    // Another cue, notes, or a save in between start a new step.
+    CueRename(h.Ctx, nullptr, 3, "Rain");
+    h.History.Commit(h.TheShow);
+    CueRename(h.Ctx, nullptr, 3, "Rains");
+    h.History.Commit(h.TheShow);
+    EXPECT_EQ(h.History.UndoCount(), 2u);
+    h.History.MarkSaved();
+    CueRename(h.Ctx, nullptr, 3, "Rainy");
+    h.History.Commit(h.TheShow);
+    EXPECT_EQ(h.History.UndoCount(), 3u);
+    CueSetNotes(h.Ctx, 3, "a");
+    h.History.Commit(h.TheShow);
+    CueSetNotes(h.Ctx, 3, "ab");
+    h.History.Commit(h.TheShow);
+    EXPECT_EQ(h.History.UndoCount(), 4u);
+
+    for (int k = 0; k < 4; ++k) h.History.Undo(h.Ctx);
+    EXPECT_EQ(GetCue(h.TheShow, 2)->Name, old);
+}
+
+TEST(EditHistory, KeepsAtLeastTwoHundredStepsAndStartsOverOnLoad)
+{
+    DemoHistory h;
+    const Bytes saved = h.Saved();
+    const std::string first = GetCue(h.TheShow, 1)->Name;
+    for (int k = 0; k < 250; ++k) {
+        CueSetColours(h.Ctx, 1 + k % 5, static_cast<uint32_t>(k), 0);
+        h.History.Commit(h.TheShow);
+    }
+    EXPECT_EQ(h.History.UndoCount(), 250u);
+    while (h.History.Undo(h.Ctx)) {}
+    EXPECT_FALSE(h.History.Modified());
+    EXPECT_EQ(h.Saved(), saved);
+
+    h.History.Reset(h.TheShow);
+    EXPECT_FALSE(h.History.CanUndo());
+    EXPECT_FALSE(h.History.CanRedo());
+    EXPECT_EQ(GetCue(h.TheShow, 1)->Name, first);
+}
+
+TEST(EditHistory, ModifiedMarkFollowsTheSavedPoint)
+{
+    DemoHistory h;
+    EXPECT_FALSE(h.History.Modified());
+    CueInsert(h.Ctx, 1);
+    h.History.Commit(h.TheShow);
+    CueInsert(h.Ctx, 1);
+    h.History.Commit(h.TheShow);
+    h.History.MarkSaved();
+    EXPECT_FALSE(h.History.Modified());
+    h.History.Undo(h.Ctx);
+    EXPECT_TRUE(h.History.Modified());
+    h.History.Redo(h.Ctx);
+    EXPECT_FALSE(h.History.Modified());
+
+    // A new edit after undoing past the save makes the saved state unreachable.
+    h.History.Undo(h.Ctx);
+    CueSetNotes(h.Ctx, 4, "new");
+    h.History.Commit(h.TheShow);
+    EXPECT_FALSE(h.History.CanRedo());
+    h.History.Undo(h.Ctx);
+    EXPECT_TRUE(h.History.Modified());
+
+    // A change that is no edit keeps the show modified until it is saved.
+    h.History.MarkSaved();
+    SetChannelName(h.Ctx, 1, "Recalled");
+    h.History.Absorb(h.TheShow);
+    EXPECT_TRUE(h.History.Modified());
+    EXPECT_FALSE(h.History.CanRedo());
+}
+
+TEST(EditHistory, MirroredConsolesAreSentTheReversal)
+{
+    DemoHistory h;
+    const int index = h.CueWithMidi();
+    const int entry = EntryIndex(h.TheShow, GetCue(h.TheShow, index)->Midi);
+    h.User.Answers = {Answer::Yes};
+    CueDelete(h.Ctx, index);
+    h.History.Commit(h.TheShow);
+    h.Link.MirroringOn = true;
+    h.History.Undo(h.Ctx);
+    EXPECT_THAT(h.Link.Sent, ElementsAre(MidiEntryMessage(201, entry), Value(ParamInsertCue, index - 1, 0),
+                                         SentMessage{SentMessage::Kind::WholeCue, 0, 0, index, 0, {}}));
+
+    h.Link.Sent.clear();
+    h.History.Redo(h.Ctx);
+    EXPECT_THAT(h.Link.Sent, ElementsAre(MidiEntryMessage(205, entry), Value(ParamDeleteCue, index, 0)));
+
+    const std::string old = GetCue(h.TheShow, 4)->Name;
+    CueRename(h.Ctx, nullptr, 4, "Thunder");
+    CueSetColours(h.Ctx, 4, 1, 2);
+    h.History.Commit(h.TheShow);
+    h.Link.Sent.clear();
+    h.History.Undo(h.Ctx);
+    EXPECT_THAT(h.Link.Sent,
+                ElementsAre(Text(ParamCueName, 4, old),
+                            Value(ParamTextColour, 4, static_cast<int32_t>(GetCue(h.TheShow, 4)->Timing.TextColour)),
+                            Value(ParamBackColour, 4, static_cast<int32_t>(GetCue(h.TheShow, 4)->Timing.BackColour))));
+
+    CueMove(h.Ctx, ViewRecorder::TestGrid(), 2, 6);
+    h.History.Commit(h.TheShow);
+    h.Link.Sent.clear();
+    h.History.Undo(h.Ctx);
+    ASSERT_FALSE(h.Link.Sent.empty());
+    EXPECT_EQ(h.Link.Sent[0], Value(ParamMoveCue, 6, 2));
+
+    h.Link.MirroringOn = false;
+    h.Link.Sent.clear();
+    h.History.Redo(h.Ctx);
+    EXPECT_TRUE(h.Link.Sent.empty());
+}
+
+TEST(EditHistory, ConsoleEditsDropTheStepsTheyConflictWith)
+{
+    DemoHistory h;
+    CueRename(h.Ctx, nullptr, 2, "Local two");
+    h.History.Commit(h.TheShow);
+    CueRename(h.Ctx, nullptr, 5, "Local five");
+    h.History.Commit(h.TheShow);
+    CueSetNotes(h.Ctx, 6, "undone");
+    h.History.Commit(h.TheShow);
+    h.History.Undo(h.Ctx);
+    ASSERT_TRUE(h.History.CanRedo());
+
+    // The console renames cue 2: that step and all before it go, cue 5's stays.
+    SetCueName(h.TheShow, 2, "Console two");
+    h.History.ConsoleEdited(h.TheShow);
+    EXPECT_FALSE(h.History.CanRedo());
+    EXPECT_EQ(h.History.UndoCount(), 1u);
+    EXPECT_TRUE(h.History.Modified());
+    h.History.Undo(h.Ctx);
+    EXPECT_EQ(GetCue(h.TheShow, 2)->Name, "Console two");
+    EXPECT_NE(GetCue(h.TheShow, 5)->Name, "Local five");
+
+    // A cue inserted on the console drops steps that changed the order only.
+    h.History.Redo(h.Ctx);
+    CueInsert(h.Ctx, 1);
+    h.History.Commit(h.TheShow);
+    CueSetNotes(h.Ctx, 9, "kept");
+    h.History.Commit(h.TheShow);
+    DuplicateCue(h.TheShow, 3);
+    h.History.ConsoleEdited(h.TheShow);
+    EXPECT_EQ(h.History.UndoCount(), 1u);
+    h.History.Undo(h.Ctx);
+    EXPECT_NE(GetCue(h.TheShow, 10)->Notes, "kept");
+}
+
+TEST(EditHistory, RenumberingManyCuesSharesTheirValues)
+{
+    EditFixture f({100, 200});
+    f.TheShow.Snapshots.Cues.clear();
+    for (int i = 0; i < 1000; ++i) {
+        auto cue = EditFixture::MakeRecord(i);
+        cue->Values.assign(10000, static_cast<uint8_t>(i));
+        cue->Timing.Number = 100 * (i + 1) + 5;
+        f.TheShow.Snapshots.Cues.push_back(std::move(cue));
+    }
+    EditHistory history;
+    history.Reset(f.TheShow);
+    f.User.Answers = {Answer::Yes};
+    ASSERT_TRUE(CuesRenumber(f.Ctx, 0, 999, true));
+    history.Commit(f.TheShow);
+    EXPECT_EQ(history.UndoText(), "Renumber Cues");
+    // Both versions of 1,000 cues of 10,000 values would be 20 MB; only the small parts are copied.
+    EXPECT_LT(history.MemoryUse(), 8u << 20);
+    history.Undo(f.Ctx);
+    EXPECT_EQ(GetCue(f.TheShow, 999)->Timing.Number, 100005);
+}
+
+} // namespace

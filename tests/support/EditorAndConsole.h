@@ -1,0 +1,63 @@
+// The main window and one k7console on loopback, each with its own folders:
+// the editor's under home/editor (K7_HOME), the console's disk under home/console.
+#pragma once
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "ConsoleSimulator.h"
+#include "app/Main.h"
+#include "support/Loopback.h"
+
+namespace k7::test {
+
+class EditorAndConsole : public ::testing::Test {
+protected:
+    QTemporaryDir home_;
+    std::unique_ptr<TMainForm> window_;
+    std::unique_ptr<ConsoleSimulator> console_;
+    LinkEndpoint endpoint_;
+    QString disk_;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        QDir(home_.path()).mkpath(QStringLiteral("editor"));
+        qputenv("K7_HOME", home_.filePath(QStringLiteral("editor")).toUtf8());
+        endpoint_ = FreeLoopbackEndpoint();
+        qputenv("K7_LINK_ADDRESS", "127.0.0.2");
+        qputenv("K7_LINK_BROADCAST", "127.255.255.255");
+        qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint_.TcpPort));
+        qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint_.UdpPort));
+        disk_ = home_.filePath(QStringLiteral("console"));
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        console_.reset();
+        for (const char* v : {"K7_HOME", "K7_LINK_TCP_PORT", "K7_LINK_UDP_PORT"}) qunsetenv(v);
+    }
+    // The editor with `editorShow` (none: no session), then the console "Desk"
+    // at 127.0.0.3 with `options` (its endpoint, name and disk are set here);
+    // returns once the console is connected.
+    void Start(const QString& editorShow, ConsoleOptions options)
+    {
+        window_ = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
+        ASSERT_EQ(window_->StartLink(), QString());
+        window_->show();
+        window_->Start(editorShow);
+        options.Endpoint = endpoint_;
+        options.Endpoint.Address = QStringLiteral("127.0.0.3");
+        options.Name = QStringLiteral("Desk");
+        options.Disk = disk_;
+        options.Verbose = false;
+        console_ = std::make_unique<ConsoleSimulator>(options);
+        console_->Finished = [] {};
+        ASSERT_EQ(console_->Start(), QString());
+        ASSERT_TRUE(WaitFor([&] { return window_->Link().LinkConnected(); }));
+        window_->Idle();
+    }
+};
+
+} // namespace k7::test
