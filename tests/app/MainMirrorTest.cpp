@@ -229,5 +229,26 @@ TEST_F(MainMirrorTest, LiveValuesAreTrackedIntoCuesWithLiveUpdateOn)
     EXPECT_TRUE(WaitFor([&] { return StoredValue(show, current, tracked) == value; }));
 }
 
+TEST_F(MainMirrorTest, TheConsoleFiresCuesAndDrivesTheClock)
+{
+    Start(editorShow_, editorShow_);
+    ASSERT_TRUE(GoOnline());
+    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    window_->Idle();
+    ASSERT_TRUE(Link().Mirroring());
+    Show& show = EditorShow();
+
+    Do(QStringLiteral("fire 3"));
+    EXPECT_TRUE(WaitFor([&] { return show.Snapshots.CurrentCue == 3; }));
+
+    // Frame-rate code 2 is 25 fps; the clock restarts, then takes the console's time.
+    Do(QStringLiteral("timecode 4000 2"));
+    ASSERT_TRUE(WaitFor([&] { return show.ShownTimecode == 4000; }));
+    EXPECT_EQ(show.FramesPerSecond, 25);
+    EXPECT_EQ(show.Console.FrameRateCode(), 2);
+    Do(QStringLiteral("timecode 4100 2"));
+    EXPECT_TRUE(WaitFor([&] { return show.ShownTimecode == 4100; }));
+}
+
 } // namespace
 } // namespace k7::test
