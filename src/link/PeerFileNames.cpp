@@ -6,14 +6,15 @@
 #include <vector>
 
 namespace k7 {
-namespace {
 
-std::string Lower(std::string_view text)
+std::string LowerCasePath(std::string path)
 {
-    std::string s(text);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+    std::transform(path.begin(), path.end(), path.begin(),
+                   [](unsigned char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch); });
+    return path;
 }
+
+namespace {
 
 bool EndsWith(std::string_view text, std::string_view end)
 {
@@ -36,7 +37,7 @@ std::vector<std::string_view> Steps(std::string_view path)
 // Device names Windows opens whatever folder or ending they come with.
 bool IsDeviceName(std::string_view base)
 {
-    std::string stem = Lower(base.substr(0, base.find('.')));
+    std::string stem = LowerCasePath(std::string(base.substr(0, base.find('.'))));
     while (!stem.empty() && (stem.back() == ' ')) stem.pop_back();
     static constexpr std::array<std::string_view, 6> Fixed{"con", "prn", "aux", "nul", "conin$", "conout$"};
     if (std::find(Fixed.begin(), Fixed.end(), stem) != Fixed.end()) return true;
@@ -54,7 +55,7 @@ bool AcceptableBaseName(std::string_view base)
 
 bool HasSessionEnding(std::string_view name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = LowerCasePath(std::string(name));
     return EndsWith(lower, ".ses") || EndsWith(lower, ".pre");
 }
 
@@ -88,7 +89,7 @@ std::optional<std::string> ConfinePeerName(std::string_view name, const PeerFold
         base.remove_prefix(2);
     if (!AcceptableBaseName(base)) return std::nullopt;
 
-    const std::string lower = Lower(base);
+    const std::string lower = LowerCasePath(std::string(base));
     if (lower == "_session.ses") return folders.WorkingSession;
     if (lower == "_session.pre") return folders.WorkingPresets;
     return folders.ShowsFolder + '/' + std::string(base);

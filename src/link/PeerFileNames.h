@@ -15,6 +15,9 @@
 
 namespace k7 {
 
+// A path or name in lower case as the link compares them (ASCII letters only).
+std::string LowerCasePath(std::string path);
+
 struct PeerFolders {
     std::string ShowsFolder;    // absolute, without a trailing separator
     std::string WorkingSession; // path of _SESSION.SES

@@ -73,13 +73,6 @@ int AddChannelPreset(Show& show, tPresets& library, ChannelId id)
 
 } // namespace
 
-std::string LowerCasePath(std::string path)
-{
-    std::transform(path.begin(), path.end(), path.begin(),
-                   [](unsigned char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch); });
-    return path;
-}
-
 ShowReceiver::ShowReceiver(EthernetLink& link, ShowReceiverHost& host, LinkHandlers* next)
     : link_(link), host_(host), next_(next ? *next : none_)
 {}

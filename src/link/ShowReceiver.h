@@ -14,11 +14,9 @@
 #include "edit/EditContext.h"
 #include "link/CueClock.h"
 #include "link/Ethernet.h"
+#include "link/PeerFileNames.h"
 
 namespace k7 {
-
-// A path in lower case as the mirror check compares it (ASCII letters only).
-std::string LowerCasePath(std::string path);
 
 // What the receiver needs of the program around it.
 class ShowReceiverHost {

@@ -88,8 +88,7 @@ void TransferHeader::Write(NetMessage& m) const
 std::string PeerPresetPath(const std::string& sessionPath)
 {
     const fs::path p(sessionPath);
-    std::string base = p.filename().string();
-    std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string base = LowerCasePath(p.filename().string());
     if (const size_t cut = base.find(".ses"); cut != std::string::npos) base.resize(cut);
     return (p.parent_path() / (base + ".pre")).string();
 }
@@ -224,9 +223,7 @@ std::optional<std::string> SessionTransfer::ReceiveTarget(int kind, const std::s
     const PeerFolders folders = host_.Folders();
     if (kind == KindSession) return folders.WorkingSession;
     if (kind == KindPresets) {
-        std::string lower = fileName;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower.find("_session.pre") != std::string::npos) return folders.WorkingPresets;
+        if (LowerCasePath(fileName).find("_session.pre") != std::string::npos) return folders.WorkingPresets;
     }
     // Kind 5 (a file for the program folder) and every other kind: the confined
     // name, which for kind 5 puts the file into the shows folder.
