@@ -19,6 +19,9 @@ ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(win
     ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     clock_.start();
     transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    transferDeadline_.setInterval(500);
+    connect(&transferDeadline_, &QTimer::timeout, this, [this] { transfer_->CheckDeadline(); });
+    transferDeadline_.start();
     sender_ = std::make_unique<ShowSender>(*ethernet_, [this] { return &window_.CurrentShowRef(); });
     receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
     ethernet_->SetHandlers(receiver_.get());
@@ -69,8 +72,15 @@ std::optional<int> ConsoleLink::OpenSelected() const
 {
     const std::optional<int> index = dialog_->SelectedConnection();
     const NetConnection* c = index ? ethernet_->Connections().ConnectionAt(*index) : nullptr;
-    if (!c || !c->Open) return std::nullopt;
+    if (!c || !c->Open || c->Name.empty()) return std::nullopt;
     return index;
+}
+
+int ConsoleLink::IdentifiedCount() const
+{
+    int n = 0;
+    for (const ConnectionRow& row : ethernet_->ListConnections()) n += row.Identified ? 1 : 0;
+    return n;
 }
 
 void ConsoleLink::Sync(const QString& purpose, bool ask, const std::string& notice,
@@ -85,27 +95,25 @@ void ConsoleLink::Sync(const QString& purpose, bool ask, const std::string& noti
 
 void ConsoleLink::SyncFromConsole()
 {
-    Sync(QStringLiteral("sync from"), ethernet_->Connections().OpenConnectionCount() != 1, "Synchronising files from ",
-         RequestSession);
+    Sync(QStringLiteral("sync from"), IdentifiedCount() != 1, "Synchronising files from ", RequestSession);
 }
 
 void ConsoleLink::SyncToConsole()
 {
-    // Here the dialog is skipped when exactly one record exists, open or not.
-    Sync(QStringLiteral("send files to"), ethernet_->Connections().Count() != 1, "Sending files to ", SendSession);
+    Sync(QStringLiteral("send files to"), IdentifiedCount() != 1, "Sending files to ", SendSession);
 }
 
 void ConsoleLink::ConsoleOnline(bool wanted)
 {
     tNetConnections& list = ethernet_->Connections();
-    if (wanted && !PickConnection(QStringLiteral("connect to"), list.OpenConnectionCount() != 1)) return;
-    const std::optional<int> index = dialog_->SelectedConnection();
-    const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
-    if (!chosen) return;
     if (!wanted) {
         ethernet_->SetMirroring(AllConnections, false);
         return;
     }
+    if (!PickConnection(QStringLiteral("connect to"), IdentifiedCount() != 1)) return;
+    const std::optional<int> index = OpenSelected();
+    const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
+    if (!chosen) return;
     Show& show = window_.CurrentShowRef();
     ethernet_->RequestMirror(*index, 0, show.Console.StructureSignature(), LowerCasePath(MirrorPath()),
                              show.SessionName);
@@ -179,16 +187,6 @@ void ConsoleLink::ShowProgress(const std::string& text, int maximum)
 
 void ConsoleLink::SetProgress(int position) { window_.Progress()->SetProgress(position); }
 void ConsoleLink::HideProgress() { window_.Progress()->HideProgress(); }
-
-void ConsoleLink::ClientErrorBox(const std::string& text)
-{
-    // Not modal: the box must not hold up the socket event that raised it.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("K7 Rev Idariv"), QString::fromStdString(text),
-                                QMessageBox::Ok, &window_);
-    box->setObjectName(QStringLiteral("ClientErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
 
 void ConsoleLink::ConnectionsChanged()
 {

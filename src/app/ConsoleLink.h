@@ -4,6 +4,7 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -80,7 +81,6 @@ public:
     void ConsoleOnline(bool wanted) override;
     // LinkHost
     void ShowUserMessage(const std::string& text) override;
-    void ClientErrorBox(const std::string& text) override;
     void ConnectionsChanged() override;
     void CloseMainWindow() override;
     std::string SessionName() const override;
@@ -110,7 +110,10 @@ public:
 private:
     // Lists the connections for `purpose` and asks the user unless `ask` is false.
     bool PickConnection(const QString& purpose, bool ask);
+    // The selected connection when it is open and identified.
     std::optional<int> OpenSelected() const;
+    // Devices that completed the handshake: with exactly one, no dialog is shown.
+    int IdentifiedCount() const;
     // The sync commands: pick an open connection, tell the user, start the work.
     void Sync(const QString& purpose, bool ask, const std::string& notice, const std::function<void(int)>& start);
 
@@ -118,6 +121,8 @@ private:
     std::unique_ptr<QtLinkTransport> transport_;
     std::unique_ptr<EthernetLink> ethernet_;
     QElapsedTimer clock_;
+    // Ends a transfer whose peer stopped answering.
+    QTimer transferDeadline_;
     std::unique_ptr<SessionTransfer> transfer_;
     std::unique_ptr<ShowSender> sender_;
     std::unique_ptr<ShowReceiver> receiver_;

@@ -602,9 +602,11 @@ void TMainForm::Idle()
         syncFrom_->setEnabled(connected);
         syncTo_->setEnabled(on);
     }
-    if (online_->isEnabled() && online_->isChecked() != link_->Mirroring()) {
+    // A disabled button is never drawn pressed (a console lost while on-line).
+    const bool onlineDown = online_->isEnabled() && link_->Mirroring();
+    if (online_->isChecked() != onlineDown) {
         const QSignalBlocker block(online_);
-        online_->setChecked(link_->Mirroring());
+        online_->setChecked(onlineDown);
     }
     const bool mirroringDown = online_->isEnabled() && online_->isChecked();
     if (liveUpdate_->isEnabled() != mirroringDown) liveUpdate_->setEnabled(mirroringDown);

@@ -30,6 +30,8 @@ ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     idle_.setInterval(40);
     connect(&idle_, &QTimer::timeout, this, [this] {
         if (ethernet_->MirrorMatched() && !ethernet_->Mirroring()) ethernet_->SetMirroringOn();
+        // A transfer whose peer stopped answering ends.
+        transfer_->CheckDeadline();
     });
     if (options_.Disk.isEmpty())
         options_.Disk = QDir::temp().filePath(QStringLiteral("k7console-") + options_.Endpoint.Address);
@@ -257,8 +259,6 @@ void ConsoleSimulator::Finish()
 }
 
 void ConsoleSimulator::ShowUserMessage(const std::string& text) { Note(QString::fromStdString(text)); }
-
-void ConsoleSimulator::ClientErrorBox(const std::string& text) { Note(QString::fromStdString(text)); }
 
 void ConsoleSimulator::CloseMainWindow() { Finish(); }
 
