@@ -1,6 +1,8 @@
 // The main window with its console link against k7console peers on loopback:
 // link-driven enable rules, the Connections dialog flow, a link that cannot
 // start, and closing while connected.
+#include <algorithm>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -134,32 +136,38 @@ TEST_F(MainLinkTest, ConnectionsDialogShowsNamesWholeAndGreysDevicesThatCannotCo
     const QString longName = QStringLiteral("Front Of House Desk"); // 19 characters
     AddConsole(3, longName);
     AddConsole(4, QStringLiteral("Old Desk"), 392);
+    const std::string why = "software version 392, not connected";
     ASSERT_TRUE(WaitFor([&] {
         const auto rows = Link().Ethernet().ListConnections();
-        return rows.size() == 2 && rows[0].Identified && !rows[1].Why.empty();
+        return rows.size() == 2 &&
+               std::any_of(rows.begin(), rows.end(), [&](const ConnectionRow& r) { return r.Why == why; }) &&
+               std::any_of(rows.begin(), rows.end(), [](const ConnectionRow& r) { return r.Identified; });
     }));
+    const std::vector<ConnectionRow> rows = Link().Ethernet().ListConnections();
+    const int good = rows[0].Identified ? 0 : 1, old = 1 - good; // grid rows follow the list
     ConnectionsForm* dialog = Link().Dialog();
-    dialog->ListConnections(QStringLiteral("connect to"), Link().Ethernet().ListConnections());
+    dialog->ListConnections(QStringLiteral("connect to"), rows);
     dialog->show();
     QTableWidget* grid = dialog->Grid();
     ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(grid->item(1, 1)->text(), "Old Desk");
-    EXPECT_EQ(grid->item(1, 3)->text(), "software version 392, not connected");
-    EXPECT_EQ(grid->item(1, 0)->flags(), Qt::NoItemFlags);
-    EXPECT_EQ(grid->item(0, 1)->text(), longName);
+    EXPECT_EQ(grid->item(old, 0)->text(), "127.0.0.4");
+    EXPECT_EQ(grid->item(old, 1)->text(), "Old Desk");
+    EXPECT_EQ(grid->item(old, 3)->text(), QString::fromStdString(why));
+    EXPECT_EQ(grid->item(old, 0)->flags(), Qt::NoItemFlags);
+    EXPECT_EQ(grid->item(good, 1)->text(), longName);
     // Names and headings fit their columns; the label reads with single spaces.
     const QFontMetrics metrics(grid->font());
     EXPECT_GT(grid->columnWidth(1), metrics.horizontalAdvance(longName));
     EXPECT_GT(grid->columnWidth(2),
               grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Mirror")));
-    EXPECT_GE(grid->rowHeight(0), metrics.height());
+    EXPECT_GE(grid->rowHeight(good), metrics.height());
     const auto* label = dialog->findChild<QLabel*>(QStringLiteral("PurposeLabel"));
     EXPECT_EQ(label->text(), "Select the device to connect to");
     EXPECT_EQ(dialog->Purpose(), "connect to");
     // The identified console is the one selected; the grey row cannot be.
-    EXPECT_EQ(dialog->SelectedConnection(), Link().Ethernet().ListConnections()[0].Index);
-    grid->setCurrentCell(1, 0);
-    EXPECT_NE(dialog->SelectedConnection(), Link().Ethernet().ListConnections()[1].Index);
+    EXPECT_EQ(dialog->SelectedConnection(), rows[static_cast<size_t>(good)].Index);
+    grid->setCurrentCell(old, 0);
+    EXPECT_NE(dialog->SelectedConnection(), rows[static_cast<size_t>(old)].Index);
     dialog->hide();
     // With one identified console the commands need no dialog at all.
     int asked = 0;

@@ -147,7 +147,9 @@ TEST_F(MainTransferTest, ConsoleGoneMidTransferEndsItAndTheNextSyncRuns)
         EXPECT_FALSE(window_->Progress()->isVisible());
         EXPECT_FALSE(Link().Transfer().Running());
         EXPECT_EQ(std::count(said.begin(), said.end(), "Desk has disconnected"), 1);
-        if (!syncTo) EXPECT_EQ(data.entryList(QDir::Files | QDir::Hidden), before);
+        if (!syncTo) {
+            EXPECT_EQ(data.entryList(QDir::Files | QDir::Hidden), before);
+        }
         window_->Idle();
         EXPECT_FALSE(window_->ActionNamed(command)->isEnabled());
 
