@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -139,6 +140,16 @@ void ConnectionsForm::Fill(const std::vector<ConnectionRow>& rows, std::optional
         grid_->resizeColumnToContents(c);
         if (grid_->columnWidth(c) < before) grid_->setColumnWidth(c, before);
     }
+    // The dialog grows so that the last column shows its entries whole, too.
+    int last = 175;
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        if (const QTableWidgetItem* item = grid_->item(r, 3))
+            last = std::max(last, grid_->fontMetrics().horizontalAdvance(item->text()) + HeadingMargin);
+    int total = 2 * grid_->frameWidth() + last;
+    for (int c = 0; c < 3; ++c) total += grid_->columnWidth(c);
+    if (grid_->verticalScrollBar()->isVisible()) total += grid_->verticalScrollBar()->width();
+    grid_->setMinimumWidth(total);
+    if (width() < minimumSizeHint().width()) resize(minimumSizeHint().width(), height());
     if (selected >= 0)
         grid_->selectRow(selected);
     else

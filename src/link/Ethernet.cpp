@@ -310,13 +310,14 @@ void EthernetLink::EndConnection(int c, Ending how, const std::string& why)
     linkConnected_ = connections_.OpenConnectionCount() > 0;
     RecomputeMirroring();
     if (wasMirrored && !closing_) SendMirrorList();
-    const char* what = how == Ending::Left ? " left" : how == Ending::Closed ? " disconnected" : " connection lost";
-    handlers_->ConnectionLost(c, name + what);
     // Once: a device that was never identified closes without a word, except to the watchdog.
     if (how == Ending::Lost)
         host_.ShowUserMessage(name + " connection lost");
     else if (known)
         host_.ShowUserMessage(name + " has disconnected");
+    // A transfer with it fails after that, so that its message is the one left on the strip.
+    const char* what = how == Ending::Left ? " left" : how == Ending::Closed ? " disconnected" : " connection lost";
+    handlers_->ConnectionLost(c, name + what);
     host_.ConnectionsChanged();
 }
 

@@ -127,9 +127,14 @@ void ShowReceiver::MirrorRequest(int c, const NetMessage& m)
     std::string reason;
     if (!ctx.TheShow.Console.SameStructure(signature))
         reason = ": structure differs: Sync Session required";
-    else if (path != LowerCasePath(own))
-        reason = " holds " + FileNameOf(path) + ", this show is " + (own.empty() ? "not saved" : FileNameOf(own));
-    else if (name != ctx.TheShow.SessionName)
+    else if (path != LowerCasePath(own)) {
+        // The same file name in another folder: the whole paths say what differs.
+        const bool sameName = LowerCasePath(FileNameOf(path)) == LowerCasePath(FileNameOf(own));
+        reason = " holds " + (sameName ? path : FileNameOf(path)) + ", this show is " +
+                 (own.empty() ? "not saved"
+                  : sameName  ? own
+                              : FileNameOf(own));
+    } else if (name != ctx.TheShow.SessionName)
         reason = " holds the session \"" + name + "\", this show is \"" + ctx.TheShow.SessionName + "\"";
     const bool matched = reason.empty();
     if (matched) link_.SetMirrorMatched(true);

@@ -160,7 +160,7 @@ TEST(MirrorCheck, RequestMatchesOnStructureLowerCasedPathAndExactName)
     } cases[] = {
         {"the request carries the path in lower case", true, "c:\\shows\\act1.ses", "Act One", true, ""},
         {"a path not lowered by the sender", true, "C:\\SHOWS\\Act1.SES", "Act One", false,
-         "Desk holds Act1.SES, this show is Act1.SES"},
+         "Desk holds C:\\SHOWS\\Act1.SES, this show is C:\\SHOWS\\Act1.SES"},
         {"the session name in another case", true, "c:\\shows\\act1.ses", "act one", false,
          "Desk holds the session \"act one\", this show is \"Act One\""},
         {"another console structure", false, "c:\\shows\\act1.ses", "Act One", false,
