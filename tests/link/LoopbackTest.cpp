@@ -278,6 +278,14 @@ private:
     QByteArray output_;
 };
 
+// Waits until the editor has identified "K7 Desk" and the console has told of
+// its connection `times` times since it started.
+bool BothIdentified(const Editor& editor, const ConsoleProcess& desk, int times)
+{
+    return WaitFor([&] { return editor.Named("K7 Desk") >= 0 && desk.Count("RevIdariv has connected") == times; },
+                   10000);
+}
+
 // A console program killed and started again on its address well within the
 // watchdog time: the editor hears its streams close, tells the user once, and
 // the new one is identified and usable at its first presences.
@@ -286,18 +294,15 @@ TEST_F(LoopbackTest, ConsoleRestartedWithinTheWatchdogTimeIsUsableAgain)
     Editor editor(endpoint_);
     ConsoleProcess desk(endpoint_, QStringLiteral("127.0.0.3"), QStringLiteral("K7 Desk"));
     ASSERT_TRUE(desk.Start());
-    ASSERT_TRUE(
-        WaitFor([&] { return editor.Named("K7 Desk") >= 0 && desk.Count("RevIdariv has connected") == 1; }, 10000))
-        << desk.Output().toStdString();
+    ASSERT_TRUE(BothIdentified(editor, desk, 1)) << desk.Output().toStdString();
     const int c = editor.Named("K7 Desk");
 
     desk.Kill();
     ASSERT_TRUE(WaitFor([&] { return Contains(editor.Host.Messages, "K7 Desk has disconnected"); }));
     EXPECT_FALSE(editor.Link->LinkConnected());
     ASSERT_TRUE(desk.Start());
-    ASSERT_TRUE(
-        WaitFor([&] { return editor.Named("K7 Desk") == c && desk.Count("RevIdariv has connected") == 1; }, 10000))
-        << desk.Output().toStdString();
+    ASSERT_TRUE(BothIdentified(editor, desk, 1)) << desk.Output().toStdString();
+    EXPECT_EQ(editor.Named("K7 Desk"), c);
     EXPECT_EQ(std::count(editor.Host.Messages.begin(), editor.Host.Messages.end(), "K7 Desk has disconnected"), 1);
     EXPECT_EQ(editor.Host.Messages.back(), "K7 Desk has connected");
 
@@ -322,9 +327,7 @@ TEST_F(LoopbackTest, ConsoleFrozenPastTheWatchdogIsUsableAgainSoonAfterItResumes
     Editor editor(endpoint_);
     ConsoleProcess desk(endpoint_, QStringLiteral("127.0.0.3"), QStringLiteral("K7 Desk"));
     ASSERT_TRUE(desk.Start());
-    ASSERT_TRUE(
-        WaitFor([&] { return editor.Named("K7 Desk") >= 0 && desk.Count("RevIdariv has connected") == 1; }, 10000))
-        << desk.Output().toStdString();
+    ASSERT_TRUE(BothIdentified(editor, desk, 1)) << desk.Output().toStdString();
     const int c = editor.Named("K7 Desk");
 
     desk.Signal(SIGSTOP);
@@ -333,10 +336,8 @@ TEST_F(LoopbackTest, ConsoleFrozenPastTheWatchdogIsUsableAgainSoonAfterItResumes
     EXPECT_EQ(editor.Host.Messages.back(), "K7 Desk connection lost");
     WaitFor([] { return false; }, 500); // the editor's presences and hellos pile up at the stopped console
     desk.Signal(SIGCONT);
-
-    ASSERT_TRUE(
-        WaitFor([&] { return editor.Named("K7 Desk") == c && desk.Count("RevIdariv has connected") == 2; }, 10000))
-        << desk.Output().toStdString();
+    ASSERT_TRUE(BothIdentified(editor, desk, 2)) << desk.Output().toStdString();
+    EXPECT_EQ(editor.Named("K7 Desk"), c);
     EXPECT_EQ(desk.Count("RevIdariv has disconnected"), 1);
     desk.Do(QStringLiteral("rename 4 Awake"));
     ASSERT_TRUE(WaitFor([&] { return !editor.Handlers.Cues.empty(); }));
