@@ -2,6 +2,7 @@
 // timing, machine control, MIDI, relays, scope) and a table of the control-group
 // assignment per cue. Written as HTML (for printing) or CSV (for spreadsheets).
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ struct CueSheetRow {
     std::string Scope; // lit scope dots joined with " "
 };
 
-// One control group of one cue: its title and who is in it, with whole banks
-// and whole channel sets named as such ("bank Leads", "set Strings") and the
-// other channels by number and the name they have in the cue.
+// One control group of one cue: its title and who is in it, the channels by
+// number and the name they have in the cue; a group assigned by a bank or a
+// set names it first ("set Strings: 33 Vln 1, 34 Vln 2").
 struct ControlGroupCell {
     int Group = 0; // 1-based
     std::string Title;
@@ -45,8 +46,19 @@ struct CueSheet {
 
 CueSheet BuildCueSheet(const Show& show);
 
+// Where printed pages begin: cues (indexes into CueSheet::Cues) whose row in
+// the cue table, or whose rows in the control-group table, start a new page.
+// Each page repeats its table's headings.
+struct CueSheetBreaks {
+    std::set<size_t> Cues;
+    std::set<size_t> ControlGroups;
+    bool BeforeControlGroups = true; // the control-group table starts a page
+};
+
 // A whole HTML page, every show text escaped, with print styles for A4 and Letter.
-std::string CueSheetHtml(const CueSheet& sheet);
+// With breaks, the tables are cut into one table per page, for printers that do
+// not keep rows whole themselves.
+std::string CueSheetHtml(const CueSheet& sheet, const CueSheetBreaks* breaks = nullptr);
 // Two tables, each with its heading row, separated by an empty line: the cues,
 // then one row per cue and control group.
 std::string CueSheetCsv(const CueSheet& sheet);
