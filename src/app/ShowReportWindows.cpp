@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/CueSheetPrint.h"
 #include "app/Main.h"
 #include "grids/CTGrid.h"
 #include "report/CueSheet.h"
@@ -259,9 +260,9 @@ void SetUpSheetPrinter(QPrinter& printer)
 
 void PrintSheet(const Show& show, QPrinter& printer)
 {
-    QTextDocument doc;
-    doc.setHtml(Utf8(CueSheetHtml(BuildCueSheet(show))));
-    doc.print(&printer);
+    const std::unique_ptr<QTextDocument> doc =
+        LayOutCueSheet(BuildCueSheet(show), printer, QSizeF(printer.width(), printer.height()));
+    PrintCueSheetPages(*doc, printer);
 }
 
 } // namespace

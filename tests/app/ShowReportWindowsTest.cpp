@@ -1,19 +1,24 @@
 // The GO preview, "Compare With..." and the PDF cue sheet in the editor, on the
 // demo show, with K7_HOME pointing at a fresh folder.
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "../cli/K7RevRun.h"
+#include "app/CueSheetPrint.h"
 #include "app/Main.h"
 #include "app/ShowReportWindows.h"
 #include "grids/CueGrid.h"
@@ -202,6 +207,47 @@ TEST_F(ShowReportWindowsTest, ExportCueSheetAsPdfWritesAWholeFile)
     EXPECT_TRUE(answers.Texts[0].contains("is the show itself"));
     ASSERT_TRUE(show.open(QIODevice::ReadOnly));
     EXPECT_EQ(show.readAll(), before);
+}
+
+// A printer that does not keep table rows whole left the end of a long cue
+// row at the top of the next page without its cue number.
+TEST(CueSheetPrint, NoCueRowIsCutByAPageBreak)
+{
+    Show show;
+    MakeDemoShow(show);
+    // Notes of different lengths, so that rows end all over the pages.
+    for (int i = 0; i < show.Snapshots.Count(); ++i) {
+        std::string notes;
+        for (int line = 0; line < i % 9; ++line) notes += "Stand by line " + std::to_string(line) + "\r\n";
+        GetCue(show, i)->Notes = notes;
+    }
+    const CueSheet sheet = BuildCueSheet(show);
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath("sheet.pdf"));
+    writer.setResolution(300);
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    const QSizeF page(writer.width(), writer.height());
+    const auto pageOf = [&](double y) { return static_cast<int>(std::floor(y / page.height())); };
+    const auto cut = [&](const std::vector<CueSheetRowSpan>& spans) {
+        return std::count_if(spans.begin(), spans.end(),
+                             [&](const CueSheetRowSpan& s) { return pageOf(s.Top) != pageOf(s.Bottom); });
+    };
+
+    // Laid out as one table, some rows cross a page break.
+    QTextDocument plain;
+    plain.documentLayout()->setPaintDevice(&writer);
+    plain.setHtml(QString::fromStdString(CueSheetHtml(sheet)));
+    plain.setPageSize(page);
+    ASSERT_GT(cut(CueSheetRowSpans(plain)), 0);
+
+    const std::unique_ptr<QTextDocument> doc = LayOutCueSheet(sheet, writer, page);
+    const std::vector<CueSheetRowSpan> spans = CueSheetRowSpans(*doc);
+    EXPECT_EQ(cut(spans), 0);
+    ASSERT_EQ(spans.size(), sheet.Cues.size() + sheet.ControlGroups.size());
+    for (size_t k = 0; k < spans.size(); ++k)
+        EXPECT_EQ(spans[k].Cue, k < sheet.Cues.size() ? k : k - sheet.Cues.size()) << "every cue once, in order";
+    PrintCueSheetPages(*doc, writer);
 }
 
 } // namespace
