@@ -1,7 +1,8 @@
-// The printed cue sheet (printer or PDF): the sheet's HTML laid out on the
-// printer's pages so that no cue's row is cut by a page break. A row that would
-// cross one starts the next page, under its table's headings; only a row taller
-// than a whole page is still cut. Each page carries its number.
+// The printed cue sheet (printer or PDF). The sheet is cut into pages here, one
+// document per page, each with its table's headings, so that no cue's row is
+// ever cut by a page break: a row that does not fit starts the next page. Only
+// a row taller than a whole page goes on over the pages after it. The
+// control-group table starts a page of its own. Each page carries its number.
 #pragma once
 #include <QSizeF>
 #include <memory>
@@ -15,23 +16,32 @@ class QTextDocument;
 
 namespace k7 {
 
-// The sheet laid out for pages of `page` (device units of `device`, the
-// printer's printable area).
-std::unique_ptr<QTextDocument> LayOutCueSheet(const CueSheet& sheet, QPaintDevice& device, QSizeF page);
-
-// The rows the document's tables hold, one per cue: the cue table's rows, and
-// for the control-group table the rows of one cue together. Extents are those
-// of their text, in document units.
-struct CueSheetRowSpan {
-    bool ControlGroups = false; // a row of the control-group table
-    size_t Cue = 0;             // index into the sheet's cues
-    double Top = 0, Bottom = 0;
-    bool HasNumber = false; // its first line holds the cue's number
+struct PrintedPage {
+    CueSheetPart Part;
+    std::shared_ptr<QTextDocument> Doc; // laid out for the page's width
 };
-std::vector<CueSheetRowSpan> CueSheetRowSpans(const QTextDocument& doc);
 
-// Prints the laid-out document, one page after the other, with "Page n of m"
-// below each.
-void PrintCueSheetPages(QTextDocument& doc, QPagedPaintDevice& printer);
+struct PrintedSheet {
+    QSizeF Page;     // the printable area, in device units
+    double Body = 0; // the height a page's document may take (the rest holds its number)
+    std::vector<PrintedPage> Pages;
+};
+
+// The sheet cut into pages of `page` (device units of `device`).
+PrintedSheet LayOutCueSheet(const CueSheet& sheet, QPaintDevice& device, QSizeF page);
+
+// The rows of one page's table, one per cue (for the control-group table, the
+// rows of one cue together): where their text lies, in document units.
+struct CueSheetRowSpan {
+    size_t Cue = 0;
+    double Top = 0, Bottom = 0;
+};
+std::vector<CueSheetRowSpan> CueSheetRowSpans(const QTextDocument& doc, size_t firstCue);
+
+// The height a laid-out document takes.
+double DocumentHeight(const QTextDocument& doc);
+
+// Prints the pages, with "Page n of m" below each.
+void PrintCueSheetPages(const PrintedSheet& sheet, QPagedPaintDevice& printer);
 
 } // namespace k7

@@ -260,9 +260,8 @@ void SetUpSheetPrinter(QPrinter& printer)
 
 void PrintSheet(const Show& show, QPrinter& printer)
 {
-    const std::unique_ptr<QTextDocument> doc =
-        LayOutCueSheet(BuildCueSheet(show), printer, QSizeF(printer.width(), printer.height()));
-    PrintCueSheetPages(*doc, printer);
+    PrintCueSheetPages(LayOutCueSheet(BuildCueSheet(show), printer, QSizeF(printer.width(), printer.height())),
+                       printer);
 }
 
 } // namespace

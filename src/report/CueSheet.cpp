@@ -178,12 +178,12 @@ const char* GroupTableHead = "<thead><tr><th width=\"6%\">Cue</th><th width=\"16
                              "<th width=\"6%\">Group</th><th width=\"16%\">Title</th><th width=\"56%\">Members</th>"
                              "</tr></thead>\n<tbody>\n";
 
-// The opening of a table, on a new page when `newPage`.
-std::string TableStart(const char* cls, const char* head, bool newPage)
+std::string TableStart(const char* cls, const char* head)
 {
-    return std::string("<table class=\"") + cls + "\"" + (newPage ? " style=\"page-break-before: always\"" : "") +
-           ">\n" + head;
+    return std::string("<table class=\"") + cls + "\">\n" + head;
 }
+
+const char* TableEnd = "</tbody>\n</table>\n";
 
 std::string CueRowHtml(const CueSheetRow& r)
 {
@@ -209,30 +209,33 @@ std::string GroupRowsHtml(const ControlGroupRow& r)
     return h;
 }
 
+std::string PageStart(const CueSheet& sheet, bool title)
+{
+    const std::string name = sheet.SessionName.empty() ? "Cue sheet" : "Cue sheet: " + sheet.SessionName;
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(name) + "</title>\n" +
+           PageStyle + "</head>\n<body>\n" + (title ? "<h1>" + HtmlEscape(name) + "</h1>\n" : std::string());
+}
+
 } // namespace
 
-std::string CueSheetHtml(const CueSheet& sheet, const CueSheetBreaks* breaks)
+std::string CueSheetHtml(const CueSheet& sheet)
 {
-    const std::string title = sheet.SessionName.empty() ? "Cue sheet" : "Cue sheet: " + sheet.SessionName;
-    std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
-                    "</title>\n" + PageStyle + "</head>\n<body>\n<h1>" + HtmlEscape(title) + "</h1>\n";
-    const std::string tableEnd = "</tbody>\n</table>\n";
-    h += TableStart("cues", CueTableHead, false);
-    for (size_t k = 0; k < sheet.Cues.size(); ++k) {
-        if (breaks && k > 0 && breaks->Cues.count(k)) h += tableEnd + TableStart("cues", CueTableHead, true);
-        h += CueRowHtml(sheet.Cues[k]);
-    }
-    h += tableEnd;
-    h += breaks && breaks->BeforeControlGroups ? "<h2 style=\"page-break-before: always\">Control groups</h2>\n"
-                                               : "<h2>Control groups</h2>\n";
-    h += TableStart("groups", GroupTableHead, false);
-    for (size_t k = 0; k < sheet.ControlGroups.size(); ++k) {
-        if (breaks && k > 0 && breaks->ControlGroups.count(k))
-            h += tableEnd + TableStart("groups", GroupTableHead, true);
-        h += GroupRowsHtml(sheet.ControlGroups[k]);
-    }
-    h += tableEnd + "</body>\n</html>\n";
-    return h;
+    std::string h = PageStart(sheet, true) + TableStart("cues", CueTableHead);
+    for (const CueSheetRow& r : sheet.Cues) h += CueRowHtml(r);
+    h += std::string(TableEnd) + "<h2>Control groups</h2>\n" + TableStart("groups", GroupTableHead);
+    for (const ControlGroupRow& r : sheet.ControlGroups) h += GroupRowsHtml(r);
+    return h + TableEnd + "</body>\n</html>\n";
+}
+
+std::string CueSheetPartHtml(const CueSheet& sheet, const CueSheetPart& part)
+{
+    std::string h = PageStart(sheet, part.Title);
+    if (part.GroupsHeading) h += "<h2>Control groups</h2>\n";
+    h += part.ControlGroups ? TableStart("groups", GroupTableHead) : TableStart("cues", CueTableHead);
+    const size_t count = part.ControlGroups ? sheet.ControlGroups.size() : sheet.Cues.size();
+    for (size_t k = part.First; k < part.End && k < count; ++k)
+        h += part.ControlGroups ? GroupRowsHtml(sheet.ControlGroups[k]) : CueRowHtml(sheet.Cues[k]);
+    return h + TableEnd + "</body>\n</html>\n";
 }
 
 namespace {

@@ -2,7 +2,6 @@
 // timing, machine control, MIDI, relays, scope) and a table of the control-group
 // assignment per cue. Written as HTML (for printing) or CSV (for spreadsheets).
 #pragma once
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,19 +45,21 @@ struct CueSheet {
 
 CueSheet BuildCueSheet(const Show& show);
 
-// Where printed pages begin: cues (indexes into CueSheet::Cues) whose row in
-// the cue table, or whose rows in the control-group table, start a new page.
-// Each page repeats its table's headings.
-struct CueSheetBreaks {
-    std::set<size_t> Cues;
-    std::set<size_t> ControlGroups;
-    bool BeforeControlGroups = true; // the control-group table starts a page
-};
-
 // A whole HTML page, every show text escaped, with print styles for A4 and Letter.
-// With breaks, the tables are cut into one table per page, for printers that do
-// not keep rows whole themselves.
-std::string CueSheetHtml(const CueSheet& sheet, const CueSheetBreaks* breaks = nullptr);
+std::string CueSheetHtml(const CueSheet& sheet);
+
+// What one printed page holds: the sheet's title (on the first page), then a
+// run of rows of the cue table, or of the control-group table (the first of
+// its pages under the heading "Control groups"). The table's headings repeat
+// on every page.
+struct CueSheetPart {
+    bool Title = false;
+    bool ControlGroups = false;
+    bool GroupsHeading = false;
+    size_t First = 0, End = 0; // cues [First, End)
+};
+// The HTML of one such page, for printers that do not keep table rows whole.
+std::string CueSheetPartHtml(const CueSheet& sheet, const CueSheetPart& part);
 // Two tables, each with its heading row, separated by an empty line: the cues,
 // then one row per cue and control group.
 std::string CueSheetCsv(const CueSheet& sheet);
