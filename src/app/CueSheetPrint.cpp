@@ -94,7 +94,11 @@ void AddPages(const CueSheet& sheet, bool groups, QPaintDevice& device, PrintedS
             doc = std::move(longer);
             ++end;
         }
-        out.Pages.push_back({part, std::move(doc)});
+        const std::string& number = groups ? sheet.ControlGroups[first].Number : sheet.Cues[first].Number;
+        out.Pages.push_back(
+            {part, std::move(doc),
+             QStringLiteral("Cue %1%2, continued")
+                 .arg(QString::fromStdString(number), groups ? QStringLiteral(" control groups") : QString())});
         first = end;
     } while (first < count);
 }
@@ -136,26 +140,37 @@ void PrintCueSheetPages(const PrintedSheet& sheet, QPagedPaintDevice& printer)
 {
     QPainter painter(&printer);
     if (!painter.isActive()) return;
-    // A page whose only row is taller than a page goes on over the next pages.
-    std::vector<std::pair<const QTextDocument*, double>> slices;
+    const QFont font = QTextDocument().defaultFont();
+    const double line = QFontMetricsF(font, &printer).height() * 1.5;
+    // A page whose only row is taller than a page goes on over the next pages,
+    // under a line that names the cue.
+    struct Slice {
+        const PrintedPage* Page;
+        double Top;
+    };
+    std::vector<Slice> slices;
     for (const PrintedPage& p : sheet.Pages) {
         const double height = DocumentHeight(*p.Doc);
-        for (double top = 0; top == 0 || top < height; top += sheet.Body) slices.emplace_back(p.Doc.get(), top);
+        slices.push_back({&p, 0});
+        for (double top = sheet.Body; top < height; top += sheet.Body - line) slices.push_back({&p, top});
     }
-    const QFont font = QTextDocument().defaultFont();
     for (size_t k = 0; k < slices.size(); ++k) {
         if (k > 0) printer.newPage();
-        const auto [doc, top] = slices[k];
-        painter.save();
-        painter.setClipRect(QRectF(0, 0, sheet.Page.width(), sheet.Body));
-        painter.translate(0, -top);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, top, sheet.Page.width(), sheet.Body);
-        context.palette.setColor(QPalette::Text, Qt::black);
-        doc->documentLayout()->draw(&painter, context);
-        painter.restore();
+        const Slice& slice = slices[k];
+        const double head = slice.Top > 0 ? line : 0;
         painter.setFont(font);
         painter.setPen(Qt::black);
+        if (head > 0)
+            painter.drawText(QRectF(0, 0, sheet.Page.width(), head), Qt::AlignLeft | Qt::AlignTop,
+                             slice.Page->Continued);
+        painter.save();
+        painter.setClipRect(QRectF(0, head, sheet.Page.width(), sheet.Body - head));
+        painter.translate(0, head - slice.Top);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, slice.Top, sheet.Page.width(), sheet.Body - head);
+        context.palette.setColor(QPalette::Text, Qt::black);
+        slice.Page->Doc->documentLayout()->draw(&painter, context);
+        painter.restore();
         painter.drawText(QRectF(0, sheet.Body, sheet.Page.width(), sheet.Page.height() - sheet.Body),
                          Qt::AlignRight | Qt::AlignBottom,
                          QStringLiteral("Page %1 of %2").arg(k + 1).arg(static_cast<qsizetype>(slices.size())));

@@ -1,10 +1,12 @@
 // The printed cue sheet (printer or PDF). The sheet is cut into pages here, one
 // document per page, each with its table's headings, so that no cue's row is
 // ever cut by a page break: a row that does not fit starts the next page. Only
-// a row taller than a whole page goes on over the pages after it. The
+// a row taller than a whole page goes on over the pages after it, each headed
+// "Cue 31.50, continued". The
 // control-group table starts a page of its own. Each page carries its number.
 #pragma once
 #include <QSizeF>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace k7 {
 struct PrintedPage {
     CueSheetPart Part;
     std::shared_ptr<QTextDocument> Doc; // laid out for the page's width
+    QString Continued;                  // heads the pages a row longer than a page goes on over
 };
 
 struct PrintedSheet {

@@ -254,9 +254,11 @@ TEST(CueSheetPrint, EveryPageHoldsWholeRowsUnderItsHeadings)
         EXPECT_EQ(p.Part.GroupsHeading, groups && p.Part.First == 0);
         EXPECT_EQ(CueSheetRowSpans(*p.Doc, p.Part.First).size(), p.Part.End - p.Part.First);
         // A page's rows fit on it; only the cue longer than a page is alone and goes on.
-        if (!groups && p.Part.First == 20)
+        if (!groups && p.Part.First == 20) {
             EXPECT_EQ(p.Part.End, 21u);
-        else
+            EXPECT_GT(DocumentHeight(*p.Doc), printed.Body);
+            EXPECT_EQ(p.Continued, "Cue 19.50, continued"); // heads the pages it goes on over
+        } else
             EXPECT_LE(DocumentHeight(*p.Doc), printed.Body);
     }
     EXPECT_EQ(next[0], sheet.Cues.size());
