@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/CueSheetPrint.h"
 #include "app/Main.h"
 #include "grids/CTGrid.h"
 #include "report/CueSheet.h"
@@ -259,9 +260,8 @@ void SetUpSheetPrinter(QPrinter& printer)
 
 void PrintSheet(const Show& show, QPrinter& printer)
 {
-    QTextDocument doc;
-    doc.setHtml(Utf8(CueSheetHtml(BuildCueSheet(show))));
-    doc.print(&printer);
+    PrintCueSheetPages(LayOutCueSheet(BuildCueSheet(show), printer, QSizeF(printer.width(), printer.height())),
+                       printer);
 }
 
 } // namespace

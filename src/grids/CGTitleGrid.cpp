@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "edit/ChannelEdits.h"
 #include "edit/ControlGroups.h"
@@ -95,7 +96,8 @@ void tCGTitleGrid::EditorExit(int column, int row, const QString& text)
     } else {
         int last = -1;
         WithEdit([&](EditContext& ctx) { last = SetControlGroupTitle(ctx, cue, GroupOfColumn(column), typed); });
-        RefreshCues(cue, last);
+        // A refused title leaves the cell as the cue holds it.
+        RefreshCues(cue, std::max(last, cue));
     }
     if (form_ && form_->Selector() && form_->Selector()->AimedCue() == cue) form_->AimSelector();
 }

@@ -74,7 +74,7 @@ TEST_F(ShowDiffTest, EachFieldChangedAloneIsReportedAlone)
          "value Input 3 Mrs Pea fader"},
         {"relative offset sign", [](Show& s) { Cue(s, 12).SignBits[0] ^= 2; }, "cue", "value Input 1 Eliza fader"},
         {"record name", [](Show& s) { Cue(s, 6).Channels[0].SetName("Liza"); }, "cue", "channel Input 1 name"},
-        {"control-group title", [](Show& s) { Cue(s, 6).Channels[7].SetName("Girls"); }, "cue", "channel CG 2 title"},
+        {"control-group title", [](Show& s) { Cue(s, 6).Channels[70].SetName("Girls"); }, "cue", "channel CG 2 title"},
         {"control-group membership", [](Show& s) { Cue(s, 6).Channels[2].SetControlGroups(3); }, "cue",
          "channel Input 3 control groups"},
         {"attribute list", [](Show& s) { Cue(s, 6).Channels[1].SetList(std::array<uint16_t, 1>{2}); }, "cue",
