@@ -120,6 +120,8 @@ tTrackingGrid::tTrackingGrid(EditorHost& host, QWidget* parent)
       tracking_(static_cast<TrackingModel*>(Model()))
 {
     setObjectName(QStringLiteral("TrackingGrid"));
+    plainFont_ = CellFont(false);
+    boldFont_ = CellFont(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     SetColWidth(0, 190);
     horizontalHeader()->setFixedHeight(34);
@@ -272,9 +274,32 @@ void tTrackingGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect
     case TrackedField::Name: centred = false; break;
     default: break;
     }
-    p->setFont(CellFont(changed));
     p->setPen(text);
-    DrawCellText(p, shown, inner, centred);
+    DrawText(p, shown, inner, changed, centred);
+}
+
+void tTrackingGrid::DrawText(QPainter* p, const QString& text, const QRect& rect, bool bold, bool centred)
+{
+    if (text.isEmpty()) return;
+    QHash<QString, QStaticText>& cache = bold ? boldTexts_ : plainTexts_;
+    const QFont& font = bold ? boldFont_ : plainFont_;
+    p->setFont(font);
+    if (cache.size() > 4096) cache.clear();
+    auto it = cache.find(text);
+    if (it == cache.end()) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        it = cache.insert(text, laid);
+    }
+    const QSizeF size = it->size();
+    const QRect r = rect.adjusted(2, 1, -2, -1);
+    if (size.width() > r.width()) {
+        DrawCellText(p, text, rect, false); // too wide: cut with an ellipsis
+        return;
+    }
+    const qreal x = centred ? r.left() + (r.width() - size.width()) / 2 : r.left();
+    p->drawStaticText(QPointF(x, r.top() + (r.height() - size.height()) / 2), *it);
 }
 
 void tTrackingGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)

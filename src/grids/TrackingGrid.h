@@ -13,6 +13,8 @@
 // recalled again.
 #pragma once
 #include <QComboBox>
+#include <QHash>
+#include <QStaticText>
 #include <QTimer>
 
 #include "grids/CTGrid.h"
@@ -93,7 +95,11 @@ private:
     // Model reset with the current cell and the scroll position kept.
     void Rebuild();
     QColor CurrentColumnColour() const;
+    // Draws a cell's text; texts laid out once are kept (a screenful repeats few).
+    void DrawText(QPainter* p, const QString& text, const QRect& rect, bool bold, bool centred);
     EditorHost& host_;
+    QFont plainFont_, boldFont_;
+    QHash<QString, QStaticText> plainTexts_, boldTexts_;
     TrackingModel* tracking_;
     QTimer due_;  // a refresh soon after the windows are told of a change
     QTimer poll_; // and twice a second besides
