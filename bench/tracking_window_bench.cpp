@@ -17,20 +17,20 @@ using namespace k7;
 
 struct TrackingWindowBench {
     test::GridTestHost Host;
-    TTrackingForm* Form = nullptr;
-    tTrackingGrid* Grid = nullptr;
+    TrackingForm* Form = nullptr;
+    TrackingGrid* Grid = nullptr;
 
     TrackingWindowBench()
     {
         Host.TheShow = Show();
         MakeTrackingBenchShow(Host.TheShow);
         Host.Window.resize(1600, 1000);
-        Form = new TTrackingForm(Host, nullptr);
+        Form = new TrackingForm(Host, nullptr);
         Host.Mdi->addSubWindow(Form);
         Form->show();
         Form->setGeometry(0, 0, 1580, 960);
         QApplication::processEvents();
-        Grid = Form->TrackingGrid();
+        Grid = Form->Tracking();
     }
 };
 

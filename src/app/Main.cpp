@@ -347,7 +347,7 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     case EditorId::ChannelGrid: form = new TChannelGridForm(*this, action); break;
     case EditorId::SetGrid: form = new TSetGridForm(*this, action); break;
     case EditorId::CGTitleGrid: form = new TCGTitleGridForm(*this, action); break;
-    case EditorId::Tracking: form = new TTrackingForm(*this, action); break;
+    case EditorId::Tracking: form = new TrackingForm(*this, action); break;
     default:
         // Editors that are not part of this build open nothing.
         ShowUserMessage(std::string(Editor(id).Title) + " is not available in this version");

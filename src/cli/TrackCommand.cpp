@@ -16,7 +16,7 @@
 namespace k7::cli {
 
 // Keys in the order the documented shape gives them.
-using json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
@@ -70,7 +70,7 @@ std::string CueHeading(const CueRecord& c)
 
 void WriteJson(const Show& show, const ShowTracking& t, const std::vector<int>& rows, std::ostream& out)
 {
-    const auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
+    const auto dump = [](const OrderedJson& j) { return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); };
     out << "{\"cues\": [";
     for (int c = 0; c < t.CueCount(); ++c) {
         const CueRecord& cue = *GetCue(show, c);
@@ -81,13 +81,13 @@ void WriteJson(const Show& show, const ShowTracking& t, const std::vector<int>& 
     bool firstRow = true;
     for (int row : rows) {
         const TrackingRow& r = t.Row(row);
-        json cells = json::array();
+        OrderedJson cells = OrderedJson::array();
         for (int c = 0; c < t.CueCount(); ++c) {
             const uint32_t v = t.Value(row, c);
-            json value = r.Field == TrackedField::Name ? json(JsonText(t.Name(v))) : json(v);
+            OrderedJson value = r.Field == TrackedField::Name ? OrderedJson(JsonText(t.Name(v))) : OrderedJson(v);
             cells.push_back({{"value", std::move(value)}, {"kind", KindName(t.Kind(row, c))}});
         }
-        const json j = {{"key", RowKey(r)},
+        const OrderedJson j = {{"key", RowKey(r)},
                         {"channel", ChannelLabel(show, r.Channel)},
                         {"parameter", TrackedParameterName(r)},
                         {"cells", std::move(cells)}};

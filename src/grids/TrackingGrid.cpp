@@ -113,9 +113,9 @@ QString TrackingModel::HeadingText(int column) const
     return Utf8(CueNumberText(cue->Timing.Number, '.')) + QLatin1Char('\n') + Utf8(Latin1ToUtf8(cue->Name));
 }
 
-// ------------------------------------------------------------ tTrackingGrid
+// ------------------------------------------------------------ TrackingGrid
 
-tTrackingGrid::tTrackingGrid(EditorHost& host, QWidget* parent)
+TrackingGrid::TrackingGrid(EditorHost& host, QWidget* parent)
     : tCTGrid(new TrackingModel(host), &host.Views(), parent), host_(host),
       tracking_(static_cast<TrackingModel*>(Model()))
 {
@@ -130,7 +130,7 @@ tTrackingGrid::tTrackingGrid(EditorHost& host, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     due_.setSingleShot(true);
     due_.setInterval(0);
-    connect(&due_, &QTimer::timeout, this, &tTrackingGrid::RefreshNow);
+    connect(&due_, &QTimer::timeout, this, &TrackingGrid::RefreshNow);
     poll_.setInterval(500);
     connect(&poll_, &QTimer::timeout, this, [this] {
         if (isVisible()) RefreshNow();
@@ -138,22 +138,22 @@ tTrackingGrid::tTrackingGrid(EditorHost& host, QWidget* parent)
     poll_.start();
 }
 
-void tTrackingGrid::Schedule() { due_.start(); }
+void TrackingGrid::Schedule() { due_.start(); }
 
-void tTrackingGrid::FillData()
+void TrackingGrid::FillData()
 {
     tracking_->Refresh();
     tracking_->SetColumnCount(tracking_->CueCount() + 1);
     tracking_->Rebuild();
 }
 
-void tTrackingGrid::Rebuild()
+void TrackingGrid::Rebuild()
 {
     const NoFollowing guard(*Views());
     tCTGrid::RefreshRow(0);
 }
 
-void tTrackingGrid::RefreshNow()
+void TrackingGrid::RefreshNow()
 {
     due_.stop();
     const int cues = tracking_->CueCount(), lines = tracking_->DataRowCount();
@@ -167,16 +167,16 @@ void tTrackingGrid::RefreshNow()
     verticalHeader()->viewport()->update();
 }
 
-void tTrackingGrid::ShowField(TrackedField field)
+void TrackingGrid::ShowField(TrackedField field)
 {
     if (tracking_->SetField(field)) Rebuild();
 }
 
-void tTrackingGrid::RefreshRow(int /*row*/) { Schedule(); }
+void TrackingGrid::RefreshRow(int /*row*/) { Schedule(); }
 
-void tTrackingGrid::RepaintRow(int /*row*/) { Schedule(); }
+void TrackingGrid::RepaintRow(int /*row*/) { Schedule(); }
 
-void tTrackingGrid::RepaintColumn(int /*column*/)
+void TrackingGrid::RepaintColumn(int /*column*/)
 {
     // The current cue moved or the cue list changed: both show here.
     Schedule();
@@ -184,7 +184,7 @@ void tTrackingGrid::RepaintColumn(int /*column*/)
     viewport()->update();
 }
 
-void tTrackingGrid::FollowRow(int row)
+void TrackingGrid::FollowRow(int row)
 {
     if (row < 1 || row >= ColCount() || row == Col()) return;
     int line = Row();
@@ -196,13 +196,13 @@ void tTrackingGrid::FollowRow(int row)
     SetCurrentCell(row, line);
 }
 
-void tTrackingGrid::CentreRow(int row)
+void TrackingGrid::CentreRow(int row)
 {
     if (row < 1 || row >= ColCount() || RowCount() < 2) return;
     scrollTo(Model()->index(std::max(0, Row() - 1), row - 1), QAbstractItemView::PositionAtCenter);
 }
 
-bool tTrackingGrid::JumpToChange(int step)
+bool TrackingGrid::JumpToChange(int step)
 {
     const int r = tracking_->TableRow(Row());
     if (r < 0) return false;
@@ -212,7 +212,7 @@ bool tTrackingGrid::JumpToChange(int step)
     return true;
 }
 
-void tTrackingGrid::keyPressEvent(QKeyEvent* e)
+void TrackingGrid::keyPressEvent(QKeyEvent* e)
 {
     if ((e->modifiers() & Qt::ControlModifier) && (e->key() == Qt::Key_Right || e->key() == Qt::Key_Left)) {
         JumpToChange(e->key() == Qt::Key_Right ? 1 : -1);
@@ -221,12 +221,12 @@ void tTrackingGrid::keyPressEvent(QKeyEvent* e)
     tCTGrid::keyPressEvent(e);
 }
 
-QColor tTrackingGrid::CurrentColumnColour() const
+QColor TrackingGrid::CurrentColumnColour() const
 {
     return Mixed(ColourFromBgr(host_.CurrentCueColour()), Qt::white, 18);
 }
 
-void tTrackingGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected)
+void TrackingGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected)
 {
     const int r = tracking_->TableRow(row);
     const Show* show = tracking_->CurrentShow();
@@ -278,7 +278,7 @@ void tTrackingGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect
     DrawText(p, shown, inner, changed, centred);
 }
 
-void tTrackingGrid::DrawText(QPainter* p, const QString& text, const QRect& rect, bool bold, bool centred)
+void TrackingGrid::DrawText(QPainter* p, const QString& text, const QRect& rect, bool bold, bool centred)
 {
     if (text.isEmpty()) return;
     QHash<QString, QStaticText>& cache = bold ? boldTexts_ : plainTexts_;
@@ -302,7 +302,7 @@ void tTrackingGrid::DrawText(QPainter* p, const QString& text, const QRect& rect
     p->drawStaticText(QPointF(x, r.top() + (r.height() - size.height()) / 2), *it);
 }
 
-void tTrackingGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
+void TrackingGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
 {
     if (tracking_->TableRow(row) >= 0) {
         tCTGrid::DrawFixedCell(p, row, rect);
@@ -316,7 +316,7 @@ void tTrackingGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
     DrawCellText(p, Model()->CellText(0, row), rect, false);
 }
 
-void tTrackingGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
+void TrackingGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
 {
     const Show* show = tracking_->CurrentShow();
     const bool current = show && column >= 1 && column - 1 == show->Snapshots.CurrentCue;
@@ -336,10 +336,10 @@ void tTrackingGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
                  column != 0);
 }
 
-// ------------------------------------------------------------ TTrackingForm
+// ------------------------------------------------------------ TrackingForm
 
-TTrackingForm::TTrackingForm(EditorHost& host, QAction* action, QWidget* parent)
-    : tGridForm(host, EditorId::Tracking, action, parent), grid_(new tTrackingGrid(host)), parameter_(new QComboBox)
+TrackingForm::TrackingForm(EditorHost& host, QAction* action, QWidget* parent)
+    : tGridForm(host, EditorId::Tracking, action, parent), grid_(new TrackingGrid(host)), parameter_(new QComboBox)
 {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);

@@ -1,5 +1,5 @@
-// The tracking window: `TrackingForm` (class `TTrackingForm`) with its grid
-// `tTrackingGrid`. Channels are rows, grouped by type as the layout has them;
+// The tracking window: class `TrackingForm` (window name "TrackingForm") with its grid
+// `TrackingGrid`. Channels are rows, grouped by type as the layout has them;
 // cues are columns, the current cue's marked. One parameter at a time, chosen
 // in the window: fader, mute, control groups or name. A change is drawn strong
 // (a level as its number over a bar, a mute as a red "M", control groups as
@@ -60,10 +60,10 @@ private:
     bool built_ = false;
 };
 
-class tTrackingGrid : public tCTGrid {
+class TrackingGrid : public tCTGrid {
     Q_OBJECT
 public:
-    explicit tTrackingGrid(EditorHost& host, QWidget* parent = nullptr);
+    explicit TrackingGrid(EditorHost& host, QWidget* parent = nullptr);
 
     TrackingModel* Tracking() const { return tracking_; }
     // Shows another parameter.
@@ -105,18 +105,18 @@ private:
     QTimer poll_; // and twice a second besides
 };
 
-class TTrackingForm : public tGridForm {
+class TrackingForm : public tGridForm {
     Q_OBJECT
 public:
-    TTrackingForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
+    TrackingForm(EditorHost& host, QAction* action, QWidget* parent = nullptr);
 
     tCTGrid* Grid() const override { return grid_; }
-    tTrackingGrid* TrackingGrid() const { return grid_; }
+    TrackingGrid* Tracking() const { return grid_; }
     QComboBox* ParameterBox() const { return parameter_; }
     QSize DefaultSize() const override { return {900, 480}; }
 
 private:
-    tTrackingGrid* grid_;
+    TrackingGrid* grid_;
     QComboBox* parameter_;
 };
 

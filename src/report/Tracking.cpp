@@ -80,43 +80,43 @@ struct ShowTracking::Impl {
         std::vector<int32_t> RowAt; // per value row: a position of its key in the trimmed run, or -1
     };
 
-    TrackingKeys extra;
-    const Show* source = nullptr;
-    std::unique_ptr<Show> copy; // the trimmed copy the cues are recalled on
-    std::vector<const SnapshotMap*> mapSlots;
-    std::map<uint32_t, Run> runs;
-    uint32_t liveRun = 0;
-    bool hasLive = false;
-    std::unordered_set<ParameterKey> tracked;
-    tConsole console; // the show's layout the table starts from
-    std::vector<const CueRecord*> sources;
-    std::vector<const Run*> cueRuns; // per cue of the copy
+    TrackingKeys Extra;
+    const Show* Source = nullptr;
+    std::unique_ptr<Show> Copy; // the trimmed copy the cues are recalled on
+    std::vector<const SnapshotMap*> MapSlots;
+    std::map<uint32_t, Run> Runs;
+    uint32_t LiveRun = 0;
+    bool HasLive = false;
+    std::unordered_set<ParameterKey> Tracked;
+    tConsole Console; // the show's layout the table starts from
+    std::vector<const CueRecord*> Sources;
+    std::vector<const Run*> CueRuns; // per cue of the copy
 
-    std::vector<TrackingRow> rows;
-    std::vector<int> rowLive;  // value rows: position in the trimmed live snapshot (-1: none)
-    std::vector<int> rowEntry; // control-group and name rows: the channel's entry
-    std::vector<int> valueRows;
-    std::vector<ChannelId> entries;
-    std::vector<ChannelEntry*> copyEntries;
-    std::vector<int32_t> entryOfId = std::vector<int32_t>(65536, -1);
-    size_t liveCount = 0;
+    std::vector<TrackingRow> Rows;
+    std::vector<int> RowLive;  // value rows: position in the trimmed live snapshot (-1: none)
+    std::vector<int> RowEntry; // control-group and name rows: the channel's entry
+    std::vector<int> ValueRows;
+    std::vector<ChannelId> Entries;
+    std::vector<ChannelEntry*> CopyEntries;
+    std::vector<int32_t> EntryOfId = std::vector<int32_t>(65536, -1);
+    size_t LiveCount = 0;
 
     // State before the first cue and after each cue, cue by cue.
-    std::vector<uint8_t> liveStart;
-    std::vector<uint32_t> nameStart, groupStart;
-    std::vector<uint8_t> liveAfter;
-    std::vector<uint32_t> nameAfter, groupAfter;
-    std::vector<uint8_t> kinds;
+    std::vector<uint8_t> LiveStart;
+    std::vector<uint32_t> NameStart, GroupStart;
+    std::vector<uint8_t> LiveAfter;
+    std::vector<uint32_t> NameAfter, GroupAfter;
+    std::vector<uint8_t> Kinds;
 
-    std::vector<std::string> names;
-    std::unordered_map<std::string, uint32_t> nameIndex;
+    std::vector<std::string> Names;
+    std::unordered_map<std::string, uint32_t> NameIndex;
 
-    int firstRecalled = -1, recalled = 0;
+    int FirstRecalled = -1, Recalled = 0;
 
     uint32_t Intern(const std::string& name)
     {
-        const auto [it, added] = nameIndex.try_emplace(name, static_cast<uint32_t>(names.size()));
-        if (added) names.push_back(name);
+        const auto [it, added] = NameIndex.try_emplace(name, static_cast<uint32_t>(Names.size()));
+        if (added) Names.push_back(name);
         return it->second;
     }
 
@@ -124,27 +124,27 @@ struct ShowTracking::Impl {
 
     void MakeRows(const Show& show)
     {
-        rows.clear();
-        entries.clear();
-        std::fill(entryOfId.begin(), entryOfId.end(), -1);
+        Rows.clear();
+        Entries.clear();
+        std::fill(EntryOfId.begin(), EntryOfId.end(), -1);
         const std::vector<ParameterKey> liveKeys = SnapshotKeys(show, -1);
         const std::unordered_set<ParameterKey> live(liveKeys.begin(), liveKeys.end());
         std::unordered_map<ChannelId, std::vector<ParameterKey>> byChannel;
-        if (extra.AllKeys) {
+        if (Extra.AllKeys) {
             std::unordered_set<ParameterKey> seen;
             for (ParameterKey k : liveKeys)
                 if (seen.insert(k).second) byChannel[KeyChannel(k)].push_back(k);
         }
         const auto add = [&](ChannelId id, TrackedField field, ParameterKey key, int group) {
-            rows.push_back({id, field, key, group});
+            Rows.push_back({id, field, key, group});
         };
         for (size_t g = 0; g < show.Console.Groups.size(); ++g) {
             const int group = static_cast<int>(g);
             for (const ChannelEntry& e : show.Console.Groups[g].Entries) {
                 const ChannelId id = e.Id();
-                if (entryOfId[id] >= 0) continue; // a channel listed twice counts once
-                entryOfId[id] = static_cast<int32_t>(entries.size());
-                entries.push_back(id);
+                if (EntryOfId[id] >= 0) continue; // a channel listed twice counts once
+                EntryOfId[id] = static_cast<int32_t>(Entries.size());
+                Entries.push_back(id);
                 const uint8_t section = MuteSection(ChannelType(id));
                 const ParameterKey fader = MakeKey(id, section, 1);
                 if (section != 0 && IsFaderKey(fader) && InLive(fader, live))
@@ -153,69 +153,69 @@ struct ShowTracking::Impl {
                 const uint8_t kind = e.Record.Kind();
                 if (kind >= 1 && kind <= 5) add(id, TrackedField::ControlGroups, 0, group);
                 add(id, TrackedField::Name, 0, group);
-                if (extra.AllKeys) {
+                if (Extra.AllKeys) {
                     const auto it = byChannel.find(id);
                     if (it == byChannel.end()) continue;
                     for (ParameterKey k : it->second) add(id, TrackedField::Key, k, group);
                     byChannel.erase(it);
                     continue;
                 }
-                for (uint16_t si : extra.SectionItems) {
+                for (uint16_t si : Extra.SectionItems) {
                     const ParameterKey k = MakeKey(id, static_cast<uint8_t>(si >> 8), static_cast<uint8_t>(si));
                     if (InLive(k, live)) add(id, TrackedField::Key, k, group);
                 }
-                for (ParameterKey k : extra.Keys)
+                for (ParameterKey k : Extra.Keys)
                     if (KeyChannel(k) == id && InLive(k, live)) add(id, TrackedField::Key, k, group);
             }
         }
         // Keys of channels the layout does not have.
-        if (extra.AllKeys) {
+        if (Extra.AllKeys) {
             std::vector<ParameterKey> rest;
             for (const auto& [id, keys] : byChannel) rest.insert(rest.end(), keys.begin(), keys.end());
             std::sort(rest.begin(), rest.end());
             for (ParameterKey k : rest) add(KeyChannel(k), TrackedField::Key, k, -1);
         } else {
-            for (ParameterKey k : extra.Keys)
-                if (entryOfId[KeyChannel(k)] < 0 && InLive(k, live)) add(KeyChannel(k), TrackedField::Key, k, -1);
+            for (ParameterKey k : Extra.Keys)
+                if (EntryOfId[KeyChannel(k)] < 0 && InLive(k, live)) add(KeyChannel(k), TrackedField::Key, k, -1);
         }
-        tracked.clear();
-        valueRows.clear();
-        for (size_t r = 0; r < rows.size(); ++r)
-            if (rows[r].Field == TrackedField::Fader || rows[r].Field == TrackedField::Mute ||
-                rows[r].Field == TrackedField::Key) {
-                tracked.insert(rows[r].Key);
-                valueRows.push_back(static_cast<int>(r));
+        Tracked.clear();
+        ValueRows.clear();
+        for (size_t r = 0; r < Rows.size(); ++r)
+            if (Rows[r].Field == TrackedField::Fader || Rows[r].Field == TrackedField::Mute ||
+                Rows[r].Field == TrackedField::Key) {
+                Tracked.insert(Rows[r].Key);
+                ValueRows.push_back(static_cast<int>(r));
             }
-        rowEntry.assign(rows.size(), -1);
-        for (size_t r = 0; r < rows.size(); ++r)
-            if (rows[r].Field == TrackedField::ControlGroups || rows[r].Field == TrackedField::Name)
-                rowEntry[r] = entryOfId[rows[r].Channel];
+        RowEntry.assign(Rows.size(), -1);
+        for (size_t r = 0; r < Rows.size(); ++r)
+            if (Rows[r].Field == TrackedField::ControlGroups || Rows[r].Field == TrackedField::Name)
+                RowEntry[r] = EntryOfId[Rows[r].Channel];
     }
 
     // The show's run `id` and what the copy keeps of it.
     const Run& RunOf(const Show& show, const SnapshotHeader& h)
     {
         const uint32_t id = RunId(h);
-        const auto found = runs.find(id);
-        if (found != runs.end()) return found->second;
-        Run& run = runs[id];
+        const auto found = Runs.find(id);
+        if (found != Runs.end()) return found->second;
+        Run& run = Runs[id];
         run.Id = id;
         const std::vector<ParameterKey> keys = MakeKeyList(show.CueMaps, h.MapId, h.MapCount).RunKeys;
         auto map = std::make_unique<SnapshotMap>();
         for (size_t p = 0; p < keys.size(); ++p)
-            if (extra.AllKeys || tracked.count(keys[p])) {
+            if (Extra.AllKeys || Tracked.count(keys[p])) {
                 run.Kept.push_back(static_cast<uint32_t>(p));
                 map->Keys.push_back(keys[p]);
             }
         std::unordered_map<ParameterKey, int32_t> at;
         for (size_t k = map->Keys.size(); k-- > 0;) at[map->Keys[k]] = static_cast<int32_t>(k);
-        run.RowAt.assign(valueRows.size(), -1);
-        for (size_t v = 0; v < valueRows.size(); ++v) {
-            const auto it = at.find(rows[static_cast<size_t>(valueRows[v])].Key);
+        run.RowAt.assign(ValueRows.size(), -1);
+        for (size_t v = 0; v < ValueRows.size(); ++v) {
+            const auto it = at.find(Rows[static_cast<size_t>(ValueRows[v])].Key);
             if (it != at.end()) run.RowAt[v] = it->second;
         }
-        run.Slot = copy->CueMaps.Count();
-        copy->CueMaps.Slots.push_back(std::move(map));
+        run.Slot = Copy->CueMaps.Count();
+        Copy->CueMaps.Slots.push_back(std::move(map));
         return run;
     }
 
@@ -267,84 +267,84 @@ struct ShowTracking::Impl {
 
     void TakeConsole(const Show& show)
     {
-        console = show.Console;
-        copy->Console = show.Console;
-        copyEntries.assign(entries.size(), nullptr);
-        for (size_t e = 0; e < entries.size(); ++e) copyEntries[e] = FindChannel(copy->Console, entries[e]);
-        nameStart.assign(entries.size(), 0);
-        groupStart.assign(entries.size(), 0);
-        for (size_t e = 0; e < entries.size(); ++e) {
-            nameStart[e] = Intern(copyEntries[e]->Record.Name());
-            groupStart[e] = copyEntries[e]->Record.ControlGroups();
+        Console = show.Console;
+        Copy->Console = show.Console;
+        CopyEntries.assign(Entries.size(), nullptr);
+        for (size_t e = 0; e < Entries.size(); ++e) CopyEntries[e] = FindChannel(Copy->Console, Entries[e]);
+        NameStart.assign(Entries.size(), 0);
+        GroupStart.assign(Entries.size(), 0);
+        for (size_t e = 0; e < Entries.size(); ++e) {
+            NameStart[e] = Intern(CopyEntries[e]->Record.Name());
+            GroupStart[e] = CopyEntries[e]->Record.ControlGroups();
         }
     }
 
     void TakeLive(const Show& show)
     {
-        liveStart.clear();
-        if (const CueRecord* live = hasLive ? GetCue(show, -1) : nullptr) {
+        LiveStart.clear();
+        if (const CueRecord* live = HasLive ? GetCue(show, -1) : nullptr) {
             const Run* run = nullptr;
-            copy->Snapshots.LiveSnapshot = Trimmed(show, *live, run);
-            liveStart.assign(copy->Snapshots.LiveSnapshot->Values.begin(), copy->Snapshots.LiveSnapshot->Values.end());
+            Copy->Snapshots.LiveSnapshot = Trimmed(show, *live, run);
+            LiveStart.assign(Copy->Snapshots.LiveSnapshot->Values.begin(), Copy->Snapshots.LiveSnapshot->Values.end());
         }
     }
 
     bool SameLive(const Show& show) const
     {
         const CueRecord* live = GetCue(show, -1);
-        if (!live) return !hasLive;
-        const Run& run = runs.at(liveRun);
+        if (!live) return !HasLive;
+        const Run& run = Runs.at(LiveRun);
         size_t k = 0;
         for (uint32_t p : run.Kept) {
             if (p >= live->Values.size()) break;
-            if (k >= liveStart.size() || live->Values[p] != liveStart[k]) return false;
+            if (k >= LiveStart.size() || live->Values[p] != LiveStart[k]) return false;
             ++k;
         }
-        return k == liveStart.size();
+        return k == LiveStart.size();
     }
 
     bool SameMaps(const Show& show) const
     {
-        if (show.CueMaps.Slots.size() != mapSlots.size()) return false;
-        for (size_t k = 0; k < mapSlots.size(); ++k)
-            if (show.CueMaps.Slots[k].get() != mapSlots[k]) return false;
+        if (show.CueMaps.Slots.size() != MapSlots.size()) return false;
+        for (size_t k = 0; k < MapSlots.size(); ++k)
+            if (show.CueMaps.Slots[k].get() != MapSlots[k]) return false;
         return true;
     }
 
     void Build(const Show& show)
     {
-        source = &show;
-        names.clear();
-        nameIndex.clear();
-        runs.clear();
+        Source = &show;
+        Names.clear();
+        NameIndex.clear();
+        Runs.clear();
         MakeRows(show);
-        copy = std::make_unique<Show>();
-        copy->Snapshots.LiveUpdate = false;
-        mapSlots.clear();
-        for (const auto& slot : show.CueMaps.Slots) mapSlots.push_back(slot.get());
+        Copy = std::make_unique<Show>();
+        Copy->Snapshots.LiveUpdate = false;
+        MapSlots.clear();
+        for (const auto& slot : show.CueMaps.Slots) MapSlots.push_back(slot.get());
         const CueRecord* live = GetCue(show, -1);
-        hasLive = live != nullptr;
-        liveRun = live ? RunId(live->Header) : 0;
+        HasLive = live != nullptr;
+        LiveRun = live ? RunId(live->Header) : 0;
         TakeLive(show);
-        sources.clear();
-        cueRuns.clear();
+        Sources.clear();
+        CueRuns.clear();
         for (const auto& c : show.Snapshots.Cues) {
             const Run* run = nullptr;
-            copy->Snapshots.Cues.push_back(Trimmed(show, *c, run));
-            sources.push_back(c.get());
-            cueRuns.push_back(run);
+            Copy->Snapshots.Cues.push_back(Trimmed(show, *c, run));
+            Sources.push_back(c.get());
+            CueRuns.push_back(run);
         }
-        BuildKeyLists(*copy);
-        liveCount = liveStart.size();
-        rowLive.assign(rows.size(), -1);
-        for (int r : valueRows)
-            rowLive[static_cast<size_t>(r)] = ValuePosition(*copy, -1, rows[static_cast<size_t>(r)].Key);
+        BuildKeyLists(*Copy);
+        LiveCount = LiveStart.size();
+        RowLive.assign(Rows.size(), -1);
+        for (int r : ValueRows)
+            RowLive[static_cast<size_t>(r)] = ValuePosition(*Copy, -1, Rows[static_cast<size_t>(r)].Key);
         TakeConsole(show);
-        const size_t n = sources.size();
-        liveAfter.assign(n * liveCount, 0);
-        nameAfter.assign(n * entries.size(), 0);
-        groupAfter.assign(n * entries.size(), 0);
-        kinds.assign(n * rows.size(), 0);
+        const size_t n = Sources.size();
+        LiveAfter.assign(n * LiveCount, 0);
+        NameAfter.assign(n * Entries.size(), 0);
+        GroupAfter.assign(n * Entries.size(), 0);
+        Kinds.assign(n * Rows.size(), 0);
         std::vector<int> oldIndex(n, -1);
         Recall(0, INT_MAX, oldIndex, 0);
     }
@@ -354,44 +354,44 @@ struct ShowTracking::Impl {
     // table had (oldIndex), and the state equals the old one.
     void Recall(int first, int last, const std::vector<int>& oldIndex, int delta)
     {
-        Show& s = *copy;
+        Show& s = *Copy;
         tSnapshots& store = s.Snapshots;
         const int n = store.Count();
-        firstRecalled = first < n ? first : -1;
-        recalled = 0;
+        FirstRecalled = first < n ? first : -1;
+        Recalled = 0;
         if (first >= n) return;
         store.BaseCopy.reset();
         store.BaseCue = nullptr;
-        const size_t entryCount = entries.size();
+        const size_t entryCount = Entries.size();
         std::vector<uint32_t> nameNow(entryCount), groupNow(entryCount);
         if (first == 0) {
-            nameNow = nameStart;
-            groupNow = groupStart;
+            nameNow = NameStart;
+            groupNow = GroupStart;
         } else {
             const size_t at = static_cast<size_t>(first - 1) * entryCount;
-            std::copy_n(nameAfter.begin() + static_cast<std::ptrdiff_t>(at), entryCount, nameNow.begin());
-            std::copy_n(groupAfter.begin() + static_cast<std::ptrdiff_t>(at), entryCount, groupNow.begin());
+            std::copy_n(NameAfter.begin() + static_cast<std::ptrdiff_t>(at), entryCount, nameNow.begin());
+            std::copy_n(GroupAfter.begin() + static_cast<std::ptrdiff_t>(at), entryCount, groupNow.begin());
         }
         if (CueRecord* live = store.LiveSnapshot.get()) {
             const uint8_t* before =
-                first == 0 ? liveStart.data() : liveAfter.data() + static_cast<size_t>(first - 1) * liveCount;
-            std::copy_n(before, liveCount, live->Values.data());
+                first == 0 ? LiveStart.data() : LiveAfter.data() + static_cast<size_t>(first - 1) * LiveCount;
+            std::copy_n(before, LiveCount, live->Values.data());
         }
         for (size_t e = 0; e < entryCount; ++e) {
-            copyEntries[e]->Record.SetName(names[nameNow[e]]);
-            copyEntries[e]->Record.SetControlGroups(groupNow[e]);
+            CopyEntries[e]->Record.SetName(Names[nameNow[e]]);
+            CopyEntries[e]->Record.SetControlGroups(groupNow[e]);
         }
 
         std::vector<uint8_t> touched(entryCount, 0);
         std::vector<uint32_t> lastMask(entryCount, 0);
         std::vector<int> touchedList;
         std::vector<CellKind> nameKind(entryCount), groupKind(entryCount);
-        std::vector<uint8_t> liveNow(liveCount);
+        std::vector<uint8_t> liveNow(LiveCount);
         for (int j = first; j < n; ++j) {
             const CueRecord& cue = *store.Cues[static_cast<size_t>(j)];
             touchedList.clear();
             for (const CueChannelRecord& r : cue.Channels) {
-                const int e = entryOfId[r.Id()];
+                const int e = EntryOfId[r.Id()];
                 if (e < 0) continue;
                 if (!touched[static_cast<size_t>(e)]) {
                     touched[static_cast<size_t>(e)] = 1;
@@ -400,7 +400,7 @@ struct ShowTracking::Impl {
                 lastMask[static_cast<size_t>(e)] = r.ControlGroups();
             }
             for (int e : touchedList) {
-                ChannelRecord& r = copyEntries[static_cast<size_t>(e)]->Record;
+                ChannelRecord& r = CopyEntries[static_cast<size_t>(e)]->Record;
                 r.SetName(Untouched);
                 r.SetControlGroups(~lastMask[static_cast<size_t>(e)]);
             }
@@ -410,12 +410,12 @@ struct ShowTracking::Impl {
             for (int e : touchedList) {
                 const auto u = static_cast<size_t>(e);
                 touched[u] = 0;
-                ChannelRecord& r = copyEntries[u]->Record;
+                ChannelRecord& r = CopyEntries[u]->Record;
                 const std::string name = r.Name();
                 if (name == Untouched) {
-                    r.SetName(names[nameNow[u]]);
+                    r.SetName(Names[nameNow[u]]);
                 } else {
-                    const uint32_t index = name == names[nameNow[u]] ? nameNow[u] : Intern(name);
+                    const uint32_t index = name == Names[nameNow[u]] ? nameNow[u] : Intern(name);
                     nameKind[u] = index == nameNow[u] ? CellKind::Tracked : CellKind::Changed;
                     nameNow[u] = index;
                 }
@@ -428,36 +428,36 @@ struct ShowTracking::Impl {
                 }
             }
             if (const CueRecord* live = store.LiveSnapshot.get())
-                std::copy_n(live->Values.begin(), liveCount, liveNow.begin());
+                std::copy_n(live->Values.begin(), LiveCount, liveNow.begin());
 
             const auto cueAt = static_cast<size_t>(j);
-            const uint8_t* before = j == 0 ? liveStart.data() : liveAfter.data() + (cueAt - 1) * liveCount;
-            uint8_t* kindsOut = kinds.data() + cueAt * rows.size();
-            const Run& run = *cueRuns[cueAt];
-            for (size_t v = 0; v < valueRows.size(); ++v) {
-                const auto r = static_cast<size_t>(valueRows[v]);
-                const int p = rowLive[r];
+            const uint8_t* before = j == 0 ? LiveStart.data() : LiveAfter.data() + (cueAt - 1) * LiveCount;
+            uint8_t* kindsOut = Kinds.data() + cueAt * Rows.size();
+            const Run& run = *CueRuns[cueAt];
+            for (size_t v = 0; v < ValueRows.size(); ++v) {
+                const auto r = static_cast<size_t>(ValueRows[v]);
+                const int p = RowLive[r];
                 CellKind kind = CellKind::Unscoped;
                 if (p >= 0 && liveNow[static_cast<size_t>(p)] != before[p]) {
                     kind = CellKind::Changed;
                 } else {
                     const int q = run.RowAt[v];
-                    if (q >= 0 && static_cast<size_t>(q) < cue.Values.size() && ParameterInScope(s, j, rows[r].Key))
+                    if (q >= 0 && static_cast<size_t>(q) < cue.Values.size() && ParameterInScope(s, j, Rows[r].Key))
                         kind = CellKind::Tracked;
                 }
                 kindsOut[r] = static_cast<uint8_t>(kind);
             }
-            for (size_t r = 0; r < rows.size(); ++r) {
-                const int e = rowEntry[r];
+            for (size_t r = 0; r < Rows.size(); ++r) {
+                const int e = RowEntry[r];
                 if (e < 0) continue;
                 kindsOut[r] =
-                    static_cast<uint8_t>(rows[r].Field == TrackedField::Name ? nameKind[static_cast<size_t>(e)]
+                    static_cast<uint8_t>(Rows[r].Field == TrackedField::Name ? nameKind[static_cast<size_t>(e)]
                                                                              : groupKind[static_cast<size_t>(e)]);
             }
 
-            uint8_t* liveOut = liveAfter.data() + cueAt * liveCount;
-            uint32_t* nameOut = nameAfter.data() + cueAt * entryCount;
-            uint32_t* groupOut = groupAfter.data() + cueAt * entryCount;
+            uint8_t* liveOut = LiveAfter.data() + cueAt * LiveCount;
+            uint32_t* nameOut = NameAfter.data() + cueAt * entryCount;
+            uint32_t* groupOut = GroupAfter.data() + cueAt * entryCount;
             // A relative cue next takes its base's values: the run may end before
             // it only when that base is one of the unchanged cues after the edit.
             const bool mayEnd = j >= last && oldIndex[cueAt] >= 0 && (delta == 0 || j > last) &&
@@ -468,28 +468,28 @@ struct ShowTracking::Impl {
             std::copy(liveNow.begin(), liveNow.end(), liveOut);
             std::copy(nameNow.begin(), nameNow.end(), nameOut);
             std::copy(groupNow.begin(), groupNow.end(), groupOut);
-            ++recalled;
+            ++Recalled;
             if (same) break;
         }
     }
 
     bool Update(const Show& show)
     {
-        if (!copy || &show != source || !SameMaps(show) || !SameConsoleShape(show.Console, console) ||
-            hasLive != (GetCue(show, -1) != nullptr) || (hasLive && RunId(GetCue(show, -1)->Header) != liveRun)) {
+        if (!Copy || &show != Source || !SameMaps(show) || !SameConsoleShape(show.Console, Console) ||
+            HasLive != (GetCue(show, -1) != nullptr) || (HasLive && RunId(GetCue(show, -1)->Header) != LiveRun)) {
             Build(show);
             return true;
         }
-        tSnapshots& store = copy->Snapshots;
-        const int oldCount = static_cast<int>(sources.size());
+        tSnapshots& store = Copy->Snapshots;
+        const int oldCount = static_cast<int>(Sources.size());
         const int newCount = show.Snapshots.Count();
         const auto sourceCue = [&](int k) { return show.Snapshots.Cues[static_cast<size_t>(k)].get(); };
         const int common = std::min(oldCount, newCount);
         int prefix = 0;
-        while (prefix < common && sources[static_cast<size_t>(prefix)] == sourceCue(prefix)) ++prefix;
+        while (prefix < common && Sources[static_cast<size_t>(prefix)] == sourceCue(prefix)) ++prefix;
         int suffix = 0;
         while (suffix < common - prefix &&
-               sources[static_cast<size_t>(oldCount - 1 - suffix)] == sourceCue(newCount - 1 - suffix))
+               Sources[static_cast<size_t>(oldCount - 1 - suffix)] == sourceCue(newCount - 1 - suffix))
             ++suffix;
         const int delta = newCount - oldCount;
         const int tailStart = newCount - suffix;
@@ -508,21 +508,21 @@ struct ShowTracking::Impl {
             if (o < 0) continue;
             const auto u = static_cast<size_t>(o);
             const CueRecord& c = *sourceCue(k);
-            if (RunId(c.Header) == cueRuns[u]->Id && SameAsTrimmed(c, *store.Cues[u], *cueRuns[u])) {
+            if (RunId(c.Header) == CueRuns[u]->Id && SameAsTrimmed(c, *store.Cues[u], *CueRuns[u])) {
                 reuse[static_cast<size_t>(k)] = 1;
             } else {
                 first = std::min(first, k);
                 last = std::max(last, k);
             }
         }
-        const bool startChanged = !SameConsole(show.Console, console) || !SameLive(show);
+        const bool startChanged = !SameConsole(show.Console, Console) || !SameLive(show);
         if (startChanged) first = 0;
         // A layout that recalls differently (a hold flag, a kind) can change any
         // cue: every cue is recalled again.
-        if (!SameRecallSetting(show.Console, console)) last = INT_MAX;
+        if (!SameRecallSetting(show.Console, Console)) last = INT_MAX;
         if (first == INT_MAX) {
-            firstRecalled = -1;
-            recalled = 0;
+            FirstRecalled = -1;
+            Recalled = 0;
             return false;
         }
 
@@ -535,26 +535,26 @@ struct ShowTracking::Impl {
             if (reuse[u]) {
                 const auto o = static_cast<size_t>(oldIndex[u]);
                 cues[u] = std::move(store.Cues[o]);
-                newRuns[u] = cueRuns[o];
+                newRuns[u] = CueRuns[o];
             } else {
                 cues[u] = Trimmed(show, *sourceCue(k), newRuns[u]);
             }
         }
         if (delta != 0 || tailStart > prefix) {
-            liveAfter = Moved(liveAfter, liveCount, oldIndex);
-            nameAfter = Moved(nameAfter, entries.size(), oldIndex);
-            groupAfter = Moved(groupAfter, entries.size(), oldIndex);
-            kinds = Moved(kinds, rows.size(), oldIndex);
+            LiveAfter = Moved(LiveAfter, LiveCount, oldIndex);
+            NameAfter = Moved(NameAfter, Entries.size(), oldIndex);
+            GroupAfter = Moved(GroupAfter, Entries.size(), oldIndex);
+            Kinds = Moved(Kinds, Rows.size(), oldIndex);
         }
         store.Cues = std::move(cues);
-        cueRuns = std::move(newRuns);
-        sources.clear();
-        for (int k = 0; k < newCount; ++k) sources.push_back(sourceCue(k));
-        BuildKeyLists(*copy);
+        CueRuns = std::move(newRuns);
+        Sources.clear();
+        for (int k = 0; k < newCount; ++k) Sources.push_back(sourceCue(k));
+        BuildKeyLists(*Copy);
         if (startChanged) {
             TakeConsole(show);
             if (!SameLive(show)) TakeLive(show);
-            BuildKeyLists(*copy);
+            BuildKeyLists(*Copy);
         }
         Recall(first, last, oldIndex, delta);
         return true;
@@ -572,7 +572,7 @@ struct ShowTracking::Impl {
     }
 };
 
-ShowTracking::ShowTracking(TrackingKeys extra) : impl_(std::make_unique<Impl>()) { impl_->extra = std::move(extra); }
+ShowTracking::ShowTracking(TrackingKeys extra) : impl_(std::make_unique<Impl>()) { impl_->Extra = std::move(extra); }
 
 ShowTracking::~ShowTracking() = default;
 
@@ -580,50 +580,50 @@ void ShowTracking::Build(const Show& show) { impl_->Build(show); }
 
 bool ShowTracking::Update(const Show& show) { return impl_->Update(show); }
 
-int ShowTracking::CueCount() const { return static_cast<int>(impl_->sources.size()); }
+int ShowTracking::CueCount() const { return static_cast<int>(impl_->Sources.size()); }
 
-int ShowTracking::RowCount() const { return static_cast<int>(impl_->rows.size()); }
+int ShowTracking::RowCount() const { return static_cast<int>(impl_->Rows.size()); }
 
-const TrackingRow& ShowTracking::Row(int row) const { return impl_->rows[static_cast<size_t>(row)]; }
+const TrackingRow& ShowTracking::Row(int row) const { return impl_->Rows[static_cast<size_t>(row)]; }
 
 std::vector<int> ShowTracking::RowsOf(TrackedField field) const
 {
     std::vector<int> out;
-    for (size_t r = 0; r < impl_->rows.size(); ++r)
-        if (impl_->rows[r].Field == field) out.push_back(static_cast<int>(r));
+    for (size_t r = 0; r < impl_->Rows.size(); ++r)
+        if (impl_->Rows[r].Field == field) out.push_back(static_cast<int>(r));
     return out;
 }
 
 CellKind ShowTracking::Kind(int row, int cue) const
 {
     return static_cast<CellKind>(
-        impl_->kinds[static_cast<size_t>(cue) * impl_->rows.size() + static_cast<size_t>(row)]);
+        impl_->Kinds[static_cast<size_t>(cue) * impl_->Rows.size() + static_cast<size_t>(row)]);
 }
 
 uint32_t ShowTracking::Value(int row, int cue) const
 {
     const Impl& m = *impl_;
     const auto r = static_cast<size_t>(row), c = static_cast<size_t>(cue);
-    if (const int e = m.rowEntry[r]; e >= 0) {
-        const size_t at = c * m.entries.size() + static_cast<size_t>(e);
-        return m.rows[r].Field == TrackedField::Name ? m.nameAfter[at] : m.groupAfter[at];
+    if (const int e = m.RowEntry[r]; e >= 0) {
+        const size_t at = c * m.Entries.size() + static_cast<size_t>(e);
+        return m.Rows[r].Field == TrackedField::Name ? m.NameAfter[at] : m.GroupAfter[at];
     }
-    const int p = m.rowLive[r];
-    return p < 0 ? 0 : m.liveAfter[c * m.liveCount + static_cast<size_t>(p)];
+    const int p = m.RowLive[r];
+    return p < 0 ? 0 : m.LiveAfter[c * m.LiveCount + static_cast<size_t>(p)];
 }
 
 uint32_t ShowTracking::StartValue(int row) const
 {
     const Impl& m = *impl_;
     const auto r = static_cast<size_t>(row);
-    if (const int e = m.rowEntry[r]; e >= 0)
-        return m.rows[r].Field == TrackedField::Name ? m.nameStart[static_cast<size_t>(e)]
-                                                     : m.groupStart[static_cast<size_t>(e)];
-    const int p = m.rowLive[r];
-    return p < 0 ? 0 : m.liveStart[static_cast<size_t>(p)];
+    if (const int e = m.RowEntry[r]; e >= 0)
+        return m.Rows[r].Field == TrackedField::Name ? m.NameStart[static_cast<size_t>(e)]
+                                                     : m.GroupStart[static_cast<size_t>(e)];
+    const int p = m.RowLive[r];
+    return p < 0 ? 0 : m.LiveStart[static_cast<size_t>(p)];
 }
 
-const std::string& ShowTracking::Name(uint32_t index) const { return impl_->names[index]; }
+const std::string& ShowTracking::Name(uint32_t index) const { return impl_->Names[index]; }
 
 int ShowTracking::NextChange(int row, int cue, int step) const
 {
@@ -632,9 +632,9 @@ int ShowTracking::NextChange(int row, int cue, int step) const
     return -1;
 }
 
-int ShowTracking::FirstRecalled() const { return impl_->firstRecalled; }
+int ShowTracking::FirstRecalled() const { return impl_->FirstRecalled; }
 
-int ShowTracking::CuesRecalled() const { return impl_->recalled; }
+int ShowTracking::CuesRecalled() const { return impl_->Recalled; }
 
 std::string TrackedParameterName(const TrackingRow& row)
 {

@@ -18,12 +18,12 @@ protected:
     {
         BuildKeyLists(Host.TheShow);
         Cues = Host.OpenCueList();
-        Form = new TTrackingForm(Host, nullptr);
+        Form = new TrackingForm(Host, nullptr);
         Host.Open[static_cast<size_t>(EditorId::Tracking)] = Form;
         Host.Mdi->addSubWindow(Form);
         Form->Loaded();
         Form->show();
-        Grid = Form->TrackingGrid();
+        Grid = Form->Tracking();
         QApplication::processEvents();
     }
     // The grid row of a channel's table row.
@@ -43,8 +43,8 @@ protected:
 
     GridTestHost Host;
     TCueGridForm* Cues = nullptr;
-    TTrackingForm* Form = nullptr;
-    tTrackingGrid* Grid = nullptr;
+    TrackingForm* Form = nullptr;
+    TrackingGrid* Grid = nullptr;
 };
 
 TEST_F(TrackingWindowTest, ShowsEveryChannelByGroupAndEveryCue)

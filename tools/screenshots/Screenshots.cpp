@@ -87,9 +87,9 @@ int main(int argc, char** argv)
         reports->ExportPdf(QDir(out).filePath("cue-sheet.pdf"));
     }
     // The tracking window: the inputs' faders through the show, the current cue marked.
-    if (auto* tracking = static_cast<k7::TTrackingForm*>(window.ShowEditor(k7::EditorId::Tracking))) {
+    if (auto* tracking = static_cast<k7::TrackingForm*>(window.ShowEditor(k7::EditorId::Tracking))) {
         tracking->setGeometry(0, 0, 1176, 570);
-        tracking->TrackingGrid()->SetCurrentCell(15, 4);
+        tracking->Tracking()->SetCurrentCell(15, 4);
         Settle(300);
         ok = Save(tracking, QDir(out).filePath("tracking.png")) && ok;
     }
