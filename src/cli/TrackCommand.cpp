@@ -70,7 +70,9 @@ std::string CueHeading(const CueRecord& c)
 
 void WriteJson(const Show& show, const ShowTracking& t, const std::vector<int>& rows, std::ostream& out)
 {
-    const auto dump = [](const OrderedJson& j) { return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); };
+    const auto dump = [](const OrderedJson& j) {
+        return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    };
     out << "{\"cues\": [";
     for (int c = 0; c < t.CueCount(); ++c) {
         const CueRecord& cue = *GetCue(show, c);
@@ -88,9 +90,9 @@ void WriteJson(const Show& show, const ShowTracking& t, const std::vector<int>& 
             cells.push_back({{"value", std::move(value)}, {"kind", KindName(t.Kind(row, c))}});
         }
         const OrderedJson j = {{"key", RowKey(r)},
-                        {"channel", ChannelLabel(show, r.Channel)},
-                        {"parameter", TrackedParameterName(r)},
-                        {"cells", std::move(cells)}};
+                               {"channel", ChannelLabel(show, r.Channel)},
+                               {"parameter", TrackedParameterName(r)},
+                               {"cells", std::move(cells)}};
         out << (firstRow ? "\n" : ",\n") << dump(j);
         firstRow = false;
     }
