@@ -37,6 +37,7 @@
 #include "grids/MIDIprogramGrid.h"
 #include "grids/RelayGrid.h"
 #include "grids/SetGrid.h"
+#include "grids/TrackingGrid.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -328,7 +329,7 @@ bool TMainForm::EditorAvailable(EditorId id)
     return id == EditorId::CueGrid || id == EditorId::CueNotes || id == EditorId::MachineControlGrid ||
            id == EditorId::RelayGrid || id == EditorId::MIDIlistGrid || id == EditorId::MIDIprogramGrid ||
            id == EditorId::MIDIChannelsGrid || id == EditorId::ChannelGrid || id == EditorId::SetGrid ||
-           id == EditorId::CGTitleGrid;
+           id == EditorId::CGTitleGrid || id == EditorId::Tracking;
 }
 
 tGridForm* TMainForm::CreateEditor(EditorId id)
@@ -346,6 +347,7 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     case EditorId::ChannelGrid: form = new TChannelGridForm(*this, action); break;
     case EditorId::SetGrid: form = new TSetGridForm(*this, action); break;
     case EditorId::CGTitleGrid: form = new TCGTitleGridForm(*this, action); break;
+    case EditorId::Tracking: form = new TrackingForm(*this, action); break;
     default:
         // Editors that are not part of this build open nothing.
         ShowUserMessage(std::string(Editor(id).Title) + " is not available in this version");
