@@ -4,6 +4,7 @@
 #include <set>
 
 #include "report/CueText.h"
+#include "report/ParameterNames.h"
 #include "util/Text8.h"
 
 namespace k7 {
@@ -189,7 +190,7 @@ std::string CueSheetHtml(const CueSheet& sheet)
         if (r.Groups.empty()) h += "<tr>" + head + "<td></td><td></td><td></td></tr>\n";
         for (size_t k = 0; k < r.Groups.size(); ++k) {
             const ControlGroupCell& g = r.Groups[k];
-            h += "<tr>" + (k == 0 ? head : std::string()) + "<td>CG" + std::to_string(g.Group) + "</td><td>" +
+            h += "<tr>" + (k == 0 ? head : std::string()) + "<td>" + ControlGroupName(g.Group) + "</td><td>" +
                  HtmlEscape(g.Title) + "</td><td>" + HtmlEscape(g.Members) + "</td></tr>\n";
         }
     }
