@@ -42,6 +42,7 @@ int DiffCommand(const std::filesystem::path& first, const std::filesystem::path&
                 item["new"] = d.New;
             }
             if (d.Kind == DiffKind::Bytes) item["offsets"] = d.Offsets;
+            if (d.Key != 0) item["key"] = KeyText(d.Key);
             if (d.Kind == DiffKind::Moved) item["after"] = d.New;
             if (d.CueA >= 0) item["indexA"] = d.CueA;
             if (d.CueB >= 0) item["indexB"] = d.CueB;

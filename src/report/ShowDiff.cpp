@@ -549,7 +549,8 @@ private:
             return RangesText(on);
         };
         field("input scope", inputs(ca), inputs(cb));
-        field("input scope inverted", std::to_string(ca.InvertInputScope), std::to_string(cb.InvertInputScope));
+        const auto inverted = [](uint8_t v) { return v <= 1 ? OnOff(v != 0) : "on (" + std::to_string(v) + ")"; };
+        field("input scope inverted", inverted(ca.InvertInputScope), inverted(cb.InvertInputScope));
         for (auto [bit, name] : FlagNames)
             field(std::string("flag ") + name, OnOff(ca.Flags & bit), OnOff(cb.Flags & bit));
         for (int r = 1; r <= 32; ++r) field("relay " + std::to_string(r), RelayState(ca, r), RelayState(cb, r));
@@ -632,7 +633,10 @@ private:
                                         (!IsRelativeCapable(key) ||
                                          (ca.Relative() == cb.Relative() && ca.SignBit(p) == cb.SignBit(q)))
                                   : p == q;
-            if (!same) Field("cue", subject, "value " + KeyName(b_, key), text(ca, key, p), text(cb, key, q), i, j);
+            if (same) return;
+            Add({"cue", subject, DiffKind::Changed, "value " + KeyName(b_, key), text(ca, key, p), text(cb, key, q), i,
+                 j});
+            out_.Items.back().Key = key;
         };
         if (ka == kb) {
             for (size_t p = 0; p < ka.size(); ++p) value(ka[p], static_cast<int>(p), static_cast<int>(p));
@@ -729,7 +733,9 @@ private:
         const auto value = [&](ParameterKey key, int p, int q) {
             const bool same =
                 p >= 0 && q >= 0 ? la->Values[static_cast<size_t>(p)] == lb->Values[static_cast<size_t>(q)] : p == q;
-            if (!same) Field("live values", subject, KeyName(b_, key), text(*la, key, p), text(*lb, key, q));
+            if (same) return;
+            Add({"live values", subject, DiffKind::Changed, KeyName(b_, key), text(*la, key, p), text(*lb, key, q)});
+            out_.Items.back().Key = key;
         };
         if (ka == kb) {
             for (size_t p = 0; p < ka.size(); ++p) value(ka[p], static_cast<int>(p), static_cast<int>(p));

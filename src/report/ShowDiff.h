@@ -33,6 +33,7 @@ struct DiffItem {
     int CueA = -1;     // cue indexes in the two shows (cue items), -1 for none
     int CueB = -1;
     std::string Offsets{}; // Bytes: which bytes of the record differ, "12-13, 20"
+    ParameterKey Key = 0;  // a value's parameter (cue and live values), 0 otherwise
 };
 
 struct ShowDiff {

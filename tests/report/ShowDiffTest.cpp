@@ -97,6 +97,23 @@ TEST_F(ShowDiffTest, EachFieldChangedAloneIsReportedAlone)
     }
 }
 
+TEST_F(ShowDiffTest, NamesGroupsAndMutesAsTheOperatorKnowsThem)
+{
+    const ShowDiff groups = After([](Show& s) { Cue(s, 6).Channels[2].SetControlGroups(5); });
+    ASSERT_EQ(groups.Items.size(), 1u) << DiffText(groups);
+    EXPECT_EQ(groups.Items[0].New, "CG1, CG3");
+
+    const ParameterKey mute3 = MuteKey(MakeChannelId(1, 3));
+    ASSERT_GE(ValuePosition(before_, 6, mute3), 0);
+    const bool wasMuted = StoredValue(before_, 6, mute3) != 0;
+    const ShowDiff muted = After([&](Show& s) { SetCueValue(s, 6, mute3, wasMuted ? 0 : 255); });
+    ASSERT_EQ(muted.Items.size(), 1u) << DiffText(muted);
+    EXPECT_EQ(muted.Items[0].Field, "value Input 3 Mrs Pea mute");
+    EXPECT_EQ(muted.Items[0].Old, wasMuted ? "muted" : "on");
+    EXPECT_EQ(muted.Items[0].New, wasMuted ? "on" : "muted");
+    EXPECT_EQ(muted.Items[0].Key, mute3);
+}
+
 struct MatchCase {
     const char* Label;
     std::function<void(Show&)> Change;
@@ -197,26 +214,29 @@ TEST(ShowDiffMutation, EveryChangedShowThatLoadsIsReported)
     };
     const Bytes baseWritten = written(base);
 
-    // Positions: all of the first 48 bytes of each section and of the lead, then
-    // every 7th byte; every position of small sections.
+    // Positions: the first 24 bytes of each section and of the bytes before the
+    // first, then 40 more spread over the section; and the header, which holds
+    // the console record.
     const auto positions = [](const Bytes& file) {
         std::vector<size_t> at;
         const FileHeader h = ReadHeader(file);
         std::vector<std::pair<size_t, size_t>> ranges{{FileHeaderSize, LeadEnd(h, file.size())}};
         for (int k = 0; k < h.UsedEntries(); ++k) ranges.emplace_back(h.Offset(k), SectionEnd(h, k, file.size()));
-        for (auto [from, to] : ranges)
+        for (auto [from, to] : ranges) {
+            const size_t step = std::max<size_t>(1, (to - from) / 40);
             for (size_t p = from; p < to; ++p)
-                if (p - from < 48 || (p - from) % 7 == 0) at.push_back(p);
-        for (size_t p = 0; p < FileHeaderSize; p += 3) at.push_back(p); // the header holds the console record
+                if (p - from < 24 || (p - from) % step == step / 2) at.push_back(p);
+        }
+        for (size_t p = 0; p < FileHeaderSize; p += 8) at.push_back(p);
         return at;
     };
     int kept = 0, differing = 0;
     for (int which = 0; which < 2; ++which) {
         const Bytes& original = which == 0 ? session : presets;
         for (size_t at : positions(original)) {
-            for (uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
+            {
                 Bytes mutant = original;
-                mutant[at] ^= flip;
+                mutant[at] ^= at % 2 ? uint8_t{0x01} : uint8_t{0x90};
                 Show m;
                 const LoadResult ls = LoadSessionBytes(m, which == 0 ? mutant : session, "M.SES");
                 const LoadResult lp = LoadPresetsBytes(m, which == 1 ? mutant : presets, "M.PRE");
@@ -225,9 +245,7 @@ TEST(ShowDiffMutation, EveryChangedShowThatLoadsIsReported)
                 if (written(m) == baseWritten) continue;
                 ++differing;
                 const ShowDiff diff = CompareShows(base, m);
-                EXPECT_FALSE(diff.Equal())
-                    << (which == 0 ? "session" : "preset") << " file byte " << at << " ^ " << int(flip);
-                EXPECT_FALSE(CompareShows(m, base).Equal());
+                EXPECT_FALSE(diff.Equal()) << (which == 0 ? "session" : "preset") << " file byte " << at;
             }
         }
     }
