@@ -1,7 +1,7 @@
 #include "report/CueMatch.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 namespace k7 {
 
@@ -45,9 +45,8 @@ std::vector<std::pair<int, int>> Lcs(const std::vector<int>& a, const std::vecto
 
 } // namespace
 
-std::string CueContent(const Show& show, const CueRecord& c)
+std::string CueContent(const CueRecord& c)
 {
-    (void)show;
     std::string out;
     Put(out, c.Name);
     Put(out, c.Header.ToBytes());
@@ -85,9 +84,15 @@ CuePairing MatchCues(const Show& a, const Show& b)
     p.PartnerOfA.assign(static_cast<size_t>(na), -1);
     p.PartnerOfB.assign(static_cast<size_t>(nb), -1);
     p.MovedB.assign(static_cast<size_t>(nb), false);
-    std::vector<std::string> contentA, contentB;
-    for (int i = 0; i < na; ++i) contentA.push_back(CueContent(a, *GetCue(a, i)));
-    for (int j = 0; j < nb; ++j) contentB.push_back(CueContent(b, *GetCue(b, j)));
+    // Each distinct content gets a number, so that the walks compare numbers.
+    std::unordered_map<std::string, int> ids;
+    const auto contentIds = [&](const Show& show, int count) {
+        std::vector<int> out;
+        for (int k = 0; k < count; ++k)
+            out.push_back(ids.try_emplace(CueContent(*GetCue(show, k)), static_cast<int>(ids.size())).first->second);
+        return out;
+    };
+    const std::vector<int> contentA = contentIds(a, na), contentB = contentIds(b, nb);
     const auto pair = [&](int i, int j) {
         p.PartnerOfA[static_cast<size_t>(i)] = j;
         p.PartnerOfB[static_cast<size_t>(j)] = i;

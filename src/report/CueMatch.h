@@ -23,6 +23,6 @@ CuePairing MatchCues(const Show& a, const Show& b);
 
 // Everything a cue holds but its number, as one comparable string (a linked
 // MIDI entry by its contents).
-std::string CueContent(const Show& show, const CueRecord& cue);
+std::string CueContent(const CueRecord& cue);
 
 } // namespace k7

@@ -118,7 +118,10 @@ std::string ChannelLabel(const Show& show, ChannelId id)
     std::string label = ChannelIdText(id);
     if (const ChannelEntry* e = FindChannel(show.Console, id)) {
         const std::string name = e->Record.Name();
-        if (!name.empty() && name != label) label += " " + Latin1ToUtf8(name);
+        // A name that only repeats the channel ("CG 2" for CG2) is left out.
+        std::string bare = name;
+        std::erase(bare, ' ');
+        if (!name.empty() && name != label && bare != label) label += " " + Latin1ToUtf8(name);
     }
     return label;
 }

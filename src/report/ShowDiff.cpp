@@ -315,46 +315,43 @@ private:
         return "[" + Join(parts, ", ") + "]";
     }
 
+    // A table of fixed-size entries kept as one stored block, entry by entry.
     template <size_t N>
-    static ByteSpan Entry(const std::array<uint8_t, N>& bytes, size_t size, int k)
+    void Table(const std::string& section, const std::string& prefix, const std::string& record,
+               const std::array<uint8_t, N>& a, const std::array<uint8_t, N>& b, size_t entrySize,
+               const std::vector<NamedBytes>& fields)
     {
-        return ByteSpan(bytes).subspan(size * static_cast<size_t>(k), size);
+        for (size_t k = 0; k * entrySize < N; ++k)
+            Record(section, prefix + std::to_string(k + 1), record, ByteSpan(a).subspan(k * entrySize, entrySize),
+                   ByteSpan(b).subspan(k * entrySize, entrySize), fields);
     }
 
     void Banks()
     {
-        for (int k = 0; k < BankNameTable::Count; ++k)
-            Record("bank", "Bank " + std::to_string(k + 1), "bank name entry",
-                   Entry(a_.BankNames.Bytes, BankNameTable::EntrySize, k),
-                   Entry(b_.BankNames.Bytes, BankNameTable::EntrySize, k),
-                   {{0, BankNameTable::EntrySize, "name", [](ByteSpan b) { return Quoted(FieldText(b, 8)); }}});
+        Table("bank", "Bank ", "bank name entry", a_.BankNames.Bytes, b_.BankNames.Bytes, BankNameTable::EntrySize,
+              {{0, BankNameTable::EntrySize, "name", [](ByteSpan b) { return Quoted(FieldText(b, 8)); }}});
     }
 
     void Sets()
     {
-        for (int k = 0; k < ChannelSetTable::Count; ++k)
-            Record("set", "Set " + std::to_string(k + 1), "set entry",
-                   Entry(a_.ChannelSets.Bytes, ChannelSetTable::EntrySize, k),
-                   Entry(b_.ChannelSets.Bytes, ChannelSetTable::EntrySize, k),
-                   {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
-                    {16, 4, "colour", [](ByteSpan b) { return ColourText(U32(b, 0)); }}});
+        Table("set", "Set ", "set entry", a_.ChannelSets.Bytes, b_.ChannelSets.Bytes, ChannelSetTable::EntrySize,
+              {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
+               {16, 4, "colour", [](ByteSpan b) { return ColourText(U32(b, 0)); }}});
     }
 
     void MidiChannelNames()
     {
-        for (int k = 0; k < MidiChannelNameTable::Count; ++k)
-            Record("midi channel", "MIDI channel " + std::to_string(k + 1), "MIDI channel entry",
-                   Entry(a_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize, k),
-                   Entry(b_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize, k),
-                   {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
-                    {16, 2, "port and channel",
-                     [](ByteSpan b) {
-                         const int port = b[1];
-                         const std::string letter = port >= 'A' && port <= 'Z' ? std::string(1, static_cast<char>(port))
-                                                                               : std::to_string(port);
-                         return "port " + letter + " ch " + std::to_string(b[0] + 1);
-                     }},
-                    {18, 1, "first program", ByteText}});
+        const auto port = [](ByteSpan b) {
+            const int letter = b[1];
+            const std::string name =
+                letter >= 'A' && letter <= 'Z' ? std::string(1, static_cast<char>(letter)) : std::to_string(letter);
+            return "port " + name + " ch " + std::to_string(b[0] + 1);
+        };
+        Table("midi channel", "MIDI channel ", "MIDI channel entry", a_.MidiChannelNames.Bytes,
+              b_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize,
+              {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
+               {16, 2, "port and channel", port},
+               {18, 1, "first program", ByteText}});
     }
 
     // ---- maps ----
@@ -558,7 +555,7 @@ private:
         RawBytes("cue", subject, "reserved block of 130 bytes", ca.Reserved130, cb.Reserved130, i, j);
         RawBytes("cue", subject, "reserved block of 16 bytes", ca.Reserved16, cb.Reserved16, i, j);
         RawBytes("cue", subject, "reserved block of 300 bytes", ca.Reserved300, cb.Reserved300, i, j);
-        Values(i, j, subject);
+        Values("cue", subject, "value ", i, j);
         ChannelRecords(ca, cb, i, j, subject);
     }
 
@@ -613,13 +610,14 @@ private:
         return Join(MidiEventTexts(show, c), "; ");
     }
 
-    // The values of cues i and j: position by position when both walk the same
-    // keys, else key by key; values past the keys and sign bits that no value
-    // shows as bytes.
-    void Values(int i, int j, const std::string& subject)
+    // The values of snapshots i and j (cues, or -1 the live values): position by
+    // position when both walk the same keys, else key by key; values past the
+    // keys and sign bits that no value shows as bytes.
+    void Values(const std::string& section, const std::string& subject, const std::string& prefix, int i, int j)
     {
         const CueRecord& ca = *GetCue(a_, i);
         const CueRecord& cb = *GetCue(b_, j);
+        const int cueA = i < 0 ? -1 : i, cueB = i < 0 ? -1 : j;
         const size_t before = out_.Items.size();
         const std::vector<ParameterKey> ka = SnapshotKeys(a_, i), kb = SnapshotKeys(b_, j);
         const auto text = [](const CueRecord& c, ParameterKey key, int p) {
@@ -634,8 +632,8 @@ private:
                                          (ca.Relative() == cb.Relative() && ca.SignBit(p) == cb.SignBit(q)))
                                   : p == q;
             if (same) return;
-            Add({"cue", subject, DiffKind::Changed, "value " + KeyName(b_, key), text(ca, key, p), text(cb, key, q), i,
-                 j});
+            Add({section, subject, DiffKind::Changed, prefix + KeyName(b_, key), text(ca, key, p), text(cb, key, q),
+                 cueA, cueB});
             out_.Items.back().Key = key;
         };
         if (ka == kb) {
@@ -646,10 +644,10 @@ private:
             for (ParameterKey k : keys) value(k, ValuePosition(a_, i, k), ValuePosition(b_, j, k));
         }
         const ByteSpan va(ca.Values.data(), ca.Values.size()), vb(cb.Values.data(), cb.Values.size());
-        RawBytes("cue", subject, "values beyond the cue's maps", va.subspan(std::min(va.size(), ka.size())),
-                 vb.subspan(std::min(vb.size(), kb.size())), i, j);
+        RawBytes(section, subject, "values beyond the maps", va.subspan(std::min(va.size(), ka.size())),
+                 vb.subspan(std::min(vb.size(), kb.size())), cueA, cueB);
         if (out_.Items.size() == before && ca.SignBits != cb.SignBits)
-            RawBytes("cue", subject, "sign bits", ca.SignBits, cb.SignBits, i, j);
+            RawBytes(section, subject, "sign bits", ca.SignBits, cb.SignBits, cueA, cueB);
     }
 
     static std::vector<NamedBytes> CueChannelFields(bool group)
@@ -726,27 +724,7 @@ private:
         }
         Field("live values", subject, "name", Quoted(la->Name), Quoted(lb->Name));
         Header("live values", subject, la->Header, lb->Header, true);
-        const std::vector<ParameterKey> ka = SnapshotKeys(a_, -1), kb = SnapshotKeys(b_, -1);
-        const auto text = [](const CueRecord& c, ParameterKey key, int p) {
-            return p < 0 ? std::string("not stored") : ParameterValueText(key, c.Values[static_cast<size_t>(p)]);
-        };
-        const auto value = [&](ParameterKey key, int p, int q) {
-            const bool same =
-                p >= 0 && q >= 0 ? la->Values[static_cast<size_t>(p)] == lb->Values[static_cast<size_t>(q)] : p == q;
-            if (same) return;
-            Add({"live values", subject, DiffKind::Changed, KeyName(b_, key), text(*la, key, p), text(*lb, key, q)});
-            out_.Items.back().Key = key;
-        };
-        if (ka == kb) {
-            for (size_t p = 0; p < ka.size(); ++p) value(ka[p], static_cast<int>(p), static_cast<int>(p));
-        } else {
-            std::set<ParameterKey> keys(ka.begin(), ka.end());
-            keys.insert(kb.begin(), kb.end());
-            for (ParameterKey k : keys) value(k, ValuePosition(a_, -1, k), ValuePosition(b_, -1, k));
-        }
-        const ByteSpan va(la->Values.data(), la->Values.size()), vb(lb->Values.data(), lb->Values.size());
-        RawBytes("live values", subject, "values beyond the maps", va.subspan(std::min(va.size(), ka.size())),
-                 vb.subspan(std::min(vb.size(), kb.size())));
+        Values("live values", subject, "", -1, -1);
     }
 
     void MidiList()
