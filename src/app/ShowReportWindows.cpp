@@ -111,9 +111,8 @@ void GoPreviewForm::Fill()
     };
     for (const PreviewChannel& ch : shown_.Channels) {
         auto* top = new QTreeWidgetItem(tree_, {Utf8(ch.Label)});
-        for (const PreviewField& f : ch.Fields) item(top, f.Field, f.Old, f.New);
-        for (const PreviewValue& v : ch.Values)
-            item(top, ParameterText(v.Key), std::to_string(v.Old), std::to_string(v.New));
+        for (const PreviewField& f : ch.Fields) item(top, f.Label, f.Old, f.New);
+        for (const PreviewValue& v : ch.Values) item(top, v.Parameter, v.OldText, v.NewText);
     }
     if (!shown_.Relays.empty()) new QTreeWidgetItem(tree_, {QStringLiteral("Relays"), {}, Utf8(shown_.Relays)});
     if (!shown_.Midi.empty()) {

@@ -37,10 +37,13 @@ int DiffCommand(const std::filesystem::path& first, const std::filesystem::path&
         for (const DiffItem& d : diff.Items) {
             nlohmann::json item = {{"section", d.Section}, {"subject", d.Subject}, {"change", DiffKindText(d.Kind)}};
             if (!d.Field.empty()) item["field"] = d.Field;
-            if (d.Kind == DiffKind::Changed || d.Kind == DiffKind::Renumbered) {
+            if (d.Kind == DiffKind::Changed || d.Kind == DiffKind::Renumbered || d.Kind == DiffKind::Bytes) {
                 item["old"] = d.Old;
                 item["new"] = d.New;
             }
+            if (d.Kind == DiffKind::Bytes) item["offsets"] = d.Offsets;
+            if (d.Key != 0) item["key"] = KeyText(d.Key);
+            if (d.Kind == DiffKind::Moved) item["after"] = d.New;
             if (d.CueA >= 0) item["indexA"] = d.CueA;
             if (d.CueB >= 0) item["indexB"] = d.CueB;
             items.push_back(std::move(item));

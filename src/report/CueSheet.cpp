@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/CueText.h"
+#include "report/ParameterNames.h"
 #include "util/Text8.h"
 
 namespace k7 {
@@ -203,7 +204,7 @@ std::string GroupRowsHtml(const ControlGroupRow& r)
     if (r.Groups.empty()) h += "<tr>" + head + "<td></td><td></td><td></td></tr>\n";
     for (size_t k = 0; k < r.Groups.size(); ++k) {
         const ControlGroupCell& g = r.Groups[k];
-        h += "<tr>" + (k == 0 ? head : std::string()) + "<td>CG" + std::to_string(g.Group) + "</td><td>" +
+        h += "<tr>" + (k == 0 ? head : std::string()) + "<td>" + ControlGroupName(g.Group) + "</td><td>" +
              HtmlEscape(g.Title) + "</td><td>" + HtmlEscape(g.Members) + "</td></tr>\n";
     }
     return h;

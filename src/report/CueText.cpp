@@ -137,7 +137,7 @@ std::string ChannelIdText(ChannelId id)
 {
     const int type = ChannelType(id), number = ChannelNumber(id);
     if (type == 1) return "Input " + std::to_string(number);
-    if (type == 8) return "CG " + std::to_string(number);
+    if (type == 8) return "CG" + std::to_string(number);
     return "Type " + std::to_string(type) + " channel " + std::to_string(number);
 }
 
@@ -146,7 +146,10 @@ std::string ChannelLabel(const Show& show, ChannelId id)
     std::string label = ChannelIdText(id);
     if (const ChannelEntry* e = FindChannel(show.Console, id)) {
         const std::string name = e->Record.Name();
-        if (!name.empty() && name != label) label += " " + Latin1ToUtf8(name);
+        // A name that only repeats the channel ("CG 2" for CG2) is left out.
+        std::string bare = name;
+        std::erase(bare, ' ');
+        if (!name.empty() && name != label && bare != label) label += " " + Latin1ToUtf8(name);
     }
     return label;
 }
@@ -156,7 +159,7 @@ std::string ParameterText(ParameterKey key)
     if (IsFaderKey(key)) return "fader";
     const uint8_t mute = MuteSection(KeyType(key));
     if (mute != 0 && KeySection(key) == mute && KeyItem(key) == 2) return "mute";
-    return "section " + std::to_string(KeySection(key)) + " item " + std::to_string(KeyItem(key));
+    return "parameter " + std::to_string(KeySection(key)) + "." + std::to_string(KeyItem(key));
 }
 
 std::string ColourText(uint32_t colour)

@@ -27,11 +27,11 @@ std::string RelaysText(const CueRecord& cue);
 // the channel's program base), "port B, system exclusive F0 43 F7". None
 // without an entry.
 std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue);
-// "Input 3", "CG 2", "Type 4 channel 1".
+// "Input 3", "CG2", "Type 4 channel 1".
 std::string ChannelIdText(ChannelId id);
 // A channel with its name as the layout has it now: "Input 3 Mrs Pea".
 std::string ChannelLabel(const Show& show, ChannelId id);
-// "fader", "mute", or "section 3 item 1".
+// "fader", "mute", or "parameter 3.1" (section and item) for a parameter without a name.
 std::string ParameterText(ParameterKey key);
 // A colour as #RRGGBB (or "default" for the window system's background).
 std::string ColourText(uint32_t colour);

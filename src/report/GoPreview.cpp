@@ -5,40 +5,16 @@
 
 #include "report/CueText.h"
 #include "show/ShowCopy.h"
-#include "util/Text8.h"
 
 namespace k7 {
 
 namespace {
 
-// The channel fields a recall can change, as text.
-using ChannelFields = std::vector<std::pair<const char*, std::string>>;
-
-std::string ListText(const std::vector<uint16_t>& list)
+std::map<ChannelId, std::vector<ChannelField>> ChannelState(const Show& show)
 {
-    std::vector<std::string> parts;
-    for (uint16_t v : list) parts.push_back(std::to_string(v));
-    return "[" + Join(parts, ",") + "]";
-}
-
-ChannelFields FieldsOf(const ChannelEntry& e)
-{
-    const ChannelRecord& r = e.Record;
-    return {{"name", Latin1ToUtf8(r.Name())},
-            {"attr16", std::to_string(r.Attribute(AttrFirst))},
-            {"attr249", std::to_string(r.Attribute(AttrSecond))},
-            {"attr246", std::to_string(r.Attribute(AttrThird))},
-            {"attr251", std::to_string(r.Attribute(AttrFourth))},
-            {"attr254", std::to_string(r.Attr254())},
-            {"controlGroups", std::to_string(r.ControlGroups())},
-            {"list", ListText(e.Values)}};
-}
-
-std::map<ChannelId, ChannelFields> ChannelState(const Show& show)
-{
-    std::map<ChannelId, ChannelFields> out;
+    std::map<ChannelId, std::vector<ChannelField>> out;
     for (const tGroup& g : show.Console.Groups)
-        for (const ChannelEntry& e : g.Entries) out.emplace(e.Id(), FieldsOf(e));
+        for (const ChannelEntry& e : g.Entries) out.emplace(e.Id(), RecallFields(e));
     return out;
 }
 
@@ -78,16 +54,21 @@ GoPreview PreviewGo(const Show& show, int cue)
         for (size_t p = 0; p < keys.size() && p < liveAfter->Values.size(); ++p) {
             const int old = p < liveBefore->Values.size() ? liveBefore->Values[p] : 0;
             const int now = liveAfter->Values[p];
-            if (old != now) channel(KeyChannel(keys[p])).Values.push_back({keys[p], old, now});
+            if (old != now)
+                channel(KeyChannel(keys[p]))
+                    .Values.push_back({keys[p], old, now, NameParameter(show, keys[p]).Parameter,
+                                       ParameterValueText(keys[p], old), ParameterValueText(keys[p], now)});
         }
     }
     const auto before = ChannelState(show);
     for (const auto& [id, now] : ChannelState(*after)) {
         const auto was = before.find(id);
         if (was == before.end()) continue;
-        for (size_t f = 0; f < now.size(); ++f)
-            if (was->second[f].second != now[f].second)
-                channel(id).Fields.push_back({now[f].first, was->second[f].second, now[f].second});
+        for (size_t f = 0; f < now.size(); ++f) {
+            const ChannelField& a = was->second[f];
+            const ChannelField& b = now[f];
+            if (a.Value != b.Value) channel(id).Fields.push_back({b.Key, b.Label, a.Text, b.Text, a.Value, b.Value});
+        }
     }
     for (auto& [id, ch] : channels) preview.Channels.push_back(std::move(ch));
 

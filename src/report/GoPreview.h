@@ -1,11 +1,13 @@
 // What the GO of a cue would change on the console, worked out by firing the
-// cue on a copy of the show with the same recall simulation the editor and
-// `k7rev recall` use. The show itself is left as it was.
+// cue on a copy of the show with the same recall simulation the editor uses.
+// The editor's GO preview and `k7rev recall` both report this. The show itself
+// is left as it was.
 #pragma once
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "report/ParameterNames.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -14,16 +16,22 @@ struct PreviewValue {
     ParameterKey Key = 0;
     int Old = 0;
     int New = 0;
+    std::string Parameter; // as the operator knows it: "fader", "mute", "parameter 4.3"
+    std::string OldText;   // the values as the operator reads them: "on", "muted", "38"
+    std::string NewText;
     bool operator==(const PreviewValue&) const = default;
 };
 
-// One channel field a recall changes, named as `k7rev recall` names it
-// ("name", "attr16", "attr249", "attr246", "attr251", "attr254", "controlGroups",
-// "list"), with old and new value as text.
+// One channel field a recall changes (see RecallFields): its key for programs
+// ("name", "attr16", "controlGroups", ...), its label for people ("control
+// groups"), old and new as text ("CG1, CG3") and as raw values.
 struct PreviewField {
     std::string Field;
+    std::string Label;
     std::string Old;
     std::string New;
+    ChannelField::Raw OldValue;
+    ChannelField::Raw NewValue;
     bool operator==(const PreviewField&) const = default;
 };
 

@@ -1,16 +1,34 @@
 #include "report/ShowDiff.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "report/CueMatch.h"
 #include "report/CueText.h"
+#include "report/ParameterNames.h"
 #include "util/Text8.h"
 
 namespace k7 {
 
 namespace {
 
+using ByteSpan = std::span<const uint8_t>;
+
 std::string Quoted(std::string_view latin1) { return "\"" + Latin1ToUtf8(latin1) + "\""; }
+
+uint32_t U16(ByteSpan b, size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); }
+uint32_t U32(ByteSpan b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+std::string S16Text(ByteSpan b) { return std::to_string(static_cast<int16_t>(U16(b, 0))); }
+std::string ByteText(ByteSpan b) { return std::to_string(b[0]); }
+// A NUL-terminated name field.
+std::string NulName(ByteSpan b)
+{
+    const auto end = std::find(b.begin(), b.end(), uint8_t{0});
+    return Quoted(std::string(b.begin(), end));
+}
 
 // "1-5, 8" for the numbers 1, 2, 3, 4, 5, 8; "none" for none.
 std::string RangesText(const std::vector<int>& numbers)
@@ -37,33 +55,58 @@ std::string MaskText(uint32_t mask)
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
+std::string HexBytes(ByteSpan b, const std::vector<int>& offsets)
+{
+    std::vector<std::string> parts;
+    for (int at : offsets) {
+        char hex[4];
+        if (static_cast<size_t>(at) < b.size())
+            std::snprintf(hex, sizeof hex, "%02X", b[static_cast<size_t>(at)]);
+        else
+            std::snprintf(hex, sizeof hex, "--");
+        parts.emplace_back(hex);
+    }
+    return Join(parts, " ");
+}
+
+// The packed file date and time: "2024-05-01 12:30:08".
+std::string TimeStampText(uint32_t t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (t >> 25), (t >> 21) & 15, (t >> 16) & 31,
+                  (t >> 11) & 31, (t >> 5) & 63, (t & 31) * 2);
+    return text;
+}
+
 std::string RelayState(const CueRecord& c, int relay)
 {
     const uint32_t bit = 1u << (relay - 1);
-    if (!(c.RelayOn & bit)) return "off";
+    if (!(c.RelayOn & bit)) return (c.RelayPulse & bit) ? "off (Pulse kept)" : "off";
     return (c.RelayPulse & bit) ? "Pulse" : "ON";
 }
 
-// The stored value of a key as the cue holds it: the byte, a signed offset for
-// relative-capable keys of relative cues, or "not stored".
-std::string StoredText(const Show& show, int cue, ParameterKey key)
+std::string ChannelTypeText(uint8_t type)
 {
-    const int p = ValuePosition(show, cue, key);
-    if (p < 0) return "not stored";
-    const CueRecord& c = *GetCue(show, cue);
-    const int v = c.Values[static_cast<size_t>(p)];
-    if (!c.Relative() || !IsRelativeCapable(key) || v == 0) return std::to_string(v);
-    return (c.SignBit(p) ? "-" : "+") + std::to_string(v);
+    if (type == 1) return "inputs";
+    if (type == 8) return "control groups";
+    return "type " + std::to_string(type);
+}
+
+std::string CueKindText(uint8_t kind)
+{
+    if (kind == KindAbsolute) return "absolute";
+    if (kind == KindRelative) return "relative";
+    return "kind " + std::to_string(kind);
 }
 
 constexpr std::pair<uint16_t, const char*> FlagNames[] = {
-    {0x0001, "flag 0x0001"},
+    {0x0001, "console flag 0"},
     {CueFlagInputNames, "input names"},
     {CueFlagInput249, "input attribute 249"},
     {CueFlagAttr246, "attribute 246"},
     {CueFlagAttr251, "attribute 251"},
     {CueFlagControlGroups, "control groups"},
-    {CueFlagConsole6, "flag 0x0040"},
+    {CueFlagConsole6, "console flag 6"},
     {CueFlagInput254, "input attribute 254"},
     {CueFlagInputList, "input list"},
     {CueFlagOutputList, "output list"},
@@ -75,6 +118,15 @@ constexpr std::pair<uint16_t, const char*> FlagNames[] = {
     {CueFlagKind15, "kind 15"},
 };
 
+// A named field of a stored record: where it is and how it reads. Width 0
+// reaches to the end of the record.
+struct NamedBytes {
+    size_t Offset;
+    size_t Width;
+    std::string Label;
+    std::function<std::string(ByteSpan)> Text;
+};
+
 class Differ {
 public:
     Differ(const Show& a, const Show& b, CompareOptions options, ShowDiff& out)
@@ -83,26 +135,19 @@ public:
 
     void Run()
     {
-        Field("session", "Session", "name", Quoted(a_.SessionName), Quoted(b_.SessionName));
-        Channels();
+        pairing_ = MatchCues(a_, b_);
+        Session();
+        Console();
+        Banks();
+        Sets();
         if (options_.Presets) Aliases();
-        for (int s = 1; s <= ChannelSetTable::Count; ++s) {
-            const std::string subject = "Set " + std::to_string(s);
-            Field("set", subject, "name", Quoted(a_.ChannelSets.Name(s)), Quoted(b_.ChannelSets.Name(s)));
-            Field("set", subject, "colour", ColourText(a_.ChannelSets.Colour(s)), ColourText(b_.ChannelSets.Colour(s)));
-        }
-        for (int k = 0; k < BankNameTable::Count; ++k)
-            Field("bank", "Bank " + std::to_string(k + 1), "name", Quoted(a_.BankNames.Name(k)),
-                  Quoted(b_.BankNames.Name(k)));
         if (options_.Presets) Presets();
-        for (int m = 1; m <= MidiChannelNameTable::Count; ++m) {
-            const std::string subject = "MIDI channel " + std::to_string(m);
-            Field("midi channel", subject, "name", Quoted(a_.MidiChannelNames.Name(m)),
-                  Quoted(b_.MidiChannelNames.Name(m)));
-            Field("midi channel", subject, "id", std::to_string(a_.MidiChannelNames.Id(m)),
-                  std::to_string(b_.MidiChannelNames.Id(m)));
-        }
+        MidiChannelNames();
+        Maps("cue map", "Cue map ", a_.CueMaps, b_.CueMaps);
         Cues();
+        LiveValues();
+        MidiList();
+        if (options_.Presets) Maps("preset map", "Preset map ", a_.PresetMaps, b_.PresetMaps);
     }
 
 private:
@@ -114,16 +159,131 @@ private:
         if (old != now) Add({section, subject, DiffKind::Changed, field, std::move(old), std::move(now), cueA, cueB});
     }
 
-    static std::map<ChannelId, const ChannelEntry*> Entries(const Show& show)
+    // Compares a stored record field by field, then whatever differs outside
+    // the fields that were reported, as bytes.
+    void Record(const std::string& section, const std::string& subject, const std::string& record, ByteSpan a,
+                ByteSpan b, const std::vector<NamedBytes>& fields, int cueA = -1, int cueB = -1, size_t from = 0)
     {
-        std::map<ChannelId, const ChannelEntry*> out;
+        const size_t size = std::max(a.size(), b.size());
+        std::vector<bool> differs(size);
+        bool any = false;
+        for (size_t k = from; k < size; ++k) {
+            differs[k] = k >= a.size() || k >= b.size() || a[k] != b[k];
+            any = any || differs[k];
+        }
+        if (!any) return;
+        bool toTheEnd = false; // a field to the end reported: it tells the length too
+        for (const NamedBytes& f : fields) {
+            const size_t end = f.Width == 0 ? size : std::min(size, f.Offset + f.Width);
+            if (f.Offset >= end ||
+                std::none_of(differs.begin() + static_cast<ptrdiff_t>(f.Offset),
+                             differs.begin() + static_cast<ptrdiff_t>(end), [](bool d) { return d; }))
+                continue;
+            const auto part = [&](ByteSpan r) {
+                if (f.Width == 0) return r.subspan(std::min(f.Offset, r.size()));
+                if (f.Offset + f.Width > r.size()) return ByteSpan{};
+                return r.subspan(f.Offset, f.Width);
+            };
+            const ByteSpan pa = part(a), pb = part(b);
+            std::string ta = (f.Width != 0 && pa.empty()) ? "none" : f.Text(pa);
+            std::string tb = (f.Width != 0 && pb.empty()) ? "none" : f.Text(pb);
+            if (ta == tb) continue;
+            Field(section, subject, f.Label, std::move(ta), std::move(tb), cueA, cueB);
+            toTheEnd = toTheEnd || f.Width == 0;
+            std::fill(differs.begin() + static_cast<ptrdiff_t>(f.Offset), differs.begin() + static_cast<ptrdiff_t>(end),
+                      false);
+        }
+        if (a.size() != b.size() && !toTheEnd)
+            Field(section, subject, record + " length", std::to_string(a.size()), std::to_string(b.size()), cueA, cueB);
+        // Bytes past the shorter record are told by the length.
+        std::vector<int> rest;
+        for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+            if (differs[k]) rest.push_back(static_cast<int>(k));
+        if (!rest.empty()) {
+            DiffItem item{section, subject, DiffKind::Bytes, record, HexBytes(a, rest), HexBytes(b, rest), cueA, cueB};
+            item.Offsets = RangesText(rest);
+            Add(std::move(item));
+        }
+    }
+
+    void RawBytes(const std::string& section, const std::string& subject, const std::string& record, ByteSpan a,
+                  ByteSpan b, int cueA = -1, int cueB = -1)
+    {
+        Record(section, subject, record, a, b, {}, cueA, cueB);
+    }
+
+    // ---- session, layout and tables ----
+
+    std::string CueAt(const Show& show, int i) const
+    {
+        const CueRecord* c = i >= 0 ? GetCue(show, i) : nullptr;
+        if (!c) return i < 0 ? "none" : "position " + std::to_string(i + 1) + " (no cue)";
+        return "cue " + CueNumberText(c->Timing.Number, '.');
+    }
+
+    // Whether cue index i of the first show and j of the second are the same cue
+    // (paired), or both none (the same index outside the list).
+    bool SameCue(int i, int j) const
+    {
+        const auto& partners = pairing_.PartnerOfA;
+        if (i >= 0 && static_cast<size_t>(i) < partners.size()) return partners[static_cast<size_t>(i)] == j;
+        return i == j;
+    }
+
+    void Session()
+    {
+        Field("session", "Session", "name", Quoted(a_.SessionName), Quoted(b_.SessionName));
+        if (!SameCue(a_.Snapshots.CurrentCue, b_.Snapshots.CurrentCue))
+            Add({"session", "Session", DiffKind::Changed, "current cue", CueAt(a_, a_.Snapshots.CurrentCue),
+                 CueAt(b_, b_.Snapshots.CurrentCue)});
+        Field("session", "Session", "first cue shown", std::to_string(a_.Snapshots.TopCue + 1),
+              std::to_string(b_.Snapshots.TopCue + 1));
+    }
+
+    static std::vector<NamedBytes> ChannelRecordFields()
+    {
+        return {
+            {2, 1, "number", ByteText},
+            {4, 1, "position byte", ByteText},
+            {7, 1, "kind", ByteText},
+            {8, 1, "width", [](ByteSpan b) { return std::to_string(ChannelWidth(b[0])) + " outputs"; }},
+            {9, 2, "attribute 16", S16Text},
+            {11, 2, "attribute 249", S16Text},
+            {13, 2, "attribute 246", S16Text},
+            {15, 2, "attribute 251", S16Text},
+            {17, 1, "hold", [](ByteSpan b) { return OnOff(b[0] != 0); }},
+            {22, 4, "sets", [](ByteSpan b) { return MaskText(U32(b, 0)); }},
+            {ChannelRecord::NameOffset, ChannelRecord::NameField, "name", NulName},
+            {58, 1, "attribute 254", ByteText},
+            {76, 4, "control groups", [](ByteSpan b) { return ControlGroupsText(U32(b, 0)); }},
+        };
+    }
+
+    static std::map<ChannelId, std::pair<const ChannelEntry*, int>> Entries(const Show& show)
+    {
+        std::map<ChannelId, std::pair<const ChannelEntry*, int>> out;
         for (const tGroup& g : show.Console.Groups)
-            for (const ChannelEntry& e : g.Entries) out.emplace(e.Id(), &e);
+            for (size_t k = 0; k < g.Entries.size(); ++k)
+                out.emplace(g.Entries[k].Id(), std::pair{&g.Entries[k], static_cast<int>(k) + 1});
         return out;
     }
 
-    void Channels()
+    void Console()
     {
+        Record(
+            "console", "Console", "console record", a_.Console.ConsoleRecord, b_.Console.ConsoleRecord,
+            {{0, 1, "first output width", [](ByteSpan b) { return std::to_string(ChannelWidth(b[0])) + " outputs"; }},
+             {26, 1, "frame rate", [](ByteSpan b) {
+                  const int fps = FramesForRateCode(b[0]);
+                  return fps ? std::to_string(fps) + " frames per second" : "code " + std::to_string(b[0]);
+              }}});
+        const auto types = [](const Show& s) {
+            std::vector<std::string> t;
+            for (const tGroup& g : s.Console.Groups) t.push_back(ChannelTypeText(g.Type));
+            return Join(t, ", ");
+        };
+        Field("console", "Console", "channel groups", types(a_), types(b_));
+
         const auto inA = Entries(a_), inB = Entries(b_);
         std::set<ChannelId> ids;
         for (const auto& [id, e] : inA) ids.insert(id);
@@ -135,54 +295,104 @@ private:
             } else if (ea == inA.end()) {
                 Add({"channel", ChannelLabel(b_, id), DiffKind::Inserted, {}, {}, {}});
             } else {
-                const ChannelRecord& ra = ea->second->Record;
-                const ChannelRecord& rb = eb->second->Record;
+                const ChannelEntry& x = *ea->second.first;
+                const ChannelEntry& y = *eb->second.first;
                 const std::string subject = ChannelIdText(id);
-                Field("channel", subject, "name", Quoted(ra.Name()), Quoted(rb.Name()));
-                Field("channel", subject, "sets", MaskText(ra.Sets()), MaskText(rb.Sets()));
+                Field("channel", subject, "position", std::to_string(ea->second.second),
+                      std::to_string(eb->second.second));
+                Record("channel", subject, "console layout record", x.Record.Bytes, y.Record.Bytes,
+                       ChannelRecordFields());
+                Field("channel", subject, "extra text", Quoted(x.ExtraText), Quoted(y.ExtraText));
+                Field("channel", subject, "attribute-248 list", ListText(x.Values), ListText(y.Values));
             }
         }
     }
 
-    // Display names of a library's presets, matched by name; values compared
-    // for libraries other than the aliases.
-    void Library(const tPresets& la, const tPresets& lb, const std::string& section, const std::string& prefix)
-    {
-        std::vector<bool> used(lb.Items.size());
-        for (const auto& pa : la.Items) {
-            bool found = false;
-            for (size_t k = 0; k < lb.Items.size() && !found; ++k) {
-                if (used[k] || lb.Items[k]->Name != pa->Name) continue;
-                used[k] = found = true;
-                const Preset& pb = *lb.Items[k];
-                if (la.Kind == 0)
-                    Field(section, prefix + Quoted(pa->Name), "channel record", HexOf(pa->Record), HexOf(pb.Record));
-                else
-                    Field(section, prefix + Quoted(pa->Name), "values", ValuesText(pa->Values), ValuesText(pb.Values));
-            }
-            if (!found) Add({section, prefix + Quoted(pa->Name), DiffKind::Deleted, {}, {}, {}});
-        }
-        for (size_t k = 0; k < lb.Items.size(); ++k)
-            if (!used[k]) Add({section, prefix + Quoted(lb.Items[k]->Name), DiffKind::Inserted, {}, {}, {}});
-    }
-
-    static std::string HexOf(const ChannelRecord& r)
-    {
-        std::string out;
-        static const char* digits = "0123456789abcdef";
-        for (uint8_t b : r.Bytes) {
-            out += digits[b >> 4];
-            out += digits[b & 15];
-        }
-        return out;
-    }
-
-    static std::string ValuesText(const Bytes& values)
+    static std::string ListText(const std::vector<uint16_t>& list)
     {
         std::vector<std::string> parts;
-        for (uint8_t v : values) parts.push_back(std::to_string(v));
-        return "[" + Join(parts, ",") + "]";
+        for (uint16_t v : list) parts.push_back(std::to_string(v));
+        return "[" + Join(parts, ", ") + "]";
     }
+
+    // A table of fixed-size entries kept as one stored block, entry by entry.
+    template <size_t N>
+    void Table(const std::string& section, const std::string& prefix, const std::string& record,
+               const std::array<uint8_t, N>& a, const std::array<uint8_t, N>& b, size_t entrySize,
+               const std::vector<NamedBytes>& fields)
+    {
+        for (size_t k = 0; k * entrySize < N; ++k)
+            Record(section, prefix + std::to_string(k + 1), record, ByteSpan(a).subspan(k * entrySize, entrySize),
+                   ByteSpan(b).subspan(k * entrySize, entrySize), fields);
+    }
+
+    void Banks()
+    {
+        Table("bank", "Bank ", "bank name entry", a_.BankNames.Bytes, b_.BankNames.Bytes, BankNameTable::EntrySize,
+              {{0, BankNameTable::EntrySize, "name", [](ByteSpan b) { return Quoted(FieldText(b, 8)); }}});
+    }
+
+    void Sets()
+    {
+        Table("set", "Set ", "set entry", a_.ChannelSets.Bytes, b_.ChannelSets.Bytes, ChannelSetTable::EntrySize,
+              {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
+               {16, 4, "colour", [](ByteSpan b) { return ColourText(U32(b, 0)); }}});
+    }
+
+    void MidiChannelNames()
+    {
+        const auto port = [](ByteSpan b) {
+            const int letter = b[1];
+            const std::string name =
+                letter >= 'A' && letter <= 'Z' ? std::string(1, static_cast<char>(letter)) : std::to_string(letter);
+            return "port " + name + " ch " + std::to_string(b[0] + 1);
+        };
+        Table("midi channel", "MIDI channel ", "MIDI channel entry", a_.MidiChannelNames.Bytes,
+              b_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize,
+              {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
+               {16, 2, "port and channel", port},
+               {18, 1, "first program", ByteText}});
+    }
+
+    // ---- maps ----
+
+    std::string KeyName(const Show& show, ParameterKey key) const { return NameParameter(show, key).Text(); }
+
+    void Maps(const std::string& section, const std::string& prefix, const tSnapshotMaps& ma, const tSnapshotMaps& mb)
+    {
+        const size_t n = std::max(ma.Slots.size(), mb.Slots.size());
+        for (size_t k = 0; k < n; ++k) {
+            const SnapshotMap* x = k < ma.Slots.size() ? ma.Slots[k].get() : nullptr;
+            const SnapshotMap* y = k < mb.Slots.size() ? mb.Slots[k].get() : nullptr;
+            const std::string subject = prefix + std::to_string(k);
+            if (!x || !y) {
+                const auto state = [&](size_t size, const SnapshotMap* m) {
+                    return k >= size ? "absent" : m ? "a map" : "empty";
+                };
+                Field(section, subject, "slot", state(ma.Slots.size(), x), state(mb.Slots.size(), y));
+                continue;
+            }
+            Field(section, subject, "first parameter", KeyName(a_, x->LowKey), KeyName(b_, y->LowKey));
+            Field(section, subject, "last parameter", KeyName(a_, x->HighKey), KeyName(b_, y->HighKey));
+            Field(section, subject, "use count", std::to_string(x->UseCount), std::to_string(y->UseCount));
+            Field(section, subject, "channel-free", std::to_string(x->ChannelFree), std::to_string(y->ChannelFree));
+            Field(section, subject, "reserved byte", std::to_string(x->Reserved), std::to_string(y->Reserved));
+            if (x->Keys != y->Keys) {
+                size_t at = 0;
+                while (at < x->Keys.size() && at < y->Keys.size() && x->Keys[at] == y->Keys[at]) ++at;
+                const auto key = [&](const Show& s, const SnapshotMap& m) {
+                    return at < m.Keys.size() ? KeyName(s, m.Keys[at]) : std::string("none");
+                };
+                Field(section, subject, "parameter " + std::to_string(at + 1) + " of " + std::to_string(x->Keys.size()),
+                      key(a_, *x), key(b_, *y));
+                if (x->Keys.size() != y->Keys.size())
+                    Field(section, subject, "parameters", std::to_string(x->Keys.size()),
+                          std::to_string(y->Keys.size()));
+            }
+        }
+    }
+
+    // ---- presets ----
 
     void Aliases() { Library(a_.Presets[0], b_.Presets[0], "alias", "Alias "); }
 
@@ -193,60 +403,105 @@ private:
                     "Preset library " + std::to_string(PresetLibraryKinds[k]) + " ");
     }
 
-    // Cues matched by number first, then (the rest) by name.
+    static std::string ValuesText(ByteSpan values)
+    {
+        std::vector<std::string> parts;
+        for (uint8_t v : values) parts.push_back(std::to_string(v));
+        return "[" + Join(parts, ", ") + "]";
+    }
+
+    static std::vector<NamedBytes> HeaderFields(bool maps)
+    {
+        std::vector<NamedBytes> f{
+            {0, 4, "time stamp", [](ByteSpan b) { return TimeStampText(U32(b, 0)); }},
+            {4, 1, "kind", [](ByteSpan b) { return CueKindText(b[0]); }},
+            {5, 2, "value count", [](ByteSpan b) { return std::to_string(U16(b, 0)); }},
+        };
+        if (maps) {
+            f.push_back({7, 2, "first map", [](ByteSpan b) { return std::to_string(U16(b, 0)); }});
+            f.push_back({9, 2, "map count", [](ByteSpan b) { return std::to_string(U16(b, 0)); }});
+        }
+        return f;
+    }
+
+    void Header(const std::string& section, const std::string& subject, const SnapshotHeader& x,
+                const SnapshotHeader& y, bool maps, int cueA = -1, int cueB = -1)
+    {
+        const auto ha = x.ToBytes(), hb = y.ToBytes();
+        Record(section, subject, "header", maps ? ByteSpan(ha) : ByteSpan(ha).first(7),
+               maps ? ByteSpan(hb) : ByteSpan(hb).first(7), HeaderFields(maps), cueA, cueB);
+    }
+
+    void PresetFields(const std::string& section, const std::string& subject, const Preset& pa, const Preset& pb,
+                      bool alias)
+    {
+        Header(section, subject, pa.Header, pb.Header, true);
+        Field(section, subject, "values", ValuesText(pa.Values), ValuesText(pb.Values));
+        Field(section, subject, "library", std::to_string(pa.LibraryKind), std::to_string(pb.LibraryKind));
+        if (alias) Record(section, subject, "channel record", pa.Record.Bytes, pb.Record.Bytes, ChannelRecordFields());
+    }
+
+    // Presets matched by display name (in order where names repeat).
+    void Library(const tPresets& la, const tPresets& lb, const std::string& section, const std::string& prefix)
+    {
+        std::vector<bool> used(lb.Items.size());
+        std::vector<int> partners;
+        for (const auto& pa : la.Items) {
+            bool found = false;
+            for (size_t k = 0; k < lb.Items.size() && !found; ++k) {
+                if (used[k] || lb.Items[k]->Name != pa->Name) continue;
+                used[k] = found = true;
+                partners.push_back(static_cast<int>(k));
+                PresetFields(section, prefix + Quoted(pa->Name), *pa, *lb.Items[k], la.Kind == 0);
+            }
+            if (!found) Add({section, prefix + Quoted(pa->Name), DiffKind::Deleted, {}, {}, {}});
+        }
+        for (size_t k = 0; k < lb.Items.size(); ++k)
+            if (!used[k]) Add({section, prefix + Quoted(lb.Items[k]->Name), DiffKind::Inserted, {}, {}, {}});
+        if (!std::is_sorted(partners.begin(), partners.end())) {
+            const auto order = [](const tPresets& l) {
+                std::vector<std::string> names;
+                for (const auto& p : l.Items) names.push_back(Quoted(p->Name));
+                return Join(names, ", ");
+            };
+            Field(section, prefix + "library", "order", order(la), order(lb));
+        }
+        Field(section, prefix + "library", "kind", std::to_string(la.Kind), std::to_string(lb.Kind));
+    }
+
+    // ---- cues ----
+
+    // Cues paired as a person would pair them, reported in the second show's
+    // order, each deleted cue before the first cue that followed it in the first show.
     void Cues()
     {
         const int na = a_.Snapshots.Count(), nb = b_.Snapshots.Count();
-        std::vector<int> partnerOfA(static_cast<size_t>(na), -1), partnerOfB(static_cast<size_t>(nb), -1);
-        const auto match = [&](auto same) {
-            for (int i = 0; i < na; ++i) {
-                if (partnerOfA[static_cast<size_t>(i)] >= 0) continue;
-                for (int j = 0; j < nb; ++j)
-                    if (partnerOfB[static_cast<size_t>(j)] < 0 && same(*GetCue(a_, i), *GetCue(b_, j))) {
-                        partnerOfA[static_cast<size_t>(i)] = j;
-                        partnerOfB[static_cast<size_t>(j)] = i;
-                        break;
-                    }
-            }
-        };
-        std::multimap<int32_t, int> byNumber;
-        for (int j = 0; j < nb; ++j) byNumber.emplace(GetCue(b_, j)->Timing.Number, j);
-        for (int i = 0; i < na; ++i) {
-            auto [first, last] = byNumber.equal_range(GetCue(a_, i)->Timing.Number);
-            for (auto it = first; it != last; ++it)
-                if (partnerOfB[static_cast<size_t>(it->second)] < 0) {
-                    partnerOfA[static_cast<size_t>(i)] = it->second;
-                    partnerOfB[static_cast<size_t>(it->second)] = i;
-                    break;
-                }
-        }
-        match([](const CueRecord& x, const CueRecord& y) { return !x.Name.empty() && x.Name == y.Name; });
-
-        // Reported in the second show's order, each deleted cue before the
-        // first cue that followed it in the first show.
+        const CuePairing& pairing = pairing_;
         int nextA = 0;
         const auto deletedBefore = [&](int limit) {
             for (; nextA < limit; ++nextA)
-                if (partnerOfA[static_cast<size_t>(nextA)] < 0)
+                if (pairing.PartnerOfA[static_cast<size_t>(nextA)] < 0)
                     Add({"cue", CueTitle(*GetCue(a_, nextA)), DiffKind::Deleted, {}, {}, {}, nextA, -1});
         };
         for (int j = 0; j < nb; ++j) {
-            const int i = partnerOfB[static_cast<size_t>(j)];
+            const int i = pairing.PartnerOfB[static_cast<size_t>(j)];
             if (i < 0) {
                 // A cue deleted at this place comes before the one inserted there.
-                for (; nextA < na && partnerOfA[static_cast<size_t>(nextA)] < 0; ++nextA)
+                for (; nextA < na && pairing.PartnerOfA[static_cast<size_t>(nextA)] < 0; ++nextA)
                     Add({"cue", CueTitle(*GetCue(a_, nextA)), DiffKind::Deleted, {}, {}, {}, nextA, -1});
                 Add({"cue", CueTitle(*GetCue(b_, j)), DiffKind::Inserted, {}, {}, {}, -1, j});
                 continue;
             }
-            deletedBefore(i);
-            nextA = std::max(nextA, i + 1);
-            Cue(i, j);
+            if (!pairing.MovedB[static_cast<size_t>(j)]) {
+                deletedBefore(i);
+                nextA = std::max(nextA, i + 1);
+            }
+            Cue(i, j, pairing.MovedB[static_cast<size_t>(j)]);
         }
         deletedBefore(na);
     }
 
-    void Cue(int i, int j)
+    void Cue(int i, int j, bool moved)
     {
         const CueRecord& ca = *GetCue(a_, i);
         const CueRecord& cb = *GetCue(b_, j);
@@ -260,52 +515,93 @@ private:
                  CueNumberText(cb.Timing.Number, '.'),
                  i,
                  j});
+        if (moved)
+            Add({"cue",
+                 subject,
+                 DiffKind::Moved,
+                 {},
+                 {},
+                 j > 0 ? CueNumberText(GetCue(b_, j - 1)->Timing.Number, '.') : std::string(),
+                 i,
+                 j});
         const auto field = [&](const std::string& name, std::string old, std::string now) {
             Field("cue", subject, name, std::move(old), std::move(now), i, j);
         };
-        const auto tcA = [&](Timecode t) { return TimecodeToText(t, a_.FramesPerSecond, false); };
-        const auto tcB = [&](Timecode t) { return TimecodeToText(t, b_.FramesPerSecond, false); };
 
         field("name", Quoted(ca.Name), Quoted(cb.Name));
         field("notes", Quoted(ca.Notes), Quoted(cb.Notes));
-        field("kind", ca.Relative() ? "relative" : "absolute", cb.Relative() ? "relative" : "absolute");
-        field("crossfade", tcA(ca.Crossfade * 4), tcB(cb.Crossfade * 4));
-        field("use step time", OnOff(ca.Timing.UseStepTime), OnOff(cb.Timing.UseStepTime));
-        field("step duration", tcA(ca.Timing.StepDuration), tcB(cb.Timing.StepDuration));
-        field("text colour", ColourText(ca.Timing.TextColour), ColourText(cb.Timing.TextColour));
-        field("background colour", ColourText(ca.Timing.BackColour), ColourText(cb.Timing.BackColour));
-
-        const std::pair<uint8_t, const char*> points[] = {
-            {McPlayFrom, "Play From"}, {McPlayTo, "Play To"}, {McLocateTo, "Locate To"}};
-        const auto point = [](const CueRecord& c, uint8_t flag, auto tc) -> std::string {
-            if (!(c.Timing.MachineControl & flag)) return "off";
-            return tc(flag == McPlayFrom ? c.Timing.PlayFrom : flag == McPlayTo ? c.Timing.PlayTo : c.Timing.LocateTo);
-        };
-        for (auto [flag, name] : points) field(name, point(ca, flag, tcA), point(cb, flag, tcB));
+        Header("cue", subject, ca.Header, cb.Header, true, i, j);
+        field("crossfade", Crossfade(a_, ca), Crossfade(b_, cb));
+        Timing(ca, cb, i, j, subject);
 
         for (int s = 1; s <= ScopeSetCount && ca.Scope != cb.Scope; ++s) {
-            const auto items = [s](const CueRecord& c) {
-                std::vector<int> on;
-                for (int item = 0; item < ScopeSetSize * 8; ++item)
-                    if (c.ScopeItem(s, item)) on.push_back(item);
-                return RangesText(on);
-            };
-            field("scope section " + std::to_string(s), items(ca), items(cb));
+            const std::string label = s == 16 ? "recall scope of control groups" : "recall scope";
+            const std::string sa = ScopeItemsText(ca, s), sb = ScopeItemsText(cb, s);
+            if (sa != sb) field(label, sa, sb);
         }
         const auto inputs = [](const CueRecord& c) {
             std::vector<int> on;
             for (int bit = 0; bit < 256; ++bit)
-                if (c.InputBit(bit)) on.push_back(bit);
+                if (c.InputBit(bit)) on.push_back(bit + 1);
             return RangesText(on);
         };
         field("input scope", inputs(ca), inputs(cb));
-        field("input scope inverted", OnOff(ca.InvertInputScope), OnOff(cb.InvertInputScope));
+        const auto inverted = [](uint8_t v) { return v <= 1 ? OnOff(v != 0) : "on (" + std::to_string(v) + ")"; };
+        field("input scope inverted", inverted(ca.InvertInputScope), inverted(cb.InvertInputScope));
         for (auto [bit, name] : FlagNames)
             field(std::string("flag ") + name, OnOff(ca.Flags & bit), OnOff(cb.Flags & bit));
         for (int r = 1; r <= 32; ++r) field("relay " + std::to_string(r), RelayState(ca, r), RelayState(cb, r));
         field("MIDI", MidiText(a_, ca), MidiText(b_, cb));
-        Values(i, j, subject);
+        RawBytes("cue", subject, "reserved block of 130 bytes", ca.Reserved130, cb.Reserved130, i, j);
+        RawBytes("cue", subject, "reserved block of 16 bytes", ca.Reserved16, cb.Reserved16, i, j);
+        RawBytes("cue", subject, "reserved block of 300 bytes", ca.Reserved300, cb.Reserved300, i, j);
+        Values("cue", subject, "value ", i, j);
         ChannelRecords(ca, cb, i, j, subject);
+    }
+
+    static std::string Crossfade(const Show& show, const CueRecord& c)
+    {
+        return TimecodeToText(static_cast<Timecode>(c.Crossfade) * 4, show.FramesPerSecond, false);
+    }
+
+    void Timing(const CueRecord& ca, const CueRecord& cb, int i, int j, const std::string& subject)
+    {
+        const auto field = [&](const std::string& name, std::string old, std::string now) {
+            Field("cue", subject, name, std::move(old), std::move(now), i, j);
+        };
+        // A machine-control point reads "off" when its flag is clear (with the time it keeps).
+        const auto point = [](const Show& show, const CueRecord& c, uint8_t flag, Timecode t) {
+            const std::string time = TimecodeToText(t, show.FramesPerSecond, false);
+            if (c.Timing.MachineControl & flag) return time;
+            return t == 0 ? std::string("off") : "off (" + time + ")";
+        };
+        field("Play From", point(a_, ca, McPlayFrom, ca.Timing.PlayFrom),
+              point(b_, cb, McPlayFrom, cb.Timing.PlayFrom));
+        field("Play To", point(a_, ca, McPlayTo, ca.Timing.PlayTo), point(b_, cb, McPlayTo, cb.Timing.PlayTo));
+        field("Locate To", point(a_, ca, McLocateTo, ca.Timing.LocateTo),
+              point(b_, cb, McLocateTo, cb.Timing.LocateTo));
+
+        // The rest of the block, without the number (told as a renumbering) and the points.
+        const auto rest = [](const CueTiming& t) {
+            CueTiming r = t;
+            r.Number = 0;
+            r.PlayFrom = r.PlayTo = r.LocateTo = 0;
+            r.MachineControl &= static_cast<uint8_t>(~(McPlayFrom | McPlayTo | McLocateTo));
+            return r.ToBytes();
+        };
+        const uint8_t fps = b_.FramesPerSecond;
+        const auto colour = [](ByteSpan b) { return ColourText(U32(b, 0)); };
+        const std::vector<NamedBytes> fields{
+            {0, 1, "use step time",
+             [](ByteSpan b) { return b[0] <= 1 ? OnOff(b[0] != 0) : "on (" + std::to_string(b[0]) + ")"; }},
+            {3, 1, "row height", ByteText},
+            {4, 4, "step duration",
+             [fps](ByteSpan b) { return TimecodeToText(static_cast<Timecode>(U32(b, 0)), fps, false); }},
+            {20, 4, "text colour", colour},
+            {24, 4, "background colour", colour},
+        };
+        const auto ra = rest(ca.Timing), rb = rest(cb.Timing);
+        Record("cue", subject, "timing block", ra, rb, fields, i, j);
     }
 
     static std::string MidiText(const Show& show, const CueRecord& c)
@@ -314,17 +610,65 @@ private:
         return Join(MidiEventTexts(show, c), "; ");
     }
 
-    void Values(int i, int j, const std::string& subject)
+    // The values of snapshots i and j (cues, or -1 the live values): position by
+    // position when both walk the same keys, else key by key; values past the
+    // keys and sign bits that no value shows as bytes.
+    void Values(const std::string& section, const std::string& subject, const std::string& prefix, int i, int j)
     {
-        std::set<ParameterKey> keys;
-        for (ParameterKey k : SnapshotKeys(a_, i)) keys.insert(k);
-        for (ParameterKey k : SnapshotKeys(b_, j)) keys.insert(k);
-        for (ParameterKey k : keys) {
-            std::string old = StoredText(a_, i, k), now = StoredText(b_, j, k);
-            if (old != now)
-                Field("cue", subject, "value " + ChannelLabel(b_, KeyChannel(k)) + " " + ParameterText(k),
-                      std::move(old), std::move(now), i, j);
+        const CueRecord& ca = *GetCue(a_, i);
+        const CueRecord& cb = *GetCue(b_, j);
+        const int cueA = i < 0 ? -1 : i, cueB = i < 0 ? -1 : j;
+        const size_t before = out_.Items.size();
+        const std::vector<ParameterKey> ka = SnapshotKeys(a_, i), kb = SnapshotKeys(b_, j);
+        const auto text = [](const CueRecord& c, ParameterKey key, int p) {
+            if (p < 0) return std::string("not stored");
+            return StoredValueText(key, c.Values[static_cast<size_t>(p)], c.Relative(), c.SignBit(p));
+        };
+        // Named only where they differ: a show holds many values.
+        const auto value = [&](ParameterKey key, int p, int q) {
+            const bool same = p >= 0 && q >= 0
+                                  ? ca.Values[static_cast<size_t>(p)] == cb.Values[static_cast<size_t>(q)] &&
+                                        (!IsRelativeCapable(key) ||
+                                         (ca.Relative() == cb.Relative() && ca.SignBit(p) == cb.SignBit(q)))
+                                  : p == q;
+            if (same) return;
+            Add({section, subject, DiffKind::Changed, prefix + KeyName(b_, key), text(ca, key, p), text(cb, key, q),
+                 cueA, cueB});
+            out_.Items.back().Key = key;
+        };
+        if (ka == kb) {
+            for (size_t p = 0; p < ka.size(); ++p) value(ka[p], static_cast<int>(p), static_cast<int>(p));
+        } else {
+            std::set<ParameterKey> keys(ka.begin(), ka.end());
+            keys.insert(kb.begin(), kb.end());
+            for (ParameterKey k : keys) value(k, ValuePosition(a_, i, k), ValuePosition(b_, j, k));
         }
+        const ByteSpan va(ca.Values.data(), ca.Values.size()), vb(cb.Values.data(), cb.Values.size());
+        RawBytes(section, subject, "values beyond the maps", va.subspan(std::min(va.size(), ka.size())),
+                 vb.subspan(std::min(vb.size(), kb.size())), cueA, cueB);
+        if (out_.Items.size() == before && ca.SignBits != cb.SignBits)
+            RawBytes(section, subject, "sign bits", ca.SignBits, cb.SignBits, cueA, cueB);
+    }
+
+    static std::vector<NamedBytes> CueChannelFields(bool group)
+    {
+        return {
+            {5, 2, "attribute 16", S16Text},
+            {7, 2, "attribute 249", S16Text},
+            {9, 2, "attribute 246", S16Text},
+            {11, 2, "attribute 251", S16Text},
+            {13, 1, "title edited", [](ByteSpan b) { return OnOff(b[0] & 1); }},
+            {13, 1, "assignment toggled", [](ByteSpan b) { return OnOff(b[0] & 2); }},
+            {CueChannelRecord::NameOffset, CueChannelRecord::NameField, group ? "title" : "name", NulName},
+            {30, 1, "attribute 254", ByteText},
+            {31, 4, "control groups", [](ByteSpan b) { return ControlGroupsText(U32(b, 0)); }},
+            {CueChannelRecord::FixedSize, 0, "attribute-248 list",
+             [](ByteSpan b) {
+                 std::vector<uint16_t> list;
+                 for (size_t k = 0; k + 1 < b.size(); k += 2) list.push_back(static_cast<uint16_t>(U16(b, k)));
+                 return ListText(list);
+             }},
+        };
     }
 
     void ChannelRecords(const CueRecord& ca, const CueRecord& cb, int i, int j, const std::string& subject)
@@ -339,22 +683,69 @@ private:
                 Field("cue", subject, prefix + "record", ra ? "present" : "none", rb ? "present" : "none", i, j);
                 continue;
             }
-            const auto field = [&](const std::string& name, std::string old, std::string now) {
-                Field("cue", subject, prefix + name, std::move(old), std::move(now), i, j);
-            };
-            field(ChannelType(id) == 8 ? "title" : "name", Quoted(ra->Name()), Quoted(rb->Name()));
-            for (uint8_t code : {AttrFirst, AttrSecond, AttrThird, AttrFourth})
-                field("attribute " + std::to_string(code), std::to_string(ra->Attribute(code)),
-                      std::to_string(rb->Attribute(code)));
-            field("attribute 254", std::to_string(ra->Attr254()), std::to_string(rb->Attr254()));
-            field("flags", std::to_string(ra->Flags()), std::to_string(rb->Flags()));
-            field("control groups", MaskText(ra->ControlGroups()), MaskText(rb->ControlGroups()));
-            const auto list = [](const CueChannelRecord& r) {
+            std::vector<NamedBytes> fields = CueChannelFields(ChannelType(id) == 8);
+            for (NamedBytes& f : fields) f.Label = prefix + f.Label;
+            // The stored length (bytes 0-1) is the record's size, told by the fields.
+            Record("cue", subject, prefix + "record", ra->Data, rb->Data, fields, i, j, 2);
+        }
+        // The same records in another order.
+        const auto order = [](const CueRecord& c) {
+            std::vector<ChannelId> ids;
+            for (const CueChannelRecord& r : c.Channels) ids.push_back(r.Id());
+            return ids;
+        };
+        const std::vector<ChannelId> oa = order(ca), ob = order(cb);
+        if (oa != ob && std::is_permutation(oa.begin(), oa.end(), ob.begin(), ob.end())) {
+            const auto text = [](const std::vector<ChannelId>& ids) {
                 std::vector<std::string> parts;
-                for (uint16_t v : r.List()) parts.push_back(std::to_string(v));
-                return "[" + Join(parts, ",") + "]";
+                for (ChannelId id : ids) parts.push_back(ChannelIdText(id));
+                return Join(parts, ", ");
             };
-            field("list", list(*ra), list(*rb));
+            Field("cue", subject, "order of channel records", text(oa), text(ob), i, j);
+        }
+    }
+
+    // ---- live values and the MIDI list ----
+
+    void LiveValues()
+    {
+        const CueRecord* la = GetCue(a_, -1);
+        const CueRecord* lb = GetCue(b_, -1);
+        const std::string subject = "Live values";
+        if (!la || !lb) {
+            Field("live values", subject, "live values", la ? "present" : "none", lb ? "present" : "none");
+            return;
+        }
+        Field("live values", subject, "name", Quoted(la->Name), Quoted(lb->Name));
+        Header("live values", subject, la->Header, lb->Header, true);
+        Values("live values", subject, "", -1, -1);
+    }
+
+    void MidiList()
+    {
+        const int na = a_.MIDIList.Count(), nb = b_.MIDIList.Count();
+        for (int k = 0; k < std::max(na, nb); ++k) {
+            const std::string subject = "MIDI entry " + std::to_string(k + 1);
+            const MidiEntry* ea = GetEntry(a_, k);
+            const MidiEntry* eb = GetEntry(b_, k);
+            if (!eb) {
+                Add({"midi entry", subject, DiffKind::Deleted, {}, {}, {}});
+                continue;
+            }
+            if (!ea) {
+                Add({"midi entry", subject, DiffKind::Inserted, {}, {}, {}});
+                continue;
+            }
+            // The events and name of an entry that cues send are told with those cues.
+            const int cueA = EntryCueIndex(a_, k), cueB = EntryCueIndex(b_, k);
+            const bool withCues = cueA >= 0 && cueB >= 0;
+            if (!withCues || ea->Name != GetCue(a_, cueA)->Name || eb->Name != GetCue(b_, cueB)->Name)
+                Field("midi entry", subject, "name", Quoted(ea->Name), Quoted(eb->Name));
+            Header("midi entry", subject, ea->Header, eb->Header, false);
+            if (!withCues) RawBytes("midi entry", subject, "MIDI data", ea->Data, eb->Data);
+            Field("midi entry", subject, "second text", Quoted(ea->SecondText), Quoted(eb->SecondText));
+            if (!SameCue(cueA, cueB))
+                Add({"midi entry", subject, DiffKind::Changed, "cue", CueAt(a_, cueA), CueAt(b_, cueB)});
         }
     }
 
@@ -362,6 +753,7 @@ private:
     const Show& b_;
     CompareOptions options_;
     ShowDiff& out_;
+    CuePairing pairing_;
 };
 
 } // namespace
@@ -372,6 +764,8 @@ const char* DiffKindText(DiffKind kind)
     case DiffKind::Inserted: return "inserted";
     case DiffKind::Deleted: return "deleted";
     case DiffKind::Renumbered: return "renumbered";
+    case DiffKind::Moved: return "moved";
+    case DiffKind::Bytes: return "bytes";
     case DiffKind::Changed: break;
     }
     return "changed";
@@ -392,6 +786,11 @@ std::string DiffText(const ShowDiff& diff)
         switch (d.Kind) {
         case DiffKind::Changed: out += d.Field + ": " + d.Old + " -> " + d.New; break;
         case DiffKind::Renumbered: out += "renumbered " + d.Old + " -> " + d.New; break;
+        case DiffKind::Moved: out += d.New.empty() ? "moved to the top" : "moved after " + d.New; break;
+        case DiffKind::Bytes:
+            out += d.Field + " differs in byte" + (d.Offsets.find_first_of("-,") == std::string::npos ? " " : "s ") +
+                   d.Offsets;
+            break;
         default: out += DiffKindText(d.Kind);
         }
         out += "\n";

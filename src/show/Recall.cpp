@@ -32,6 +32,9 @@ public:
     CueRun(const CueRun&) = delete;
     CueRun& operator=(const CueRun&) = delete;
     const tMapKey* List() const { return list_; }
+    // True when the walked list is the start slot's, so that a value's walked
+    // position is also the position lookups by key (ValuePosition) give.
+    bool SlotList() const { return list_ && list_ != &own_; }
     const std::vector<ParameterKey>* Keys() const { return list_ ? &list_->RunKeys : nullptr; }
     // Values walked: the run's keys, and no further than the values go.
     size_t Walk(const CueRecord& cue) const { return list_ ? std::min(list_->RunKeys.size(), cue.Values.size()) : 0; }
@@ -239,7 +242,11 @@ uint16_t RecallCue(Show& show, int i)
     const bool feedsLive = s.LiveUpdate && !cue.Relative() && IsRelativeCue(show, i + 1) && show.LiveUpdateFadersOption;
     const tMapKey* list = run.List();
     CueRecord* live = s.LiveSnapshot.get();
-    if (list && !list->HasDuplicates && !(live && live->Relative())) {
+    // The merge walk reads a relative cue's offsets and signs at walked
+    // positions; those are the positions CueValue reads only on the slot's own
+    // list. A relative cue walking a longer run of its own takes the per-key path.
+    const bool walkedIsKeyed = !cue.Relative() || run.SlotList();
+    if (list && !list->HasDuplicates && !(live && live->Relative()) && walkedIsKeyed) {
         // Each snapshot involved is matched to the cue's keys once, by a merge
         // walk over the sorted key lists, instead of a search per value.
         const PositionMap toLive(show, *list, live);

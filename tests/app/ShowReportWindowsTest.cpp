@@ -78,32 +78,17 @@ std::set<Line> TreeLines(QTreeWidget* tree)
     return lines;
 }
 
-std::string JsonField(const json& v)
-{
-    if (v.is_string()) return v.get<std::string>();
-    if (!v.is_array()) return v.dump();
-    std::string out = "[";
-    for (size_t k = 0; k < v.size(); ++k) out += (k ? "," : "") + v[k].dump();
-    return out + "]";
-}
-
 // What `k7rev recall --json` says, as the lines the preview should show.
-std::set<Line> RecallLines(const Show& show, const json& recall)
+std::set<Line> RecallLines(const json& recall)
 {
     std::set<Line> lines;
-    for (const json& v : recall["liveValues"]) {
-        unsigned type = 0, number = 0, section = 0, item = 0;
-        std::sscanf(v["key"].get<std::string>().c_str(), "%2x%2x:%2x:%2x", &type, &number, &section, &item);
-        const ParameterKey key = MakeKey(MakeChannelId(static_cast<uint8_t>(type), static_cast<uint8_t>(number)),
-                                         static_cast<uint8_t>(section), static_cast<uint8_t>(item));
-        lines.emplace(ChannelLabel(show, KeyChannel(key)), ParameterText(key), v["old"].dump(), v["new"].dump());
-    }
-    for (const json& ch : recall["channels"]) {
-        const ChannelId id = MakeChannelId(ch["type"].get<uint8_t>(), ch["number"].get<uint8_t>());
+    for (const json& v : recall["liveValues"])
+        lines.emplace(v["channel"].get<std::string>(), v["parameter"].get<std::string>(),
+                      v["oldText"].get<std::string>(), v["newText"].get<std::string>());
+    for (const json& ch : recall["channels"])
         for (const json& f : ch["changes"])
-            lines.emplace(ChannelLabel(show, id), f["field"].get<std::string>(), JsonField(f["old"]),
-                          JsonField(f["new"]));
-    }
+            lines.emplace(ch["channel"].get<std::string>(), f["label"].get<std::string>(),
+                          f["oldText"].get<std::string>(), f["newText"].get<std::string>());
     const std::pair<const char*, const char*> timing[] = {{"playFrom", "Play From"},
                                                           {"playTo", "Play To"},
                                                           {"locateTo", "Locate To"},
@@ -135,7 +120,7 @@ TEST_F(ShowReportWindowsTest, GoPreviewShowsWhatK7RevRecallSaysAndChangesNothing
         ASSERT_EQ(recall.Status, 0) << recall.Err;
         std::set<Line> shown = TreeLines(preview->Tree());
         std::erase_if(shown, [](const Line& l) { return std::get<0>(l) == "MIDI sent"; });
-        EXPECT_EQ(shown, RecallLines(show, json::parse(recall.Out)));
+        EXPECT_EQ(shown, RecallLines(json::parse(recall.Out)));
         EXPECT_EQ(preview->Shown().Cue, cue);
     }
     EXPECT_EQ(show.Snapshots.CurrentCue, current);

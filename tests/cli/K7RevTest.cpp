@@ -472,11 +472,17 @@ TEST_F(K7Rev, RecallReportsLiveValuesChannelsAndTiming)
     ASSERT_EQ(r.Status, 0) << r.Err;
     json rc = json::parse(r.Out);
     // The faders are in scope through section 3, the gain through the cue's input-name flag.
-    EXPECT_EQ(rc["liveValues"], json::parse(R"([{"key":"0101:01:01","old":10,"new":11},
-                                                 {"key":"0101:03:01","old":20,"new":101},
-                                                 {"key":"0102:03:01","old":30,"new":51}])"));
+    // Named as the operator knows them, with the raw key and numbers beside the names.
+    EXPECT_EQ(rc["liveValues"], json::parse(R"([
+        {"key":"0101:01:01","channel":"Input 1 Vox","parameter":"parameter 1.1","old":10,"new":11,
+         "oldText":"10","newText":"11"},
+        {"key":"0101:03:01","channel":"Input 1 Vox","parameter":"fader","old":20,"new":101,
+         "oldText":"20","newText":"101"},
+        {"key":"0102:03:01","channel":"Input 2 Gtr","parameter":"fader","old":30,"new":51,
+         "oldText":"30","newText":"51"}])"));
     ASSERT_EQ(rc["channels"].size(), 1u);
-    EXPECT_EQ(rc["channels"][0]["changes"][0], json::parse(R"({"field":"name","old":"Vox","new":"Lead"})"));
+    EXPECT_EQ(rc["channels"][0]["changes"][0], json::parse(R"({"field":"name","label":"name","old":"Vox","new":"Lead",
+                                                               "oldText":"\"Vox\"","newText":"\"Lead\""})"));
     EXPECT_EQ(rc["timing"]["stepFollow"]["after"], "00:00:08:00");
     EXPECT_EQ(rc["timing"]["playFrom"], "00:01:00:00");
     EXPECT_EQ(rc["timing"]["playTo"], "00:02:00:00");
@@ -485,6 +491,7 @@ TEST_F(K7Rev, RecallReportsLiveValuesChannelsAndTiming)
     const Bytes original = FileBytes(ses_);
     r = K7({"recall", ses_.string(), "2.00"});
     EXPECT_THAT(r.Out, HasSubstr("name \"Vox\" -> \"Lead\""));
+    EXPECT_THAT(r.Out, HasSubstr("  Input 1 Vox fader  20 -> 101\n"));
     EXPECT_EQ(FileBytes(ses_), original); // recall never saves
     EXPECT_EQ(K7({"recall", ses_.string(), "7.00"}).Status, 2);
 }

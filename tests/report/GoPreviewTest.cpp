@@ -1,7 +1,11 @@
 // The GO preview: what firing a cue would change, with the show left as it was.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "ReportFixture.h"
+#include "report/CueText.h"
 #include "report/GoPreview.h"
 #include "report/ShowDiff.h"
 #include "show/ShowCopy.h"
@@ -40,7 +44,8 @@ TEST_F(GoPreviewTest, PreviewLeavesTheShowAndPredictsTheRecall)
             if (const ChannelEntry* e = FindChannel(show_.Console, ch.Id)) {
                 for (const PreviewField& f : ch.Fields) {
                     if (f.Field == "name") {
-                        EXPECT_EQ(f.New, e->Record.Name());
+                        EXPECT_EQ(std::get<std::string>(f.NewValue), e->Record.Name());
+                        EXPECT_EQ(f.New, "\"" + e->Record.Name() + "\"");
                     }
                 }
             }
@@ -86,6 +91,52 @@ TEST_F(GoPreviewTest, NextGoFollowsTheCurrentCue)
     EXPECT_EQ(NextGoCue(show_), show_.Snapshots.Count() - 1);
     Show empty;
     EXPECT_EQ(NextGoCue(empty), -1);
+}
+
+// Firing the demo show cue by cue: every value and field the preview names is
+// named as the operator knows it, with no parameter section, item or mask in sight.
+TEST_F(GoPreviewTest, NamesParametersAsTheOperatorKnowsThem)
+{
+    const std::regex groups("none|CG[0-9]+(, CG[0-9]+)*");
+    std::set<std::string> parameters, fields;
+    int mutes = 0;
+    for (int cue = 0; cue < show_.Snapshots.Count(); ++cue) {
+        const GoPreview preview = PreviewGo(show_, cue);
+        for (const PreviewChannel& ch : preview.Channels) {
+            EXPECT_EQ(ch.Label, ChannelLabel(show_, ch.Id));
+            for (const PreviewValue& v : ch.Values) {
+                SCOPED_TRACE(ch.Label + " " + v.Parameter);
+                parameters.insert(v.Parameter);
+                EXPECT_EQ(v.Parameter.find("section"), std::string::npos);
+                if (v.Parameter == "mute") {
+                    ++mutes;
+                    EXPECT_EQ(v.OldText, v.Old ? "muted" : "on");
+                    EXPECT_EQ(v.NewText, v.New ? "muted" : "on");
+                } else {
+                    EXPECT_EQ(v.OldText, std::to_string(v.Old));
+                    if (v.Parameter != "fader") {
+                        EXPECT_EQ(v.Parameter, "parameter " + std::to_string(KeySection(v.Key)) + "." +
+                                                   std::to_string(KeyItem(v.Key)));
+                    }
+                }
+            }
+            for (const PreviewField& f : ch.Fields) {
+                fields.insert(f.Label);
+                if (f.Field == "controlGroups") {
+                    EXPECT_TRUE(std::regex_match(f.Old, groups)) << f.Old;
+                    EXPECT_TRUE(std::regex_match(f.New, groups)) << f.New;
+                    EXPECT_EQ(f.Label, "control groups");
+                    EXPECT_EQ(f.New, ControlGroupsText(static_cast<uint32_t>(std::get<int64_t>(f.NewValue))));
+                }
+            }
+        }
+        RecallCue(show_, cue);
+    }
+    EXPECT_TRUE(parameters.count("fader"));
+    EXPECT_GT(mutes, 0);
+    EXPECT_TRUE(fields.count("control groups"));
+    EXPECT_EQ(ControlGroupsText(5), "CG1, CG3");
+    EXPECT_EQ(ControlGroupsText(0), "none");
 }
 
 } // namespace

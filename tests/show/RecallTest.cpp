@@ -157,6 +157,54 @@ TEST(Recall, CuesSharingAStartSlotWalkTheirOwnMaps)
     }
 }
 
+// An absolute cue builds start slot 0's key list for a run of two maps; a
+// relative cue on the same slot runs over three. Its third map's keys are not
+// on the slot's list, so CueValue gives them 0 (plus the base for
+// relative-capable keys) whichever way the recall walks: with or without an
+// unrelated key stored twice.
+TEST(Recall, RelativeCueOnALongerRunRecallsWhatCueValueGives)
+{
+    const ParameterKey gain13 = MakeKey(In3, 2, 13); // relative-capable
+    const ParameterKey plain14 = MakeKey(In3, 2, 14);
+    struct Case {
+        const char* What;
+        std::vector<ParameterKey> ThirdMap;
+        std::vector<uint8_t> Values;
+    };
+    const Case cases[] = {
+        {"every key once (merge walk)", {Fader, gain13, plain14}, {10, 20, 30, 40, 50}},
+        {"an out-of-scope key twice (per-key walk)",
+         {Fader, gain13, plain14, OutEq, OutEq},
+         {10, 20, 30, 40, 50, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ShowBuilder b;
+        b.AddChannel(1, 3, "Vox");
+        b.AddChannel(3, 1, "Out");
+        b.AddMap({EqGain});
+        b.AddMap({EqFreq});
+        b.AddMap(c.ThirdMap);
+        b.AddMap({EqGain, EqFreq, Fader, gain13, plain14});
+        b.SetLive({0, 0, 0, 0, 0}, 3);
+        b.AddCue(100, {1, 2}, false, 0, 2);                 // builds slot 0's list for two maps
+        b.AddCue(200, {100, 100, 100, 100, 100}, false, 3); // the base
+        CueRecord& rel = b.AddCue(300, c.Values, true, 0, 3);
+        rel.SetSignBit(0, true);
+        rel.SetSignBit(2, true);
+        InputScope(rel);
+        rel.SetScopeItem(2, 13, true);
+        rel.SetScopeItem(2, 14, true);
+        Show& s = b.Finish();
+        RecallCue(s, 2);
+        // EqGain 100 - 10, EqFreq 20, and for the third map's keys: the fader's
+        // base from the base copy, gain13's from the base cue, plain14 not stored.
+        EXPECT_EQ(s.Snapshots.LiveSnapshot->Values, (Bytes{90, 20, 100, 100, 0}));
+        for (ParameterKey key : {EqGain, EqFreq, Fader, gain13, plain14})
+            EXPECT_EQ(StoredValue(s, -1, key), CueValue(s, 2, key, true)) << std::hex << key;
+    }
+}
+
 TEST(Recall, SetRelativeWalksTheCuesOwnMaps)
 {
     ShowBuilder b;
