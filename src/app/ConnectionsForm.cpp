@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace k7 {
 
@@ -83,7 +84,17 @@ ConnectionsForm::ConnectionsForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(grid_);
     layout->addWidget(problem_);
     layout->addWidget(buttons);
-    resize(400, 220);
+    // At first sight every heading whole and room for eight devices.
+    int total = 0;
+    for (int c = 0; c < 4; ++c) {
+        const QString heading = grid_->horizontalHeaderItem(c)->text();
+        const int need = grid_->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 16;
+        grid_->setColumnWidth(c, std::max(grid_->columnWidth(c), need));
+        total += grid_->columnWidth(c);
+    }
+    grid_->setMinimumSize(total + 2 * grid_->frameWidth() + 4,
+                          grid_->horizontalHeader()->sizeHint().height() + 8 * 16 + 2 * grid_->frameWidth());
+    resize(sizeHint());
 }
 
 QString ConnectionsForm::Purpose() const { return purpose_->text(); }

@@ -222,6 +222,8 @@ void TCGTitleGridForm::AssignItemClick()
     int cue = 0, group = 0;
     if (!CurrentGroup(cue, group)) return;
     if (selector_) {
+        if (selector_->isMinimized()) selector_->showNormal();
+        selector_->KeepOnScreen();
         selector_->raise();
         selector_->activateWindow();
         selector_->Aim(cue, group);

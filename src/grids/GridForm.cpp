@@ -1,7 +1,12 @@
 #include "grids/GridForm.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <algorithm>
 #include <vector>
 
 #include "grids/CTGrid.h"
@@ -36,15 +41,111 @@ QString tGridForm::WindowKey() const
     return bar < 0 ? name : name.left(bar);
 }
 
+QRect VisibleArea(const QMdiArea* area, const QRect& wanted)
+{
+    if (wanted.isValid()) return wanted;
+    return area ? QRect(QPoint(0, 0), area->viewport()->size()) : QRect();
+}
+
+QRect KeptInside(const QRect& window, const QRect& area)
+{
+    if (!area.isValid()) return window;
+    QRect r = window;
+    r.setWidth(std::clamp(r.width(), 1, area.width()));
+    r.setHeight(std::clamp(r.height(), 1, area.height()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - r.height()));
+    return r;
+}
+
+void PresentSubWindow(QMdiSubWindow* window)
+{
+    if (!window) return;
+    if (window->isMinimized()) window->showNormal();
+    if (!window->isVisible()) window->show();
+    if (!window->isMaximized()) {
+        const QRect inside = KeptInside(window->geometry(), VisibleArea(window->mdiArea()));
+        if (inside != window->geometry()) window->setGeometry(inside);
+    }
+    window->raise();
+    if (QMdiArea* area = window->mdiArea()) area->setActiveSubWindow(window);
+    // The keyboard goes to the grid of an editor, else to what the window holds.
+    auto* form = qobject_cast<tGridForm*>(window);
+    if (tCTGrid* grid = form ? form->Grid() : nullptr)
+        grid->setFocus();
+    else if (QWidget* contents = window->widget())
+        contents->setFocus();
+}
+
+QSize tGridForm::FrameSize() const
+{
+    // The contents margins of a child window are its borders and its title bar.
+    const QMargins m = contentsMargins();
+    int width = m.left() + m.right(), height = m.top() + m.bottom();
+    if (height < 8) {
+        // Not laid out yet: the style's measures.
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        width = 2 * border;
+        height = 2 * border + style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    }
+    return {width, height};
+}
+
+QSize tGridForm::DefaultSize() const
+{
+    tCTGrid* grid = Grid();
+    if (!grid) return {};
+    // Every column whole, and up to 20 rows (at least 12 rows of room).
+    int width = 0;
+    for (int c = 0; c < grid->ColCount(); ++c) width += grid->ColWidth(c);
+    width += grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth() + 2;
+    const int rows = std::clamp(grid->RowCount() - 1, 12, 20);
+    int height = grid->RowHeight(0) + rows * grid->verticalHeader()->defaultSectionSize();
+    height += grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth() + 2;
+    // What the window holds besides the grid (a tool bar, a display).
+    if (QWidget* contents = widget(); contents && contents != grid) {
+        const QSize around = contents->sizeHint() - grid->sizeHint();
+        width = std::max(width, contents->minimumSizeHint().width());
+        height += std::max(0, around.height());
+    }
+    return QSize(width, height) + FrameSize();
+}
+
 void tGridForm::Loaded()
 {
     SetChecked(action_, true);
-    if (auto p = host_.Placement(Key())) {
-        resize(p->Width, p->Height);
-        move(p->Left, p->Top);
-    } else if (const QSize size = DefaultSize(); size.isValid()) {
-        resize(size);
-    }
+    const QRect area = VisibleArea(mdiArea(), host_.EditorArea());
+    QRect place(QPoint(0, 0), DefaultSize().expandedTo(QSize(160, 120)));
+    const auto p = host_.Placement(Key());
+    // A record without a size (a window saved maximised by an older version) opens at the first-open size.
+    if (p && p->Width > 0 && p->Height > 0)
+        place = QRect(p->Left, p->Top, p->Width, p->Height);
+    else if (p)
+        place.moveTopLeft(QPoint(p->Left, p->Top));
+    openMaximised_ = p && p->Maximised != 0;
+    place = KeptInside(place, area);
+    resize(place.size());
+    move(place.topLeft());
+    normal_ = place;
+}
+
+void tGridForm::ShowPlaced()
+{
+    show();
+    if (openMaximised_) showMaximized();
+    PresentSubWindow(this);
+}
+
+void tGridForm::moveEvent(QMoveEvent* e)
+{
+    QMdiSubWindow::moveEvent(e);
+    if (!isMaximized() && !isMinimized()) normal_ = geometry();
+}
+
+void tGridForm::resizeEvent(QResizeEvent* e)
+{
+    QMdiSubWindow::resizeEvent(e);
+    if (!isMaximized() && !isMinimized()) normal_ = geometry();
 }
 
 void tGridForm::RestoreColumnWidths(tCTGrid* grid)
@@ -55,8 +156,10 @@ void tGridForm::RestoreColumnWidths(tCTGrid* grid)
 void tGridForm::SaveWindowLayout(bool open, tCTGrid* grid)
 {
     SetChecked(action_, false);
-    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    host_.SetPlacement(Key(), WindowPlacement{g.x(), g.y(), g.width(), g.height(), open ? 1 : 0});
+    // A maximised or minimised window keeps the size and place it comes back to.
+    const QRect g = (isMaximized() || isMinimized()) && normal_.isValid() ? normal_ : geometry();
+    host_.SetPlacement(Key(),
+                       WindowPlacement{g.x(), g.y(), g.width(), g.height(), open ? 1 : 0, isMaximized() ? 1 : 0});
     if (grid) host_.SetColumnWidths(Key(), ColumnWidthsOf(*grid));
 }
 
@@ -69,6 +172,8 @@ void tGridForm::CloseForReload()
 void tGridForm::InstallGrid(tCTGrid* grid, bool cueRow, bool midi)
 {
     if (!widget()) setWidget(grid);
+    // At the first opening every heading can be read whole.
+    if (host_.ColumnWidths(Key()).trimmed().isEmpty()) grid->FitHeadings();
     RestoreColumnWidths(grid);
     if (host_.CurrentShow()) grid->FillData();
     if (cueRow) host_.Views().CueGrids.Add(grid);
