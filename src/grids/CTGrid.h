@@ -151,8 +151,9 @@ public:
     // column (column 1) then stays in view when the grid scrolls sideways.
     void SetFixedNameColumn(bool on) { SetFixedCols(on ? 2 : 1); }
     void SetFixedCols(int n);
-    // Widens every column that is too narrow for its heading (a grid with no stored widths).
-    void FitHeadings();
+    // Widens every column that is too narrow for its heading or the texts it
+    // holds now (a grid with no stored widths).
+    void FitColumns();
     // The view that keeps the name column in place while it is fixed, or none.
     QTableView* FrozenColumn() const { return frozen_; }
     int FontSize() const { return fontSize_; }

@@ -58,13 +58,13 @@ QRect KeptInside(const QRect& window, const QRect& area)
     return r;
 }
 
-void PresentSubWindow(QMdiSubWindow* window)
+void PresentSubWindow(QMdiSubWindow* window, const QRect& area)
 {
     if (!window) return;
     if (window->isMinimized()) window->showNormal();
     if (!window->isVisible()) window->show();
     if (!window->isMaximized()) {
-        const QRect inside = KeptInside(window->geometry(), VisibleArea(window->mdiArea()));
+        const QRect inside = KeptInside(window->geometry(), VisibleArea(window->mdiArea(), area));
         if (inside != window->geometry()) window->setGeometry(inside);
     }
     window->raise();
@@ -102,6 +102,8 @@ QSize tGridForm::DefaultSize() const
     const int rows = std::clamp(grid->RowCount() - 1, 12, 20);
     int height = grid->RowHeight(0) + rows * grid->verticalHeader()->defaultSectionSize();
     height += grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth() + 2;
+    // The title whole beside the window's buttons.
+    width = std::max(width, fontMetrics().horizontalAdvance(windowTitle()) + 4 * FrameSize().height());
     // What the window holds besides the grid (a tool bar, a display).
     if (QWidget* contents = widget(); contents && contents != grid) {
         const QSize around = contents->sizeHint() - grid->sizeHint();
@@ -118,34 +120,68 @@ void tGridForm::Loaded()
     QRect place(QPoint(0, 0), DefaultSize().expandedTo(QSize(160, 120)));
     const auto p = host_.Placement(Key());
     // A record without a size (a window saved maximised by an older version) opens at the first-open size.
-    if (p && p->Width > 0 && p->Height > 0)
+    if (p && p->Width > 0 && p->Height > 0) {
         place = QRect(p->Left, p->Top, p->Width, p->Height);
-    else if (p)
+    } else if (p) {
         place.moveTopLeft(QPoint(p->Left, p->Top));
+    } else if (const QMdiArea* mdi = mdiArea()) {
+        // A window opened for the first time steps down from the others, so that
+        // every title bar stays in sight.
+        int others = 0;
+        for (const QMdiSubWindow* w : mdi->subWindowList())
+            if (w != this && w->isVisible()) ++others;
+        const int step = std::max(FrameSize().height() - FrameSize().width() / 2, 16);
+        place.moveTopLeft(QPoint(step * others, step * others));
+    }
     openMaximised_ = p && p->Maximised != 0;
-    place = KeptInside(place, area);
+    // The stored place is kept in mind while the area may still grow (a main
+    // window becoming maximised): the window goes back towards it until moved.
+    wanted_ = place;
+    Place(KeptInside(place, area));
+    if (QMdiArea* mdi = mdiArea()) mdi->viewport()->installEventFilter(this);
+}
+
+void tGridForm::Place(const QRect& place)
+{
+    placed_ = place;
     resize(place.size());
     move(place.topLeft());
     normal_ = place;
+}
+
+bool tGridForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && wanted_.isValid() && !isMaximized() && !isMinimized() && mdiArea() &&
+        watched == mdiArea()->viewport()) {
+        const QRect place = KeptInside(wanted_, VisibleArea(mdiArea()));
+        if (place != geometry()) Place(place);
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void tGridForm::ShowPlaced()
 {
     show();
     if (openMaximised_) showMaximized();
-    PresentSubWindow(this);
+    PresentSubWindow(this, host_.EditorArea());
 }
 
 void tGridForm::moveEvent(QMoveEvent* e)
 {
     QMdiSubWindow::moveEvent(e);
-    if (!isMaximized() && !isMinimized()) normal_ = geometry();
+    if (isMaximized() || isMinimized()) return;
+    normal_ = geometry();
+    // Moved by the user (or Tile, Cascade): that place stands. (The events of
+    // a move made before the window is shown come when it is shown.)
+    if (geometry() != placed_) wanted_ = QRect();
 }
 
 void tGridForm::resizeEvent(QResizeEvent* e)
 {
     QMdiSubWindow::resizeEvent(e);
-    if (!isMaximized() && !isMinimized()) normal_ = geometry();
+    if (isMaximized() || isMinimized()) return;
+    normal_ = geometry();
+    if (geometry() != placed_) wanted_ = QRect();
 }
 
 void tGridForm::RestoreColumnWidths(tCTGrid* grid)
@@ -172,10 +208,11 @@ void tGridForm::CloseForReload()
 void tGridForm::InstallGrid(tCTGrid* grid, bool cueRow, bool midi)
 {
     if (!widget()) setWidget(grid);
-    // At the first opening every heading can be read whole.
-    if (host_.ColumnWidths(Key()).trimmed().isEmpty()) grid->FitHeadings();
+    const bool stored = !host_.ColumnWidths(Key()).trimmed().isEmpty();
     RestoreColumnWidths(grid);
     if (host_.CurrentShow()) grid->FillData();
+    // At the first opening every heading and every text can be read whole.
+    if (!stored) grid->FitColumns();
     if (cueRow) host_.Views().CueGrids.Add(grid);
     if (midi) host_.Views().MIDIGrids.Add(grid);
 }

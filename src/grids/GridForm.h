@@ -96,6 +96,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
     // The window's frame: its title bar and borders around the contents.
     QSize FrameSize() const;
@@ -109,6 +110,9 @@ private:
     bool closed_ = false;
     bool openMaximised_ = false;
     QRect normal_; // the place and size when neither maximised nor minimised
+    QRect wanted_; // the place asked for at opening, until the window is moved
+    QRect placed_; // where the window was last put by the program
+    void Place(const QRect& place);
 };
 
 // Where child windows of an MDI area may lie: `wanted` when given, else the
@@ -117,8 +121,8 @@ QRect VisibleArea(const QMdiArea* area, const QRect& wanted = {});
 // A child window's rectangle moved and cut so that all of it lies in `area`.
 QRect KeptInside(const QRect& window, const QRect& area);
 // Brings a child window of an MDI area forward: shown, kept inside the visible
-// area, raised, made the active window and given the keyboard focus.
-void PresentSubWindow(QMdiSubWindow* window);
+// area (or `area`, see VisibleArea), raised, made the active window and given the keyboard focus.
+void PresentSubWindow(QMdiSubWindow* window, const QRect& area = {});
 
 // Runs an edit command with the host's edit context (nothing without a show);
 // an error that escapes it is shown.
