@@ -240,6 +240,8 @@ void TCGTitleGridForm::AssignItemClick()
     const QRect cell = grid_->visualRect(idx);
     selector->show();
     selector->PlaceAt(QRect(grid_->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+    selector->raise();
+    selector->activateWindow();
 }
 
 void TCGTitleGridForm::SelectChannelClick(Qt::KeyboardModifiers mods)
