@@ -134,7 +134,10 @@ void TMainForm::Start(const QString& commandLinePath)
 void TMainForm::NoSession(bool flag)
 {
     const bool on = !flag;
-    for (QAction* a : {save_, saveAs_, syncTo_, online_, liveUpdate_}) a->setEnabled(on);
+    for (QAction* a : {save_, saveAs_}) a->setEnabled(on);
+    // The link's commands follow the link: the idle pass turns them on again.
+    if (flag)
+        for (QAction* a : {syncTo_, online_, liveUpdate_}) a->setEnabled(false);
     for (QAction* a : editorActions_) a->setEnabled(on);
     viewMenu_->menuAction()->setEnabled(on);
     controlMenu_->menuAction()->setEnabled(on);
