@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace k7 {
 
@@ -94,7 +95,9 @@ ConnectionsForm::ConnectionsForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(grid_);
     layout->addWidget(problem_);
     layout->addWidget(buttons);
-    resize(std::max(400, total + 24), 220);
+    // At first sight every heading whole and room for eight devices.
+    grid_->setMinimumHeight(grid_->horizontalHeader()->sizeHint().height() + 8 * rowHeight + 2 * grid_->frameWidth());
+    resize(std::max(std::max(400, total + 24), sizeHint().width()), sizeHint().height());
 }
 
 QString ConnectionsForm::Purpose() const { return purposeText_; }

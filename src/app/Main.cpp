@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/Icons.h"
 #include "app/ProgressMessage.h"
@@ -71,7 +72,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
       link_(std::make_unique<OfflineLink>()), views_(*this)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("K7 Rev Idariv"));
+    setWindowTitle(caption_);
     setWindowIcon(ApplicationIcon());
     setAcceptDrops(true);
     qApp->installEventFilter(this);
@@ -82,6 +83,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { ShowCaption(); });
     statusBar();
 
     CreateActions();
@@ -110,7 +112,13 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
         // A place on a screen that is no longer there (an unplugged monitor)
         // would hide the window: then the window system's default stands.
         if (OnSomeScreen(QRect(p->Left, p->Top, width(), height()))) move(p->Left, p->Top);
+        // Maximised before any child window opens, so that they are placed in the
+        // area they were left in.
+        if (p->Maximised) setWindowState(windowState() | Qt::WindowMaximized);
     }
+    // Until a show is loaded the editor commands stay off (also while the
+    // recovery question is open).
+    NoSession(true);
 
     // The idle handler runs whenever the event loop has nothing left to do.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -129,8 +137,9 @@ TMainForm::~TMainForm()
     SetUserMessageHook({});
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) disconnect(dispatcher, nullptr, this, nullptr);
     // The editor windows go first: they speak to the views and the show while they close.
-    delete mdi_;
-    mdi_ = nullptr;
+    QMdiArea* area = std::exchange(mdi_, nullptr);
+    disconnect(area, nullptr, this, nullptr);
+    delete area;
 }
 
 // ------------------------------------------------------------- construction
@@ -234,7 +243,7 @@ void TMainForm::CreateActions()
         settings_.AutoScope = on;
         show_->AutoScope = on;
     });
-    cmd(tile_, [this] { mdi_->tileSubWindows(); });
+    cmd(tile_, [this] { TileWindows(); });
     cmd(cascade_, [this] { mdi_->cascadeSubWindows(); });
     cmd(arrange_, [this] { ArrangeIcons(); });
 }
@@ -361,15 +370,55 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     editors_[static_cast<size_t>(id)] = form;
     form->setWindowIcon(action->icon());
     mdi_->addSubWindow(form);
+    connect(form, &QMdiSubWindow::windowStateChanged, this, [this] { ShowCaption(); });
     form->Loaded();
-    form->show();
+    form->ShowPlaced();
     return form;
 }
 
 tGridForm* TMainForm::ShowEditor(EditorId id)
 {
-    if (tGridForm* form = OpenEditor(id)) return form;
+    if (tGridForm* form = OpenEditor(id)) {
+        PresentSubWindow(form);
+        return form;
+    }
     return CreateEditor(id);
+}
+
+QRect TMainForm::EditorArea() const
+{
+    // A window maximised before the window system has made it so: the area it will have.
+    const QScreen* screen = this->screen();
+    if (!isMaximized() || !screen) return {};
+    const QSize grows = screen->availableGeometry().size() - frameGeometry().size();
+    const QSize now = mdi_->viewport()->size();
+    if (grows.width() <= 0 && grows.height() <= 0) return {};
+    return QRect(QPoint(0, 0), now + grows.expandedTo(QSize(0, 0)));
+}
+
+void TMainForm::TileWindows()
+{
+    // Columns and rows enough for every window that is not minimised, all inside the area.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (w->isVisible() && !w->isMinimized()) windows << w;
+    if (windows.isEmpty()) return;
+    const int n = static_cast<int>(windows.size());
+    int columns = 1;
+    while (columns * columns < n) ++columns;
+    const int rows = (n + columns - 1) / columns;
+    const QSize area = mdi_->viewport()->size();
+    for (int k = 0; k < n; ++k) {
+        QMdiSubWindow* w = windows[k];
+        if (w->isMaximized()) w->showNormal();
+        // The last row's windows share its whole width.
+        const int row = k / columns, inRow = row == rows - 1 ? n - row * columns : columns;
+        const int column = k % columns;
+        const int left = area.width() * column / inRow, right = area.width() * (column + 1) / inRow;
+        const int top = area.height() * row / rows, bottom = area.height() * (row + 1) / rows;
+        w->setMinimumSize(0, 0);
+        w->setGeometry(left, top, right - left, bottom - top);
+    }
 }
 
 void TMainForm::EditorClosed(tGridForm* form)
@@ -410,13 +459,14 @@ void TMainForm::UpdateWindowMenu()
     windowMenu_->addSeparator();
     int n = 1;
     for (QMdiSubWindow* w : windows) {
-        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(w->windowTitle()));
+        // Numbers 1 to 9 are access keys; 10 would share the key of 1.
+        const QString number = n < 10 ? QStringLiteral("&%1").arg(n) : QString::number(n);
+        ++n;
+        QAction* a = windowMenu_->addAction(number + QLatin1Char(' ') + w->windowTitle());
         a->setCheckable(true);
         a->setChecked(w == mdi_->activeSubWindow());
         QPointer<QMdiSubWindow> target(w);
-        connect(a, &QAction::triggered, this, [this, target] {
-            if (target) mdi_->setActiveSubWindow(target);
-        });
+        connect(a, &QAction::triggered, this, [target] { PresentSubWindow(target); });
     }
 }
 

@@ -53,6 +53,8 @@ public:
     bool LoadFile(const QString& path);
     void NoSession(bool flag);
     void ChangeCaption();
+    // The caption as it is to read now: the session's title, and the maximised child window's.
+    QString CaptionText() const;
     bool FileSaved();
     void FileOpen();
     void FileSave(bool fromCommand);
@@ -131,6 +133,7 @@ public:
     tGridForm* ShowEditor(EditorId id) override;
     void EditorClosed(tGridForm* form) override;
     void ShowError(const QString& text) override;
+    QRect EditorArea() const override;
 
     // UserInterface
     Answer Ask(const std::string& question, bool withCancel) override;
@@ -170,6 +173,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // A session file dragged over any part of the window (a text field too) is for the window.
@@ -195,7 +199,10 @@ private:
     void ApplySettingsToShow(Show& show) const;
     void SaveSettingsAtExit();
     void UpdateWindowMenu();
+    void ShowCaption();
     void ArrangeIcons();
+    // "&Tile": the windows side by side in rows, all of them inside the area.
+    void TileWindows();
     QWidget* ActiveTextEditor() const;
     void EditCommand(int which);
     void MirroringCommand(bool wanted);
@@ -222,6 +229,8 @@ private:
     QString noteFilename_; // the show whose open note is this editor's
     bool sessionModified_ = false;
     bool captionModified_ = false;
+    QString caption_ = QStringLiteral("K7 Rev Idariv");
+    bool showingCaption_ = false; // a caption check is queued
     bool settingsExisted_ = false;
     int tickCounter_ = 0;
     bool shutDown_ = false;

@@ -20,6 +20,7 @@
 #include "app/CueSheetPrint.h"
 #include "app/Main.h"
 #include "grids/CTGrid.h"
+#include "grids/GridForm.h"
 #include "report/CueSheet.h"
 #include "report/CueText.h"
 #include "report/ShowDiff.h"
@@ -245,8 +246,7 @@ void ShowReportCommands::CompareWith(const QString& path)
     }
     compare_->setWindowTitle(QStringLiteral("Compare With ") + name);
     CompareText()->setPlainText(text);
-    compare_->show();
-    main_.MdiArea()->setActiveSubWindow(compare_);
+    PresentSubWindow(compare_);
 }
 
 namespace {

@@ -76,6 +76,12 @@ int MidiLinkOf(const Show& show, const CueRecord& cue)
     return index < 0 ? 0 : index + 1;
 }
 
+bool SameCopies(const CueCopy& a, const CueCopy& b)
+{
+    return a.MidiLink == b.MidiLink && SameSmallFields(a.Small, b.Small) && *a.Values == *b.Values &&
+           SameChannels(*a.Channels, *b.Channels);
+}
+
 bool SameCue(const CueCopy& copy, const CueRecord& cue, int midiLink)
 {
     return copy.MidiLink == midiLink && SameSmallFields(copy.Small, cue) && *copy.Values == cue.Values &&
@@ -617,6 +623,14 @@ struct EditHistory::Impl {
                !next.OrderChanged;
     }
 
+    // A merged step whose cues ended as they were before it.
+    static bool ChangesNothing(const Step& s)
+    {
+        return !s.OrderChanged && !s.After.Any() && std::all_of(s.Cues.begin(), s.Cues.end(), [](const CueChange& c) {
+            return c.Before && c.After && SameCopies(*c.Before, *c.After);
+        });
+    }
+
     static void Merge(Step& top, const Step& next)
     {
         for (const CueChange& c : next.Cues) {
@@ -865,6 +879,13 @@ struct EditHistory::Impl {
         if (MergeOpen && Position > 0 && Position == Steps.size() && Saved != Position && Mergeable(Steps.back(), s)) {
             Bytes -= Steps.back().Bytes;
             Merge(Steps.back(), s);
+            if (ChangesNothing(Steps.back())) {
+                // Typing that ended where it began (a name put back by Escape) is no step.
+                Steps.pop_back();
+                --Position;
+                MergeOpen = false;
+                return;
+            }
             Steps.back().Bytes = StepSize(Steps.back());
             Bytes += Steps.back().Bytes;
         } else {

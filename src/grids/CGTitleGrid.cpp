@@ -224,6 +224,8 @@ void TCGTitleGridForm::AssignItemClick()
     int cue = 0, group = 0;
     if (!CurrentGroup(cue, group)) return;
     if (selector_) {
+        if (selector_->isMinimized()) selector_->showNormal();
+        selector_->KeepOnScreen();
         selector_->raise();
         selector_->activateWindow();
         selector_->Aim(cue, group);
@@ -240,6 +242,8 @@ void TCGTitleGridForm::AssignItemClick()
     const QRect cell = grid_->visualRect(idx);
     selector->show();
     selector->PlaceAt(QRect(grid_->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+    selector->raise();
+    selector->activateWindow();
 }
 
 void TCGTitleGridForm::SelectChannelClick(Qt::KeyboardModifiers mods)
