@@ -277,7 +277,7 @@ void TMainForm::CreateMenus()
 
 void TMainForm::CreateToolBar()
 {
-    toolBar_ = addToolBar(QStringLiteral("Tools"));
+    toolBar_ = addToolBar(tr("Tools"));
     toolBar_->setObjectName("ToolBar");
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(20, 20));
@@ -450,7 +450,7 @@ void TMainForm::ShowError(const QString& text)
 
 Answer TMainForm::Ask(const std::string& question, bool withCancel)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), BoxText(QString::fromStdString(question)),
+    QMessageBox box(QMessageBox::Question, tr("Confirm"), BoxText(QString::fromStdString(question)),
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     this);
     box.setObjectName(QStringLiteral("QuestionBox"));
@@ -466,8 +466,7 @@ void TMainForm::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(t
 
 void TMainForm::ShowWarning(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), BoxText(QString::fromStdString(text)),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, tr("Warning"), BoxText(QString::fromStdString(text)), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WarningBox"));
     box.exec();
 }
