@@ -157,16 +157,16 @@ QAction* TMainForm::MakeAction(const QString& name, const QString& text, const Q
 void TMainForm::CreateActions()
 {
     QStyle* st = style();
-    syncFrom_ = MakeAction("FileSyncFromItem", "Sync &From Console", {}, "Synchronise: Load from console");
+    syncFrom_ = MakeAction("FileSyncFromItem", tr("Sync &From Console"), {}, tr("Synchronise: Load from console"));
     syncFrom_->setIcon(LinkIcon(false));
-    open_ = MakeAction("FileOpenItem", "&Open...", "Open an existing file", "Open");
+    open_ = MakeAction("FileOpenItem", tr("&Open..."), tr("Open an existing file"), tr("Open"));
     open_->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    save_ = MakeAction("FileSaveItem", "&Save", "Save current file", "Save");
+    save_ = MakeAction("FileSaveItem", tr("&Save"), tr("Save current file"), tr("Save"));
     save_->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    saveAs_ = MakeAction("FileSaveAsItem", "Save &As...", "Save current file under a new name");
-    syncTo_ = MakeAction("FileSyncToItem", "Sync &To Console", {}, "Synchronise: Send to console");
+    saveAs_ = MakeAction("FileSaveAsItem", tr("Save &As..."), tr("Save current file under a new name"));
+    syncTo_ = MakeAction("FileSyncToItem", tr("Sync &To Console"), {}, tr("Synchronise: Send to console"));
     syncTo_->setIcon(LinkIcon(true));
-    exit_ = MakeAction("FileExitItem", "E&xit", "Exit this application");
+    exit_ = MakeAction("FileExitItem", tr("E&xit"), tr("Exit this application"));
     syncFrom_->setEnabled(false);
     syncTo_->setEnabled(false);
     // The keys people expect of a desktop program; the console's Parts give them no other use.
@@ -175,17 +175,17 @@ void TMainForm::CreateActions()
     saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     exit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    undo_ = MakeAction("EditUndoItem", "&Undo", "Undo the last action", "Undo");
+    undo_ = MakeAction("EditUndoItem", tr("&Undo"), tr("Undo the last action"), tr("Undo"));
     undo_->setIcon(EditIcon(0));
     undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redo_ = MakeAction("EditRedoItem", "&Redo", "Redo the last action undone", "Redo");
+    redo_ = MakeAction("EditRedoItem", tr("&Redo"), tr("Redo the last action undone"), tr("Redo"));
     redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     redo_->setEnabled(false);
-    cut_ = MakeAction("EditCutItem", "Cu&t", "Delete selected item", "Cut");
+    cut_ = MakeAction("EditCutItem", tr("Cu&t"), tr("Delete selected item"), tr("Cut"));
     cut_->setIcon(EditIcon(1));
-    copy_ = MakeAction("EditCopyItem", "&Copy", "Copy selected item to clipboard", "Copy");
+    copy_ = MakeAction("EditCopyItem", tr("&Copy"), tr("Copy selected item to clipboard"), tr("Copy"));
     copy_->setIcon(EditIcon(2));
-    paste_ = MakeAction("EditPasteItem", "&Paste", "Paste contents of clipboard", "Paste");
+    paste_ = MakeAction("EditPasteItem", tr("&Paste"), tr("Paste contents of clipboard"), tr("Paste"));
     paste_->setIcon(EditIcon(3));
 
     for (const EditorInfo& info : Editors) {
@@ -196,29 +196,29 @@ void TMainForm::CreateActions()
         const EditorId id = info.Id;
         connect(a, &QAction::triggered, this, [this, id] { RunCommand([this, id] { ToggleEditor(id); }); });
     }
-    cueColour_ = MakeAction("CueColourItem", "Current Cue Co&lour");
+    cueColour_ = MakeAction("CueColourItem", tr("Current Cue Co&lour"));
 
-    fireSelected_ = MakeAction("FireSelectedItem", "Fire Selected");
+    fireSelected_ = MakeAction("FireSelectedItem", tr("Fire Selected"));
     fireSelected_->setShortcut(QKeySequence(Qt::Key_F3));
-    firePrevious_ = MakeAction("FirePreviousItem", "Fire Previous");
+    firePrevious_ = MakeAction("FirePreviousItem", tr("Fire Previous"));
     firePrevious_->setShortcut(QKeySequence(Qt::Key_PageUp));
-    fireNext_ = MakeAction("FireNextItem", "Fire Next");
+    fireNext_ = MakeAction("FireNextItem", tr("Fire Next"));
     fireNext_->setShortcut(QKeySequence(Qt::Key_PageDown));
     for (QAction* a : {fireSelected_, firePrevious_, fireNext_}) a->setShortcutContext(Qt::ApplicationShortcut);
-    online_ = MakeAction("ConsoleOnlineItem", "Console &On-line", {}, "Console Mirroring");
+    online_ = MakeAction("ConsoleOnlineItem", tr("Console &On-line"), {}, tr("Console Mirroring"));
     online_->setCheckable(true);
     online_->setEnabled(false);
     online_->setIcon(LinkIcon(true));
-    liveUpdate_ = MakeAction("LiveUpdateItem", "&Live Update", {}, "Live Update");
+    liveUpdate_ = MakeAction("LiveUpdateItem", tr("&Live Update"), {}, tr("Live Update"));
     liveUpdate_->setCheckable(true);
     liveUpdate_->setEnabled(false);
     liveUpdate_->setIcon(LiveIcon());
-    autoScope_ = MakeAction("ScopeAutoUpdateItem", "&Scope Auto-update");
+    autoScope_ = MakeAction("ScopeAutoUpdateItem", tr("&Scope Auto-update"));
     autoScope_->setCheckable(true);
 
-    tile_ = MakeAction("WindowTileItem", "&Tile", "Tile all windows");
-    cascade_ = MakeAction("WindowCascadeItem", "&Cascade", "Cascade all windows");
-    arrange_ = MakeAction("WindowArrangeItem", "&Arrange All", "Arrange minimized windows");
+    tile_ = MakeAction("WindowTileItem", tr("&Tile"), tr("Tile all windows"));
+    cascade_ = MakeAction("WindowCascadeItem", tr("&Cascade"), tr("Cascade all windows"));
+    arrange_ = MakeAction("WindowArrangeItem", tr("&Arrange All"), tr("Arrange minimized windows"));
 
     auto cmd = [this](QAction* a, auto fn) { connect(a, &QAction::triggered, this, [this, fn] { RunCommand(fn); }); };
     cmd(open_, [this] { FileOpen(); });
@@ -251,25 +251,25 @@ void TMainForm::CreateActions()
 void TMainForm::CreateMenus()
 {
     QMenuBar* bar = menuBar();
-    fileMenu_ = bar->addMenu("&File");
+    fileMenu_ = bar->addMenu(tr("&File"));
     fileMenu_->setObjectName("FileMenu");
     fileMenu_->addActions({syncFrom_, open_, save_, saveAs_, syncTo_});
     fileMenu_->addSeparator();
     fileMenu_->addAction(exit_);
 
-    editMenu_ = bar->addMenu("&Edit");
+    editMenu_ = bar->addMenu(tr("&Edit"));
     editMenu_->setObjectName("EditMenu");
     editMenu_->addActions({undo_, redo_});
     editMenu_->addSeparator();
     editMenu_->addActions({cut_, copy_, paste_});
 
-    viewMenu_ = bar->addMenu("&View");
+    viewMenu_ = bar->addMenu(tr("&View"));
     viewMenu_->setObjectName("ViewMenu");
     for (QAction* a : editorActions_) viewMenu_->addAction(a);
     viewMenu_->addSeparator();
     viewMenu_->addAction(cueColour_);
 
-    controlMenu_ = bar->addMenu("&Control");
+    controlMenu_ = bar->addMenu(tr("&Control"));
     controlMenu_->setObjectName("ControlMenu");
     controlMenu_->addActions({fireSelected_, firePrevious_, fireNext_});
     controlMenu_->addSeparator();
@@ -279,7 +279,7 @@ void TMainForm::CreateMenus()
 
     new ShowReportCommands(*this, fileMenu_, viewMenu_);
 
-    windowMenu_ = bar->addMenu("&Window");
+    windowMenu_ = bar->addMenu(tr("&Window"));
     windowMenu_->setObjectName("WindowMenu");
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
     UpdateWindowMenu();
@@ -287,7 +287,7 @@ void TMainForm::CreateMenus()
 
 void TMainForm::CreateToolBar()
 {
-    toolBar_ = addToolBar(QStringLiteral("Tools"));
+    toolBar_ = addToolBar(tr("Tools"));
     toolBar_->setObjectName("ToolBar");
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(20, 20));
@@ -301,8 +301,8 @@ void TMainForm::CreateToolBar()
     toolBar_->addAction(liveUpdate_);
     // The two link buttons are wide: icon and caption.
     // The caption is the action's icon text, so that it stays when the action changes.
-    online_->setIconText(QStringLiteral("On-line"));
-    liveUpdate_->setIconText(QStringLiteral("Live Update"));
+    online_->setIconText(tr("On-line"));
+    liveUpdate_->setIconText(tr("Live Update"));
     for (QAction* a : {online_, liveUpdate_})
         if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -502,7 +502,7 @@ void TMainForm::ShowError(const QString& text)
 
 Answer TMainForm::Ask(const std::string& question, bool withCancel)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), BoxText(QString::fromStdString(question)),
+    QMessageBox box(QMessageBox::Question, tr("Confirm"), BoxText(QString::fromStdString(question)),
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     this);
     box.setObjectName(QStringLiteral("QuestionBox"));
@@ -518,8 +518,7 @@ void TMainForm::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(t
 
 void TMainForm::ShowWarning(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), BoxText(QString::fromStdString(text)),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, tr("Warning"), BoxText(QString::fromStdString(text)), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WarningBox"));
     box.exec();
 }
