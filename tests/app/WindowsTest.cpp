@@ -229,7 +229,11 @@ TEST_F(WindowsTest, TheWindowMenuNumbersTenWithoutAnAccessKeyAndEditorsWaitForAS
     QStringList numbered;
     for (QAction* a : menu->actions())
         if (a->isCheckable()) numbered << a->text().section(' ', 0, 0);
-    EXPECT_EQ(numbered.join(","), "&1,&2,&3,&4,&5,&6,&7,&8,&9,10");
+    QStringList expected;
+    for (int n = 1; n <= static_cast<int>(std::size(Editors)); ++n)
+        expected << (n < 10 ? QStringLiteral("&%1").arg(n) : QString::number(n));
+    ASSERT_GE(expected.size(), 10);
+    EXPECT_EQ(numbered.join(","), expected.join(","));
 }
 
 } // namespace
