@@ -267,7 +267,7 @@ void TrackingGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect,
             if (changed) text = Qt::white;
             shown = QStringLiteral("M");
         } else if (v == 0) {
-            shown = changed ? QStringLiteral("open") : QString();
+            shown = changed ? QStringLiteral("on") : QString();
             if (changed) text = QColor(0, 120, 40);
         }
         break;

@@ -97,7 +97,7 @@ private:
 // parameter's name for key rows.
 std::string TrackedParameterName(const TrackingRow& row);
 // A value as people read it: a level as its number, a mute as "muted" or
-// "open", control groups as "1,3" ("none"), a name as its text (UTF-8).
+// "on", control groups as "1,3" ("none"), a name as its text (UTF-8).
 std::string TrackedValueText(const ShowTracking& tracking, int row, uint32_t value);
 
 } // namespace k7
