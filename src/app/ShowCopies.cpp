@@ -45,20 +45,24 @@ QString FreeStem(const QDir& folder, const QString& name)
 // Removes the oldest pairs of copies beyond MaxReplacedCopies.
 void Prune(const QDir& folder)
 {
-    std::map<QString, QDateTime> newest; // by base name
-    for (const QFileInfo& info : folder.entryInfoList(QDir::Files)) {
-        const QString suffix = info.suffix().toLower();
-        if (suffix != QLatin1String("ses") && suffix != QLatin1String("pre")) continue;
-        QDateTime& at = newest[info.completeBaseName()];
-        at = std::max(at, info.lastModified());
+    namespace fs = std::filesystem;
+    std::map<std::string, std::pair<fs::file_time_type, std::vector<fs::path>>> pairs; // by the name before the ending
+    std::error_code ec;
+    for (fs::directory_iterator it(FsPath(folder.path()), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        const std::string ending = file.extension().string();
+        if (!it->is_regular_file(ec) || !(EqualIgnoringCase(ending, ".ses") || EqualIgnoringCase(ending, ".pre")))
+            continue;
+        auto& [newest, files] = pairs[file.stem().string()];
+        newest = std::max(newest, fs::last_write_time(file, ec));
+        files.push_back(file);
     }
-    if (newest.size() <= static_cast<size_t>(MaxReplacedCopies)) return;
-    std::vector<std::pair<QDateTime, QString>> byAge;
-    for (const auto& [stem, at] : newest) byAge.emplace_back(at, stem);
+    if (pairs.size() <= static_cast<size_t>(MaxReplacedCopies)) return;
+    std::vector<std::pair<fs::file_time_type, std::string>> byAge;
+    for (const auto& [stem, pair] : pairs) byAge.emplace_back(pair.first, stem);
     std::sort(byAge.begin(), byAge.end(), std::greater<>());
     for (size_t i = MaxReplacedCopies; i < byAge.size(); ++i)
-        for (const QFileInfo& info : folder.entryInfoList({byAge[i].second + QStringLiteral(".*")}, QDir::Files))
-            if (info.completeBaseName() == byAge[i].second) QFile::remove(info.filePath());
+        for (const fs::path& file : pairs[byAge[i].second].second) fs::remove(file, ec);
 }
 
 // The names of a new pair of copies; the folder is made when missing.

@@ -30,6 +30,9 @@ namespace {
 
 class MainTransferTest : public EditorAndConsole {
 protected:
+    // Every box that opens is answered with Cancel and noted.
+    test::MessageBoxAnswerer boxes_;
+
     void Start(const QString& editorShow, const QString& consoleShow)
     {
         ConsoleOptions o;
@@ -175,14 +178,11 @@ TEST_F(MainTransferTest, SyncFromKeepsACopyOfTheFileItReplaces)
     StartWithConsoleShow();
     ASSERT_TRUE(SyncFromInto(QStringLiteral("DEMO.SES")));
     EXPECT_TRUE(Replaced().isEmpty()); // nothing was there to replace
-    {
-        test::MessageBoxAnswerer answerer;
-        window_->CurrentShowRef().SessionName = "Saved here";
-        window_->SetSessionModified(true);
-        window_->FileSave(true);
-        EXPECT_TRUE(answerer.Texts.empty()) << answerer.Texts.front().toStdString();
-        EXPECT_FALSE(window_->SessionModified());
-    }
+    window_->CurrentShowRef().SessionName = "Saved here";
+    window_->SetSessionModified(true);
+    window_->FileSave(true);
+    EXPECT_TRUE(boxes_.Texts.empty()) << boxes_.Texts.front().toStdString();
+    EXPECT_FALSE(window_->SessionModified());
     // The file now holds a change made here: the next sync asks first.
     int asked = 0;
     window_->AskReplaceReceived = [&](const QString&) {

@@ -47,6 +47,9 @@ protected:
         ASSERT_EQ(window_->StartLink(), QString());
         window_->show();
         window_->Start(editorShow);
+        // A received show replaces a file of its name that holds changes made
+        // here (a copy is kept); tests of that question answer it themselves.
+        window_->AskReplaceReceived = [](const QString&) { return TMainForm::ReceivedShowAnswer::Replace; };
         options.Endpoint = endpoint_;
         options.Endpoint.Address = QStringLiteral("127.0.0.3");
         options.Name = QStringLiteral("Desk");
