@@ -384,6 +384,8 @@ std::vector<fs::path> FilesNamedIgnoringCase(const fs::path& path)
 std::vector<fs::path> RemoveOtherSpellings(const fs::path& path)
 {
     std::vector<fs::path> removed;
+    std::error_code exists;
+    if (!fs::exists(path, exists)) return removed;
     for (const fs::path& other : FilesNamedIgnoringCase(path)) {
         std::error_code ec;
         if (other.filename() == path.filename() || fs::equivalent(other, path, ec) || ec) continue;
