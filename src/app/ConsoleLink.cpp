@@ -10,6 +10,7 @@
 #include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
 #include "show/Show.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 
@@ -130,7 +131,10 @@ void ConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage
 
 void ConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
 {
-    transfer_->SendFileNotice(AllConnections, kind, code, PeerName(path));
+    const std::string name = PeerName(path);
+    transfer_->SendFileNotice(AllConnections, kind, code, name);
+    // The consoles store the show under that name, and the mirror check asks for it.
+    if (kind == KindSessionName) PeerSessionPath(path, name);
 }
 
 PeerFolders ConsoleLink::Folders() const
@@ -146,10 +150,17 @@ void ConsoleLink::PrepareWorkingSession() { window_.PrepareWorkingFile(false); }
 void ConsoleLink::PrepareWorkingPresets() { window_.PrepareWorkingFile(true); }
 void ConsoleLink::LoadSession(const std::string& path)
 {
+    // A show loaded from a console ends mirroring with every console first, as
+    // File > Open does: none of them holds the show that replaces the open one.
+    if (ethernet_->Mirroring() || ethernet_->MirrorMatched()) MirroringOff();
     window_.KeepUnsavedWork();
     window_.LoadFile(QString::fromStdString(path));
 }
-void ConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
+void ConsoleLink::StoreSessionAs(const std::string& path)
+{
+    const NetConnection* from = ethernet_->Connections().ConnectionAt(transfer_->Connection());
+    window_.StoreSessionAs(QString::fromStdString(path), from ? QString::fromStdString(from->Name) : QString());
+}
 void ConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
 
 void ConsoleLink::PeerSessionPath(const std::string& path, const std::string& peerPath)
@@ -158,10 +169,31 @@ void ConsoleLink::PeerSessionPath(const std::string& path, const std::string& pe
     peerPath_ = peerPath;
 }
 
+void ConsoleLink::PeerShowStoredAs(const std::string& path)
+{
+    if (!peerPath_.empty()) peerLocalPath_ = path;
+}
+
+void ConsoleLink::SessionsMatch()
+{
+    ethernet_->SetSessionsDiffer(false);
+    // The console stored the show under the names the notices gave it.
+    const std::string own = SessionFilename();
+    if (!own.empty() && own != peerLocalPath_) PeerSessionPath(own, PeerName(own));
+    window_.ShowInCommonWithConsole();
+}
+
 std::string ConsoleLink::PeerName(const std::string& localPath) const
 {
-    if (!localPath.empty() && localPath == peerLocalPath_ && !peerPath_.empty()) return peerPath_;
-    return TransferHost::PeerName(localPath);
+    if (localPath.empty()) return {};
+    // A console's show goes by the console's names, its presets by the session's (see PeerPresetPath).
+    if (!peerPath_.empty() && localPath == peerLocalPath_) return peerPath_;
+    if (!peerPath_.empty() && EqualIgnoringCase(localPath, PeerPresetPath(peerLocalPath_)))
+        return PeerPresetPath(peerPath_);
+    // Any other file by its name alone: the console keeps it in its own folders;
+    // where it lies on this computer is nothing to a console.
+    const std::string name = std::filesystem::path(localPath).filename().string();
+    return name.substr(0, FileNameField - 1);
 }
 
 std::string ConsoleLink::MirrorPath() const

@@ -79,6 +79,7 @@ public:
     void SyncFromConsole() override;
     void SyncToConsole() override;
     void ConsoleOnline(bool wanted) override;
+    void PeerShowStoredAs(const std::string& path) override;
     // LinkHost
     void ShowUserMessage(const std::string& text) override;
     void ConnectionsChanged() override;
@@ -96,7 +97,7 @@ public:
     void StorePresetsAs(const std::string& path) override;
     void PeerSessionPath(const std::string& path, const std::string& peerPath) override;
     std::string PeerName(const std::string& localPath) const override;
-    void SessionsMatch() override { ethernet_->SetSessionsDiffer(false); }
+    void SessionsMatch() override;
     void ShowProgress(const std::string& text, int maximum) override;
     void SetProgress(int position) override;
     void HideProgress() override;

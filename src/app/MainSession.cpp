@@ -364,7 +364,11 @@ void TMainForm::FileSave(bool fromCommand)
     if (replace != Answer::Yes) return;
     RememberFileIdentities();
     ShowSaved();
-    if (link_->Mirroring() && fromCommand) link_->SendFileNotice(2, 424, sessionFilename_.toStdString());
+    if (link_->Mirroring() && fromCommand) {
+        // The mirrored consoles store the same show: these files are in common with them.
+        link_->SendFileNotice(2, 424, sessionFilename_.toStdString());
+        ShowInCommonWithConsole();
+    }
 }
 
 void TMainForm::FileSaveAs()

@@ -58,10 +58,13 @@ void TransferHeader::Write(NetMessage& m) const
 
 std::string PeerPresetPath(const std::string& sessionPath)
 {
-    const fs::path p(sessionPath);
-    std::string base = LowerCasePath(p.filename().string());
-    if (const size_t cut = base.find(".ses"); cut != std::string::npos) base.resize(cut);
-    return (p.parent_path() / (base + ".pre")).string();
+    std::string name = fs::path(sessionPath).filename().string();
+    std::string ending = ".pre";
+    if (name.size() > 4 && LowerCasePath(name.substr(name.size() - 4)) == ".ses") {
+        if (name.substr(name.size() - 3) == "SES") ending = ".PRE";
+        name.resize(name.size() - 4);
+    }
+    return (fs::path(sessionPath).parent_path() / (name + ending)).string();
 }
 
 std::string TransferHost::PeerName(const std::string& localPath) const

@@ -70,7 +70,11 @@ struct TransferHeader {
 };
 
 // The presets file that goes with a session a peer named (notices 421/424):
-// beside it, its base name in lower case cut before ".ses", then ".pre".
+// beside it, the session's base name in its own letter case, ending in ".PRE"
+// when the session's ending is written in capitals and ".pre" otherwise
+// (ACT1.SES: ACT1.PRE, act1.ses: act1.pre). On a console's disk names differ
+// only by letter case do not exist: a file here whose name differs from it only
+// in case is the same file, and the one this name replaces.
 std::string PeerPresetPath(const std::string& sessionPath);
 
 // What the transfer needs of the program around it.

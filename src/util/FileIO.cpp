@@ -405,4 +405,29 @@ std::optional<fs::path> FindFileIgnoringCase(const fs::path& path)
     return found;
 }
 
+std::vector<fs::path> FilesNamedIgnoringCase(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string name = path.filename().string();
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (EqualIgnoringCase(it->path().filename().string(), name)) found.push_back(folder / it->path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<fs::path> RemoveOtherSpellings(const fs::path& path)
+{
+    std::vector<fs::path> removed;
+    std::error_code exists;
+    if (!fs::exists(path, exists)) return removed;
+    for (const fs::path& other : FilesNamedIgnoringCase(path)) {
+        std::error_code ec;
+        if (other.filename() == path.filename() || fs::equivalent(other, path, ec) || ec) continue;
+        if (fs::remove(other, ec)) removed.push_back(other);
+    }
+    return removed;
+}
+
 } // namespace k7

@@ -121,6 +121,12 @@ void SetBeforeCommitHook(std::function<void()> hook);
 // The path as given when it exists; otherwise a file in the same folder whose name
 // differs only in letter case; otherwise none.
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& path);
+// Every entry of the path's folder whose name equals the path's own ignoring
+// letter case (the path itself among them when it exists), in name order.
+std::vector<std::filesystem::path> FilesNamedIgnoringCase(const std::filesystem::path& path);
+// Removes the files beside `path` whose names differ from its own only in letter
+// case (never `path` itself, also where the file system ignores case); returns them.
+std::vector<std::filesystem::path> RemoveOtherSpellings(const std::filesystem::path& path);
 bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

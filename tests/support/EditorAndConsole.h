@@ -52,6 +52,9 @@ protected:
         ASSERT_EQ(window_->StartLink(), QString());
         window_->show();
         window_->Start(editorShow);
+        // A received show replaces a file of its name that holds changes made
+        // here (a copy is kept); tests of that question answer it themselves.
+        window_->AskReplaceReceived = [](const QString&) { return TMainForm::ReceivedShowAnswer::Replace; };
         StartConsole(std::move(options));
     }
     // The console "Desk" at 127.0.0.3 (again); returns once it is connected.

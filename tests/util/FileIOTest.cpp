@@ -82,6 +82,24 @@ TEST(FileIO, MissingFileAndCaseInsensitiveLookup)
     EXPECT_TRUE(EndsWithIgnoringCase("ACT1.SES", ".ses"));
 }
 
+TEST(FileIO, OtherSpellingsOfANameAreRemovedButNeverTheFileItself)
+{
+    const test::TempFolder folder;
+    const fs::path& dir = folder.Path();
+    for (const char* name : {"ACT1.PRE", "act1.pre", "Act1.Pre", "act2.pre"}) std::ofstream(dir / name) << name;
+    EXPECT_EQ(FilesNamedIgnoringCase(dir / "ACT1.pre").size(), 3u);
+    const auto removed = RemoveOtherSpellings(dir / "ACT1.PRE");
+    EXPECT_EQ(removed, (std::vector<fs::path>{dir / "Act1.Pre", dir / "act1.pre"}));
+    EXPECT_EQ(FilesNamedIgnoringCase(dir / "act1.pre"), std::vector<fs::path>{dir / "ACT1.PRE"});
+    EXPECT_TRUE(fs::exists(dir / "act2.pre"));
+    // A name with no file of its own removes nothing: its other spellings are all there is.
+    EXPECT_TRUE(RemoveOtherSpellings(dir / "ACT2.PRE").empty());
+    EXPECT_TRUE(fs::exists(dir / "act2.pre"));
+    // A link in another spelling that leads to the file is the file.
+    fs::create_symlink(dir / "ACT1.PRE", dir / "aCT1.pre");
+    EXPECT_TRUE(RemoveOtherSpellings(dir / "ACT1.PRE").empty());
+}
+
 namespace {
 
 std::string ErrorOf(const std::function<void()>& fn)

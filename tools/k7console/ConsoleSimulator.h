@@ -154,8 +154,8 @@ private:
     bool PerformEdit(const QString& what, const QStringList& args);
     // Loads a session file (and the presets beside it); returns what went wrong.
     QString LoadShow(const QString& path);
-    // Copies a file over another; false (and a note) when it cannot.
-    bool CopyOver(const QString& source, const QString& target);
+    // Runs a write; false (and a note) when it fails.
+    bool Guarded(const std::function<void()>& write);
 
     ConsoleOptions options_;
     std::unique_ptr<QtLinkTransport> transport_;
