@@ -984,9 +984,11 @@ struct EditHistory::Impl {
         const Middle m =
             DifferingMiddle(was.size(), now.size(), [&](size_t i, size_t j) { return SameEntry(was[i], now[j]); });
         const size_t replaced = std::min(m.OldCount, m.NewCount);
-        for (size_t k = 0; k < replaced; ++k) ctx.Link.SendMIDIEntry(202, static_cast<int>(m.First + k));
-        for (size_t k = m.OldCount; k > replaced; --k) ctx.Link.SendMIDIEntry(205, static_cast<int>(m.First + k - 1));
-        for (size_t k = replaced; k < m.NewCount; ++k) ctx.Link.SendMIDIEntry(201, static_cast<int>(m.First + k));
+        for (size_t k = 0; k < replaced; ++k) ctx.Link.SendMIDIEntry(MidiReplace, static_cast<int>(m.First + k));
+        for (size_t k = m.OldCount; k > replaced; --k)
+            ctx.Link.SendMIDIEntry(MidiDelete, static_cast<int>(m.First + k - 1));
+        for (size_t k = replaced; k < m.NewCount; ++k)
+            ctx.Link.SendMIDIEntry(MidiInsert, static_cast<int>(m.First + k));
     }
 
     // Deletes, moves and inserts that turn the old order into the new one.
@@ -1052,19 +1054,20 @@ struct EditHistory::Impl {
             value(ParamBackColour, static_cast<int32_t>(b.Timing.BackColour));
         }
         if (a.Notes != b.Notes) link.SendCueText(CueParameterCode, ParamCueNotes, i, b.Notes);
-        if (a.Crossfade != b.Crossfade) value(180, b.Crossfade);
-        if (a.Timing.StepDuration != b.Timing.StepDuration) value(171, b.Timing.StepDuration);
-        if (a.Timing.UseStepTime != b.Timing.UseStepTime) value(170, b.Timing.UseStepTime ? 255 : 0);
+        if (a.Crossfade != b.Crossfade) value(ParamCrossfade, b.Crossfade);
+        if (a.Timing.StepDuration != b.Timing.StepDuration) value(ParamStepDuration, b.Timing.StepDuration);
+        if (a.Timing.UseStepTime != b.Timing.UseStepTime) value(ParamUseStepTime, b.Timing.UseStepTime ? 255 : 0);
         const uint8_t mcA = a.Timing.MachineControl, mcB = b.Timing.MachineControl;
-        if (a.Timing.PlayFrom != b.Timing.PlayFrom) value(174, b.Timing.PlayFrom);
-        if ((mcA ^ mcB) & 1) value(173, mcB & 1 ? 255 : 0);
-        if (a.Timing.PlayTo != b.Timing.PlayTo) value(177, b.Timing.PlayTo);
-        if ((mcA ^ mcB) & 2) value(176, mcB & 2 ? 255 : 0);
-        if (a.Timing.LocateTo != b.Timing.LocateTo) value(168, b.Timing.LocateTo);
-        if ((mcA ^ mcB) & 4) value(167, mcB & 4 ? 255 : 0);
+        if (a.Timing.PlayFrom != b.Timing.PlayFrom) value(ParamPlayFrom, b.Timing.PlayFrom);
+        if ((mcA ^ mcB) & 1) value(ParamPlayFromUsed, mcB & 1 ? 255 : 0);
+        if (a.Timing.PlayTo != b.Timing.PlayTo) value(ParamPlayTo, b.Timing.PlayTo);
+        if ((mcA ^ mcB) & 2) value(ParamPlayToUsed, mcB & 2 ? 255 : 0);
+        if (a.Timing.LocateTo != b.Timing.LocateTo) value(ParamLocateTo, b.Timing.LocateTo);
+        if ((mcA ^ mcB) & 4) value(ParamLocateToUsed, mcB & 4 ? 255 : 0);
         for (int r = 0; r < 32; ++r) {
             const uint32_t bit = 1u << r;
-            if ((a.RelayOn ^ b.RelayOn) & bit) value(120 + r, (b.RelayOn & bit ? 1 : 0) + (b.RelayPulse & bit ? 1 : 0));
+            if ((a.RelayOn ^ b.RelayOn) & bit)
+                value(RelayParameter(r), (b.RelayOn & bit ? 1 : 0) + (b.RelayPulse & bit ? 1 : 0));
         }
         if ((was.MidiLink == 0) != (now.MidiLink == 0)) value(ParamMidiLink, now.MidiLink);
         for (size_t k : records) link.SendCueChannelEntry(i, (*now.Channels)[k]);
@@ -1090,16 +1093,16 @@ struct EditHistory::Impl {
         const size_t renamed = std::min(m.OldCount, m.NewCount);
         for (size_t k = 0; k < renamed; ++k) {
             const int i = static_cast<int>(m.First + k);
-            ctx.Link.SendCueText(3000, 208, i, AliasPart(now[m.First + k].Name));
+            ctx.Link.SendCueText(AliasTextCode, PresetAliasName, i, AliasPart(now[m.First + k].Name));
         }
         for (size_t k = m.OldCount; k > renamed; --k) {
             const size_t i = m.First + k - 1;
-            ctx.Link.SendPresetChange(203, 0, static_cast<int>(i), was[i].Record.Id());
+            ctx.Link.SendPresetChange(PresetDelete, 0, static_cast<int>(i), was[i].Record.Id());
         }
         for (size_t k = renamed; k < m.NewCount; ++k) {
             const size_t i = m.First + k;
-            ctx.Link.SendPresetChange(200, 0, static_cast<int>(i), now[i].Record.Id());
-            ctx.Link.SendCueText(3000, 208, static_cast<int>(i), AliasPart(now[i].Name));
+            ctx.Link.SendPresetChange(PresetAdd, 0, static_cast<int>(i), now[i].Record.Id());
+            ctx.Link.SendCueText(AliasTextCode, PresetAliasName, static_cast<int>(i), AliasPart(now[i].Name));
         }
     }
 };
