@@ -19,6 +19,9 @@ enum MessageCode : int {
     MidiChannelNameCode = 3402, // an entry of the MIDI channel names
 };
 
+// The id of the timecode message (type 11) that steps the cue clock.
+constexpr int TimecodeMessageId = 128;
+
 // Cue parameters (code 253).
 enum CueParameterNumber : int {
     ParamInsertCue = 81,

@@ -11,6 +11,7 @@
 
 #include "edit/CueEdits.h"
 #include "edit/TimingEdits.h"
+#include "edit/ViewState.h"
 #include "grids/GridEditing.h"
 #include "grids/GridViews.h"
 #include "show/Show.h"
@@ -258,8 +259,10 @@ void CueRowGrid::RowMoved(int fromRow, int toRow)
 
 void CueRowGrid::RowHeightsChanged()
 {
+    Show* show = host_.CurrentShow();
+    if (!show) return;
     for (int row = 1; row < RowCount(); ++row)
-        if (CueRecord* cue = Cue(row)) cue->Timing.RowHeight = static_cast<uint8_t>(Clamp(RowHeight(row), 8, 255));
+        if (Cue(row)) CueSetRowHeight(*show, row - 1, RowHeight(row));
 }
 
 // ----------------------------------------------------------------- tCueGrid
@@ -302,7 +305,7 @@ void tCueGrid::CellSelected(int column, int row)
 
 void tCueGrid::TopLeftChanged()
 {
-    if (Show* show = host_.CurrentShow(); show && RowCount() > 1) show->Snapshots.TopCue = TopRow() - 1;
+    if (Show* show = host_.CurrentShow(); show && RowCount() > 1) SetTopCue(*show, TopRow() - 1);
 }
 
 void tCueGrid::RepaintScopeCell(int row) { InvalidateCell(5, row); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "edit/TimingEdits.h"
+#include "edit/ViewState.h"
 #include "grids/GridForm.h"
 #include "show/Show.h"
 
@@ -34,7 +35,7 @@ void SetTimecodeForm(EditorHost& host, bool decimal, EditorId first)
 {
     Show* show = host.CurrentShow();
     if (!show) return;
-    show->TimecodeDecimal = decimal;
+    SetTimecodeDecimal(*show, decimal);
     const EditorId second = first == EditorId::CueGrid ? EditorId::MachineControlGrid : EditorId::CueGrid;
     for (EditorId id : {first, second})
         if (tGridForm* form = host.OpenEditor(id)) form->TimecodeFormChanged();

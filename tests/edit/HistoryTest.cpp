@@ -64,6 +64,11 @@ TEST(EditHistory, EveryStepIsNamedByWhatItChanged)
         {[](DemoHistory& h) { MIDIProgramSet(h.Ctx, nullptr, 9, 1, 3, 17); }, "MIDI of Cue 9.50"},
         {[](DemoHistory& h) { MIDIEventSet(h.Ctx, nullptr, 3, 0, MidiField::Data1, 5); }, "MIDI of Cue 4.00"},
         {[](DemoHistory& h) { CueSetColours(h.Ctx, 4, 0x0000FF, 0xFFEEDD); }, "Colour of Cue 4.50"},
+        {[](DemoHistory& h) { CueSetCrossfade(h.Ctx, 4, 4 * 30 * 3); }, "Crossfade of Cue 4.50"},
+        {[](DemoHistory& h) { CueSetStepTime(h.Ctx, 4, !GetCue(h.TheShow, 4)->Timing.UseStepTime); },
+         "Step Time of Cue 4.50"},
+        {[](DemoHistory& h) { CueSetMachinePoint(h.Ctx, 4, MachinePoints[1], 4000, false); },
+         "Machine Control of Cue 4.50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
