@@ -23,7 +23,7 @@
 #include "grids/GridForm.h"
 #include "grids/GridViews.h"
 #include "grids/MachineControlGrid.h"
-#include "link/CueClock.h"
+#include "link/TimecodeSource.h"
 #include "util/FileIO.h"
 
 class QAction;

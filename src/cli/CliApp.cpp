@@ -106,6 +106,16 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     AddEdit(app, rq, "scope", "switch a recall-scope, flag or relay parameter of a cue",
             {{"CUE", "cue"}, {"PARAM", "cue parameter number (e.g. 244 relays)"}, {"STATE", "on or off"}});
 
+    AddEdit(app, rq, "crossfade", "set the crossfade of a cue, as typed into the cue list (below a minute)",
+            {{"CUE", "cue"}, {"TIME", "crossfade (ss:ff, or seconds.hundredths in a decimal show)"}});
+    AddEdit(app, rq, "step", "set the step duration of a cue, or switch its step time on or off",
+            {{"CUE", "cue"}, {"TIME", "step duration, or on or off"}});
+    for (const auto& [name, point] :
+         {std::pair{"play-from", "Play From"}, std::pair{"play-to", "Play To"}, std::pair{"locate-to", "Locate To"}})
+        AddEdit(
+            app, rq, name, std::string("set the ") + point + " time of a cue, or switch it on or off",
+            {{"CUE", "cue"}, {"TIME", "timecode as typed into the machine control window (empty: off), or on or off"}});
+
     ChannelCommands channelCommands;
     channelCommands.Register(app);
     TrackCommand trackCommand;

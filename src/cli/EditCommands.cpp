@@ -5,6 +5,7 @@
 
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
+#include "edit/TimingEdits.h"
 #include "session/DemoShow.h"
 #include "session/PresetFile.h"
 #include "util/FileLock.h"
@@ -47,6 +48,8 @@ std::optional<bool> ParseOnOff(const std::string& text)
     if (text == "off") return false;
     return std::nullopt;
 }
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 std::optional<int> ParseInt(const std::string& text)
 {
@@ -185,6 +188,35 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
         CueSetFlag(ctx, *i, *param, *on ? 255 : 0);
+        return {ExitOk, true};
+    }
+    if (c == "crossfade" || c == "step") {
+        const auto i = cue(0);
+        if (!i) return {ExitUsage, false};
+        const auto on = c == "step" ? ParseOnOff(a[1]) : std::nullopt;
+        if (on) {
+            CueSetStepTime(ctx, *i, *on);
+            return {ExitOk, true};
+        }
+        const Timecode time = c == "crossfade" ? ReadTypedCrossfade(a[1], show) : ReadTypedTime(a[1], show);
+        if (time < 0) return Refused(io.Err, c == "crossfade" ? InvalidCrossfadeText : InvalidStepDurationText);
+        if (c == "crossfade")
+            CueSetCrossfade(ctx, *i, time);
+        else
+            CueSetStepDuration(ctx, *i, time);
+        return {ExitOk, true};
+    }
+    if (c == "play-from" || c == "play-to" || c == "locate-to") {
+        const MachinePoint& point = MachinePoints[c == "play-from" ? 0 : c == "play-to" ? 1 : 2];
+        const auto i = cue(0);
+        if (!i) return {ExitUsage, false};
+        if (const auto on = ParseOnOff(a[1])) {
+            CueSetMachinePointUsed(ctx, *i, point, *on);
+            return {ExitOk, true};
+        }
+        const Timecode time = ReadTypedTime(a[1], show);
+        if (time < 0) return Refused(io.Err, point.InvalidMessage);
+        CueSetMachinePoint(ctx, *i, point, time, IsBlank(a[1]));
         return {ExitOk, true};
     }
     return Refused(io.Err, "unknown edit " + c);

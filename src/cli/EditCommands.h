@@ -12,7 +12,8 @@
 namespace k7::cli {
 
 struct EditRequest {
-    std::string Command; // rename, renumber, insert, delete, move, relative, notes, colour, scope
+    std::string Command; // rename, renumber, insert, delete, move, relative, notes, colour, scope, crossfade,
+                         // step, play-from, play-to, locate-to
     std::filesystem::path File;
     std::vector<std::string> Args; // the command's own arguments, in order
     std::optional<std::string> TextColour;

@@ -11,13 +11,8 @@ namespace {
 // Alias names are stored in the alias's copy of the channel record.
 std::string AliasName(std::string_view text) { return std::string(text.substr(0, ChannelRecord::NameField - 1)); }
 
-// Parameter code 3000 carries alias names; 202 the display name of a new
-// current-name alias, 208 an alias name.
-constexpr int AliasTextCode = 3000;
-constexpr int AliasDisplayNameParam = 202;
-constexpr int AliasNameParam = 208;
-constexpr int PresetAdded = 200;
-constexpr int PresetDeleted = 203;
+// Alias names travel with the alias library's code: PresetDisplayName for the
+// display name of a new current-name alias, PresetAliasName for an alias name.
 
 void ChannelChanged(EditContext& ctx, ChannelId id)
 {
@@ -95,7 +90,7 @@ void RenameAlias(EditContext& ctx, int alias, std::string_view text)
     if (!preset) return;
     const std::string name = AliasName(text);
     preset->Record.SetName(name);
-    if (ctx.Link.Mirroring()) ctx.Link.SendCueText(AliasTextCode, AliasNameParam, alias, name);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueText(AliasTextCode, PresetAliasName, alias, name);
     RenamePreset(*library, alias, AliasDisplayName(PresetChannelNumber(*library, alias), name));
     ctx.Views.MarkChannelSelectorForRefresh();
     ctx.Views.SetSessionModified(true);
@@ -117,7 +112,7 @@ void DeleteAlias(EditContext& ctx, int alias, ChannelId channel)
     tPresets* library = PresetLibrary(ctx.TheShow, AliasLibrary);
     if (!library || !GetPreset(*library, alias)) return;
     DeletePreset(*library, alias);
-    if (ctx.Link.Mirroring()) ctx.Link.SendPresetChange(PresetDeleted, AliasLibrary, alias, channel);
+    if (ctx.Link.Mirroring()) ctx.Link.SendPresetChange(PresetDelete, AliasLibrary, alias, channel);
     ChannelChanged(ctx, channel);
 }
 
@@ -136,16 +131,16 @@ int CreateAlias(EditContext& ctx, int number, std::string_view text)
         if (j < 0) return -1;
         made = j;
         if (mirroring) {
-            ctx.Link.SendPresetChange(PresetAdded, AliasLibrary, j, id);
-            ctx.Link.SendCueText(AliasTextCode, AliasDisplayNameParam, j, GetPreset(*library, j)->Name);
+            ctx.Link.SendPresetChange(PresetAdd, AliasLibrary, j, id);
+            ctx.Link.SendCueText(AliasTextCode, PresetDisplayName, j, GetPreset(*library, j)->Name);
         }
     }
     int k = -1;
     if (name != current) {
         k = AddAlias(ctx.TheShow, *library, *entry, number, name);
         if (k >= 0 && mirroring) {
-            ctx.Link.SendPresetChange(PresetAdded, AliasLibrary, k, id);
-            ctx.Link.SendCueText(AliasTextCode, AliasNameParam, k, name);
+            ctx.Link.SendPresetChange(PresetAdd, AliasLibrary, k, id);
+            ctx.Link.SendCueText(AliasTextCode, PresetAliasName, k, name);
         }
     }
     if (made >= 0 || k >= 0) ChannelChanged(ctx, id);

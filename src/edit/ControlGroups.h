@@ -32,8 +32,6 @@ constexpr int MaxControlGroup = 32;     // groups a membership mask can hold
 // Control-group record flags.
 constexpr uint8_t CGEditedHere = 0x01; // changed by hand in this cue (shown blue)
 constexpr uint8_t CGToggled = 0x02;    // set with CGEditedHere by a toggled assignment
-// The cue parameter of the control-group scope.
-constexpr int ParamControlGroupScope = 241;
 constexpr int NoAlias = -1;
 
 // Group g's record in cue i, or none.

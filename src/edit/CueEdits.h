@@ -11,42 +11,9 @@
 #include <string_view>
 
 #include "edit/EditContext.h"
+#include "edit/ProtocolNumbers.h"
 
 namespace k7 {
-
-// Cue parameters (code 253) the edit layer sends.
-enum CueParameterNumber : int {
-    ParamInsertCue = 81,
-    ParamMoveCue = 84,
-    ParamCueName = 86,
-    ParamDeleteCue = 89,
-    ParamCueNumber = 152,
-    ParamTextColour = 154,
-    ParamBackColour = 155,
-    ParamLiveUpdate = 156,
-    ParamCueNotes = 157,
-    ParamFurtherOption1 = 158,
-    ParamFurtherOption2 = 159,
-    ParamRequestCue = 160,
-    ParamRequestBaseCue = 161,
-    ParamRelativeCue = 162,
-    ParamRequestCueAgain = 165,
-    ParamLocateToUsed = 167,
-    ParamLocateTo = 168,
-    ParamUseStepTime = 170,
-    ParamStepDuration = 171,
-    ParamPlayFromUsed = 173,
-    ParamPlayFrom = 174,
-    ParamPlayToUsed = 176,
-    ParamPlayTo = 177,
-    ParamCrossfade = 180,
-    ParamStepFollow = 183,
-    ParamMidiLink = 243,
-    ParamInputChannelScope = 247,
-    ParamLiveUpdateRelative = 185,
-    ParamFireCue = 300,
-};
-constexpr int CueParameterCode = 253;
 
 // The grid-list operations of the views (RefreshOthers, RepaintColumnAll,
 // RepaintRowAll), each marking the session modified as the grid lists do.

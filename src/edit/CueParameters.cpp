@@ -21,13 +21,13 @@ struct ScopeSwitch {
 };
 
 const ScopeSwitch ScopeSwitches[] = {
-    {163, {10}, {{1, 175}}},   {211, {1}, {{2, 4}, {7, 7}, {9, 175}}},
-    {212, {4, 7}, {{1, 175}}}, {213, {6, 5, 8}, {{1, 175}}},
-    {214, {2}, {{1, 175}}},    {215, {3}, {{6, 10}, {16, 16}}},
-    {216, {3}, {{2, 2}}},      {217, {3}, {{1, 1}}},
-    {218, {3}, {{17, 140}}},   {220, {9}, {{1, 175}}},
-    {221, {11}, {{1, 175}}},   {222, {12}, {{1, 175}}},
-    {223, {13}, {{1, 175}}},   {224, {16}, {{1, 1}, {5, 6}, {9, 9}}},
+    {ParamScopeSection10, {10}, {{1, 175}}},       {ParamScopeSection1, {1}, {{2, 4}, {7, 7}, {9, 175}}},
+    {ParamScopeSections4And7, {4, 7}, {{1, 175}}}, {ParamScopeSections5To8, {6, 5, 8}, {{1, 175}}},
+    {ParamScopeSection2, {2}, {{1, 175}}},         {ParamScopeSection3Group, {3}, {{6, 10}, {16, 16}}},
+    {ParamScopeSection3Item2, {3}, {{2, 2}}},      {ParamScopeSection3Item1, {3}, {{1, 1}}},
+    {ParamScopeSection3Range, {3}, {{17, 140}}},   {ParamScopeSection9, {9}, {{1, 175}}},
+    {ParamScopeSection11, {11}, {{1, 175}}},       {ParamScopeSection12, {12}, {{1, 175}}},
+    {ParamScopeSection13, {13}, {{1, 175}}},       {ParamScopeSection16, {16}, {{1, 1}, {5, 6}, {9, 9}}},
 };
 
 // Flag parameters: the CueFlags bits each sets or clears, and the items of
@@ -39,10 +39,18 @@ struct FlagSwitch {
 };
 
 const FlagSwitch FlagSwitches[] = {
-    {164, 0x8000, {}},         {225, 0x0046, {}}, {226, 0x0018, {{4, 4}, {11, 11}, {15, 15}}},
-    {227, 0x0100, {{13, 14}}}, {228, 0x0200, {}}, {229, 0x4000, {}},
-    {240, 0x0080, {}},         {241, 0x0060, {}}, {ParamMidiLink, 0x0400, {}}, // handled on its own
-    {244, 0x0800, {}},         {245, 0x1000, {}}, {253, 0x2000, {}},
+    {ParamFlag8000, 0x8000, {}},
+    {ParamFlag0046, 0x0046, {}},
+    {ParamFlag0018, 0x0018, {{4, 4}, {11, 11}, {15, 15}}},
+    {ParamFlag0100, 0x0100, {{13, 14}}},
+    {ParamFlag0200, 0x0200, {}},
+    {ParamFlag4000, 0x4000, {}},
+    {ParamFlag0080, 0x0080, {}},
+    {ParamControlGroupScope, 0x0060, {}},
+    {ParamMidiLink, 0x0400, {}}, // handled on its own
+    {ParamRelayScope, 0x0800, {}},
+    {ParamFlag1000, 0x1000, {}},
+    {ParamFlag2000, 0x2000, {}},
 };
 
 const ScopeSwitch* FindScopeSwitch(int param)
@@ -69,14 +77,14 @@ void SwitchItems(CueRecord& cue, int section, std::initializer_list<ItemRange> i
 
 bool IsAppliedCueParameter(int param)
 {
-    if (param >= 120 && param <= 151) return true;
+    if (param >= ParamRelayFirst && param <= ParamRelayLast) return true;
     switch (param) {
     case ParamLiveUpdate:
     case ParamFurtherOption1:
     case ParamFurtherOption2:
     case ParamLiveUpdateRelative:
-    case 248:
-    case 249: return true;
+    case ParamAllInputChannels:
+    case ParamInvertInputScope: return true;
     default: return FindScopeSwitch(param) != nullptr || FindFlagSwitch(param) != nullptr;
     }
 }
@@ -91,8 +99,8 @@ bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo
         if (echo && ctx.Link.Mirroring()) ctx.Link.SendCueValue(CueParameterCode, param, i, w);
     };
 
-    if (param >= 120 && param <= 151) {
-        const uint32_t bit = 1u << (param - 120);
+    if (param >= ParamRelayFirst && param <= ParamRelayLast) {
+        const uint32_t bit = 1u << (param - ParamRelayFirst);
         cue.RelayOn = on ? (cue.RelayOn | bit) : (cue.RelayOn & ~bit);
     } else if (param == ParamLiveUpdate) {
         if (i != show.Snapshots.CurrentCue) CueFire(ctx, i, false);
@@ -106,9 +114,9 @@ bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo
         show.Snapshots.FurtherOption2 = on;
     } else if (param == ParamLiveUpdateRelative) {
         show.Snapshots.LiveUpdateRelative = on;
-    } else if (param == 248) {
+    } else if (param == ParamAllInputChannels) {
         for (int bit = 0; bit < 256; ++bit) cue.SetInputBit(bit, on && bit < 160);
-    } else if (param == 249) {
+    } else if (param == ParamInvertInputScope) {
         cue.InvertInputScope = on ? 1 : 0;
     } else if (param == ParamMidiLink) {
         // The link follows the entry number; the flag follows the link.
@@ -171,10 +179,10 @@ void MIDIEntryChanged(EditContext& ctx, int cue, int entryIndex, bool entryDelet
     ctx.Views.RefreshEditorRow(EditorKind::CueList, cue + 1);
     if (!ctx.Link.Mirroring()) return;
     if (entryDeleted) {
-        ctx.Link.SendMIDIEntry(205, entryIndex);
+        ctx.Link.SendMIDIEntry(MidiDelete, entryIndex);
         if (!keepLink) ctx.Link.SendCueValue(CueParameterCode, ParamMidiLink, cue, 0);
     } else {
-        ctx.Link.SendMIDIEntry(202, entryIndex);
+        ctx.Link.SendMIDIEntry(MidiReplace, entryIndex);
     }
 }
 
@@ -186,7 +194,7 @@ void MIDIEntryCreated(EditContext& ctx, int cue)
     if (c->Midi == nullptr) return;
     const int entry = EntryIndex(ctx.TheShow, c->Midi);
     if (entry < 0) return;
-    ctx.Link.SendMIDIEntry(201, entry);
+    ctx.Link.SendMIDIEntry(MidiInsert, entry);
     ctx.Link.SendCueValue(CueParameterCode, ParamMidiLink, cue, entry + 1);
 }
 

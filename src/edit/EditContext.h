@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/ProtocolNumbers.h"
 #include "show/CueChannels.h"
 #include "show/Layout.h"
 
@@ -194,7 +195,7 @@ public:
     }
     void SendMIDIChannelName(int n) override
     {
-        Sent.push_back({SentMessage::Kind::MIDIChannelName, 3402, 0, n, 0, {}});
+        Sent.push_back({SentMessage::Kind::MIDIChannelName, MidiChannelNameCode, 0, n, 0, {}});
     }
     void SendPresetChange(int action, int library, int index, ChannelId channel) override
     {

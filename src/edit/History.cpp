@@ -11,255 +11,14 @@
 #include <vector>
 
 #include "edit/CueEdits.h"
+#include "edit/HistoryCopies.h"
+#include "edit/MirrorDiff.h"
 #include "show/Show.h"
 
 namespace k7 {
 namespace {
 
-using CueId = uint64_t;
-
-// ------------------------------------------------------------ cue copies
-
-// A cue as it was. Its value and channel lists are shared with the version
-// before while they stay the same; the MIDI link is kept as the entry's
-// position (1-based, 0 none), which is what a file stores too.
-struct CueCopy {
-    CueRecord Small; // everything but Values and Channels; Midi is none
-    std::shared_ptr<const Bytes> Values;
-    std::shared_ptr<const tSnapChannelList> Channels;
-    int MidiLink = 0;
-};
-using CueCopyPtr = std::shared_ptr<const CueCopy>;
-
-// The fields of a cue record besides its value and channel lists and its MIDI
-// link. A field added to CueRecord belongs here and in SameSmallFields.
-void CopySmallFields(CueRecord& to, const CueRecord& from)
-{
-    to.Name = from.Name;
-    to.Header = from.Header;
-    to.Scope = from.Scope;
-    to.InputScope = from.InputScope;
-    to.Flags = from.Flags;
-    to.StoredMidiNumber = from.StoredMidiNumber;
-    to.RelayOn = from.RelayOn;
-    to.RelayPulse = from.RelayPulse;
-    to.Reserved130 = from.Reserved130;
-    to.InvertInputScope = from.InvertInputScope;
-    to.Crossfade = from.Crossfade;
-    to.Reserved16 = from.Reserved16;
-    to.Reserved300 = from.Reserved300;
-    to.Timing = from.Timing;
-    to.SignBits = from.SignBits;
-    to.Notes = from.Notes;
-}
-
-bool SameSmallFields(const CueRecord& a, const CueRecord& b)
-{
-    return a.Name == b.Name && a.Header.ToBytes() == b.Header.ToBytes() && a.Scope == b.Scope &&
-           a.InputScope == b.InputScope && a.Flags == b.Flags && a.RelayOn == b.RelayOn &&
-           a.RelayPulse == b.RelayPulse && a.Reserved130 == b.Reserved130 && a.InvertInputScope == b.InvertInputScope &&
-           a.Crossfade == b.Crossfade && a.Reserved16 == b.Reserved16 && a.Reserved300 == b.Reserved300 &&
-           a.Timing.ToBytes() == b.Timing.ToBytes() && a.SignBits == b.SignBits && a.Notes == b.Notes;
-}
-
-bool SameChannels(const tSnapChannelList& a, const tSnapChannelList& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (a[k].Data != b[k].Data) return false;
-    return true;
-}
-
-int MidiLinkOf(const Show& show, const CueRecord& cue)
-{
-    const int index = cue.Midi ? EntryIndex(show, cue.Midi) : -1;
-    return index < 0 ? 0 : index + 1;
-}
-
-bool SameCopies(const CueCopy& a, const CueCopy& b)
-{
-    return a.MidiLink == b.MidiLink && SameSmallFields(a.Small, b.Small) && *a.Values == *b.Values &&
-           SameChannels(*a.Channels, *b.Channels);
-}
-
-bool SameCue(const CueCopy& copy, const CueRecord& cue, int midiLink)
-{
-    return copy.MidiLink == midiLink && SameSmallFields(copy.Small, cue) && *copy.Values == cue.Values &&
-           SameChannels(*copy.Channels, cue.Channels);
-}
-
-CueCopyPtr MakeCopy(const CueRecord& cue, int midiLink, const CueCopy* previous)
-{
-    auto copy = std::make_shared<CueCopy>();
-    CopySmallFields(copy->Small, cue);
-    copy->MidiLink = midiLink;
-    copy->Values =
-        previous && *previous->Values == cue.Values ? previous->Values : std::make_shared<const Bytes>(cue.Values);
-    copy->Channels = previous && SameChannels(*previous->Channels, cue.Channels)
-                         ? previous->Channels
-                         : std::make_shared<const tSnapChannelList>(cue.Channels);
-    return copy;
-}
-
-void PutBack(CueRecord& cue, const CueCopy& copy)
-{
-    CopySmallFields(cue, copy.Small);
-    cue.Values = *copy.Values;
-    cue.Channels = *copy.Channels;
-}
-
-size_t SmallSize(const CueRecord& c) { return sizeof(CueRecord) + c.Name.size() + c.Notes.size() + c.SignBits.size(); }
-
-size_t ChannelsSize(const tSnapChannelList& list)
-{
-    size_t n = sizeof(tSnapChannelList);
-    for (const CueChannelRecord& r : list) n += sizeof(r) + r.Data.size();
-    return n;
-}
-
-// What a copy holds that `other` (the version next to it) does not share.
-size_t OwnSize(const CueCopy& copy, const CueCopy* other)
-{
-    size_t n = sizeof(CueCopy) + SmallSize(copy.Small);
-    if (!other || other->Values != copy.Values) n += copy.Values->size();
-    if (!other || other->Channels != copy.Channels) n += ChannelsSize(*copy.Channels);
-    return n;
-}
-
-// ---------------------------------------------------------- other parts
-
-struct PresetsCopy {
-    std::array<uint8_t, 5> Kinds{};
-    std::array<uint16_t, 5> Capacities{};
-    std::array<std::vector<Preset>, 5> Items;
-    tSnapshotMaps Maps;
-};
-
-// The show's parts besides the cues, each whole. In a step a part that did not
-// change is none.
-struct Parts {
-    std::shared_ptr<const std::vector<MidiEntry>> Midi;
-    std::shared_ptr<const std::vector<tGroup>> Groups;
-    std::shared_ptr<const PresetsCopy> Presets;
-    std::shared_ptr<const ChannelSetTable> Sets;
-    std::shared_ptr<const MidiChannelNameTable> MidiNames;
-
-    bool Any() const { return Midi || Groups || Presets || Sets || MidiNames; }
-};
-
-bool SameEntry(const MidiEntry& a, const MidiEntry& b)
-{
-    return a.Name == b.Name && a.Header.ToBytes() == b.Header.ToBytes() && a.Data == b.Data &&
-           a.SecondText == b.SecondText;
-}
-
-bool SameMidi(const std::vector<MidiEntry>& copy, const tMIDIList& list)
-{
-    if (copy.size() != list.Entries.size()) return false;
-    for (size_t i = 0; i < copy.size(); ++i)
-        if (!SameEntry(copy[i], *list.Entries[i])) return false;
-    return true;
-}
-
-std::shared_ptr<const std::vector<MidiEntry>> CopyMidi(const tMIDIList& list)
-{
-    auto copy = std::make_shared<std::vector<MidiEntry>>();
-    copy->reserve(list.Entries.size());
-    for (const auto& e : list.Entries) copy->push_back(*e);
-    return copy;
-}
-
-bool SameGroups(const std::vector<tGroup>& a, const std::vector<tGroup>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t g = 0; g < a.size(); ++g) {
-        if (a[g].Type != b[g].Type || a[g].Entries.size() != b[g].Entries.size()) return false;
-        for (size_t k = 0; k < a[g].Entries.size(); ++k) {
-            const ChannelEntry& x = a[g].Entries[k];
-            const ChannelEntry& y = b[g].Entries[k];
-            if (x.Record.Bytes != y.Record.Bytes || x.ExtraText != y.ExtraText || x.Values != y.Values ||
-                x.ValuesCapacity != y.ValuesCapacity)
-                return false;
-        }
-    }
-    return true;
-}
-
-bool SamePreset(const Preset& a, const Preset& b)
-{
-    return a.Name == b.Name && a.Header.ToBytes() == b.Header.ToBytes() && a.Values == b.Values &&
-           a.LibraryKind == b.LibraryKind && a.Record.Bytes == b.Record.Bytes;
-}
-
-bool SameMaps(const tSnapshotMaps& a, const tSnapshotMaps& b)
-{
-    if (a.Count() != b.Count()) return false;
-    for (int i = 0; i < a.Count(); ++i) {
-        const SnapshotMap* x = a.Slots[static_cast<size_t>(i)].get();
-        const SnapshotMap* y = b.Slots[static_cast<size_t>(i)].get();
-        if (!x || !y) {
-            if (x != y) return false;
-            continue;
-        }
-        if (x->LowKey != y->LowKey || x->HighKey != y->HighKey || x->UseCount != y->UseCount ||
-            x->ChannelFree != y->ChannelFree || x->Reserved != y->Reserved || x->Keys != y->Keys)
-            return false;
-    }
-    return true;
-}
-
-bool SamePresets(const PresetsCopy& copy, const Show& show)
-{
-    for (size_t l = 0; l < 5; ++l) {
-        const tPresets& library = show.Presets[l];
-        if (copy.Kinds[l] != library.Kind || copy.Capacities[l] != library.Capacity ||
-            copy.Items[l].size() != library.Items.size())
-            return false;
-        for (size_t i = 0; i < library.Items.size(); ++i)
-            if (!SamePreset(copy.Items[l][i], *library.Items[i])) return false;
-    }
-    return SameMaps(copy.Maps, show.PresetMaps);
-}
-
-std::shared_ptr<const PresetsCopy> CopyPresets(const Show& show)
-{
-    auto copy = std::make_shared<PresetsCopy>();
-    for (size_t l = 0; l < 5; ++l) {
-        const tPresets& library = show.Presets[l];
-        copy->Kinds[l] = library.Kind;
-        copy->Capacities[l] = library.Capacity;
-        for (const auto& p : library.Items) copy->Items[l].push_back(*p);
-    }
-    copy->Maps = show.PresetMaps;
-    return copy;
-}
-
-void PutBackPresets(Show& show, const PresetsCopy& copy)
-{
-    for (size_t l = 0; l < 5; ++l) {
-        tPresets& library = show.Presets[l];
-        library.Kind = copy.Kinds[l];
-        library.Capacity = copy.Capacities[l];
-        library.Items.clear();
-        for (const Preset& p : copy.Items[l]) library.Items.push_back(std::make_unique<Preset>(p));
-    }
-    show.PresetMaps = copy.Maps;
-}
-
-size_t PartsSize(const Parts& p)
-{
-    size_t n = 0;
-    if (p.Midi)
-        for (const MidiEntry& e : *p.Midi) n += sizeof(e) + e.Data.size() + e.Name.size();
-    if (p.Groups)
-        for (const tGroup& g : *p.Groups) n += g.Entries.size() * sizeof(ChannelEntry);
-    if (p.Presets)
-        for (const auto& items : p.Presets->Items)
-            for (const Preset& x : items) n += sizeof(x) + x.Values.size();
-    if (p.Sets) n += sizeof(ChannelSetTable);
-    if (p.MidiNames) n += sizeof(MidiChannelNameTable);
-    return n;
-}
+using namespace history;
 
 // ------------------------------------------------------------------ steps
 
@@ -297,29 +56,6 @@ size_t StepSize(const Step& s)
         if (c.After) n += OwnSize(*c.After, c.Before.get());
     }
     return n + PartsSize(s.Before) + PartsSize(s.After);
-}
-
-// Positional differences of two lists: the first index that differs, and how
-// many items differ at that place in each (the rest matches from the end).
-struct Middle {
-    size_t First = 0, OldCount = 0, NewCount = 0;
-};
-template <class Same>
-Middle DifferingMiddle(size_t oldSize, size_t newSize, Same same)
-{
-    Middle m;
-    while (m.First < oldSize && m.First < newSize && same(m.First, m.First)) ++m.First;
-    size_t tail = 0;
-    while (tail < oldSize - m.First && tail < newSize - m.First && same(oldSize - 1 - tail, newSize - 1 - tail)) ++tail;
-    m.OldCount = oldSize - m.First - tail;
-    m.NewCount = newSize - m.First - tail;
-    return m;
-}
-
-std::string AliasPart(const std::string& displayName)
-{
-    const size_t dash = displayName.find(" - ");
-    return dash == std::string::npos ? displayName : displayName.substr(dash + 3);
 }
 
 // ------------------------------------------------------------ step names
@@ -702,13 +438,12 @@ struct EditHistory::Impl {
         if (!c.Before || !c.After || c.Before->Values != c.After->Values || c.Before->Channels != c.After->Channels ||
             (c.Before->MidiLink == 0) != (c.After->MidiLink == 0))
             return false;
-        CueRecord x, y;
-        CopySmallFields(x, c.Before->Small);
-        CopySmallFields(y, c.After->Small);
+        const CueFields& x = c.Before->Small;
+        CueFields y = c.After->Small;
         y.Flags = x.Flags;
         y.Scope = x.Scope;
         y.InputScope = x.InputScope;
-        return SameSmallFields(x, y);
+        return x == y;
     }
 
     // Names the step after what changed and tells whether it may merge.
@@ -774,11 +509,10 @@ struct EditHistory::Impl {
         const bool onlyNumbers = std::all_of(s.Cues.begin(), s.Cues.end(), [](const CueChange& c) {
             if (!c.Before || !c.After || c.Before->Values != c.After->Values || c.Before->Channels != c.After->Channels)
                 return false;
-            CueRecord x, y;
-            CopySmallFields(x, c.Before->Small);
-            CopySmallFields(y, c.After->Small);
+            const CueFields& x = c.Before->Small;
+            CueFields y = c.After->Small;
             y.Timing.Number = x.Timing.Number;
-            return SameSmallFields(x, y);
+            return x == y;
         });
         if (onlyNumbers) {
             s.Name = s.Cues.size() == 1 ? "Number of" + CueLabel(s.Cues.front().After) : "Renumber Cues";
@@ -805,20 +539,18 @@ struct EditHistory::Impl {
             return;
         }
         const bool single = s.Cues.size() == 1;
-        const CueRecord& a = first.Before->Small;
-        const CueRecord& b = first.After->Small;
+        const CueFields& a = first.Before->Small;
+        const CueFields& b = first.After->Small;
         const std::string label = CueLabel(first.After);
         const bool listsSame = first.Before->Values == first.After->Values &&
                                first.Before->Channels == first.After->Channels &&
                                first.Before->MidiLink == first.After->MidiLink;
-        CueRecord x, y;
-        CopySmallFields(x, a);
-        CopySmallFields(y, b);
-        y.Name = x.Name;
-        const bool onlyName = listsSame && SameSmallFields(x, y) && a.Name != b.Name;
+        CueFields y = b;
+        y.Name = a.Name;
+        const bool onlyName = listsSame && a == y && a.Name != b.Name;
         y.Name = b.Name;
-        y.Notes = x.Notes;
-        const bool onlyNotes = listsSame && SameSmallFields(x, y) && a.Notes != b.Notes;
+        y.Notes = a.Notes;
+        const bool onlyNotes = listsSame && a == y && a.Notes != b.Notes;
         if (onlyName && single) {
             s.Name = "Rename" + label;
             s.Kind = StepKind::Name;
@@ -981,147 +713,10 @@ struct EditHistory::Impl {
         if (!ctx.Link.Mirroring()) return;
 
         // What mirrored consoles need to reach the same state.
-        if (target.Midi) SendMidiList(ctx, *from.Midi, *target.Midi);
-        std::unordered_set<CueId> sentWhole;
-        if (s.OrderChanged) SendOrder(ctx, oldOrder, newOrder, sentWhole);
-        for (const CueChange& c : s.Cues) {
-            const CueCopyPtr& now = toBefore ? c.Before : c.After;
-            const CueCopyPtr& was = toBefore ? c.After : c.Before;
-            if (!now || !was || sentWhole.count(c.Id)) continue;
-            SendCueDifferences(ctx, IndexOf(c.Id), *was, *now);
-        }
-        if (target.Groups) SendChannelNames(ctx, *from.Groups, *target.Groups);
-        if (target.Presets) SendAliases(ctx, from.Presets->Items[0], target.Presets->Items[0]);
-        if (target.MidiNames)
-            for (int n = 1; n <= MidiChannelNameTable::Count; ++n)
-                if (from.MidiNames->Name(n) != target.MidiNames->Name(n) ||
-                    from.MidiNames->ProgramBase(n) != target.MidiNames->ProgramBase(n) ||
-                    from.MidiNames->Id(n) != target.MidiNames->Id(n))
-                    ctx.Link.SendMIDIChannelName(n);
-    }
-
-    static void SendMidiList(EditContext& ctx, const std::vector<MidiEntry>& was, const std::vector<MidiEntry>& now)
-    {
-        const Middle m =
-            DifferingMiddle(was.size(), now.size(), [&](size_t i, size_t j) { return SameEntry(was[i], now[j]); });
-        const size_t replaced = std::min(m.OldCount, m.NewCount);
-        for (size_t k = 0; k < replaced; ++k) ctx.Link.SendMIDIEntry(202, static_cast<int>(m.First + k));
-        for (size_t k = m.OldCount; k > replaced; --k) ctx.Link.SendMIDIEntry(205, static_cast<int>(m.First + k - 1));
-        for (size_t k = replaced; k < m.NewCount; ++k) ctx.Link.SendMIDIEntry(201, static_cast<int>(m.First + k));
-    }
-
-    // Deletes, moves and inserts that turn the old order into the new one.
-    void SendOrder(EditContext& ctx, std::vector<CueId> work, const std::vector<CueId>& target,
-                   std::unordered_set<CueId>& sentWhole) const
-    {
-        auto value = [&](int param, int cue, int32_t v) { ctx.Link.SendCueValue(CueParameterCode, param, cue, v); };
-        const std::unordered_set<CueId> wanted(target.begin(), target.end());
-        for (size_t i = work.size(); i-- > 0;) {
-            if (wanted.count(work[i])) continue;
-            value(ParamDeleteCue, static_cast<int>(i), 0);
-            work.erase(work.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        const std::unordered_set<CueId> kept(work.begin(), work.end());
-        std::vector<CueId> staying;
-        for (CueId id : target)
-            if (kept.count(id)) staying.push_back(id);
-        for (size_t i = 0; i < staying.size(); ++i) {
-            if (work[i] == staying[i]) continue;
-            const size_t j = static_cast<size_t>(std::find(work.begin(), work.end(), staying[i]) - work.begin());
-            value(ParamMoveCue, static_cast<int>(j), static_cast<int>(i));
-            const CueId moving = work[j];
-            work.erase(work.begin() + static_cast<std::ptrdiff_t>(j));
-            work.insert(work.begin() + static_cast<std::ptrdiff_t>(i), moving);
-        }
-        for (size_t i = 0; i < target.size(); ++i) {
-            if (kept.count(target[i])) continue;
-            // A console inserts a copy of the cue before; the whole cue then replaces it.
-            value(ParamInsertCue, i > 0 ? static_cast<int>(i) - 1 : 0, 0);
-            if (i == 0 && !work.empty()) value(ParamMoveCue, 1, 0);
-            work.insert(work.begin() + static_cast<std::ptrdiff_t>(i), target[i]);
-            ctx.Link.SendWholeCue(static_cast<int>(i));
-            sentWhole.insert(target[i]);
-        }
-    }
-
-    static void SendCueDifferences(EditContext& ctx, int i, const CueCopy& was, const CueCopy& now)
-    {
-        LinkSender& link = ctx.Link;
-        const CueRecord& a = was.Small;
-        const CueRecord& b = now.Small;
-        bool whole = a.Header.ToBytes() != b.Header.ToBytes() || *was.Values != *now.Values || a.Scope != b.Scope ||
-                     a.InputScope != b.InputScope || a.Flags != b.Flags || a.SignBits != b.SignBits ||
-                     a.InvertInputScope != b.InvertInputScope || a.Reserved130 != b.Reserved130 ||
-                     a.Reserved16 != b.Reserved16 || a.Reserved300 != b.Reserved300 || a.RelayPulse != b.RelayPulse;
-        std::vector<size_t> records;
-        if (!whole && !SameChannels(*was.Channels, *now.Channels)) {
-            if (was.Channels->size() != now.Channels->size()) whole = true;
-            for (size_t k = 0; !whole && k < now.Channels->size(); ++k) {
-                if ((*was.Channels)[k].Id() != (*now.Channels)[k].Id()) whole = true;
-                if ((*was.Channels)[k].Data != (*now.Channels)[k].Data) records.push_back(k);
-            }
-        }
-        if (whole) {
-            link.SendWholeCue(i);
-            return;
-        }
-        auto value = [&](int param, int32_t v) { link.SendCueValue(CueParameterCode, param, i, v); };
-        if (a.Name != b.Name) link.SendCueText(CueParameterCode, ParamCueName, i, b.Name);
-        if (a.Timing.Number != b.Timing.Number) value(ParamCueNumber, b.Timing.Number);
-        if (a.Timing.TextColour != b.Timing.TextColour || a.Timing.BackColour != b.Timing.BackColour) {
-            value(ParamTextColour, static_cast<int32_t>(b.Timing.TextColour));
-            value(ParamBackColour, static_cast<int32_t>(b.Timing.BackColour));
-        }
-        if (a.Notes != b.Notes) link.SendCueText(CueParameterCode, ParamCueNotes, i, b.Notes);
-        if (a.Crossfade != b.Crossfade) value(180, b.Crossfade);
-        if (a.Timing.StepDuration != b.Timing.StepDuration) value(171, b.Timing.StepDuration);
-        if (a.Timing.UseStepTime != b.Timing.UseStepTime) value(170, b.Timing.UseStepTime ? 255 : 0);
-        const uint8_t mcA = a.Timing.MachineControl, mcB = b.Timing.MachineControl;
-        if (a.Timing.PlayFrom != b.Timing.PlayFrom) value(174, b.Timing.PlayFrom);
-        if ((mcA ^ mcB) & 1) value(173, mcB & 1 ? 255 : 0);
-        if (a.Timing.PlayTo != b.Timing.PlayTo) value(177, b.Timing.PlayTo);
-        if ((mcA ^ mcB) & 2) value(176, mcB & 2 ? 255 : 0);
-        if (a.Timing.LocateTo != b.Timing.LocateTo) value(168, b.Timing.LocateTo);
-        if ((mcA ^ mcB) & 4) value(167, mcB & 4 ? 255 : 0);
-        for (int r = 0; r < 32; ++r) {
-            const uint32_t bit = 1u << r;
-            if ((a.RelayOn ^ b.RelayOn) & bit) value(120 + r, (b.RelayOn & bit ? 1 : 0) + (b.RelayPulse & bit ? 1 : 0));
-        }
-        if ((was.MidiLink == 0) != (now.MidiLink == 0)) value(ParamMidiLink, now.MidiLink);
-        for (size_t k : records) link.SendCueChannelEntry(i, (*now.Channels)[k]);
-    }
-
-    static void SendChannelNames(EditContext& ctx, const std::vector<tGroup>& was, const std::vector<tGroup>& now)
-    {
-        for (const tGroup& g : now)
-            for (const ChannelEntry& e : g.Entries) {
-                const ChannelEntry* old = nullptr;
-                for (const tGroup& h : was)
-                    for (const ChannelEntry& f : h.Entries)
-                        if (f.Id() == e.Id()) old = &f;
-                if (old && old->Record.Name() != e.Record.Name()) ctx.Link.SendChannelName(e);
-            }
-    }
-
-    static void SendAliases(EditContext& ctx, const std::vector<Preset>& was, const std::vector<Preset>& now)
-    {
-        const Middle m = DifferingMiddle(was.size(), now.size(), [&](size_t i, size_t j) {
-            return was[i].Name == now[j].Name && was[i].Record.Id() == now[j].Record.Id();
-        });
-        const size_t renamed = std::min(m.OldCount, m.NewCount);
-        for (size_t k = 0; k < renamed; ++k) {
-            const int i = static_cast<int>(m.First + k);
-            ctx.Link.SendCueText(3000, 208, i, AliasPart(now[m.First + k].Name));
-        }
-        for (size_t k = m.OldCount; k > renamed; --k) {
-            const size_t i = m.First + k - 1;
-            ctx.Link.SendPresetChange(203, 0, static_cast<int>(i), was[i].Record.Id());
-        }
-        for (size_t k = renamed; k < m.NewCount; ++k) {
-            const size_t i = m.First + k;
-            ctx.Link.SendPresetChange(200, 0, static_cast<int>(i), now[i].Record.Id());
-            ctx.Link.SendCueText(3000, 208, static_cast<int>(i), AliasPart(now[i].Name));
-        }
+        history::StateChange change{from, target, oldOrder, newOrder, s.OrderChanged, {}};
+        for (const CueChange& c : s.Cues)
+            change.Cues.push_back({c.Id, toBefore ? std::pair{c.After, c.Before} : std::pair{c.Before, c.After}});
+        history::SendDifference(ctx, change);
     }
 };
 

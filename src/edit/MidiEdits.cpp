@@ -33,7 +33,7 @@ void MidiChanged(EditContext& ctx, GridHandle grid, int cue)
 
 void SendEntry(EditContext& ctx, int entryIndex)
 {
-    if (entryIndex >= 0 && ctx.Link.Mirroring()) ctx.Link.SendMIDIEntry(202, entryIndex);
+    if (entryIndex >= 0 && ctx.Link.Mirroring()) ctx.Link.SendMIDIEntry(MidiReplace, entryIndex);
 }
 
 std::string Lower(std::string_view text)

@@ -32,7 +32,7 @@ void RelayStep(EditContext& ctx, int cue, int relay, bool up)
     if (s < 0) s = 2;
     c.RelayOn = s != RelayOff ? (c.RelayOn | bit) : (c.RelayOn & ~bit);
     c.RelayPulse = s == RelayPulse ? (c.RelayPulse | bit) : (c.RelayPulse & ~bit);
-    if (ctx.Link.Mirroring()) ctx.Link.SendCueValue(CueParameterCode, RelayParameter + relay - 1, cue, s);
+    if (ctx.Link.Mirroring()) ctx.Link.SendCueValue(CueParameterCode, RelayParameter(relay - 1), cue, s);
     ctx.Views.RepaintRowAll(cue + 1);
     if (show.AutoScope) {
         RelayScopeRefresh(ctx, cue);
@@ -48,7 +48,7 @@ void RelayScopeRefresh(EditContext& ctx, int cue)
     if (!InCueList(ctx.TheShow, cue)) return;
     const bool needed = !RelaysUnchanged(ctx.TheShow, cue);
     const bool flagged = (GetCue(ctx.TheShow, cue)->Flags & CueFlagRelays) != 0;
-    if (needed != flagged) CueSetFlag(ctx, cue, RelayScopeParameter, needed ? 1 : 0);
+    if (needed != flagged) CueSetFlag(ctx, cue, ParamRelayScope, needed ? 1 : 0);
 }
 
 } // namespace k7

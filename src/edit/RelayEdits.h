@@ -9,10 +9,6 @@ namespace k7 {
 struct CueRecord;
 
 constexpr int RelayCount = 32;
-// Cue parameter of relay 1; relay r is RelayParameter + r - 1.
-constexpr int RelayParameter = 120;
-// Cue parameter of the relay scope flag.
-constexpr int RelayScopeParameter = 244;
 
 enum RelayState : int {
     RelayOff = 0,

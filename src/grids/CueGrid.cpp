@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "edit/CueEdits.h"
+#include "edit/TimingEdits.h"
+#include "edit/ViewState.h"
 #include "grids/GridEditing.h"
 #include "grids/GridViews.h"
 #include "show/Show.h"
@@ -179,12 +181,6 @@ QColor CueRowGrid::CurrentCueColour() const { return ColourFromBgr(host_.Current
 
 void CueRowGrid::WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
 
-void CueRowGrid::SendCueValue(int row, int param, int32_t value)
-{
-    if (EditContext* ctx = host_.Edit(); ctx && ctx->Link.Mirroring())
-        ctx->Link.SendCueValue(CueParameterCode, param, row - 1, value);
-}
-
 void CueRowGrid::SetEditText(int column, int row, const QString& text)
 {
     if (column != CueNameColumn || !IsCueRow(row)) return;
@@ -264,8 +260,10 @@ void CueRowGrid::RowMoved(int fromRow, int toRow)
 
 void CueRowGrid::RowHeightsChanged()
 {
+    Show* show = host_.CurrentShow();
+    if (!show) return;
     for (int row = 1; row < RowCount(); ++row)
-        if (CueRecord* cue = Cue(row)) cue->Timing.RowHeight = static_cast<uint8_t>(Clamp(RowHeight(row), 8, 255));
+        if (Cue(row)) CueSetRowHeight(*show, row - 1, RowHeight(row));
 }
 
 // ----------------------------------------------------------------- tCueGrid
@@ -278,64 +276,23 @@ tCueGrid::tCueGrid(EditorHost& host, QWidget* parent) : CueRowGrid(new CueGridMo
     for (int c = 1; c <= 5; ++c) SetColWidth(c, widths[c - 1]);
 }
 
-namespace {
-
-// A crossfade is below one minute: the seconds typed below 60 and the frames
-// (hundredths in the decimal form) below one second. Fields are read from the
-// right as the timecode reader does; a decimal text without "." is seconds.
-bool CrossfadeFieldsFit(const QString& typed, int framesPerSecond, bool decimal)
-{
-    std::vector<long long> numbers;
-    bool inNumber = false;
-    for (QChar c : typed) {
-        if (c >= u'0' && c <= u'9') {
-            if (!inNumber) numbers.push_back(0);
-            inNumber = true;
-            numbers.back() = std::min<long long>(numbers.back() * 10 + (c.unicode() - u'0'), 1000000);
-        } else {
-            inNumber = false;
-        }
-    }
-    const bool endsInSeparator = !typed.isEmpty() && !typed.back().isDigit();
-    if ((decimal && !typed.contains(QLatin1Char('.'))) || endsInSeparator) numbers.push_back(0);
-    const size_t n = numbers.size();
-    if (n >= 1 && numbers[n - 1] >= (decimal ? 100 : framesPerSecond)) return false;
-    if (n >= 2 && numbers[n - 2] >= 60) return false;
-    for (size_t k = 0; k + 2 < n; ++k)
-        if (numbers[k] != 0) return false;
-    return true;
-}
-
-} // namespace
-
 void tCueGrid::EditorExit(int column, int row, const QString& text)
 {
-    CueRecord* cue = Cue(row);
-    Show* show = host_.CurrentShow();
-    if (!cue || !show || (column != CrossfadeColumn && column != StepDurationColumn)) return;
-    QString typed = text.trimmed();
-    // Only the seconds and frames of a crossfade count: it is below a minute.
-    if (column == CrossfadeColumn && typed.size() > 5) typed = typed.right(5);
-    Timecode value = ReadTypedTime(typed, *show);
-    if (column == CrossfadeColumn && value >= 0 &&
-        (value >= 60 * 4 * show->FramesPerSecond ||
-         !CrossfadeFieldsFit(typed, show->FramesPerSecond, show->TimecodeDecimal)))
-        value = -1;
-    bool changed = false;
+    const Show* show = host_.CurrentShow();
+    if (!Cue(row) || !show || (column != CrossfadeColumn && column != StepDurationColumn)) return;
+    const std::string typed = text.toStdString();
+    const bool crossfade = column == CrossfadeColumn;
+    const Timecode value = crossfade ? ReadTypedCrossfade(typed, *show) : ReadTypedTime(typed, *show);
     if (value < 0) {
-        host_.User().ShowUserMessage(column == CrossfadeColumn ? "Invalid crossfade time entered"
-                                                               : "Invalid step duration entered");
-    } else if (column == CrossfadeColumn) {
-        const auto frames = static_cast<uint16_t>(Clamp(value / 4, 0, 0xFFFF));
-        changed = cue->Crossfade != frames;
-        cue->Crossfade = frames;
-        SendCueValue(row, 180, frames);
+        host_.User().ShowUserMessage(crossfade ? InvalidCrossfadeText : InvalidStepDurationText);
     } else {
-        changed = cue->Timing.StepDuration != value;
-        cue->Timing.StepDuration = value;
-        SendCueValue(row, 171, value);
+        WithEdit([row, crossfade, value](EditContext& ctx) {
+            if (crossfade)
+                CueSetCrossfade(ctx, row - 1, value);
+            else
+                CueSetStepDuration(ctx, row - 1, value);
+        });
     }
-    if (changed) host_.SetSessionModified(true);
     FillRow(row); // also after an invalid entry: the cell shows the stored value again
 }
 
@@ -360,7 +317,7 @@ void tCueGrid::mouseDoubleClickEvent(QMouseEvent* e)
 
 void tCueGrid::TopLeftChanged()
 {
-    if (Show* show = host_.CurrentShow(); show && RowCount() > 1) show->Snapshots.TopCue = TopRow() - 1;
+    if (Show* show = host_.CurrentShow(); show && RowCount() > 1) SetTopCue(*show, TopRow() - 1);
 }
 
 void tCueGrid::RepaintScopeCell(int row) { InvalidateCell(5, row); }
@@ -368,13 +325,12 @@ void tCueGrid::RepaintScopeCell(int row) { InvalidateCell(5, row); }
 void tCueGrid::ToggleStepTime()
 {
     const int row = Row();
-    CueRecord* cue = Cue(row);
+    const CueRecord* cue = Cue(row);
     if (!cue) return;
-    cue->Timing.UseStepTime = cue->Timing.UseStepTime ? 0 : 1;
+    const bool on = !cue->Timing.UseStepTime;
+    WithEdit([row, on](EditContext& ctx) { CueSetStepTime(ctx, row - 1, on); });
     FillRow(row);
     RepaintRow(row);
-    host_.SetSessionModified(true);
-    SendCueValue(row, 170, cue->Timing.UseStepTime ? 255 : 0);
 }
 
 void tCueGrid::ToggleRelative()

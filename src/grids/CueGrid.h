@@ -104,8 +104,6 @@ public:
 protected:
     // Runs an edit command with the edit context; errors are shown.
     void WithEdit(const std::function<void(EditContext&)>& command);
-    // Tells mirrored consoles a value this grid wrote into the cue of `row`.
-    void SendCueValue(int row, int param, int32_t value);
     void ApplyStoredHeight(int row);
     EditorHost& host_;
 };

@@ -16,38 +16,14 @@ namespace k7 {
 
 namespace {
 
-constexpr std::array<MachinePoint, 3> Points{{
-    {PlayFromColumn, McPlayFrom, 174, 173, "Invalid Play From timecode entered"},
-    {PlayToColumn, McPlayTo, 177, 176, "Invalid Play To timecode entered"},
-    {LocateToColumn, McLocateTo, 168, 167, "Invalid Locate To timecode entered"},
-}};
-
 const QColor Silver(192, 192, 192);
 
 } // namespace
 
 const MachinePoint* MachinePointOfColumn(int column)
 {
-    for (const MachinePoint& p : Points)
-        if (p.Column == column) return &p;
-    return nullptr;
-}
-
-const MachinePoint& MachinePointOfFlag(uint8_t flag)
-{
-    for (const MachinePoint& p : Points)
-        if (p.Flag == flag) return p;
-    return Points[0];
-}
-
-Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point)
-{
-    return point.Flag == McPlayFrom ? timing.PlayFrom : point.Flag == McPlayTo ? timing.PlayTo : timing.LocateTo;
-}
-
-Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point)
-{
-    return MachinePointTime(const_cast<CueTiming&>(timing), point);
+    // The columns show the points in their order.
+    return column >= PlayFromColumn && column <= LocateToColumn ? &MachinePoints[column - PlayFromColumn] : nullptr;
 }
 
 // ----------------------------------------------------- MachineControlModel
@@ -98,42 +74,21 @@ tMachineControlGrid::tMachineControlGrid(EditorHost& host, QWidget* parent)
     for (int c = 1; c <= 4; ++c) SetColWidth(c, widths[c - 1]);
 }
 
-void tMachineControlGrid::FlagChanged(int row, const MachinePoint& point, bool on)
-{
-    CueRecord* cue = Cue(row);
-    if (!cue) return;
-    if (on)
-        cue->Timing.MachineControl |= point.Flag;
-    else
-        cue->Timing.MachineControl &= static_cast<uint8_t>(~point.Flag);
-    SendCueValue(row, point.FlagParam, on ? 255 : 0);
-    host_.Views().RepaintScopeCell(row); // the cue list's "play" and "locate" dots
-}
-
 void tMachineControlGrid::EditorExit(int column, int row, const QString& text)
 {
     const MachinePoint* point = MachinePointOfColumn(column);
-    CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
-    if (!point || !cue || !show) return;
-
-    const bool flagOn = (cue->Timing.MachineControl & point->Flag) != 0;
+    if (!point || !Cue(row) || !show) return;
     const Timecode value = ReadTypedTime(text, *show);
-    // A cleared cell switches the time off; editing a time keeps its switch as it was.
-    bool wanted = text.trimmed().isEmpty() ? false : flagOn;
     if (value < 0) {
         host_.User().ShowUserMessage(point->InvalidMessage);
-        FillRow(row); // the cell shows the stored time again
-        return;
+    } else {
+        const bool cleared = text.trimmed().isEmpty();
+        WithEdit([row, point, value, cleared](EditContext& ctx) {
+            CueSetMachinePoint(ctx, row - 1, *point, value, cleared);
+        });
     }
-    Timecode& time = MachinePointTime(cue->Timing, *point);
-    if (time == 0 && value != 0) wanted = true; // a time typed into an empty cell switches it on
-    const bool changed = time != value || wanted != flagOn;
-    time = value;
-    SendCueValue(row, point->ValueParam, value);
-    if (wanted != flagOn) FlagChanged(row, *point, wanted);
-    if (changed) host_.SetSessionModified(true);
-    FillRow(row);
+    FillRow(row); // after an invalid entry the cell shows the stored time again
 }
 
 void tMachineControlGrid::ToggleUse(uint8_t flag)
@@ -141,10 +96,10 @@ void tMachineControlGrid::ToggleUse(uint8_t flag)
     const int row = Row();
     const CueRecord* cue = Cue(row);
     if (!cue) return;
-    FlagChanged(row, MachinePointOfFlag(flag), !(cue->Timing.MachineControl & flag));
+    const bool on = !(cue->Timing.MachineControl & flag);
+    WithEdit([row, flag, on](EditContext& ctx) { CueSetMachinePointUsed(ctx, row - 1, MachinePointOfFlag(flag), on); });
     FillRow(row);
     RepaintRow(row);
-    host_.SetSessionModified(true);
 }
 
 void tMachineControlGrid::RefreshRow(int row)

@@ -6,8 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "edit/CueClock.h"
+#include "edit/TimingEdits.h"
 #include "grids/CueGrid.h"
-#include "link/CueClock.h"
 #include "show/Cues.h"
 
 namespace k7 {
@@ -20,20 +21,8 @@ enum MachineControlColumn : int {
     MachineControlColumnCount = 5,
 };
 
-// One of the three transport points of a cue: its column, flag bit, the cue
-// parameters that carry it, and the message for a time that cannot be read.
-struct MachinePoint {
-    int Column;
-    uint8_t Flag;   // MachineControlFlags
-    int ValueParam; // cue parameter of the time
-    int FlagParam;  // cue parameter of the flag (255 on, 0 off)
-    const char* InvalidMessage;
-};
-// Play From, Play To, Locate To, in column order; none for other columns.
+// The transport point shown in `column` (Play From, Play To, Locate To); none for other columns.
 const MachinePoint* MachinePointOfColumn(int column);
-const MachinePoint& MachinePointOfFlag(uint8_t flag);
-Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point);
-Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point);
 
 class MachineControlModel : public CueRowModel {
     Q_OBJECT
@@ -66,8 +55,6 @@ public:
     void SetForm(TMachineControlGridForm* form) { form_ = form; }
 
 private:
-    // Switches a point of the cue of `row` on or off and tells the link and the cue list's dots.
-    void FlagChanged(int row, const MachinePoint& point, bool on);
     TMachineControlGridForm* form_ = nullptr;
 };
 

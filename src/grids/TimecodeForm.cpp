@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "edit/TimingEdits.h"
+#include "edit/ViewState.h"
 #include "grids/GridForm.h"
 #include "show/Show.h"
 
@@ -33,7 +35,7 @@ void SetTimecodeForm(EditorHost& host, bool decimal, EditorId first)
 {
     Show* show = host.CurrentShow();
     if (!show) return;
-    show->TimecodeDecimal = decimal;
+    SetTimecodeDecimal(*show, decimal);
     const EditorId second = first == EditorId::CueGrid ? EditorId::MachineControlGrid : EditorId::CueGrid;
     for (EditorId id : {first, second})
         if (tGridForm* form = host.OpenEditor(id)) form->TimecodeFormChanged();
@@ -41,10 +43,7 @@ void SetTimecodeForm(EditorHost& host, bool decimal, EditorId first)
 
 Timecode ReadTypedTime(const QString& text, const Show& show)
 {
-    const QString typed = text.trimmed();
-    if (typed.isEmpty()) return 0;
-    if (std::none_of(typed.begin(), typed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) return -1;
-    return TextToTimecode(typed.toStdString(), show.FramesPerSecond, show.TimecodeDecimal);
+    return ReadTypedTime(std::string_view(text.toStdString()), show);
 }
 
 } // namespace k7

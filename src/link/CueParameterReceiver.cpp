@@ -16,7 +16,6 @@ constexpr int ValueOffset = 10;
 constexpr int ValuePayload = 6;
 constexpr int TextPayload = 3;
 
-constexpr int TimecodeId = 128;
 constexpr int TimecodeOffset = 8;
 constexpr int FrameRateOffset = 12;
 constexpr int TimecodePayload = 5;
@@ -179,7 +178,7 @@ void ReceiveCueParameter(EditContext& ctx, ClockViews& clockViews, CueClock& /*c
 void ReceiveTimecode(EditContext& ctx, ClockViews& clockViews, CueClock& clock, int connection, const NetMessage& m)
 {
     // Timecode arrives many times a second; what is ignored here is not logged.
-    if (m.Type() != TypeTimecode || m.Id() != TimecodeId || m.PayloadLength() < TimecodePayload) return;
+    if (m.Type() != TypeTimecode || m.Id() != TimecodeMessageId || m.PayloadLength() < TimecodePayload) return;
     // Only a mirrored console drives the clock, and only the one that holds it:
     // the frame rate of a second console must not reset the first one's clock.
     if (!ctx.Link.Mirroring()) return;

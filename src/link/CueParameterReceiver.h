@@ -5,8 +5,8 @@
 #pragma once
 
 #include "edit/EditContext.h"
-#include "link/CueClock.h"
 #include "link/NetMessage.h"
+#include "link/TimecodeSource.h"
 
 namespace k7 {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "edit/ProtocolNumbers.h"
+
 namespace k7 {
 
 namespace {
@@ -156,14 +158,14 @@ void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
         }
         break;
     case TypeChannelMove:
-        if (m.Code() == 2260) handlers_->ChannelMove(c, m);
+        if (m.Code() == ChannelMoveCode) handlers_->ChannelMove(c, m);
         break;
     case TypeCueParameter:
-        if (m.Code() == 253)
+        if (m.Code() == CueParameterCode)
             handlers_->CueParameter(c, m);
-        else if (m.Code() >= 3000 && m.Code() <= 3006)
-            handlers_->PresetChange(c, m, m.Code() - 3000);
-        else if (m.Code() == 3400)
+        else if (m.Code() >= PresetCodeBase && m.Code() <= PresetCodeLast)
+            handlers_->PresetChange(c, m, m.Code() - PresetCodeBase);
+        else if (m.Code() == MidiEntryCode)
             handlers_->MIDIEntryChange(c, m);
         break;
     case TypeFile:

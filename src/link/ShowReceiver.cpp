@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/ProtocolNumbers.h"
 #include "link/CueParameterReceiver.h"
 #include "link/WholeCue.h"
 #include "show/Show.h"
@@ -30,29 +31,9 @@ constexpr int CueValuePayload = 3; // cue index, value byte
 constexpr int PresetPayload = 4;   // index, ChannelId
 constexpr int AnswerPayload = 2;
 constexpr int LiveItemSize = 6; // i32 key, u16 value
-constexpr int MoveBlock = 240;
-constexpr int ExchangeBlocks = 241;
 constexpr int HighestConsoleFlag = 15;
 constexpr size_t PresetChannelNameLength = 30;
 constexpr size_t ChannelNameLength = 32;
-constexpr int LiveUpdateParam = 156;
-constexpr int LiveUpdateRelativeParam = 185;
-constexpr int CueParameterCode = 253;
-
-enum PresetAction {
-    PresetAdd = 200,
-    PresetReplace = 201,
-    PresetDisplayName = 202,
-    PresetDelete = 203,
-    PresetAliasName = 208,
-};
-
-enum MidiAction {
-    MidiInsert = 201,
-    MidiReplace = 202,
-    MidiRename = 203,
-    MidiDelete = 205,
-};
 
 bool CueInRange(const Show& show, int cue) { return cue >= 0 && cue < show.Snapshots.Count(); }
 
@@ -94,8 +75,8 @@ void ShowReceiver::Ignore(const NetMessage& m, const std::string& why)
 void ShowReceiver::SendLiveUpdateState()
 {
     const tSnapshots& s = host_.Edit().TheShow.Snapshots;
-    link_.SendCueValue(CueParameterCode, LiveUpdateParam, s.CurrentCue, s.LiveUpdate ? 255 : 0);
-    link_.SendCueValue(CueParameterCode, LiveUpdateRelativeParam, s.CurrentCue, s.LiveUpdateRelative ? 255 : 0);
+    link_.SendCueValue(CueParameterCode, ParamLiveUpdate, s.CurrentCue, s.LiveUpdate ? 255 : 0);
+    link_.SendCueValue(CueParameterCode, ParamLiveUpdateRelative, s.CurrentCue, s.LiveUpdateRelative ? 255 : 0);
 }
 
 void ShowReceiver::MirrorChecked(int c, bool matched, bool sendState)

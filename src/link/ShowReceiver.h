@@ -12,9 +12,9 @@
 #include <string>
 
 #include "edit/EditContext.h"
-#include "link/CueClock.h"
 #include "link/Ethernet.h"
 #include "link/PeerFileNames.h"
+#include "link/TimecodeSource.h"
 
 namespace k7 {
 

@@ -1,5 +1,6 @@
 #include "link/ShowSender.h"
 
+#include "edit/ProtocolNumbers.h"
 #include "link/CueParameterReceiver.h"
 #include "link/WholeCue.h"
 #include "show/Show.h"
@@ -8,10 +9,6 @@ namespace k7 {
 
 namespace {
 
-constexpr int CueParameterCode = 253;
-constexpr int PresetCodeBase = 3000;
-constexpr int MidiEntryCode = 3400;
-constexpr int MidiChannelNameCode = 3402;
 constexpr uint8_t ChannelNameItem = 245;
 constexpr uint8_t ChannelNameSection = 1;
 

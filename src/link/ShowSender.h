@@ -30,12 +30,6 @@ public:
     // A whole cue (`CueChannelData` id 0), as a console sends it after an edit of its own.
     void SendWholeCue(int cue) override;
 
-    // The MIDI entry actions.
-    static constexpr int MidiInsert = 201;
-    static constexpr int MidiReplace = 202;
-    static constexpr int MidiRename = 203;
-    static constexpr int MidiDelete = 205;
-
 private:
     EthernetLink& link_;
     std::function<const Show*()> show_;

@@ -342,23 +342,15 @@ void DuplicateCue(Show& show, int i)
     auto copy = std::make_unique<CueRecord>();
     const CueRecord* source = GetCue(show, i);
     if (source && i >= 0) {
-        copy->Header = source->Header;
-        copy->Values = source->Values;
-        copy->Scope = source->Scope;
-        copy->Channels = source->Channels;
-        copy->InputScope = source->InputScope;
-        copy->Flags = source->Flags;
+        // Everything but the name and the notes; sign bits only for a relative cue.
+        copy->Fields() = source->Fields();
+        copy->Name.clear();
+        copy->Notes.clear();
+        if (!source->Relative()) copy->SignBits.clear();
         if (show.AutoScope)
             copy->Flags &= static_cast<uint16_t>(~(CueFlagControlGroups | CueFlagConsole6 | CueFlagRelays));
-        copy->RelayOn = source->RelayOn;
-        copy->RelayPulse = source->RelayPulse;
-        copy->Reserved130 = source->Reserved130;
-        copy->InvertInputScope = source->InvertInputScope;
-        copy->Crossfade = source->Crossfade;
-        copy->Reserved16 = source->Reserved16;
-        copy->Reserved300 = source->Reserved300;
-        copy->Timing = source->Timing;
-        if (source->Relative()) copy->SignBits = source->SignBits;
+        copy->Values = source->Values;
+        copy->Channels = source->Channels;
     } else if (i == 0 && s.Cues.empty()) {
         // A first cue for an empty list: the console's current values.
         if (const CueRecord* live = s.LiveSnapshot.get()) {

@@ -65,6 +65,7 @@ struct CueTiming {
 
     std::array<uint8_t, Size> ToBytes() const;
     static CueTiming FromBytes(std::span<const uint8_t> bytes); // missing bytes read as 0
+    bool operator==(const CueTiming&) const = default;
 };
 
 // The window system's default window background, kept in place of white.
@@ -74,16 +75,15 @@ constexpr int ScopeSetCount = 16;
 constexpr int ScopeSetSize = 23; // 184 items per parameter section
 constexpr int ScopeSize = ScopeSetCount * ScopeSetSize;
 
-struct CueRecord {
+// The plain fields of a cue: everything but its value and channel lists and
+// its MIDI link. The undo history copies and compares them as one; a field
+// added to a cue belongs here unless it is a list or a link.
+struct CueFields {
     std::string Name;
     SnapshotHeader Header;
-    ValueArray Values;                      // Values.size() is the value count; may view the file read
     std::array<uint8_t, ScopeSize> Scope{}; // 16 ScopeSets
-    tSnapChannelList Channels;
-    std::array<uint8_t, 32> InputScope{}; // 256 input channel bits
-    uint16_t Flags = 0;                   // CueFlags
-    MidiEntry* Midi = nullptr;            // link into the MIDI list, or none
-    uint32_t StoredMidiNumber = 0;        // 1-based number as read from a file
+    std::array<uint8_t, 32> InputScope{};   // 256 input channel bits
+    uint16_t Flags = 0;                     // CueFlags
     uint32_t RelayOn = 0;
     uint32_t RelayPulse = 0;
     std::array<uint8_t, 130> Reserved130{}; // written back as read
@@ -95,6 +95,17 @@ struct CueRecord {
     Bytes SignBits; // relative cues: (n + 7) div 8 bytes
     std::string Notes;
 
+    bool operator==(const CueFields&) const = default;
+};
+
+struct CueRecord : CueFields {
+    ValueArray Values; // Values.size() is the value count; may view the file read
+    tSnapChannelList Channels;
+    MidiEntry* Midi = nullptr;     // link into the MIDI list, or none
+    uint32_t StoredMidiNumber = 0; // 1-based number as read from a file
+
+    CueFields& Fields() { return *this; }
+    const CueFields& Fields() const { return *this; }
     bool Relative() const { return Header.Kind == KindRelative; }
     int ValueCount() const { return static_cast<int>(Values.size()); }
     bool ScopeItem(int section, int item) const; // section 1..16, item 0..183

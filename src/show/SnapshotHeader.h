@@ -20,6 +20,8 @@ struct SnapshotHeader {
     uint16_t MapId = 0;
     uint16_t MapCount = 0;
 
+    bool operator==(const SnapshotHeader&) const = default;
+
     std::array<uint8_t, Size> ToBytes() const
     {
         std::array<uint8_t, Size> b{};

@@ -164,6 +164,23 @@ TEST_F(K7Rev, EveryEditLoadsBackWithThatEditAndNothingElse)
              scope[2 * 46 + 1] = '4'; // items 1 and 2 were on (0x06): item 2 stays
              Cues(d)[1]["scope"] = scope;
          }},
+        // Crossfade, step and machine control, read as the windows read a typed time (25 frames per second).
+        {"crossfade", {"crossfade", "2.50", "03:15"}, [](json& d) { Cues(d)[2]["crossfade"] = 3 * 25 + 15; }},
+        {"step duration", {"step", "3.00", "1:00"}, [](json& d) { Cues(d)[3]["stepDuration"] = 4 * 25; }},
+        {"step time off", {"step", "2.00", "off"}, [](json& d) { Cues(d)[1]["useStepTime"] = 0; }},
+        {"play from typed into an empty point switches it on",
+         {"play-from", "3.00", "00:01:00:00"},
+         [](json& d) {
+             Cues(d)[3]["playFrom"] = 4 * 25 * 60;
+             Cues(d)[3]["machineControl"] = McPlayFrom;
+         }},
+        {"play to cleared switches it off",
+         {"play-to", "2.00", ""},
+         [](json& d) {
+             Cues(d)[1]["playTo"] = 0;
+             Cues(d)[1]["machineControl"] = McPlayFrom;
+         }},
+        {"locate to on", {"locate-to", "2.00", "on"}, [](json& d) { Cues(d)[1]["machineControl"] = 7; }},
         {"renumber",
          {"renumber", "2.00", "3.00", "--yes"},
          [](json& d) {
@@ -266,6 +283,11 @@ TEST_F(K7Rev, RefusedAndFailedEditsLeaveTheFileUntouched)
         {{"scope", "2.00", "211", "maybe"}, 2, "neither on nor off"},
         {{"colour", "2.00", "--text", "red"}, 2, "not a colour"},
         {{"colour", "2.00"}, 2, "--text or --background"},
+        {{"crossfade", "2.00", "75:00"}, 2, "Invalid crossfade time entered"}, // a minute or more
+        {{"crossfade", "2.00", "02:30"}, 2, "Invalid crossfade time entered"}, // 30 frames at 25 per second
+        {{"step", "2.00", "soon"}, 2, "Invalid step duration entered"},
+        {{"play-from", "2.00", "x"}, 2, "Invalid Play From timecode entered"},
+        {{"locate-to", "9.99", "on"}, 2, "there is no cue 9.99"},
         {{"rename", "2.00"}, 2, "NAME"},
         {{"rename", "2.00", "Dry", "--dry-run"}, 0, "dry run"},
         {{"relative", "2.00", "off"}, 0, "already absolute"},

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "edit/CueEdits.h"
-#include "link/CueClock.h"
 #include "link/CueParameterReceiver.h"
+#include "link/TimecodeSource.h"
 #include "session/ShowBuilder.h"
 #include "show/Show.h"
 #include "support/EditRecorders.h"

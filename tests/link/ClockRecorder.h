@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "link/CueClock.h"
+#include "link/TimecodeSource.h"
 
 namespace k7::test {
 

@@ -9,7 +9,7 @@
 #include "edit/CueEdits.h"
 #include "edit/EditFixture.h"
 #include "link/ClockRecorder.h"
-#include "link/CueClock.h"
+#include "link/TimecodeSource.h"
 
 namespace k7::test {
 namespace {

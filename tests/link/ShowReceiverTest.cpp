@@ -557,13 +557,13 @@ TEST(SentUpdates, ReachTheOtherSideAsTheSameChange)
     from.SentSince(mark);
 
     // A MIDI entry without a name sends nothing for a rename; a named new one sends its name after it.
-    sender.SendMIDIEntry(ShowSender::MidiRename, 5);
+    sender.SendMIDIEntry(MidiRename, 5);
     from.TheShow.MIDIList.Entries[0]->Name.clear();
-    sender.SendMIDIEntry(ShowSender::MidiRename, 0);
+    sender.SendMIDIEntry(MidiRename, 0);
     EXPECT_TRUE(from.SentSince(mark).empty());
     from.TheShow.MIDIList.Entries[0]->Data = {'B', 0xB2, 7, 100};
     from.TheShow.MIDIList.Entries[0]->Name = "Strings";
-    sender.SendMIDIEntry(ShowSender::MidiInsert, 0);
+    sender.SendMIDIEntry(MidiInsert, 0);
     FindChannel(from.TheShow.Console, Hat)->Record.SetName("Ride");
     sender.SendChannelName(*FindChannel(from.TheShow.Console, Hat));
     sender.SendCueChannelFlag(1, SnareGain, 33);
@@ -573,7 +573,7 @@ TEST(SentUpdates, ReachTheOtherSideAsTheSameChange)
     sender.SendPresetChange(200, 0, 1, Snare);
     from.TheShow.MidiChannelNames.SetName(3, "Keys");
     sender.SendMIDIChannelName(3);
-    sender.SendMIDIEntry(ShowSender::MidiDelete, 1);
+    sender.SendMIDIEntry(MidiDelete, 1);
 
     const std::vector<NetMessage> sent = from.SentSince(mark);
     ASSERT_EQ(sent.size(), 8u);

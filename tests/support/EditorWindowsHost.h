@@ -12,7 +12,7 @@
 #include "grids/MIDIprogramGrid.h"
 #include "grids/MachineControlGrid.h"
 #include "grids/RelayGrid.h"
-#include "link/CueClock.h"
+#include "link/TimecodeSource.h"
 
 // Readable failure output for texts of the windows.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -119,22 +119,22 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
     if (PerformEdit(what, args)) return;
     if (what == QLatin1String("timecode")) {
         NetMessage m = MakeMessage(TypeTimecode, 5);
-        m.SetId(128);
+        m.SetId(TimecodeMessageId);
         PutMessageU32(m, 8, static_cast<uint32_t>(args[0].toInt()));
         m.Bytes()[12] = static_cast<uint8_t>(args.value(1, QStringLiteral("3")).toInt());
         SendToConnected(m);
     } else if (what == QLatin1String("fire")) {
         NetMessage m = MakeMessage(TypeCueParameter, 6);
-        m.SetParam(300);
-        m.SetCode(253);
+        m.SetParam(ParamFireCue);
+        m.SetCode(CueParameterCode);
         PutMessageU16(m, 8, static_cast<uint16_t>(args[0].toInt()));
         PutMessageU32(m, 10, 1);
         SendToConnected(m);
     } else if (what == QLatin1String("rename")) {
         const std::string name = args.mid(1).join(QLatin1Char(' ')).toStdString();
         NetMessage m = MakeMessage(TypeCueParameter, 2 + static_cast<int>(name.size()) + 2);
-        m.SetParam(86);
-        m.SetCode(253);
+        m.SetParam(ParamCueName);
+        m.SetCode(CueParameterCode);
         PutMessageU16(m, 8, static_cast<uint16_t>(args[0].toInt()));
         PutMessageText(m, 10, name);
         SendToConnected(m);

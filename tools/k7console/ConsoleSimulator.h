@@ -15,10 +15,10 @@
 
 #include "ConsoleScript.h"
 #include "edit/EditContext.h"
-#include "link/CueClock.h"
 #include "link/Ethernet.h"
 #include "link/ShowReceiver.h"
 #include "link/ShowSender.h"
+#include "link/TimecodeSource.h"
 #include "link/Transfer.h"
 #include "link/net/QtTransport.h"
 #include "show/Show.h"

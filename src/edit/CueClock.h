@@ -8,7 +8,7 @@
 //
 // The clock's values live in the show (`ShownTimecode`, `TransportRate`,
 // `TickClock`, and the cue store's `FollowDue`, `StopAt`, `LocateAfterStop`);
-// only the connection that holds the clock is link state (CueClock).
+// only the connection that holds the clock is link state (link/TimecodeSource.h).
 #pragma once
 
 #include "edit/EditContext.h"
@@ -33,25 +33,11 @@ public:
     void StepBarChanged(int) override {}
 };
 
-// The source of the local transport.
-constexpr int LocalTimecodeSource = -1;
-
-// Link state of the clock.
-struct CueClock {
-    // `TimecodeSource`: the connection whose timecode is followed, or none (local transport).
-    int TimecodeSource = LocalTimecodeSource;
-};
-
-// `AdvanceTimecode` (source, t): one clock step to timecode t from `source`.
-// The first source that steps the clock holds it until it is released; steps
-// from any other source are ignored. Stops the transport at `StopAt` (and jumps
-// to `LocateAfterStop`), advances `TickClock` by 4 and, when the running step
-// runs out, fires the next cue (never past the last cue, never while mirroring).
-void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int source, Timecode t);
-
-// One tick of the 40 ms main timer: while not mirroring, the local transport
-// steps the clock to `ShownTimecode` + `TransportRate`.
-void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock);
+// One step of the clock to timecode t (from whichever source holds it): stops
+// the transport at `StopAt` (and jumps to `LocateAfterStop`), advances
+// `TickClock` by 4 and, when the running step runs out, fires the next cue
+// (never past the last cue, never while mirroring).
+void StepClock(EditContext& ctx, ClockViews& views, Timecode t);
 
 // `SetFrameRate` (code): when a console layout is loaded and `code` is a
 // frame-rate code (1..6) other than the layout's: the layout takes it,
@@ -64,9 +50,5 @@ bool SetFrameRate(EditContext& ctx, int code);
 // step time, the next cue is due its step duration from now (or never); the
 // cue list redraws the cue's step bar.
 void StepFollow(EditContext& ctx, ClockViews& views, int i, bool on);
-
-// A connection was closed or stopped being mirrored: when it held the clock,
-// the clock is free again (the local transport takes it at its next tick).
-void ReleaseTimecodeSource(CueClock& clock, int connection);
 
 } // namespace k7

@@ -1,4 +1,4 @@
-#include "link/CueClock.h"
+#include "edit/CueClock.h"
 
 #include <cstdint>
 
@@ -8,18 +8,12 @@
 
 namespace k7 {
 
-void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int source, Timecode t)
+void StepClock(EditContext& ctx, ClockViews& views, Timecode t)
 {
     Show& show = ctx.TheShow;
     tSnapshots& cues = show.Snapshots;
 
-    // 1. The first source keeps the clock until it is released.
-    if (source != clock.TimecodeSource) {
-        if (clock.TimecodeSource != LocalTimecodeSource) return;
-        clock.TimecodeSource = source;
-    }
-
-    // 2. The timecode moves; the transport stops at its stop point.
+    // 1. The timecode moves; the transport stops at its stop point.
     if (t != show.ShownTimecode) {
         show.ShownTimecode = t;
         if (cues.StopAt != -1 && show.ShownTimecode >= cues.StopAt) {
@@ -33,23 +27,16 @@ void AdvanceTimecode(EditContext& ctx, ClockViews& views, CueClock& clock, int s
         views.TimecodeChanged();
     }
 
-    // 3. The step clock.
+    // 2. The step clock.
     show.TickClock = AddWrapping(show.TickClock, 4);
 
-    // 4. A running step: its bar shrinks, and when it runs out the next cue fires.
+    // 3. A running step: its bar shrinks, and when it runs out the next cue fires.
     if (cues.FollowDue == -1) return;
     const int current = cues.CurrentCue;
     if (InCueList(show, current)) views.StepBarChanged(current + 1);
     if (show.TickClock < cues.FollowDue) return;
     cues.FollowDue = -1;
     if (current >= 0 && current < cues.Count() - 1 && !ctx.Link.Mirroring()) CueFire(ctx, current + 1, false);
-}
-
-void LocalTransportTick(EditContext& ctx, ClockViews& views, CueClock& clock)
-{
-    if (ctx.Link.Mirroring()) return;
-    const Show& show = ctx.TheShow;
-    AdvanceTimecode(ctx, views, clock, LocalTimecodeSource, AddWrapping(show.ShownTimecode, show.TransportRate));
 }
 
 bool SetFrameRate(EditContext& ctx, int code)
@@ -71,12 +58,6 @@ void StepFollow(EditContext& ctx, ClockViews& views, int i, bool on)
     if (!InCueList(show, i) || !cue->Timing.UseStepTime) return;
     show.Snapshots.FollowDue = on ? AddWrapping(show.TickClock, cue->Timing.StepDuration) : -1;
     views.StepBarChanged(i + 1);
-}
-
-void ReleaseTimecodeSource(CueClock& clock, int connection)
-{
-    if (connection != LocalTimecodeSource && clock.TimecodeSource == connection)
-        clock.TimecodeSource = LocalTimecodeSource;
 }
 
 } // namespace k7
