@@ -46,7 +46,7 @@ public:
 ConnectionsForm::ConnectionsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConnectionsForm"));
-    setWindowTitle(QStringLiteral("Connections"));
+    setWindowTitle(tr("Connections"));
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
 
@@ -56,8 +56,7 @@ ConnectionsForm::ConnectionsForm(QWidget* parent) : QDialog(parent)
 
     grid_ = new QTableWidget(1, 4, this);
     grid_->setObjectName(QStringLiteral("ConnectionsGrid"));
-    grid_->setHorizontalHeaderLabels(
-        {QStringLiteral("IP address"), QStringLiteral("Name"), QStringLiteral("Mirror"), QStringLiteral("Session")});
+    grid_->setHorizontalHeaderLabels({tr("IP address"), tr("Name"), tr("Mirror"), tr("Session")});
     grid_->verticalHeader()->hide();
     // Rows of 16 pixels unless the font needs more, so that no name is cut.
     const int rowHeight = std::max(16, grid_->fontMetrics().height() + 4);
@@ -106,7 +105,7 @@ void ConnectionsForm::ListConnections(const QString& purpose, const std::vector<
 {
     const std::optional<int> keep = SelectedConnection();
     purposeText_ = purpose;
-    purpose_->setText(QStringLiteral("Select the device to ") + purpose);
+    purpose_->setText(tr("Select the device to %1").arg(purpose));
     Fill(rows, keep);
 }
 

@@ -11,6 +11,7 @@
 #include "app/UserMessages.h"
 #include "show/Show.h"
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -45,7 +46,7 @@ QString ConsoleLink::Start()
         transport_->StartPresence();
         return {};
     }
-    const QString text = QStringLiteral("Console link off: ") + problem_;
+    const QString text = tr("Console link off: %1").arg(problem_);
     status_ = new QLabel(text, &window_);
     status_->setObjectName(QStringLiteral("LinkStatusLabel"));
     window_.statusBar()->addPermanentWidget(status_);
@@ -84,24 +85,23 @@ int ConsoleLink::IdentifiedCount() const
     return n;
 }
 
-void ConsoleLink::Sync(const QString& purpose, bool ask, const std::string& notice,
-                       const std::function<void(int)>& start)
+void ConsoleLink::Sync(const QString& purpose, bool ask, const QString& notice, const std::function<void(int)>& start)
 {
     if (!PickConnection(purpose, ask)) return;
     const std::optional<int> index = OpenSelected();
     if (!index) return;
-    ShowUserMessage(notice + ethernet_->Connections().ConnectionAt(*index)->Name);
+    ShowUserMessage(FillArguments(notice.toStdString(), {ethernet_->Connections().ConnectionAt(*index)->Name}));
     if (start) start(*index);
 }
 
 void ConsoleLink::SyncFromConsole()
 {
-    Sync(QStringLiteral("sync from"), IdentifiedCount() != 1, "Synchronising files from ", RequestSession);
+    Sync(tr("sync from"), IdentifiedCount() != 1, tr("Synchronising files from %1"), RequestSession);
 }
 
 void ConsoleLink::SyncToConsole()
 {
-    Sync(QStringLiteral("send files to"), IdentifiedCount() != 1, "Sending files to ", SendSession);
+    Sync(tr("send files to"), IdentifiedCount() != 1, tr("Sending files to %1"), SendSession);
 }
 
 void ConsoleLink::ConsoleOnline(bool wanted)
@@ -111,7 +111,7 @@ void ConsoleLink::ConsoleOnline(bool wanted)
         ethernet_->SetMirroring(AllConnections, false);
         return;
     }
-    if (!PickConnection(QStringLiteral("connect to"), IdentifiedCount() != 1)) return;
+    if (!PickConnection(tr("connect to"), IdentifiedCount() != 1)) return;
     const std::optional<int> index = OpenSelected();
     const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
     if (!chosen) return;

@@ -116,7 +116,7 @@ private:
     // Devices that completed the handshake: with exactly one, no dialog is shown.
     int IdentifiedCount() const;
     // The sync commands: pick an open connection, tell the user, start the work.
-    void Sync(const QString& purpose, bool ask, const std::string& notice, const std::function<void(int)>& start);
+    void Sync(const QString& purpose, bool ask, const QString& notice, const std::function<void(int)>& start);
 
     TMainForm& window_;
     std::unique_ptr<QtLinkTransport> transport_;

@@ -1,6 +1,7 @@
 #include "app/CueSheetPrint.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -95,10 +96,10 @@ void AddPages(const CueSheet& sheet, bool groups, QPaintDevice& device, PrintedS
             ++end;
         }
         const std::string& number = groups ? sheet.ControlGroups[first].Number : sheet.Cues[first].Number;
-        out.Pages.push_back(
-            {part, std::move(doc),
-             QStringLiteral("Cue %1%2, continued")
-                 .arg(QString::fromStdString(number), groups ? QStringLiteral(" control groups") : QString())});
+        out.Pages.push_back({part, std::move(doc),
+                             (groups ? QCoreApplication::translate("k7::CueSheet", "Cue %1 control groups, continued")
+                                     : QCoreApplication::translate("k7::CueSheet", "Cue %1, continued"))
+                                 .arg(QString::fromStdString(number))});
         first = end;
     } while (first < count);
 }
@@ -173,7 +174,9 @@ void PrintCueSheetPages(const PrintedSheet& sheet, QPagedPaintDevice& printer)
         painter.restore();
         painter.drawText(QRectF(0, sheet.Body, sheet.Page.width(), sheet.Page.height() - sheet.Body),
                          Qt::AlignRight | Qt::AlignBottom,
-                         QStringLiteral("Page %1 of %2").arg(k + 1).arg(static_cast<qsizetype>(slices.size())));
+                         QCoreApplication::translate("k7::CueSheet", "Page %1 of %2")
+                             .arg(k + 1)
+                             .arg(static_cast<qsizetype>(slices.size())));
     }
 }
 

@@ -189,7 +189,8 @@ void TMainForm::CreateActions()
     paste_->setIcon(EditIcon(3));
 
     for (const EditorInfo& info : Editors) {
-        QAction* a = MakeAction(Q(info.WindowName) + "Item", Q(info.ViewItem), {}, Q(info.ToolHint));
+        QAction* a =
+            MakeAction(Q(info.WindowName) + "Item", Q(EditorText(info.ViewItem)), {}, Q(EditorText(info.ToolHint)));
         a->setCheckable(true);
         a->setIcon(EditorIcon(info.Id));
         editorActions_[static_cast<size_t>(info.Id)] = a;
@@ -359,7 +360,7 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     case EditorId::Tracking: form = new TrackingForm(*this, action); break;
     default:
         // Editors that are not part of this build open nothing.
-        ShowUserMessage(std::string(Editor(id).Title) + " is not available in this version");
+        ShowUserMessage(tr("%1 is not available in this version").arg(Q(EditorText(Editor(id).Title))).toStdString());
         break;
     }
     if (!form) {

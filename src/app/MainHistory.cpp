@@ -70,11 +70,11 @@ void TMainForm::UpdateUndoItems(QWidget* editor, bool editorCanUndo)
     const bool canUndo = editorCanUndo || (session && history_.CanUndo());
     const bool canRedo = editorCanRedo || (session && history_.CanRedo());
     const QString undoText = !editorCanUndo && session && history_.CanUndo()
-                                 ? QStringLiteral("&Undo ") + QString::fromStdString(history_.UndoText())
-                                 : QStringLiteral("&Undo");
+                                 ? tr("&Undo %1").arg(QString::fromStdString(history_.UndoText()))
+                                 : tr("&Undo");
     const QString redoText = !editorCanRedo && session && history_.CanRedo()
-                                 ? QStringLiteral("&Redo ") + QString::fromStdString(history_.RedoText())
-                                 : QStringLiteral("&Redo");
+                                 ? tr("&Redo %1").arg(QString::fromStdString(history_.RedoText()))
+                                 : tr("&Redo");
     if (undo_->isEnabled() != canUndo) undo_->setEnabled(canUndo);
     if (redo_->isEnabled() != canRedo) redo_->setEnabled(canRedo);
     if (undo_->text() != undoText) undo_->setText(undoText);
@@ -138,7 +138,7 @@ void TMainForm::AutosaveFinished(const QString& error)
     if (!error.isEmpty()) {
         // Tried again with the next change.
         autosavedCount_ = 0;
-        ShowUserMessage("Unsaved changes could not be kept for recovery: " + error.toStdString());
+        ShowUserMessage(tr("Unsaved changes could not be kept for recovery: %1").arg(error).toStdString());
         return;
     }
     // Changes made while the copy was written are due in their turn.
@@ -167,9 +167,9 @@ bool TMainForm::OfferRecovery()
             QMessageBox box(QMessageBox::Question, QStringLiteral("K7 Rev Idariv"), question, QMessageBox::NoButton,
                             this);
             box.setObjectName(QStringLiteral("RecoveryBox"));
-            QPushButton* recover = box.addButton(QStringLiteral("Recover"), QMessageBox::AcceptRole);
-            QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-            QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+            QPushButton* recover = box.addButton(tr("Recover"), QMessageBox::AcceptRole);
+            QPushButton* discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+            QPushButton* later = box.addButton(tr("Later"), QMessageBox::RejectRole);
             box.setDefaultButton(recover);
             box.setEscapeButton(later);
             box.exec();

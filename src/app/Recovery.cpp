@@ -116,8 +116,8 @@ std::vector<RecoveryCopy> FindRecoveryCopies(const AppPaths& paths)
 
 QString RecoveryQuestion(const RecoveryCopy& copy)
 {
-    return QStringLiteral("Recover unsaved changes to ") + copy.ShowFile + QStringLiteral(" from ") +
-           QLocale().toString(copy.Saved, QLocale::ShortFormat) + QStringLiteral("?");
+    return QCoreApplication::translate("k7::Recovery", "Recover unsaved changes to %1 from %2?")
+        .arg(copy.ShowFile, QLocale().toString(copy.Saved, QLocale::ShortFormat));
 }
 
 } // namespace k7

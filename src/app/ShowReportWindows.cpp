@@ -43,7 +43,7 @@ constexpr int PreviewPollMs = 250;
 GoPreviewForm::GoPreviewForm(TMainForm& main, QWidget* parent) : QMdiSubWindow(parent), main_(main)
 {
     setObjectName(QStringLiteral("GoPreviewForm"));
-    setWindowTitle(QStringLiteral("GO Preview"));
+    setWindowTitle(tr("GO Preview"));
     setWindowIcon(main.windowIcon());
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -54,16 +54,16 @@ GoPreviewForm::GoPreviewForm(TMainForm& main, QWidget* parent) : QMdiSubWindow(p
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
-    follow_ = new QCheckBox(QStringLiteral("follow"), body);
+    follow_ = new QCheckBox(tr("follow"), body);
     follow_->setObjectName(QStringLiteral("GoPreviewFollow"));
-    follow_->setToolTip(QStringLiteral("Preview the cue the next GO fires instead of the selected cue"));
+    follow_->setToolTip(tr("Preview the cue the next GO fires instead of the selected cue"));
     top->addWidget(title_, 1);
     top->addWidget(follow_);
     layout->addLayout(top);
     tree_ = new QTreeWidget(body);
     tree_->setObjectName(QStringLiteral("GoPreviewTree"));
     tree_->setColumnCount(3);
-    tree_->setHeaderLabels({QStringLiteral("Channel"), QStringLiteral("Now"), QStringLiteral("After GO")});
+    tree_->setHeaderLabels({tr("Channel"), tr("Now"), tr("After GO")});
     tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     tree_->setUniformRowHeights(true);
     layout->addWidget(tree_, 1);
@@ -102,10 +102,10 @@ void GoPreviewForm::Fill()
 {
     tree_->clear();
     if (shown_.Cue < 0) {
-        title_->setText(QStringLiteral("No cue selected"));
+        title_->setText(tr("No cue selected"));
         return;
     }
-    title_->setText(QStringLiteral("GO: ") + Utf8(shown_.Title));
+    title_->setText(tr("GO: %1").arg(Utf8(shown_.Title)));
     const auto item = [](QTreeWidgetItem* parent, const std::string& a, const std::string& b, const std::string& c) {
         auto* it = new QTreeWidgetItem(parent, {Utf8(a), Utf8(b), Utf8(c)});
         return it;
@@ -115,16 +115,16 @@ void GoPreviewForm::Fill()
         for (const PreviewField& f : ch.Fields) item(top, f.Label, f.Old, f.New);
         for (const PreviewValue& v : ch.Values) item(top, v.Parameter, v.OldText, v.NewText);
     }
-    if (!shown_.Relays.empty()) new QTreeWidgetItem(tree_, {QStringLiteral("Relays"), {}, Utf8(shown_.Relays)});
+    if (!shown_.Relays.empty()) new QTreeWidgetItem(tree_, {tr("Relays"), {}, Utf8(shown_.Relays)});
     if (!shown_.Midi.empty()) {
-        auto* midi = new QTreeWidgetItem(tree_, {QStringLiteral("MIDI sent")});
+        auto* midi = new QTreeWidgetItem(tree_, {tr("MIDI sent")});
         for (const std::string& e : shown_.Midi) item(midi, e, {}, {});
     }
     if (!shown_.Timing.empty()) {
-        auto* timing = new QTreeWidgetItem(tree_, {QStringLiteral("Timing")});
+        auto* timing = new QTreeWidgetItem(tree_, {tr("Timing")});
         for (const auto& [label, value] : shown_.Timing) item(timing, label, {}, value);
     }
-    if (tree_->topLevelItemCount() == 0) new QTreeWidgetItem(tree_, {QStringLiteral("This GO changes nothing")});
+    if (tree_->topLevelItemCount() == 0) new QTreeWidgetItem(tree_, {tr("This GO changes nothing")});
     tree_->expandAll();
     tree_->resizeColumnToContents(1);
     tree_->resizeColumnToContents(2);
@@ -140,11 +140,11 @@ ShowReportCommands::ShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu* 
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    previewAction_ = action("GoPreviewItem", QStringLiteral("GO Preview"));
+    previewAction_ = action("GoPreviewItem", tr("GO Preview"));
     previewAction_->setCheckable(true);
-    QAction* compare = action("CompareWithItem", QStringLiteral("Compare With..."));
-    QAction* print = action("PrintCueSheetItem", QStringLiteral("Print Cue Sheet..."));
-    QAction* pdf = action("ExportCueSheetPdfItem", QStringLiteral("Export Cue Sheet as PDF..."));
+    QAction* compare = action("CompareWithItem", tr("Compare With..."));
+    QAction* print = action("PrintCueSheetItem", tr("Print Cue Sheet..."));
+    QAction* pdf = action("ExportCueSheetPdfItem", tr("Export Cue Sheet as PDF..."));
 
     // File: after the session commands, before the separator that precedes Exit.
     const QList<QAction*> fileItems = fileMenu->actions();
@@ -155,12 +155,12 @@ ShowReportCommands::ShowReportCommands(TMainForm& main, QMenu* fileMenu, QMenu* 
     viewMenu->addAction(previewAction_);
 
     ChooseComparePath = [this] {
-        return QFileDialog::getOpenFileName(&main_, QStringLiteral("Compare With"), main_.ShowsFolder(),
-                                            QStringLiteral("Session files (*.ses *.SES);;All files (*)"));
+        return QFileDialog::getOpenFileName(&main_, tr("Compare With"), main_.ShowsFolder(),
+                                            tr("Session files (*.ses *.SES);;All files (*)"));
     };
     ChoosePdfPath = [this] {
-        return QFileDialog::getSaveFileName(&main_, QStringLiteral("Export Cue Sheet as PDF"), main_.ShowsFolder(),
-                                            QStringLiteral("PDF files (*.pdf)"));
+        return QFileDialog::getSaveFileName(&main_, tr("Export Cue Sheet as PDF"), main_.ShowsFolder(),
+                                            tr("PDF files (*.pdf)"));
     };
     const auto run = [this](QAction* a, std::function<void()> fn) {
         connect(a, &QAction::triggered, this, [this, fn] { main_.RunCommand(fn); });
@@ -210,11 +210,11 @@ void ShowReportCommands::CompareWith(const QString& path)
     Show other;
     const LoadResult loaded = LoadSession(other, file);
     if (!loaded.Found) {
-        main_.ShowError(QStringLiteral("Cannot find ") + path);
+        main_.ShowError(tr("Cannot find %1").arg(path));
         return;
     }
     if (!loaded.Problems.empty() || other.Snapshots.Count() == 0) {
-        main_.ShowError(name + QStringLiteral(" is not a show file, or it is damaged; nothing was compared."));
+        main_.ShowError(tr("%1 is not a show file, or it is damaged; nothing was compared.").arg(name));
         return;
     }
     const std::filesystem::path presets = CompanionPresetPath(file);
@@ -224,11 +224,10 @@ void ShowReportCommands::CompareWith(const QString& path)
                       LoadPresets(other, presets).Problems.empty();
 
     const ShowDiff diff = CompareShows(other, *current, options);
-    QString text = QStringLiteral("First: %1\nSecond: the open show\n").arg(path);
-    if (!options.Presets)
-        text += QStringLiteral("(no readable preset file beside it: aliases and presets are not compared)\n");
+    QString text = tr("First: %1\nSecond: the open show\n").arg(path);
+    if (!options.Presets) text += tr("(no readable preset file beside it: aliases and presets are not compared)\n");
     text += QStringLiteral("\n");
-    text += diff.Equal() ? QStringLiteral("The shows are equal.\n") : Utf8(DiffText(diff));
+    text += diff.Equal() ? tr("The shows are equal.\n") : Utf8(DiffText(diff));
 
     if (!compare_) {
         compare_ = new QMdiSubWindow;
@@ -244,7 +243,7 @@ void ShowReportCommands::CompareWith(const QString& path)
         compare_->resize(640, 420);
         main_.MdiArea()->addSubWindow(compare_);
     }
-    compare_->setWindowTitle(QStringLiteral("Compare With ") + name);
+    compare_->setWindowTitle(tr("Compare With %1").arg(name));
     CompareText()->setPlainText(text);
     PresentSubWindow(compare_);
 }
@@ -272,7 +271,7 @@ void ShowReportCommands::PrintCueSheet()
     QPrinter printer(QPrinter::HighResolution);
     SetUpSheetPrinter(printer);
     QPrintDialog dialog(&printer, &main_);
-    dialog.setWindowTitle(QStringLiteral("Print Cue Sheet"));
+    dialog.setWindowTitle(tr("Print Cue Sheet"));
     if (dialog.exec() != QDialog::Accepted) return;
     PrintSheet(*show, printer);
 }
@@ -284,14 +283,14 @@ void ShowReportCommands::ExportPdf(const QString& path)
     const QFileInfo target(path);
     for (const QString& own : {main_.SessionFilename(), main_.PresetFilename()}) {
         if (!own.isEmpty() && target.exists() && target.canonicalFilePath() == QFileInfo(own).canonicalFilePath()) {
-            main_.ShowError(target.fileName() + QStringLiteral(" is the show itself; the cue sheet was not written."));
+            main_.ShowError(tr("%1 is the show itself; the cue sheet was not written.").arg(target.fileName()));
             return;
         }
     }
     // The sheet is written beside the target and renamed over it when complete.
     QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
     if (!part.open()) {
-        main_.ShowError(QStringLiteral("The cue sheet could not be written to ") + path + ": " + part.errorString());
+        main_.ShowError(tr("The cue sheet could not be written to %1: %2").arg(path, part.errorString()));
         return;
     }
     part.close();
@@ -309,8 +308,8 @@ void ShowReportCommands::ExportPdf(const QString& path)
     else
         ec = std::make_error_code(std::errc::io_error);
     if (ec) {
-        main_.ShowError(QStringLiteral("The cue sheet could not be written to ") + path + ": " +
-                        QString::fromStdString(ec.message()));
+        main_.ShowError(
+            tr("The cue sheet could not be written to %1: %2").arg(path, QString::fromStdString(ec.message())));
         return;
     }
     part.setAutoRemove(false); // it is the PDF now

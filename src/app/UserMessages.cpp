@@ -18,7 +18,8 @@ UserMessageHook& Hook()
 
 void ShowWarningBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Attention"), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("k7::UserMessages", "Attention"),
+                    QString::fromStdString(text), QMessageBox::Ok);
     box.exec();
 }
 

@@ -22,9 +22,9 @@ const QColor EditedHere(0, 0, 255);  // blue
 
 QString CGTitleModel::HeadingText(int column) const
 {
-    if (column == 0) return QStringLiteral("Cue");
-    if (column == 1) return QStringLiteral("Name");
-    return QStringLiteral("CG") + QString::number(column - 1);
+    if (column == 0) return tr("Cue");
+    if (column == 1) return tr("Name");
+    return tr("CG%1").arg(column - 1);
 }
 
 QString CGTitleModel::CellText(int column, int row) const
@@ -147,23 +147,23 @@ TCGTitleGridForm::TCGTitleGridForm(EditorHost& host, QAction* action, QWidget* p
       titlesMenu_(new QMenu(grid_))
 {
     cueMenu_->setObjectName(QStringLiteral("CueMenu"));
-    cueMenu_->addAction(QStringLiteral("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCueHere(); });
-    cueMenu_->addAction(QStringLiteral("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
-    renumber_ = cueMenu_->addAction(QStringLiteral("&Renumber Cues"), grid_, [this] { grid_->RenumberCues(); });
+    cueMenu_->addAction(tr("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCueHere(); });
+    cueMenu_->addAction(tr("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
+    renumber_ = cueMenu_->addAction(tr("&Renumber Cues"), grid_, [this] { grid_->RenumberCues(); });
     cueMenu_->addSeparator();
-    cueMenu_->addAction(QStringLiteral("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
-    cueMenu_->addAction(QStringLiteral("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
+    cueMenu_->addAction(tr("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
+    cueMenu_->addAction(tr("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
     cueMenu_->addSeparator();
-    cueMenu_->addAction(QStringLiteral("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
-    fixedName_ = cueMenu_->addAction(QStringLiteral("&Fixed Name Column"), grid_,
+    cueMenu_->addAction(tr("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
+    fixedName_ = cueMenu_->addAction(tr("&Fixed Name Column"), grid_,
                                      [this] { grid_->SetFixedNameColumn(grid_->FixedCols() < 2); });
     fixedName_->setCheckable(true);
     renumber_->setEnabled(false);
     connect(cueMenu_, &QMenu::aboutToShow, this, &TCGTitleGridForm::MenuAboutToShow);
 
     titlesMenu_->setObjectName(QStringLiteral("TitlesMenu"));
-    titlesMenu_->addAction(QStringLiteral("&Clear"), this, [this] { ClearItemClick(); });
-    titlesMenu_->addAction(QStringLiteral("&Assign"), this, [this] { AssignItemClick(); });
+    titlesMenu_->addAction(tr("&Clear"), this, [this] { ClearItemClick(); });
+    titlesMenu_->addAction(tr("&Assign"), this, [this] { AssignItemClick(); });
     grid_->SetMenus(cueMenu_, titlesMenu_);
     grid_->SetForm(this);
 

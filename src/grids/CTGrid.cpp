@@ -736,7 +736,7 @@ void tCTGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
         p->setFont(f);
         p->setPen(QColor(128, 0, 0));
         const QFontMetrics fm(f);
-        p->drawText(QPoint(rect.right() + 1 - 10, rect.top() + 1 + fm.ascent()), QStringLiteral("R"));
+        p->drawText(QPoint(rect.right() + 1 - 10, rect.top() + 1 + fm.ascent()), tr("R"));
     }
 }
 
@@ -861,7 +861,7 @@ void tCTGrid::FixedCellClicked(int row)
 
 void tCTGrid::FixedCellPressedWithoutShift()
 {
-    if (views_) views_->User().ShowUserMessage("Hold down Shift to move cues");
+    if (views_) views_->User().ShowUserMessage(tr("Hold down Shift to move cues").toStdString());
 }
 
 void tCTGrid::SectionMovedByUser(int fromRow, int toRow)

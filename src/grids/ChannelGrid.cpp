@@ -63,10 +63,10 @@ int ChannelGridModel::CollectAliases()
 
 QString ChannelGridModel::HeadingText(int column) const
 {
-    if (column == 0) return QStringLiteral("Channel");
-    if (column == 1) return QStringLiteral("Current Name");
-    if (column == SetsColumn()) return QStringLiteral("Sets");
-    return QStringLiteral("Alias ") + QString::number(column - 1);
+    if (column == 0) return tr("Channel");
+    if (column == 1) return tr("Current Name");
+    if (column == SetsColumn()) return tr("Sets");
+    return tr("Alias %1").arg(column - 1);
 }
 
 QString ChannelGridModel::CellText(int column, int row) const
@@ -265,8 +265,8 @@ TChannelGridForm::TChannelGridForm(EditorHost& host, QAction* action, QWidget* p
     : tGridForm(host, EditorId::ChannelGrid, action, parent), grid_(new tChannelGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));
-    menu_->addAction(QStringLiteral("&Clear Sets"), grid_, [this] { grid_->ClearSets(grid_->PointerRow()); });
-    menu_->addAction(QStringLiteral("&Add Alias"), this, [this] { AddAliasClick(); });
+    menu_->addAction(tr("&Clear Sets"), grid_, [this] { grid_->ClearSets(grid_->PointerRow()); });
+    menu_->addAction(tr("&Add Alias"), this, [this] { AddAliasClick(); });
     grid_->SetPopupMenu(menu_);
     // The rows and alias columns exist before the stored widths are applied.
     if (host.CurrentShow()) grid_->FillData();

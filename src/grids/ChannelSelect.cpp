@@ -123,11 +123,11 @@ TChannelSelectForm::TChannelSelectForm(EditorHost& host, QWidget* parent)
         l->setPalette(lp);
         legend->addWidget(l);
     };
-    label(QStringLiteral("Bank"), BankColour);
-    label(QStringLiteral("Channels &"), Qt::gray);
-    label(QStringLiteral("Aliases"), AliasColour);
+    label(tr("Bank"), BankColour);
+    label(tr("Channels &"), Qt::gray);
+    label(tr("Aliases"), AliasColour);
     legend->addStretch(1);
-    autoMute_ = new QCheckBox(QStringLiteral("Auto-Muting"));
+    autoMute_ = new QCheckBox(tr("Auto-Muting"));
     const Show* show = CurrentShow();
     autoMute_->setChecked(!show || show->AutoMuting);
     connect(autoMute_, &QCheckBox::toggled, this, [this](bool on) {
@@ -135,7 +135,7 @@ TChannelSelectForm::TChannelSelectForm(EditorHost& host, QWidget* parent)
         if (Show* s = host_.CurrentShow()) s->AutoMuting = on;
     });
     legend->addWidget(autoMute_);
-    clear_ = new QPushButton(QStringLiteral("Clear"));
+    clear_ = new QPushButton(tr("Clear"));
     QPalette bp = clear_->palette();
     bp.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     clear_->setPalette(bp);
@@ -235,11 +235,12 @@ void TChannelSelectForm::Aim(int cue, int group)
 {
     cue_ = cue;
     group_ = group;
-    QString caption = QStringLiteral("Select Set, Bank or Channel into CG") + QString::number(group);
+    QString caption = tr("Select Set, Bank or Channel into CG%1").arg(group);
     if (const Show* show = CurrentShow())
         if (const CueRecord* c = GetCue(*show, cue))
-            caption += QStringLiteral(" for Cue ") + QString::fromStdString(CueNumberText(c->Timing.Number)) +
-                       QStringLiteral(" ") + ShowText(c->Name);
+            caption = tr("Select Set, Bank or Channel into CG%1 for Cue %2 %3")
+                          .arg(QString::number(group), QString::fromStdString(CueNumberText(c->Timing.Number)),
+                               ShowText(c->Name));
     setWindowTitle(caption);
     setGrid_->update();
     chanGrid_->update();

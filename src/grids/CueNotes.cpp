@@ -113,7 +113,7 @@ void TCueNotesForm::FollowCue()
         if (count == 0 || show != shownShow_) {
             shown_ = nullptr;
             shownIndex_ = -1;
-            setWindowTitle(QStringLiteral("Cue Notes"));
+            setWindowTitle(tr("Cue Notes"));
             notes_->clear();
             notes_->document()->setModified(false);
             return;
@@ -128,7 +128,7 @@ void TCueNotesForm::FollowCue()
 
 void TCueNotesForm::Display(const CueRecord& record, bool loadText)
 {
-    QString title = QStringLiteral("Cue Notes - ") + QString::fromStdString(CueNumberText(record.Timing.Number));
+    QString title = tr("Cue Notes - %1").arg(QString::fromStdString(CueNumberText(record.Timing.Number)));
     if (record.Relative()) title += QLatin1Char('R');
     if (!record.Name.empty()) title += QLatin1Char(' ') + ShowText(record.Name);
     setWindowTitle(title);

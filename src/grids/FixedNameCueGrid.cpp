@@ -24,15 +24,15 @@ void FixedNameCueGrid::InsertCueRow()
 
 void AddFixedNameCueMenu(QMenu* menu, FixedNameCueGrid* grid)
 {
-    menu->addAction(QStringLiteral("&Insert Cue\tIns"), grid, [grid] { grid->InsertCueRow(); });
-    menu->addAction(QStringLiteral("&Delete Cue\tDel"), grid, [grid] { grid->DeleteCue(); });
-    QAction* renumber = menu->addAction(QStringLiteral("&Renumber Cues"), grid, [grid] { grid->RenumberCues(); });
+    menu->addAction(FixedNameCueGrid::tr("&Insert Cue\tIns"), grid, [grid] { grid->InsertCueRow(); });
+    menu->addAction(FixedNameCueGrid::tr("&Delete Cue\tDel"), grid, [grid] { grid->DeleteCue(); });
+    QAction* renumber = menu->addAction(FixedNameCueGrid::tr("&Renumber Cues"), grid, [grid] { grid->RenumberCues(); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("&Text Colour"), grid, [grid] { grid->ChooseCueColour(false); });
-    menu->addAction(QStringLiteral("&Background Colour"), grid, [grid] { grid->ChooseCueColour(true); });
+    menu->addAction(FixedNameCueGrid::tr("&Text Colour"), grid, [grid] { grid->ChooseCueColour(false); });
+    menu->addAction(FixedNameCueGrid::tr("&Background Colour"), grid, [grid] { grid->ChooseCueColour(true); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Default &Heights"), grid, [grid] { grid->DefaultHeights(); });
-    QAction* fixedName = menu->addAction(QStringLiteral("&Fixed Name Column"), grid,
+    menu->addAction(FixedNameCueGrid::tr("Default &Heights"), grid, [grid] { grid->DefaultHeights(); });
+    QAction* fixedName = menu->addAction(FixedNameCueGrid::tr("&Fixed Name Column"), grid,
                                          [grid] { grid->SetFixedNameColumn(grid->FixedCols() != 2); });
     fixedName->setCheckable(true);
     fixedName->setChecked(grid->FixedCols() == 2);

@@ -28,7 +28,7 @@ tGridForm::tGridForm(EditorHost& host, EditorId id, QAction* action, QWidget* pa
 {
     const EditorInfo& info = Editor(id);
     setObjectName(QString::fromUtf8(info.WindowName.data(), static_cast<qsizetype>(info.WindowName.size())));
-    setWindowTitle(QString::fromUtf8(info.Title.data(), static_cast<qsizetype>(info.Title.size())));
+    setWindowTitle(QString::fromStdString(EditorText(info.Title)));
     setAttribute(Qt::WA_DeleteOnClose);
 }
 

@@ -7,6 +7,7 @@
 #include "edit/MidiEdits.h"
 #include "grids/ShowText.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -26,8 +27,8 @@ int MIDIChannelsModel::DataRowCount() const { return host_.CurrentShow() ? MidiC
 
 QString MIDIChannelsModel::HeadingText(int column) const
 {
-    static const char* const Headings[] = {"Ch", "Name", "PC"};
-    return column >= 0 && column < 3 ? QString::fromLatin1(Headings[column]) : QString();
+    static const char* const Headings[] = {QT_TR_NOOP("Ch"), QT_TR_NOOP("Name"), QT_TR_NOOP("PC")};
+    return column >= 0 && column < 3 ? tr(Headings[column]) : QString();
 }
 
 QString MIDIChannelsModel::CellText(int column, int row) const
@@ -65,7 +66,8 @@ void tMIDIChannelsGrid::EditorExit(int column, int row, const QString& text)
         bool ok = false;
         const int base = text.trimmed().toInt(&ok);
         if (!ok) {
-            host_.User().ShowUserMessage("'" + StoredText(text) + "' is not a valid integer value");
+            host_.User().ShowUserMessage(
+                FillArguments(tr("'%1' is not a valid integer value").toStdString(), {StoredText(text)}));
         } else {
             WithEdit([row, base](EditContext& ctx) { MIDIChannelSetBase(ctx, row, base); });
         }

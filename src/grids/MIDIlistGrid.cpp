@@ -11,6 +11,7 @@
 #include "grids/ShowText.h"
 #include "show/Show.h"
 #include "util/IntHelpers.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -99,9 +100,10 @@ int MIDIlistModel::ShownBase(int row) const
 
 QString MIDIlistModel::HeadingText(int column) const
 {
-    static const char* const Headings[ColumnCount] = {"Cue",     "Name",    "MIDI device",    "Port",
-                                                      "Channel", "Command", "Note/Ctrl/Prog", "Vel/Val"};
-    return column >= 0 && column < ColumnCount ? QString::fromLatin1(Headings[column]) : QString();
+    static const char* const Headings[ColumnCount] = {
+        QT_TR_NOOP("Cue"),     QT_TR_NOOP("Name"),    QT_TR_NOOP("MIDI device"),    QT_TR_NOOP("Port"),
+        QT_TR_NOOP("Channel"), QT_TR_NOOP("Command"), QT_TR_NOOP("Note/Ctrl/Prog"), QT_TR_NOOP("Vel/Val")};
+    return column >= 0 && column < ColumnCount ? tr(Headings[column]) : QString();
 }
 
 QString MIDIlistModel::CellText(int column, int row) const
@@ -268,7 +270,7 @@ void tMIDIlistGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
         f.setBold(false);
         p->setFont(f);
         p->setPen(QColor(128, 0, 0));
-        p->drawText(QPoint(rect.right() + 1 - 10, rect.top() + 1 + QFontMetrics(f).ascent()), QStringLiteral("R"));
+        p->drawText(QPoint(rect.right() + 1 - 10, rect.top() + 1 + QFontMetrics(f).ascent()), tr("R"));
     }
 }
 
@@ -387,7 +389,8 @@ void tMIDIlistGrid::EditorExit(int column, int row, const QString& text)
     }
     case MidiField::Channel:
         if (!isNumber) {
-            host_.User().ShowUserMessage("'" + StoredText(text) + "' is not a valid integer value");
+            host_.User().ShowUserMessage(
+                FillArguments(tr("'%1' is not a valid integer value").toStdString(), {StoredText(text)}));
             break;
         }
         if (number >= 1 && number <= 16) value = number;
@@ -401,9 +404,11 @@ void tMIDIlistGrid::EditorExit(int column, int row, const QString& text)
         const int base = *field == MidiField::Data1 ? model_->ShownBase(row) : 0;
         if (number < base || number > base + 127) {
             // A data byte of 128 or more is not MIDI: say so rather than store it.
-            host_.User().ShowUserMessage(
-                base == 1 ? std::to_string(number) + " is not a valid program number: program numbers run from 1 to 128"
-                          : MidiFieldProblem(*field, number));
+            host_.User().ShowUserMessage(base == 1
+                                             ? tr("%1 is not a valid program number: program numbers run from 1 to 128")
+                                                   .arg(number)
+                                                   .toStdString()
+                                             : MidiFieldProblem(*field, number));
             break;
         }
         value = number - base;
@@ -457,8 +462,8 @@ TMIDIlistGridForm::TMIDIlistGridForm(EditorHost& host, QAction* action, QWidget*
     : tGridForm(host, EditorId::MIDIlistGrid, action, parent), grid_(new tMIDIlistGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));
-    menu_->addAction(QStringLiteral("&Insert MIDI"), grid_, [this] { grid_->InsertMidi(); });
-    delete_ = menu_->addAction(QStringLiteral("&Delete MIDI"), grid_, [this] { grid_->DeleteMidi(); });
+    menu_->addAction(tr("&Insert MIDI"), grid_, [this] { grid_->InsertMidi(); });
+    delete_ = menu_->addAction(tr("&Delete MIDI"), grid_, [this] { grid_->DeleteMidi(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { delete_->setEnabled(grid_->PressedCueHasEntry()); });
     grid_->SetPopupMenu(menu_);
     InstallGrid(grid_, true, true);

@@ -6,6 +6,7 @@
 #include "edit/MidiEdits.h"
 #include "grids/ShowText.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -25,8 +26,8 @@ int ProgramColumnChannel(int column) { return (column - FirstChannelColumn) % 16
 
 QString MIDIprogramModel::HeadingText(int column) const
 {
-    if (column == 0) return QStringLiteral("Cue");
-    if (column == 1) return QStringLiteral("Name");
+    if (column == 0) return tr("Cue");
+    if (column == 1) return tr("Name");
     const Show* show = CurrentShow();
     if (!show || !IsChannelColumn(column)) return {};
     return ShowText(show->MidiChannelNames.Name(column - 1));
@@ -91,9 +92,9 @@ void tMIDIprogramGrid::EditorExit(int column, int row, const QString& text)
         program = number - base;
     } else if (!typed.isEmpty()) {
         // Not a program number: said, and nothing is stored or deleted.
-        host_.User().ShowUserMessage("'" + StoredText(typed) +
-                                     "' is not a valid program number: program numbers run from " +
-                                     std::to_string(base) + " to " + std::to_string(base + 127));
+        host_.User().ShowUserMessage(
+            FillArguments(tr("'%1' is not a valid program number: program numbers run from %2 to %3").toStdString(),
+                          {StoredText(typed), std::to_string(base), std::to_string(base + 127)}));
         FillRow(row);
         return;
     }
@@ -177,7 +178,7 @@ TMIDIprogramGridForm::TMIDIprogramGridForm(EditorHost& host, QAction* action, QW
     menu_->setObjectName(QStringLiteral("CueMenu"));
     AddFixedNameCueMenu(menu_, grid_);
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("&Clear Program Changes"), grid_, [this] { grid_->ClearProgramChanges(); });
+    menu_->addAction(tr("&Clear Program Changes"), grid_, [this] { grid_->ClearProgramChanges(); });
     InstallGrid(grid_, true, true);
 }
 

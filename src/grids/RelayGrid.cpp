@@ -20,8 +20,8 @@ int RelayOfColumn(int column)
 
 QString RelayModel::HeadingText(int column) const
 {
-    if (column == 0) return QStringLiteral("Cue");
-    if (column == 1) return QStringLiteral("Name");
+    if (column == 0) return tr("Cue");
+    if (column == 1) return tr("Name");
     const int relay = RelayOfColumn(column);
     return relay ? QString::number(relay) : QString();
 }

@@ -17,8 +17,8 @@ int SetModel::DataRowCount() const { return ChannelSetTable::Count; }
 
 QString SetModel::HeadingText(int column) const
 {
-    if (column == 0) return QStringLiteral("Set");
-    return column == 1 ? QStringLiteral("Title") : QString();
+    if (column == 0) return tr("Set");
+    return column == 1 ? tr("Title") : QString();
 }
 
 QString SetModel::CellText(int column, int row) const

@@ -12,8 +12,7 @@
 namespace k7 {
 
 TimecodeFormBar::TimecodeFormBar(bool decimal, QWidget* parent)
-    : QWidget(parent), decimal_(new QRadioButton(QStringLiteral("decimal"))),
-      frames_(new QRadioButton(QStringLiteral("frames")))
+    : QWidget(parent), decimal_(new QRadioButton(tr("decimal"))), frames_(new QRadioButton(tr("frames")))
 {
     setObjectName(QStringLiteral("TimecodeForm"));
     decimal_->setObjectName(QStringLiteral("DecimalButton"));
@@ -21,7 +20,7 @@ TimecodeFormBar::TimecodeFormBar(bool decimal, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(new QLabel(QStringLiteral("Timecode: ")));
+    layout->addWidget(new QLabel(tr("Timecode: ")));
     layout->addWidget(decimal_);
     layout->addWidget(frames_);
     ShowForm(decimal);

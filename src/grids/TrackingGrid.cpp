@@ -107,7 +107,7 @@ QString TrackingModel::CellText(int column, int row) const
 QString TrackingModel::HeadingText(int column) const
 {
     const Show* show = CurrentShow();
-    if (column == 0) return QStringLiteral("Channel");
+    if (column == 0) return tr("Channel");
     const CueRecord* cue = show && column <= tracking_.CueCount() ? GetCue(*show, column - 1) : nullptr;
     if (!cue) return {};
     return Utf8(CueNumberText(cue->Timing.Number, '.')) + QLatin1Char('\n') + Utf8(Latin1ToUtf8(cue->Name));
@@ -265,9 +265,9 @@ void TrackingGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect,
                                                     : kind == CellKind::Tracked ? QColor(244, 206, 206)
                                                                                 : QColor(232, 218, 218));
             if (changed) text = Qt::white;
-            shown = QStringLiteral("M");
+            shown = tr("M");
         } else if (v == 0) {
-            shown = changed ? QStringLiteral("on") : QString();
+            shown = changed ? tr("on") : QString();
             if (changed) text = QColor(0, 120, 40);
         }
         break;
@@ -346,15 +346,14 @@ TrackingForm::TrackingForm(EditorHost& host, QAction* action, QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     auto* bar = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("&Parameter:"));
+    auto* label = new QLabel(tr("&Parameter:"));
     label->setBuddy(parameter_);
     parameter_->setObjectName(QStringLiteral("ParameterBox"));
-    parameter_->addItems(
-        {QStringLiteral("Fader"), QStringLiteral("Mute"), QStringLiteral("CG"), QStringLiteral("Name")});
+    parameter_->addItems({tr("Fader"), tr("Mute"), tr("CG"), tr("Name")});
     parameter_->setFocusPolicy(Qt::ClickFocus);
-    auto* legend = new QLabel(QStringLiteral("<b>bold</b>: changed &nbsp; <span style=\"color:#999\">grey</span>: "
-                                             "tracked through &nbsp; hatched: out of the cue's scope &nbsp; "
-                                             "Ctrl+Left/Right: previous/next change"));
+    auto* legend = new QLabel(tr("<b>bold</b>: changed &nbsp; <span style=\"color:#999\">grey</span>: "
+                                 "tracked through &nbsp; hatched: out of the cue's scope &nbsp; "
+                                 "Ctrl+Left/Right: previous/next change"));
     bar->addWidget(label);
     bar->addWidget(parameter_);
     bar->addSpacing(12);

@@ -13,6 +13,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "util/UserText.h"
+
 namespace k7 {
 
 namespace fs = std::filesystem;
@@ -116,14 +118,17 @@ uint64_t CheckReadableFile(const fs::path& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) throw FileError("Cannot find " + path.string());
-        throw FileError("Cannot open " + path.string() + ": " + ErrorText(errno));
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw FileError(FillArguments(UserText("k7::Files", "Cannot find %1"), {path.string()}));
+        const std::string reason = ErrorText(errno);
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot open %1: %2"), {path.string(), reason}));
     }
-    if (!S_ISREG(st.st_mode)) throw FileError(path.string() + " is not a file");
+    if (!S_ISREG(st.st_mode))
+        throw FileError(FillArguments(UserText("k7::Files", "%1 is not a file"), {path.string()}));
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size > MaxFileSize)
-        throw FileError(path.string() + " is too large to be read (" + std::to_string(size >> 20) + " MB; at most " +
-                        std::to_string(MaxFileSize >> 20) + " MB)");
+        throw FileError(FillArguments(UserText("k7::Files", "%1 is too large to be read (%2 MB; at most %3 MB)"),
+                                      {path.string(), std::to_string(size >> 20), std::to_string(MaxFileSize >> 20)}));
     return size;
 }
 
@@ -132,11 +137,14 @@ Bytes ReadWholeFile(const fs::path& path)
     CheckReadableFile(path);
     // Not blocking: a FIFO put in place of the file since the check does not hang the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw FileError("Cannot open " + path.string() + ": " + ErrorText(errno));
+    if (fd < 0) {
+        const std::string reason = ErrorText(errno);
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot open %1: %2"), {path.string(), reason}));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw FileError(path.string() + " is not a file");
+        throw FileError(FillArguments(UserText("k7::Files", "%1 is not a file"), {path.string()}));
     }
     Bytes data;
     data.reserve(static_cast<size_t>(st.st_size));
@@ -147,12 +155,13 @@ Bytes ReadWholeFile(const fs::path& path)
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            throw FileError("Cannot read " + path.string() + ": " + ErrorText(err));
+            throw FileError(
+                FillArguments(UserText("k7::Files", "Cannot read %1: %2"), {path.string(), ErrorText(err)}));
         }
         if (n == 0) break;
         if (data.size() + static_cast<size_t>(n) > MaxFileSize) {
             ::close(fd);
-            throw FileError(path.string() + " is too large to be read");
+            throw FileError(FillArguments(UserText("k7::Files", "%1 is too large to be read"), {path.string()}));
         }
         data.insert(data.end(), buf, buf + n);
     }
@@ -207,7 +216,7 @@ PendingFile::PendingFile(const fs::path& path, const ByteSpans& pieces) : path_(
         for (const auto& p : pieces) size_ += p.size();
     } catch (int err) {
         Discard();
-        throw FileError("Cannot write " + path.string() + ": " + ErrorText(err));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path.string(), ErrorText(err)}));
     }
     Seal();
 }
@@ -225,16 +234,22 @@ void PendingFile::Open()
     struct stat old {};
     replaces_ = ::stat(target_.c_str(), &old) == 0;
     if (replaces_) {
-        if (!S_ISREG(old.st_mode)) throw FileError(path_.string() + " is not a file");
-        if (FileIsReadOnly(target_)) throw FileError(path_.string() + " is read-only");
+        if (!S_ISREG(old.st_mode))
+            throw FileError(FillArguments(UserText("k7::Files", "%1 is not a file"), {path_.string()}));
+        if (FileIsReadOnly(target_))
+            throw FileError(FillArguments(UserText("k7::Files", "%1 is read-only"), {path_.string()}));
         oldOwner_ = old.st_uid;
         oldGroup_ = old.st_gid;
     }
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-        throw FileError("Cannot write " + path_.string() + ": the folder " + folder.string() + " does not exist");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        throw FileError("Cannot write in the folder " + folder.string() + ": " + ErrorText(errno));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: the folder %2 does not exist"),
+                                      {path_.string(), folder.string()}));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const std::string reason = ErrorText(errno);
+        throw FileError(
+            FillArguments(UserText("k7::Files", "Cannot write in the folder %1: %2"), {folder.string(), reason}));
+    }
 
     RemoveLeftovers(folder, name);
 
@@ -252,7 +267,8 @@ void PendingFile::Open()
         if (fd_ < 0) {
             const int err = errno;
             tempName_.clear();
-            throw FileError("Cannot write in the folder " + folder.string() + ": " + ErrorText(err));
+            throw FileError(FillArguments(UserText("k7::Files", "Cannot write in the folder %1: %2"),
+                                          {folder.string(), ErrorText(err)}));
         }
     }
     // Held until this writer ends: the next save knows a leftover of a dead writer by it.
@@ -261,13 +277,14 @@ void PendingFile::Open()
 
 void PendingFile::Append(std::span<const uint8_t> bytes)
 {
-    if (fd_ < 0 || sealed_) throw FileError("Cannot write " + path_.string() + ": the file is closed");
+    if (fd_ < 0 || sealed_)
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: the file is closed"), {path_.string()}));
     try {
         WriteAll(fd_, ByteSpans{bytes});
         size_ += bytes.size();
     } catch (int err) {
         Discard();
-        throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
     }
 }
 
@@ -282,7 +299,7 @@ void PendingFile::Seal()
         if (::fsync(fd_) != 0) throw errno;
     } catch (int err) {
         Discard();
-        throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
     }
     sealed_ = true;
 }
@@ -311,7 +328,8 @@ fs::path PendingFile::Folder() const { return FolderOf(target_); }
 
 void PendingFile::Commit(FolderSync sync)
 {
-    if (committed_ || fd_ < 0) throw FileError("Cannot write " + path_.string() + ": nothing to write");
+    if (committed_ || fd_ < 0)
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: nothing to write"), {path_.string()}));
     if (!sealed_) Seal();
     if (BeforeCommit) BeforeCommit();
     const fs::path folder = FolderOf(target_);
@@ -327,14 +345,15 @@ void PendingFile::Commit(FolderSync sync)
             tempName_.clear();
             if (err != EEXIST) {
                 Discard();
-                throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
+                throw FileError(
+                    FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
             }
         }
     }
     if (::rename(tempName_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         Discard();
-        throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
     }
     tempName_.clear();
     committed_ = true;

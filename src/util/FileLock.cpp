@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -107,8 +108,11 @@ FileLock::FileLock(const fs::path& file, std::chrono::milliseconds wait)
 {
     const fs::path lock = LockFilePath(file);
     fd_ = OpenLockFile(lock, O_RDWR);
-    if (fd_ < 0)
-        throw FileError("Cannot write in the folder " + lock.parent_path().string() + ": " + std::strerror(errno));
+    if (fd_ < 0) {
+        const std::string reason = std::strerror(errno);
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write in the folder %1: %2"),
+                                      {lock.parent_path().string(), reason}));
+    }
     const auto until = std::chrono::steady_clock::now() + wait;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) break; // a file system without locks: go on unlocked
@@ -118,8 +122,9 @@ FileLock::FileLock(const fs::path& file, std::chrono::milliseconds wait)
             const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() / 1000.0;
             char waited[32];
             std::snprintf(waited, sizeof waited, "%g", seconds);
-            throw FileError(file.string() + " is in use by another program (it stayed locked for " + waited +
-                            " seconds); nothing was changed, try again");
+            throw FileError(FillArguments(UserText("k7::Files", "%1 is in use by another program (it stayed locked for "
+                                                                "%2 seconds); nothing was changed, try again"),
+                                          {file.string(), waited}));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,6 +1,7 @@
 // The windowed programs in the user's language: with the test translation (German) installed the
-// editor's menus, OrvantoConfig's role buttons (a table of captions) and a message of the
-// configuration rules (no Qt, with an argument) change; without one every text stays as written.
+// editor's menus, an editor window's title (from the table of editor windows), OrvantoConfig's role
+// buttons (a table of captions) and a message of the configuration rules (no Qt, with an argument)
+// change; without one every text stays as written.
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
@@ -22,6 +23,7 @@ namespace {
 
 struct Captions {
     QString FileMenu;
+    QString SetsWindow;
     QString RoleButton;
     std::string Message;
 };
@@ -34,6 +36,8 @@ Captions ShownCaptions()
     {
         TMainForm window(AppPaths::FromEnvironment());
         c.FileMenu = window.findChild<QMenu*>("FileMenu")->title();
+        window.ToggleEditor(EditorId::SetGrid);
+        if (const tGridForm* sets = window.OpenEditor(EditorId::SetGrid)) c.SetsWindow = sets->windowTitle();
         window.Settings().SessionFilename.clear();
     }
     qunsetenv("K7_HOME");
@@ -52,6 +56,7 @@ TEST(Translations, AnInstalledTranslationChangesTheCaptions)
     InstallTranslations({K7_TEST_TRANSLATIONS});
     const Captions c = ShownCaptions();
     EXPECT_EQ(c.FileMenu, "&Datei");
+    EXPECT_EQ(c.SetsWindow, "Kanalgruppen");
     EXPECT_EQ(c.RoleButton, "FOH Haupt");
     EXPECT_EQ(c.Message, "/opt/console/K7.EXE kann nicht gestartet werden");
 }
@@ -63,6 +68,7 @@ TEST(Translations, WithoutOneTheTextsStayAsWritten)
     InstallTranslations({K7_TEST_TRANSLATIONS});
     const Captions c = ShownCaptions();
     EXPECT_EQ(c.FileMenu, "&File");
+    EXPECT_EQ(c.SetsWindow, "Sets");
     EXPECT_EQ(c.RoleButton, "FOH Main");
     EXPECT_EQ(c.Message, "Cannot start /opt/console/K7.EXE");
 }

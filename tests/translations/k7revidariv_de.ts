@@ -16,6 +16,13 @@
     </message>
 </context>
 <context>
+    <name>k7::Editors</name>
+    <message>
+        <source>Sets</source>
+        <translation>Kanalgruppen</translation>
+    </message>
+</context>
+<context>
     <name>OrvantoConfig</name>
     <message>
         <source>Cannot start %1</source>
