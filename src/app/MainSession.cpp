@@ -40,7 +40,7 @@ void CopySessionFile(const QString& source, const QString& target)
 QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title, const QString& folder,
                       const QString& file)
 {
-    QFileDialog dialog(parent, title, folder, QStringLiteral("Session (*.SES *.ses)"));
+    QFileDialog dialog(parent, title, folder, TMainForm::tr("Session (*.SES *.ses)"));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);
@@ -73,7 +73,7 @@ QString LoadProblemsText(const LoadResult& result)
         // Section codes ("the cue list (210) section") are for `k7rev check`.
         text += QString::fromStdString(shown).remove(QRegularExpression(QStringLiteral(" \\(\\d+\\)")));
     }
-    return text + QStringLiteral("\nThe rest of the file was read.");
+    return text + TMainForm::tr("\nThe rest of the file was read.");
 }
 
 bool SetsAreBlank(const ChannelSetTable& sets)
@@ -149,13 +149,13 @@ void TMainForm::NoSession(bool flag)
 
 void TMainForm::ChangeCaption()
 {
-    QString title = QStringLiteral("K7 Rev Idariv v ") + QString::fromStdString(VersionText()) + QStringLiteral(" ");
+    QString title = tr("K7 Rev Idariv v %1").arg(QString::fromStdString(VersionText())) + QLatin1Char(' ');
     if (!sessionFilename_.isEmpty()) {
         title += QStringLiteral("[") + sessionFilename_ + QStringLiteral("]");
         if (!show_->SessionName.empty()) title += QStringLiteral(" - ") + ShowText(show_->SessionName);
     } else
-        title += QStringLiteral("[no file]");
-    if (sessionModified_) title += QStringLiteral(" (modified)");
+        title += tr("[no file]");
+    if (sessionModified_) title += tr(" (modified)");
     caption_ = title;
     captionModified_ = sessionModified_;
     ShowCaption();
@@ -204,7 +204,7 @@ bool TMainForm::LoadFile(const QString& path)
         result = LoadSession(*show, FsPath(loadFrom_.isEmpty() ? path : loadFrom_));
         if (!result.Found) return false; // "Cannot find" was shown
         if (!ReadAsSession(*show, result)) {
-            ShowError(QFileInfo(path).fileName() + QStringLiteral(" is not a show file (session)"));
+            ShowError(tr("%1 is not a show file (session)").arg(QFileInfo(path).fileName()));
             return false;
         }
     }
@@ -261,10 +261,10 @@ bool TMainForm::LoadFile(const QString& path)
 bool TMainForm::FileSaved()
 {
     if (!sessionModified_) return true;
-    std::string question = "Save changes to " + sessionFilename_.toStdString();
-    if (!presetFilename_.isEmpty()) question += "\r\nand " + presetFilename_.toStdString();
-    question += "?";
-    switch (Ask(question, true)) {
+    const QString question = presetFilename_.isEmpty()
+                                 ? tr("Save changes to %1?").arg(sessionFilename_)
+                                 : tr("Save changes to %1\r\nand %2?").arg(sessionFilename_, presetFilename_);
+    switch (Ask(question.toStdString(), true)) {
     case Answer::Yes:
         // A save that fails (it throws, or reports a missing file) keeps the session.
         FileSave(false);
@@ -277,9 +277,8 @@ bool TMainForm::FileSaved()
 void TMainForm::FileOpen()
 {
     if (!FileSaved()) return;
-    const QString path = ChooseOpenPath
-                             ? ChooseOpenPath()
-                             : RunFileDialog(this, QFileDialog::AcceptOpen, QStringLiteral("Open"), ShowsFolder(), {});
+    const QString path =
+        ChooseOpenPath ? ChooseOpenPath() : RunFileDialog(this, QFileDialog::AcceptOpen, tr("Open"), ShowsFolder(), {});
     if (path.isEmpty()) return;
     if (link_->Mirroring()) link_->MirroringOff();
     LoadFile(path);
@@ -311,8 +310,9 @@ Answer TMainForm::ReplaceChangedFiles()
     else if (changed(presetFilename_, presetIdentity_))
         file = presetFilename_;
     if (file.isEmpty()) return Answer::Yes;
-    return Ask(file.toStdString() + " was changed by another program since it was opened. Replace it with this show?",
-               true);
+    return Ask(
+        tr("%1 was changed by another program since it was opened. Replace it with this show?").arg(file).toStdString(),
+        true);
 }
 
 void TMainForm::TakeOpenNote(const QString& path)
@@ -326,9 +326,8 @@ void TMainForm::TakeOpenNote(const QString& path)
     // The process id goes to the diagnostic output, not to the person.
     if (other) {
         qWarning("%s is also open in process %ld", qPrintable(path), *other);
-        ShowWarning((QFileInfo(path).fileName() +
-                     QStringLiteral(" is already open in another K7RevIdariv window. Changes saved in one replace "
-                                    "the other's."))
+        ShowWarning(tr("%1 is already open in another K7RevIdariv window. Changes saved in one replace the other's.")
+                        .arg(QFileInfo(path).fileName())
                         .toStdString());
     }
 }
@@ -344,7 +343,8 @@ void TMainForm::FileSave(bool fromCommand)
     // A read-only file is not replaced: the show can go to another name instead.
     for (const QString& file : {sessionFilename_, hasPresets ? presetFilename_ : QString()}) {
         if (file.isEmpty() || !FileIsReadOnly(ResolveShowFile(FsPath(file)))) continue;
-        if (Ask(file.toStdString() + " is read-only.\r\nSave the show under another name?", false) == Answer::Yes)
+        if (Ask(tr("%1 is read-only.\r\nSave the show under another name?").arg(file).toStdString(), false) ==
+            Answer::Yes)
             FileSaveAs();
         return;
     }
@@ -374,9 +374,9 @@ void TMainForm::FileSave(bool fromCommand)
 void TMainForm::FileSaveAs()
 {
     // The dialog starts on the session's own name.
-    QString chosen = ChooseSavePath ? ChooseSavePath()
-                                    : RunFileDialog(this, QFileDialog::AcceptSave, QStringLiteral("Save As"),
-                                                    ShowsFolder(), sessionFilename_);
+    QString chosen = ChooseSavePath
+                         ? ChooseSavePath()
+                         : RunFileDialog(this, QFileDialog::AcceptSave, tr("Save As"), ShowsFolder(), sessionFilename_);
     if (chosen.isEmpty()) return;
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".SES");
     const QString target = QFileInfo(chosen).absoluteFilePath();
@@ -384,7 +384,7 @@ void TMainForm::FileSaveAs()
     // A session saved under a ".pre" name would be its own preset file and be
     // overwritten by the presets (or overwrite the show's preset file).
     if (presetTarget.compare(target, Qt::CaseInsensitive) == 0) {
-        ShowError(QStringLiteral("A session cannot be saved as a preset file: ") + target);
+        ShowError(tr("A session cannot be saved as a preset file: %1").arg(target));
         return;
     }
     const bool newFiles = target != sessionFilename_;

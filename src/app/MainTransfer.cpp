@@ -62,7 +62,7 @@ void TMainForm::KeepUnsavedWork()
     Guarded([&] {
         const KeptCopy kept = KeepShowCopy(paths_, *show_, sessionFilename_, presetFilename_,
                                            QDateTime::currentDateTime(), QStringLiteral("unsaved"));
-        ShowUserMessage("Unsaved changes kept in " + kept.Session.toStdString());
+        ShowUserMessage(tr("Unsaved changes kept in %1").arg(kept.Session).toStdString());
     });
 }
 

@@ -87,8 +87,9 @@ bool CueRowModel::RowIsRelative(int row) const
 
 QString CueGridModel::HeadingText(int column) const
 {
-    static const char* const Headings[] = {"Cue", "Name", "Crossfade", "StepDuration", "Notes", "Scope"};
-    return column >= 0 && column < CueGridColumnCount ? QString::fromLatin1(Headings[column]) : QString();
+    static const char* const Headings[] = {QT_TR_NOOP("Cue"),          QT_TR_NOOP("Name"),  QT_TR_NOOP("Crossfade"),
+                                           QT_TR_NOOP("StepDuration"), QT_TR_NOOP("Notes"), QT_TR_NOOP("Scope")};
+    return column >= 0 && column < CueGridColumnCount ? tr(Headings[column]) : QString();
 }
 
 QString CueGridModel::CellText(int column, int row) const
@@ -388,20 +389,19 @@ TCueGridForm::TCueGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::CueGrid, action, parent), grid_(new tCueGrid(host)), menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("CueMenu"));
-    insert_ = menu_->addAction(QStringLiteral("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCue(); });
-    delete_ = menu_->addAction(QStringLiteral("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
-    renumber_ = menu_->addAction(QStringLiteral("Re&Number Cues"), grid_, [this] { grid_->RenumberCues(); });
+    insert_ = menu_->addAction(tr("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCue(); });
+    delete_ = menu_->addAction(tr("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
+    renumber_ = menu_->addAction(tr("Re&Number Cues"), grid_, [this] { grid_->RenumberCues(); });
     menu_->addSeparator();
-    relative_ = menu_->addAction(QStringLiteral("&Relative Cue"), grid_, [this] { grid_->ToggleRelative(); });
-    stepTime_ = menu_->addAction(QStringLiteral("Use &Step Time"), grid_, [this] { grid_->ToggleStepTime(); });
+    relative_ = menu_->addAction(tr("&Relative Cue"), grid_, [this] { grid_->ToggleRelative(); });
+    stepTime_ = menu_->addAction(tr("Use &Step Time"), grid_, [this] { grid_->ToggleStepTime(); });
     relative_->setCheckable(true);
     stepTime_->setCheckable(true);
     menu_->addSeparator();
-    textColour_ = menu_->addAction(QStringLiteral("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
-    backColour_ =
-        menu_->addAction(QStringLiteral("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
+    textColour_ = menu_->addAction(tr("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
+    backColour_ = menu_->addAction(tr("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
     menu_->addSeparator();
-    heights_ = menu_->addAction(QStringLiteral("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
+    heights_ = menu_->addAction(tr("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
     renumber_->setEnabled(false);
     connect(menu_, &QMenu::aboutToShow, this, &TCueGridForm::MenuAboutToShow);
     grid_->SetPopupMenu(menu_);
@@ -436,8 +436,10 @@ QWidget* TCueGridForm::MakeBottomBar()
     auto* legendRow = new QHBoxLayout(legendWidget);
     legendRow->setContentsMargins(0, 0, 0, 0);
     legendRow->setSpacing(2);
-    static const char* const Legend[] = {" ctrlrs", " routes", " FX",   " CGs",  " banks", " relays",
-                                         " midi",   " xfade",  " step", " play", " locate"};
+    static const char* const Legend[] = {QT_TR_NOOP(" ctrlrs"), QT_TR_NOOP(" routes"), QT_TR_NOOP(" FX"),
+                                         QT_TR_NOOP(" CGs"),    QT_TR_NOOP(" banks"),  QT_TR_NOOP(" relays"),
+                                         QT_TR_NOOP(" midi"),   QT_TR_NOOP(" xfade"),  QT_TR_NOOP(" step"),
+                                         QT_TR_NOOP(" play"),   QT_TR_NOOP(" locate")};
     for (int d = 0; d < ScopeDotCount; ++d) {
         auto* dot = new QLabel;
         QPixmap pm(9, 9);
@@ -450,7 +452,7 @@ QWidget* TCueGridForm::MakeBottomBar()
         pp.end();
         dot->setPixmap(pm);
         legendRow->addWidget(dot);
-        legendRow->addWidget(new QLabel(QString::fromLatin1(Legend[d])));
+        legendRow->addWidget(new QLabel(tr(Legend[d])));
     }
     bar->addWidget(legendBox, 1);
     legendWidget->adjustSize(); // in the bar's small type

@@ -30,8 +30,13 @@ const MachinePoint* MachinePointOfColumn(int column)
 
 QString MachineControlModel::HeadingText(int column) const
 {
-    static const char* const Headings[] = {"Cue", "Name", "Play From", "Play To", "Locate To"};
-    return column >= 0 && column < MachineControlColumnCount ? QString::fromLatin1(Headings[column]) : QString();
+    // With their context spelt out: lupdate does not place this function in its class.
+    static const char* const Headings[] = {QT_TRANSLATE_NOOP("k7::MachineControlModel", "Cue"),
+                                           QT_TRANSLATE_NOOP("k7::MachineControlModel", "Name"),
+                                           QT_TRANSLATE_NOOP("k7::MachineControlModel", "Play From"),
+                                           QT_TRANSLATE_NOOP("k7::MachineControlModel", "Play To"),
+                                           QT_TRANSLATE_NOOP("k7::MachineControlModel", "Locate To")};
+    return column >= 0 && column < MachineControlColumnCount ? tr(Headings[column]) : QString();
 }
 
 QString MachineControlModel::CellText(int column, int row) const
@@ -115,19 +120,19 @@ TMachineControlGridForm::TMachineControlGridForm(EditorHost& host, QAction* acti
       menu_(new QMenu(grid_))
 {
     menu_->setObjectName(QStringLiteral("MachineMenu"));
-    menu_->addAction(QStringLiteral("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCue(); });
-    menu_->addAction(QStringLiteral("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
-    renumber_ = menu_->addAction(QStringLiteral("&Renumber Cues"), grid_, [this] { grid_->RenumberCues(); });
+    menu_->addAction(tr("&Insert Cue\tIns"), grid_, [this] { grid_->InsertCue(); });
+    menu_->addAction(tr("&Delete Cue\tDel"), grid_, [this] { grid_->DeleteCue(); });
+    renumber_ = menu_->addAction(tr("&Renumber Cues"), grid_, [this] { grid_->RenumberCues(); });
     menu_->addSeparator();
-    usePlayFrom_ = menu_->addAction(QStringLiteral("Use Play &From"), grid_, [this] { grid_->ToggleUse(McPlayFrom); });
-    usePlayTo_ = menu_->addAction(QStringLiteral("Use &Play To"), grid_, [this] { grid_->ToggleUse(McPlayTo); });
-    useLocateTo_ = menu_->addAction(QStringLiteral("Use &Locate To"), grid_, [this] { grid_->ToggleUse(McLocateTo); });
+    usePlayFrom_ = menu_->addAction(tr("Use Play &From"), grid_, [this] { grid_->ToggleUse(McPlayFrom); });
+    usePlayTo_ = menu_->addAction(tr("Use &Play To"), grid_, [this] { grid_->ToggleUse(McPlayTo); });
+    useLocateTo_ = menu_->addAction(tr("Use &Locate To"), grid_, [this] { grid_->ToggleUse(McLocateTo); });
     for (QAction* use : {usePlayFrom_, usePlayTo_, useLocateTo_}) use->setCheckable(true);
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
-    menu_->addAction(QStringLiteral("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
+    menu_->addAction(tr("&Text Colour"), grid_, [this] { grid_->ChooseCueColour(false); });
+    menu_->addAction(tr("&Background Colour"), grid_, [this] { grid_->ChooseCueColour(true); });
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
+    menu_->addAction(tr("Default &Heights"), grid_, [this] { grid_->DefaultHeights(); });
     renumber_->setEnabled(false);
     connect(menu_, &QMenu::aboutToShow, this, &TMachineControlGridForm::MenuAboutToShow);
     grid_->SetPopupMenu(menu_);
