@@ -75,6 +75,7 @@ protected:
     }
     bool GoOnline()
     {
+        window_->Idle(); // the idle pass enables the link commands once a show and a console are there
         window_->ActionNamed("ConsoleOnlineItem")->trigger();
         const bool answered = WaitFor([&] { return Link().MirrorMatched() || Link().Ethernet().SessionsDiffer(); });
         window_->Idle();
@@ -333,6 +334,7 @@ TEST_F(MainTransferTest, PresetFilesFollowTheSessionsNameAndLetterCase)
     // Sync To: the console stores the show under its own names, never under the
     // editor's paths, and its old spelling of the presets goes.
     console_->Events.clear();
+    window_->Idle();
     window_->ActionNamed("FileSyncToItem")->trigger();
     ASSERT_TRUE(
         WaitFor([&] { return console_->Events.filter(QStringLiteral("presets stored as")).size() == 1; }, 10000));
@@ -429,7 +431,8 @@ TEST_F(MainTransferTest, ConsoleGoneMidTransferEndsItAndTheNextSyncRuns)
         window_->ActionNamed(command)->trigger();
         if (syncTo)
             ASSERT_TRUE(
-                WaitFor([&] { return console_->ShowFile() == disk_ + QStringLiteral("/_SESSION.SES"); }, 10000));
+                // The console stores the show under its name in its shows folder.
+                WaitFor([&] { return console_->ShowFile() == disk_ + QStringLiteral("/SHOWS/DEMO.SES"); }, 10000));
         else
             ASSERT_TRUE(WaitFor(
                 [&] {
