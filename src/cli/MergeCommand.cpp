@@ -1,6 +1,7 @@
 // merge: the three-way merge of a base show and two shows changed from it.
 #include <ostream>
 
+#include "cli/EditCommands.h"
 #include "cli/ShowJson.h"
 #include "cli/ShowReports.h"
 #include "report/ShowMerge.h"
@@ -61,6 +62,9 @@ int MergeCommand(const MergeRequest& rq, Streams io)
     const bool resolved = rq.TakeHere || rq.TakeConsole;
     const bool write = result.Conflicts.empty() || resolved;
     if (write) {
+        // Another k7rev changing the show written over waits for the merge, and the other way round.
+        std::optional<FileLock> lock;
+        if (!LockForSaving(rq.Out, lock, io)) return DiffTrouble;
         try {
             WriteMerged(*result.Merged, rq.Here, rq.Out, presets);
         } catch (const std::exception& e) {
