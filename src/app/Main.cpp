@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include "app/Icons.h"
+#include "app/MergeCommands.h"
 #include "app/ProgressMessage.h"
 #include "app/ShowReportWindows.h"
 #include "app/UserMessages.h"
@@ -268,6 +269,7 @@ void TMainForm::CreateMenus()
     controlMenu_->addAction(autoScope_);
 
     new ShowReportCommands(*this, fileMenu_, viewMenu_);
+    new MergeCommands(*this, fileMenu_);
 
     windowMenu_ = bar->addMenu("&Window");
     windowMenu_->setObjectName("WindowMenu");

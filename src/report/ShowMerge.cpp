@@ -812,6 +812,22 @@ MergeResult MergeShows(const Show& base, const Show& here, const Show& console, 
     return result;
 }
 
+void TakeMergedShow(Show& show, Show&& merged)
+{
+    show.SessionName = std::move(merged.SessionName);
+    show.Console = std::move(merged.Console);
+    show.CueMaps = std::move(merged.CueMaps);
+    show.Snapshots = std::move(merged.Snapshots);
+    show.MIDIList = std::move(merged.MIDIList);
+    show.PresetMaps = std::move(merged.PresetMaps);
+    show.Presets = std::move(merged.Presets);
+    show.ChannelSets = merged.ChannelSets;
+    show.MidiChannelNames = merged.MidiChannelNames;
+    show.BankNames = merged.BankNames;
+    show.FramesPerSecond = merged.FramesPerSecond;
+    BuildKeyLists(show);
+}
+
 const char* MergeSideText(MergeSide side) { return side == MergeSide::Console ? "console" : "here"; }
 
 std::string MergeConflict::Text() const { return Subject + " " + Field + ": here " + Here + ", console " + Console; }

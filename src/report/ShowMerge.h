@@ -76,6 +76,11 @@ struct MergeResult {
 MergeResult MergeShows(const Show& base, const Show& here, const Show& console, const MergeOptions& options = {},
                        bool presets = true);
 
+// Puts the merged show's contents into `show` (the open one), keeping the
+// show's hooks, options and clocks: the editor's undo history then sees the
+// whole merge as one change.
+void TakeMergedShow(Show& show, Show&& merged);
+
 // Whether two shows come from consoles of the same structure.
 bool SameConsoleStructure(const Show& a, const Show& b);
 
