@@ -392,6 +392,25 @@ private:
         bool added = false;
         for (const std::string& name : names) {
             const Preset *pb = find(lb, name), *ph = find(lh, name), *pc = find(lc, name);
+            const std::string subject = prefix + Quoted(name);
+            if (pb && ph && pc) {
+                Preset& pr =
+                    **std::find_if(lr.Items.begin(), lr.Items.end(), [&](const auto& p) { return p->Name == name; });
+                if (k == 0)
+                    Record(section, subject, "", pb->Record.Bytes, ph->Record.Bytes, pc->Record.Bytes, pr.Record.Bytes,
+                           ChannelRecordParts());
+                const auto hb = pb->Header.ToBytes(), hh = ph->Header.ToBytes(), hc = pc->Header.ToBytes();
+                auto hr = pr.Header.ToBytes();
+                Record(section, subject, "", hb, hh, hc, hr, HeaderParts());
+                pr.Header = SnapshotHeader::FromBytes(hr);
+                if (Value(section, subject, "values", pb->Values, ph->Values, pc->Values,
+                          [](const Bytes& v) { return NumberText(v); }))
+                    pr.Values = pc->Values;
+                if (Value(section, subject, "library", pb->LibraryKind, ph->LibraryKind, pc->LibraryKind,
+                          [](uint8_t v) { return std::to_string(v); }))
+                    pr.LibraryKind = pc->LibraryKind;
+                continue;
+            }
             const auto content = [](const Preset* p) { return p ? PresetContent(*p) : std::string("\x01none"); };
             if (!Value(section, prefix + Quoted(name), pb ? (ph && pc ? "settings" : "deleted") : "inserted",
                        content(pb), content(ph), content(pc),
@@ -555,7 +574,8 @@ private:
 
     void Cue(const CueRecord& cb, const CueRecord& ch, const CueRecord& cc, CueRecord& r)
     {
-        const std::string subject = CueSubject(ch);
+        // Named by the number both sides knew.
+        const std::string subject = CueSubject(cb);
         const auto timing = [](const CueRecord& c) { return c.Timing.ToBytes(); };
         auto t = timing(ch);
         const uint8_t fps = r_->FramesPerSecond;
@@ -573,8 +593,13 @@ private:
                 {28, 4, "Locate To", time}});
         r.Timing = CueTiming::FromBytes(t);
 
-        if (Value("cue", subject, "MIDI", MidiContent(cb), MidiContent(ch), MidiContent(cc),
-                  [&](const std::string&) { return std::string("events"); }))
+        const auto events = [](const Show& show, const CueRecord& c) {
+            return c.Midi ? Join(MidiEventTexts(show, c), "; ") : std::string("none");
+        };
+        const std::string mb = MidiContent(cb), mh = MidiContent(ch), mc = MidiContent(cc);
+        if (Decide("cue", subject, "MIDI", mh != mb, mc != mb, mh == mc, [&] {
+                return Texts{events(b_, cb), events(h_, ch), events(c_, cc)};
+            }) == MergeSide::Console)
             TakeMidi(r, cc);
         if (Value("cue", subject, "name", cb.Name, ch.Name, cc.Name, Quoted)) {
             r.Name = cc.Name;
@@ -589,9 +614,12 @@ private:
             const auto part = [&](const CueRecord& c) { return ByteSpan(c.Scope).subspan(at, ScopeSetSize); };
             const std::string label =
                 s == 15 ? "recall scope of control groups" : "recall scope " + std::to_string(s + 1);
-            const auto whole = [](ByteSpan x) { return std::vector<uint8_t>(x.begin(), x.end()); };
-            if (Value("cue", subject, label, whole(part(cb)), whole(part(ch)), whole(part(cc)),
-                      [](const std::vector<uint8_t>& v) { return NumberText(v); }))
+            const auto same = [&](const CueRecord& x, const CueRecord& y) {
+                return std::ranges::equal(part(x), part(y));
+            };
+            if (Decide("cue", subject, label, !same(ch, cb), !same(cc, cb), same(ch, cc), [&] {
+                    return Texts{ScopeItemsText(cb, s + 1), ScopeItemsText(ch, s + 1), ScopeItemsText(cc, s + 1)};
+                }) == MergeSide::Console)
                 std::copy(part(cc).begin(), part(cc).end(), r.Scope.begin() + static_cast<ptrdiff_t>(at));
         }
         if (Value("cue", subject, "input scope", cb.InputScope, ch.InputScope, cc.InputScope,
@@ -680,11 +708,11 @@ private:
         const bool hereSame = vh == vb && ch.SignBits == cb.SignBits;
         const bool consoleSame = vc == vb && cc.SignBits == cb.SignBits;
         if (consoleSame || (hereSame && consoleSame)) {
-            if (!hereSame) ChangedValues(section, subject, cb, ch, MergeSide::Here);
+            if (!hereSame) ChangedValues(section, subject, MergeSide::Here);
             return;
         }
         if (hereSame) {
-            ChangedValues(section, subject, cb, cc, MergeSide::Console);
+            ChangedValues(section, subject, MergeSide::Console);
             r.Values = Bytes(vc);
             r.SignBits = cc.SignBits;
             return;
@@ -709,13 +737,9 @@ private:
         }
     }
 
-    // The changes of one side's values, for the list of what comes from each side.
-    void ChangedValues(const std::string& section, const std::string& subject, const CueRecord& from,
-                       const CueRecord& to, MergeSide side)
+    void ChangedValues(const std::string& section, const std::string& subject, MergeSide side)
     {
         out_.Changes.push_back({side, section, subject, "values", false});
-        (void)from;
-        (void)to;
     }
 
     void Channels(const std::string& subject, const CueRecord& cb, const CueRecord& ch, const CueRecord& cc,

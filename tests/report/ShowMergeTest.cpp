@@ -85,6 +85,8 @@ const std::vector<std::pair<const char*, Edit>>& OneSidedEdits()
         {"bank name", [](Show& s) { s.BankNames.SetName(2, "Kit"); }},
         {"MIDI channel name", [](Show& s) { s.MidiChannelNames.SetName(3, "Sampler"); }},
         {"alias record", [](Show& s) { s.Presets[0].Items[0]->Record.SetAttribute(AttrFirst, 99); }},
+        {"alias added",
+         [](Show& s) { AddPreset(s, s.Presets[0], *FindChannel(s.Console, MakeChannelId(1, 6)), "Pickering"); }},
         {"preset values", [](Show& s) { s.Presets[1].Items[0]->Values[0] ^= 1; }},
         {"cue name", [](Show& s) { SetCueName(s, Named(s, "Loverly"), "Lovely"); }},
         {"cue notes", [](Show& s) { Cue(s, "Street").Notes = "Flower girl enters"; }},
@@ -221,7 +223,8 @@ TEST_F(ShowMergeTest, DifferentChangesToOneFieldAreConflictsResolvedForEitherSid
         {"set name", [](Show& s) { s.ChannelSets.SetName(5, "Pit"); },
          [](Show& s) { s.ChannelSets.SetName(5, "Band"); }, "Set 5 name: here \"Pit\", console \"Band\""},
         {"alias", [](Show& s) { s.Presets[0].Items[0]->Record.SetAttribute(AttrFirst, 98); },
-         [](Show& s) { s.Presets[0].Items[0]->Record.SetAttribute(AttrFirst, 99); }, nullptr},
+         [](Show& s) { s.Presets[0].Items[0]->Record.SetAttribute(AttrFirst, 99); },
+         "Alias \"01 - Eliza\" attribute 16: here 98, console 99"},
         {"MIDI channel name", [](Show& s) { s.MidiChannelNames.SetName(3, "Sampler"); },
          [](Show& s) { s.MidiChannelNames.SetName(3, "Keys"); }, nullptr},
         {"MIDI entry", [](Show& s) { Cue(s, "Overture").Midi->Data.back() ^= 1; },
@@ -236,7 +239,7 @@ TEST_F(ShowMergeTest, DifferentChangesToOneFieldAreConflictsResolvedForEitherSid
         {"moved to two places", [](Show& s) { MoveAfter(s, "Ascot", "Preshow"); },
          [](Show& s) { MoveAfter(s, "Ascot", "Street"); }, nullptr},
         {"renumbered twice", [](Show& s) { Cue(s, "Races").Timing.Number = 1610; },
-         [](Show& s) { Cue(s, "Races").Timing.Number = 1620; }, "Cue 16.10 number: here 16.10, console 16.20"},
+         [](Show& s) { Cue(s, "Races").Timing.Number = 1620; }, "Cue 16.00 number: here 16.10, console 16.20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
