@@ -59,7 +59,7 @@ struct Part {
 // The parts of the console layout's channel record, of a cue channel record and of the tables.
 const std::vector<Part>& ChannelRecordParts()
 {
-    static const std::vector<Part> parts{
+    static const std::vector<Part> Parts{
         {2, 1, "number", NumberText},
         {4, 1, "position byte", NumberText},
         {7, 1, "kind", NumberText},
@@ -74,12 +74,12 @@ const std::vector<Part>& ChannelRecordParts()
         {58, 1, "attribute 254", NumberText},
         {76, 4, "control groups", GroupsText},
     };
-    return parts;
+    return Parts;
 }
 
 const std::vector<Part>& CueChannelParts()
 {
-    static const std::vector<Part> parts{
+    static const std::vector<Part> Parts{
         {5, 2, "attribute 16", NumberText},
         {7, 2, "attribute 249", NumberText},
         {9, 2, "attribute 246", NumberText},
@@ -90,7 +90,7 @@ const std::vector<Part>& CueChannelParts()
         {31, 4, "control groups", GroupsText},
         {CueChannelRecord::FixedSize, 0, "attribute-248 list", NumberText},
     };
-    return parts;
+    return Parts;
 }
 
 std::string TimeStampText(ByteSpan b)
@@ -104,11 +104,11 @@ std::string TimeStampText(ByteSpan b)
 
 const std::vector<Part>& HeaderParts()
 {
-    static const std::vector<Part> parts{
+    static const std::vector<Part> Parts{
         {0, 4, "time stamp", TimeStampText}, {4, 1, "kind", NumberText},      {5, 2, "value count", NumberText},
         {7, 2, "first map", NumberText},     {9, 2, "map count", NumberText},
     };
-    return parts;
+    return Parts;
 }
 
 constexpr std::pair<uint16_t, const char*> FlagNames[] = {

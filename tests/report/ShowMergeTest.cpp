@@ -72,7 +72,7 @@ void ToggleValue(Show& s, int i)
 // Edits of every kind of field, each made alone on one side.
 const std::vector<std::pair<const char*, Edit>>& OneSidedEdits()
 {
-    static const std::vector<std::pair<const char*, Edit>> edits{
+    static const std::vector<std::pair<const char*, Edit>> Edits{
         {"session name", [](Show& s) { s.SessionName = "Evening"; }},
         {"layout channel name", [](Show& s) { FindChannel(s.Console, MakeChannelId(1, 4))->Record.SetName("Alfie"); }},
         {"layout channel sets", [](Show& s) { FindChannel(s.Console, MakeChannelId(1, 4))->Record.SetSets(5); }},
@@ -119,7 +119,7 @@ const std::vector<std::pair<const char*, Edit>>& OneSidedEdits()
         {"move", [](Show& s) { MoveAfter(s, "Ascot", "Preshow"); }},
         {"renumber", [](Show& s) { Cue(s, "Races").Timing.Number = 1610; }},
     };
-    return edits;
+    return Edits;
 }
 
 class ShowMergeTest : public ::testing::Test {
