@@ -59,7 +59,9 @@ QString PresetPathFor(const QString& sessionPath)
 {
     const QString suffix = QFileInfo(sessionPath).suffix();
     if (suffix.isEmpty()) return {};
-    return sessionPath.chopped(suffix.size()) + QStringLiteral("pre");
+    // In the letter case of the session's extension: ACT1.SES goes with ACT1.PRE.
+    const bool upper = suffix == suffix.toUpper() && suffix != suffix.toLower();
+    return sessionPath.chopped(suffix.size()) + (upper ? QStringLiteral("PRE") : QStringLiteral("pre"));
 }
 
 } // namespace k7

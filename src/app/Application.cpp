@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "show/Layout.h"
+#include "translations/Translations.h"
 
 namespace k7 {
 
@@ -11,6 +12,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("K7RevIdariv"));
     setApplicationVersion(QString::fromStdString(VersionText()));
     setDesktopFileName(QStringLiteral("k7revidariv"));
+    InstallTranslations();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
@@ -20,7 +22,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), QString::fromStdString(e.what()));
     } catch (...) {
-        QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), QStringLiteral("Unexpected error"));
+        QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), tr("Unexpected error"));
     }
     return false;
 }

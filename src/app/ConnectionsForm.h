@@ -1,5 +1,6 @@
 // The Connections dialog: the devices the link has open, from which the user
-// picks one to connect to, sync from or send files to.
+// picks one to connect to, sync from or send files to. Devices that did not
+// complete the handshake are shown greyed with the reason and cannot be picked.
 #pragma once
 #include <QDialog>
 #include <optional>
@@ -34,6 +35,7 @@ private:
     void Fill(const std::vector<ConnectionRow>& rows, std::optional<int> keep);
 
     QLabel* purpose_ = nullptr;
+    QString purposeText_;
     QLabel* problem_ = nullptr;
     QTableWidget* grid_ = nullptr;
 };

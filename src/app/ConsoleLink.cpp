@@ -10,6 +10,7 @@
 #include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
 #include "show/Show.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 
@@ -19,6 +20,9 @@ ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(win
     ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
     clock_.start();
     transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    transferDeadline_.setInterval(500);
+    connect(&transferDeadline_, &QTimer::timeout, this, [this] { transfer_->CheckDeadline(); });
+    transferDeadline_.start();
     sender_ = std::make_unique<ShowSender>(*ethernet_, [this] { return &window_.CurrentShowRef(); });
     receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
     ethernet_->SetHandlers(receiver_.get());
@@ -69,8 +73,15 @@ std::optional<int> ConsoleLink::OpenSelected() const
 {
     const std::optional<int> index = dialog_->SelectedConnection();
     const NetConnection* c = index ? ethernet_->Connections().ConnectionAt(*index) : nullptr;
-    if (!c || !c->Open) return std::nullopt;
+    if (!c || !c->Open || c->Name.empty()) return std::nullopt;
     return index;
+}
+
+int ConsoleLink::IdentifiedCount() const
+{
+    int n = 0;
+    for (const ConnectionRow& row : ethernet_->ListConnections()) n += row.Identified ? 1 : 0;
+    return n;
 }
 
 void ConsoleLink::Sync(const QString& purpose, bool ask, const std::string& notice,
@@ -85,27 +96,25 @@ void ConsoleLink::Sync(const QString& purpose, bool ask, const std::string& noti
 
 void ConsoleLink::SyncFromConsole()
 {
-    Sync(QStringLiteral("sync from"), ethernet_->Connections().OpenConnectionCount() != 1, "Synchronising files from ",
-         RequestSession);
+    Sync(QStringLiteral("sync from"), IdentifiedCount() != 1, "Synchronising files from ", RequestSession);
 }
 
 void ConsoleLink::SyncToConsole()
 {
-    // Here the dialog is skipped when exactly one record exists, open or not.
-    Sync(QStringLiteral("send files to"), ethernet_->Connections().Count() != 1, "Sending files to ", SendSession);
+    Sync(QStringLiteral("send files to"), IdentifiedCount() != 1, "Sending files to ", SendSession);
 }
 
 void ConsoleLink::ConsoleOnline(bool wanted)
 {
     tNetConnections& list = ethernet_->Connections();
-    if (wanted && !PickConnection(QStringLiteral("connect to"), list.OpenConnectionCount() != 1)) return;
-    const std::optional<int> index = dialog_->SelectedConnection();
-    const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
-    if (!chosen) return;
     if (!wanted) {
         ethernet_->SetMirroring(AllConnections, false);
         return;
     }
+    if (!PickConnection(QStringLiteral("connect to"), IdentifiedCount() != 1)) return;
+    const std::optional<int> index = OpenSelected();
+    const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
+    if (!chosen) return;
     Show& show = window_.CurrentShowRef();
     ethernet_->RequestMirror(*index, 0, show.Console.StructureSignature(), LowerCasePath(MirrorPath()),
                              show.SessionName);
@@ -122,7 +131,10 @@ void ConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage
 
 void ConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
 {
-    transfer_->SendFileNotice(AllConnections, kind, code, PeerName(path));
+    const std::string name = PeerName(path);
+    transfer_->SendFileNotice(AllConnections, kind, code, name);
+    // The consoles store the show under that name, and the mirror check asks for it.
+    if (kind == KindSessionName) PeerSessionPath(path, name);
 }
 
 PeerFolders ConsoleLink::Folders() const
@@ -138,10 +150,17 @@ void ConsoleLink::PrepareWorkingSession() { window_.PrepareWorkingFile(false); }
 void ConsoleLink::PrepareWorkingPresets() { window_.PrepareWorkingFile(true); }
 void ConsoleLink::LoadSession(const std::string& path)
 {
+    // A show loaded from a console ends mirroring with every console first, as
+    // File > Open does: none of them holds the show that replaces the open one.
+    if (ethernet_->Mirroring() || ethernet_->MirrorMatched()) MirroringOff();
     window_.KeepUnsavedWork();
     window_.LoadFile(QString::fromStdString(path));
 }
-void ConsoleLink::StoreSessionAs(const std::string& path) { window_.StoreSessionAs(QString::fromStdString(path)); }
+void ConsoleLink::StoreSessionAs(const std::string& path)
+{
+    const NetConnection* from = ethernet_->Connections().ConnectionAt(transfer_->Connection());
+    window_.StoreSessionAs(QString::fromStdString(path), from ? QString::fromStdString(from->Name) : QString());
+}
 void ConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
 
 void ConsoleLink::PeerSessionPath(const std::string& path, const std::string& peerPath)
@@ -150,10 +169,31 @@ void ConsoleLink::PeerSessionPath(const std::string& path, const std::string& pe
     peerPath_ = peerPath;
 }
 
+void ConsoleLink::PeerShowStoredAs(const std::string& path)
+{
+    if (!peerPath_.empty()) peerLocalPath_ = path;
+}
+
+void ConsoleLink::SessionsMatch()
+{
+    ethernet_->SetSessionsDiffer(false);
+    // The console stored the show under the names the notices gave it.
+    const std::string own = SessionFilename();
+    if (!own.empty() && own != peerLocalPath_) PeerSessionPath(own, PeerName(own));
+    window_.ShowInCommonWithConsole();
+}
+
 std::string ConsoleLink::PeerName(const std::string& localPath) const
 {
-    if (!localPath.empty() && localPath == peerLocalPath_ && !peerPath_.empty()) return peerPath_;
-    return TransferHost::PeerName(localPath);
+    if (localPath.empty()) return {};
+    // A console's show goes by the console's names, its presets by the session's (see PeerPresetPath).
+    if (!peerPath_.empty() && localPath == peerLocalPath_) return peerPath_;
+    if (!peerPath_.empty() && EqualIgnoringCase(localPath, PeerPresetPath(peerLocalPath_)))
+        return PeerPresetPath(peerPath_);
+    // Any other file by its name alone: the console keeps it in its own folders;
+    // where it lies on this computer is nothing to a console.
+    const std::string name = std::filesystem::path(localPath).filename().string();
+    return name.substr(0, FileNameField - 1);
 }
 
 std::string ConsoleLink::MirrorPath() const
@@ -179,16 +219,6 @@ void ConsoleLink::ShowProgress(const std::string& text, int maximum)
 
 void ConsoleLink::SetProgress(int position) { window_.Progress()->SetProgress(position); }
 void ConsoleLink::HideProgress() { window_.Progress()->HideProgress(); }
-
-void ConsoleLink::ClientErrorBox(const std::string& text)
-{
-    // Not modal: the box must not hold up the socket event that raised it.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("K7 Rev Idariv"), QString::fromStdString(text),
-                                QMessageBox::Ok, &window_);
-    box->setObjectName(QStringLiteral("ClientErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
 
 void ConsoleLink::ConnectionsChanged()
 {

@@ -4,6 +4,7 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -78,9 +79,9 @@ public:
     void SyncFromConsole() override;
     void SyncToConsole() override;
     void ConsoleOnline(bool wanted) override;
+    void PeerShowStoredAs(const std::string& path) override;
     // LinkHost
     void ShowUserMessage(const std::string& text) override;
-    void ClientErrorBox(const std::string& text) override;
     void ConnectionsChanged() override;
     void CloseMainWindow() override;
     std::string SessionName() const override;
@@ -96,7 +97,7 @@ public:
     void StorePresetsAs(const std::string& path) override;
     void PeerSessionPath(const std::string& path, const std::string& peerPath) override;
     std::string PeerName(const std::string& localPath) const override;
-    void SessionsMatch() override { ethernet_->SetSessionsDiffer(false); }
+    void SessionsMatch() override;
     void ShowProgress(const std::string& text, int maximum) override;
     void SetProgress(int position) override;
     void HideProgress() override;
@@ -110,7 +111,10 @@ public:
 private:
     // Lists the connections for `purpose` and asks the user unless `ask` is false.
     bool PickConnection(const QString& purpose, bool ask);
+    // The selected connection when it is open and identified.
     std::optional<int> OpenSelected() const;
+    // Devices that completed the handshake: with exactly one, no dialog is shown.
+    int IdentifiedCount() const;
     // The sync commands: pick an open connection, tell the user, start the work.
     void Sync(const QString& purpose, bool ask, const std::string& notice, const std::function<void(int)>& start);
 
@@ -118,6 +122,8 @@ private:
     std::unique_ptr<QtLinkTransport> transport_;
     std::unique_ptr<EthernetLink> ethernet_;
     QElapsedTimer clock_;
+    // Ends a transfer whose peer stopped answering.
+    QTimer transferDeadline_;
     std::unique_ptr<SessionTransfer> transfer_;
     std::unique_ptr<ShowSender> sender_;
     std::unique_ptr<ShowReceiver> receiver_;

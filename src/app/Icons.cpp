@@ -65,6 +65,7 @@ QIcon EditorIcon(EditorId id)
     case EditorId::MIDIprogramGrid: return Badge(QColor(123, 31, 162), "PC");
     case EditorId::MIDIChannelsGrid: return Badge(QColor(69, 39, 160), "CH");
     case EditorId::MachineControlGrid: return Badge(QColor(55, 71, 79), "MT");
+    case EditorId::Tracking: return Badge(QColor(0, 96, 160), "TR");
     }
     return {};
 }

@@ -32,6 +32,9 @@ public:
     virtual void SyncFromConsole() = 0;
     virtual void SyncToConsole() = 0;
     virtual void ConsoleOnline(bool wanted) = 0;
+    // The show a console named in its last notice is kept here under `path`, not
+    // under the name asked for (the user kept both); it still goes by the console's name.
+    virtual void PeerShowStoredAs(const std::string& /*path*/) {}
 };
 
 // The link while no console link is built in or configured.

@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/Icons.h"
 #include "app/MergeCommands.h"
@@ -38,6 +39,7 @@
 #include "grids/MIDIprogramGrid.h"
 #include "grids/RelayGrid.h"
 #include "grids/SetGrid.h"
+#include "grids/TrackingGrid.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -71,7 +73,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
       link_(std::make_unique<OfflineLink>()), views_(*this)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("K7 Rev Idariv"));
+    setWindowTitle(caption_);
     setWindowIcon(ApplicationIcon());
     setAcceptDrops(true);
     qApp->installEventFilter(this);
@@ -82,6 +84,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { ShowCaption(); });
     statusBar();
 
     CreateActions();
@@ -110,7 +113,13 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
         // A place on a screen that is no longer there (an unplugged monitor)
         // would hide the window: then the window system's default stands.
         if (OnSomeScreen(QRect(p->Left, p->Top, width(), height()))) move(p->Left, p->Top);
+        // Maximised before any child window opens, so that they are placed in the
+        // area they were left in.
+        if (p->Maximised) setWindowState(windowState() | Qt::WindowMaximized);
     }
+    // Until a show is loaded the editor commands stay off (also while the
+    // recovery question is open).
+    NoSession(true);
 
     // The idle handler runs whenever the event loop has nothing left to do.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -129,8 +138,9 @@ TMainForm::~TMainForm()
     SetUserMessageHook({});
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) disconnect(dispatcher, nullptr, this, nullptr);
     // The editor windows go first: they speak to the views and the show while they close.
-    delete mdi_;
-    mdi_ = nullptr;
+    QMdiArea* area = std::exchange(mdi_, nullptr);
+    disconnect(area, nullptr, this, nullptr);
+    delete area;
 }
 
 // ------------------------------------------------------------- construction
@@ -148,16 +158,16 @@ QAction* TMainForm::MakeAction(const QString& name, const QString& text, const Q
 void TMainForm::CreateActions()
 {
     QStyle* st = style();
-    syncFrom_ = MakeAction("FileSyncFromItem", "Sync &From Console", {}, "Synchronise: Load from console");
+    syncFrom_ = MakeAction("FileSyncFromItem", tr("Sync &From Console"), {}, tr("Synchronise: Load from console"));
     syncFrom_->setIcon(LinkIcon(false));
-    open_ = MakeAction("FileOpenItem", "&Open...", "Open an existing file", "Open");
+    open_ = MakeAction("FileOpenItem", tr("&Open..."), tr("Open an existing file"), tr("Open"));
     open_->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    save_ = MakeAction("FileSaveItem", "&Save", "Save current file", "Save");
+    save_ = MakeAction("FileSaveItem", tr("&Save"), tr("Save current file"), tr("Save"));
     save_->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    saveAs_ = MakeAction("FileSaveAsItem", "Save &As...", "Save current file under a new name");
-    syncTo_ = MakeAction("FileSyncToItem", "Sync &To Console", {}, "Synchronise: Send to console");
+    saveAs_ = MakeAction("FileSaveAsItem", tr("Save &As..."), tr("Save current file under a new name"));
+    syncTo_ = MakeAction("FileSyncToItem", tr("Sync &To Console"), {}, tr("Synchronise: Send to console"));
     syncTo_->setIcon(LinkIcon(true));
-    exit_ = MakeAction("FileExitItem", "E&xit", "Exit this application");
+    exit_ = MakeAction("FileExitItem", tr("E&xit"), tr("Exit this application"));
     syncFrom_->setEnabled(false);
     syncTo_->setEnabled(false);
     // The keys people expect of a desktop program; the console's Parts give them no other use.
@@ -166,17 +176,17 @@ void TMainForm::CreateActions()
     saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     exit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    undo_ = MakeAction("EditUndoItem", "&Undo", "Undo the last action", "Undo");
+    undo_ = MakeAction("EditUndoItem", tr("&Undo"), tr("Undo the last action"), tr("Undo"));
     undo_->setIcon(EditIcon(0));
     undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    redo_ = MakeAction("EditRedoItem", "&Redo", "Redo the last action undone", "Redo");
+    redo_ = MakeAction("EditRedoItem", tr("&Redo"), tr("Redo the last action undone"), tr("Redo"));
     redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     redo_->setEnabled(false);
-    cut_ = MakeAction("EditCutItem", "Cu&t", "Delete selected item", "Cut");
+    cut_ = MakeAction("EditCutItem", tr("Cu&t"), tr("Delete selected item"), tr("Cut"));
     cut_->setIcon(EditIcon(1));
-    copy_ = MakeAction("EditCopyItem", "&Copy", "Copy selected item to clipboard", "Copy");
+    copy_ = MakeAction("EditCopyItem", tr("&Copy"), tr("Copy selected item to clipboard"), tr("Copy"));
     copy_->setIcon(EditIcon(2));
-    paste_ = MakeAction("EditPasteItem", "&Paste", "Paste contents of clipboard", "Paste");
+    paste_ = MakeAction("EditPasteItem", tr("&Paste"), tr("Paste contents of clipboard"), tr("Paste"));
     paste_->setIcon(EditIcon(3));
 
     for (const EditorInfo& info : Editors) {
@@ -187,29 +197,29 @@ void TMainForm::CreateActions()
         const EditorId id = info.Id;
         connect(a, &QAction::triggered, this, [this, id] { RunCommand([this, id] { ToggleEditor(id); }); });
     }
-    cueColour_ = MakeAction("CueColourItem", "Current Cue Co&lour");
+    cueColour_ = MakeAction("CueColourItem", tr("Current Cue Co&lour"));
 
-    fireSelected_ = MakeAction("FireSelectedItem", "Fire Selected");
+    fireSelected_ = MakeAction("FireSelectedItem", tr("Fire Selected"));
     fireSelected_->setShortcut(QKeySequence(Qt::Key_F3));
-    firePrevious_ = MakeAction("FirePreviousItem", "Fire Previous");
+    firePrevious_ = MakeAction("FirePreviousItem", tr("Fire Previous"));
     firePrevious_->setShortcut(QKeySequence(Qt::Key_PageUp));
-    fireNext_ = MakeAction("FireNextItem", "Fire Next");
+    fireNext_ = MakeAction("FireNextItem", tr("Fire Next"));
     fireNext_->setShortcut(QKeySequence(Qt::Key_PageDown));
     for (QAction* a : {fireSelected_, firePrevious_, fireNext_}) a->setShortcutContext(Qt::ApplicationShortcut);
-    online_ = MakeAction("ConsoleOnlineItem", "Console &On-line", {}, "Console Mirroring");
+    online_ = MakeAction("ConsoleOnlineItem", tr("Console &On-line"), {}, tr("Console Mirroring"));
     online_->setCheckable(true);
     online_->setEnabled(false);
     online_->setIcon(LinkIcon(true));
-    liveUpdate_ = MakeAction("LiveUpdateItem", "&Live Update", {}, "Live Update");
+    liveUpdate_ = MakeAction("LiveUpdateItem", tr("&Live Update"), {}, tr("Live Update"));
     liveUpdate_->setCheckable(true);
     liveUpdate_->setEnabled(false);
     liveUpdate_->setIcon(LiveIcon());
-    autoScope_ = MakeAction("ScopeAutoUpdateItem", "&Scope Auto-update");
+    autoScope_ = MakeAction("ScopeAutoUpdateItem", tr("&Scope Auto-update"));
     autoScope_->setCheckable(true);
 
-    tile_ = MakeAction("WindowTileItem", "&Tile", "Tile all windows");
-    cascade_ = MakeAction("WindowCascadeItem", "&Cascade", "Cascade all windows");
-    arrange_ = MakeAction("WindowArrangeItem", "&Arrange All", "Arrange minimized windows");
+    tile_ = MakeAction("WindowTileItem", tr("&Tile"), tr("Tile all windows"));
+    cascade_ = MakeAction("WindowCascadeItem", tr("&Cascade"), tr("Cascade all windows"));
+    arrange_ = MakeAction("WindowArrangeItem", tr("&Arrange All"), tr("Arrange minimized windows"));
 
     auto cmd = [this](QAction* a, auto fn) { connect(a, &QAction::triggered, this, [this, fn] { RunCommand(fn); }); };
     cmd(open_, [this] { FileOpen(); });
@@ -234,7 +244,7 @@ void TMainForm::CreateActions()
         settings_.AutoScope = on;
         show_->AutoScope = on;
     });
-    cmd(tile_, [this] { mdi_->tileSubWindows(); });
+    cmd(tile_, [this] { TileWindows(); });
     cmd(cascade_, [this] { mdi_->cascadeSubWindows(); });
     cmd(arrange_, [this] { ArrangeIcons(); });
 }
@@ -242,25 +252,25 @@ void TMainForm::CreateActions()
 void TMainForm::CreateMenus()
 {
     QMenuBar* bar = menuBar();
-    fileMenu_ = bar->addMenu("&File");
+    fileMenu_ = bar->addMenu(tr("&File"));
     fileMenu_->setObjectName("FileMenu");
     fileMenu_->addActions({syncFrom_, open_, save_, saveAs_, syncTo_});
     fileMenu_->addSeparator();
     fileMenu_->addAction(exit_);
 
-    editMenu_ = bar->addMenu("&Edit");
+    editMenu_ = bar->addMenu(tr("&Edit"));
     editMenu_->setObjectName("EditMenu");
     editMenu_->addActions({undo_, redo_});
     editMenu_->addSeparator();
     editMenu_->addActions({cut_, copy_, paste_});
 
-    viewMenu_ = bar->addMenu("&View");
+    viewMenu_ = bar->addMenu(tr("&View"));
     viewMenu_->setObjectName("ViewMenu");
     for (QAction* a : editorActions_) viewMenu_->addAction(a);
     viewMenu_->addSeparator();
     viewMenu_->addAction(cueColour_);
 
-    controlMenu_ = bar->addMenu("&Control");
+    controlMenu_ = bar->addMenu(tr("&Control"));
     controlMenu_->setObjectName("ControlMenu");
     controlMenu_->addActions({fireSelected_, firePrevious_, fireNext_});
     controlMenu_->addSeparator();
@@ -271,7 +281,7 @@ void TMainForm::CreateMenus()
     new ShowReportCommands(*this, fileMenu_, viewMenu_);
     new MergeCommands(*this, fileMenu_);
 
-    windowMenu_ = bar->addMenu("&Window");
+    windowMenu_ = bar->addMenu(tr("&Window"));
     windowMenu_->setObjectName("WindowMenu");
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
     UpdateWindowMenu();
@@ -279,7 +289,7 @@ void TMainForm::CreateMenus()
 
 void TMainForm::CreateToolBar()
 {
-    toolBar_ = addToolBar(QStringLiteral("Tools"));
+    toolBar_ = addToolBar(tr("Tools"));
     toolBar_->setObjectName("ToolBar");
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(20, 20));
@@ -293,8 +303,8 @@ void TMainForm::CreateToolBar()
     toolBar_->addAction(liveUpdate_);
     // The two link buttons are wide: icon and caption.
     // The caption is the action's icon text, so that it stays when the action changes.
-    online_->setIconText(QStringLiteral("On-line"));
-    liveUpdate_->setIconText(QStringLiteral("Live Update"));
+    online_->setIconText(tr("On-line"));
+    liveUpdate_->setIconText(tr("Live Update"));
     for (QAction* a : {online_, liveUpdate_})
         if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -330,7 +340,7 @@ bool TMainForm::EditorAvailable(EditorId id)
     return id == EditorId::CueGrid || id == EditorId::CueNotes || id == EditorId::MachineControlGrid ||
            id == EditorId::RelayGrid || id == EditorId::MIDIlistGrid || id == EditorId::MIDIprogramGrid ||
            id == EditorId::MIDIChannelsGrid || id == EditorId::ChannelGrid || id == EditorId::SetGrid ||
-           id == EditorId::CGTitleGrid;
+           id == EditorId::CGTitleGrid || id == EditorId::Tracking;
 }
 
 tGridForm* TMainForm::CreateEditor(EditorId id)
@@ -348,6 +358,7 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     case EditorId::ChannelGrid: form = new TChannelGridForm(*this, action); break;
     case EditorId::SetGrid: form = new TSetGridForm(*this, action); break;
     case EditorId::CGTitleGrid: form = new TCGTitleGridForm(*this, action); break;
+    case EditorId::Tracking: form = new TrackingForm(*this, action); break;
     default:
         // Editors that are not part of this build open nothing.
         ShowUserMessage(std::string(Editor(id).Title) + " is not available in this version");
@@ -361,15 +372,55 @@ tGridForm* TMainForm::CreateEditor(EditorId id)
     editors_[static_cast<size_t>(id)] = form;
     form->setWindowIcon(action->icon());
     mdi_->addSubWindow(form);
+    connect(form, &QMdiSubWindow::windowStateChanged, this, [this] { ShowCaption(); });
     form->Loaded();
-    form->show();
+    form->ShowPlaced();
     return form;
 }
 
 tGridForm* TMainForm::ShowEditor(EditorId id)
 {
-    if (tGridForm* form = OpenEditor(id)) return form;
+    if (tGridForm* form = OpenEditor(id)) {
+        PresentSubWindow(form);
+        return form;
+    }
     return CreateEditor(id);
+}
+
+QRect TMainForm::EditorArea() const
+{
+    // A window maximised before the window system has made it so: the area it will have.
+    const QScreen* screen = this->screen();
+    if (!isMaximized() || !screen) return {};
+    const QSize grows = screen->availableGeometry().size() - frameGeometry().size();
+    const QSize now = mdi_->viewport()->size();
+    if (grows.width() <= 0 && grows.height() <= 0) return {};
+    return QRect(QPoint(0, 0), now + grows.expandedTo(QSize(0, 0)));
+}
+
+void TMainForm::TileWindows()
+{
+    // Columns and rows enough for every window that is not minimised, all inside the area.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (w->isVisible() && !w->isMinimized()) windows << w;
+    if (windows.isEmpty()) return;
+    const int n = static_cast<int>(windows.size());
+    int columns = 1;
+    while (columns * columns < n) ++columns;
+    const int rows = (n + columns - 1) / columns;
+    const QSize area = mdi_->viewport()->size();
+    for (int k = 0; k < n; ++k) {
+        QMdiSubWindow* w = windows[k];
+        if (w->isMaximized()) w->showNormal();
+        // The last row's windows share its whole width.
+        const int row = k / columns, inRow = row == rows - 1 ? n - row * columns : columns;
+        const int column = k % columns;
+        const int left = area.width() * column / inRow, right = area.width() * (column + 1) / inRow;
+        const int top = area.height() * row / rows, bottom = area.height() * (row + 1) / rows;
+        w->setMinimumSize(0, 0);
+        w->setGeometry(left, top, right - left, bottom - top);
+    }
 }
 
 void TMainForm::EditorClosed(tGridForm* form)
@@ -410,13 +461,14 @@ void TMainForm::UpdateWindowMenu()
     windowMenu_->addSeparator();
     int n = 1;
     for (QMdiSubWindow* w : windows) {
-        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(w->windowTitle()));
+        // Numbers 1 to 9 are access keys; 10 would share the key of 1.
+        const QString number = n < 10 ? QStringLiteral("&%1").arg(n) : QString::number(n);
+        ++n;
+        QAction* a = windowMenu_->addAction(number + QLatin1Char(' ') + w->windowTitle());
         a->setCheckable(true);
         a->setChecked(w == mdi_->activeSubWindow());
         QPointer<QMdiSubWindow> target(w);
-        connect(a, &QAction::triggered, this, [this, target] {
-            if (target) mdi_->setActiveSubWindow(target);
-        });
+        connect(a, &QAction::triggered, this, [target] { PresentSubWindow(target); });
     }
 }
 
@@ -452,7 +504,7 @@ void TMainForm::ShowError(const QString& text)
 
 Answer TMainForm::Ask(const std::string& question, bool withCancel)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), BoxText(QString::fromStdString(question)),
+    QMessageBox box(QMessageBox::Question, tr("Confirm"), BoxText(QString::fromStdString(question)),
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     this);
     box.setObjectName(QStringLiteral("QuestionBox"));
@@ -468,8 +520,7 @@ void TMainForm::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(t
 
 void TMainForm::ShowWarning(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), BoxText(QString::fromStdString(text)),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, tr("Warning"), BoxText(QString::fromStdString(text)), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WarningBox"));
     box.exec();
 }
@@ -604,9 +655,11 @@ void TMainForm::Idle()
         syncFrom_->setEnabled(connected);
         syncTo_->setEnabled(on);
     }
-    if (online_->isEnabled() && online_->isChecked() != link_->Mirroring()) {
+    // A disabled button is never drawn pressed (a console lost while on-line).
+    const bool onlineDown = online_->isEnabled() && link_->Mirroring();
+    if (online_->isChecked() != onlineDown) {
         const QSignalBlocker block(online_);
-        online_->setChecked(link_->Mirroring());
+        online_->setChecked(onlineDown);
     }
     const bool mirroringDown = online_->isEnabled() && online_->isChecked();
     if (liveUpdate_->isEnabled() != mirroringDown) liveUpdate_->setEnabled(mirroringDown);

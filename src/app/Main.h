@@ -16,6 +16,7 @@
 #include "app/LinkPort.h"
 #include "app/Recovery.h"
 #include "app/Settings.h"
+#include "app/ShowCopies.h"
 #include "edit/EditContext.h"
 #include "edit/History.h"
 #include "grids/EditorRegistry.h"
@@ -53,6 +54,8 @@ public:
     bool LoadFile(const QString& path);
     void NoSession(bool flag);
     void ChangeCaption();
+    // The caption as it is to read now: the session's title, and the maximised child window's.
+    QString CaptionText() const;
     bool FileSaved();
     void FileOpen();
     void FileSave(bool fromCommand);
@@ -63,10 +66,28 @@ public:
     // sent; the show kept under the names a console gave it.
     void PrepareWorkingFile(bool presets);
     // Before a console's show replaces a modified one: the changes are written
-    // to a copy in the data folder (_UNSAVED.SES and .PRE).
+    // to a dated copy in the data folder (see ShowCopies.h).
     void KeepUnsavedWork();
-    void StoreSessionAs(const QString& path);
+    // Notices 421/424: the open show (received from the console `from`, or
+    // mirrored with it) is stored in the shows folder under `path`. A file it
+    // replaces is kept in the data folder first; when that file holds changes
+    // made here since it was last in common with a console, the user is asked
+    // (Replace, Keep Both, Cancel) once the link's event is over.
+    void StoreSessionAs(const QString& path, const QString& from = {});
+    // Notice 436: the presets go by `path`.
     void StorePresetsAs(const QString& path);
+    // A console now holds the open show (Sync To): its saved files are in common with it.
+    void ShowInCommonWithConsole();
+    SyncedShows Synced() const;
+    enum class ReceivedShowAnswer {
+        Replace,
+        KeepBoth,
+        Cancel
+    };
+    // The question about replacing a file with changes, replaceable so that tests can answer it.
+    std::function<ReceivedShowAnswer(const QString&)> AskReplaceReceived;
+    // A name for the received show beside `path` that no file has: "NAME (2).SES", ...
+    static QString FreeShowName(const QString& path);
 
     // Commands of the main window.
     void ToggleEditor(EditorId id);
@@ -131,6 +152,7 @@ public:
     tGridForm* ShowEditor(EditorId id) override;
     void EditorClosed(tGridForm* form) override;
     void ShowError(const QString& text) override;
+    QRect EditorArea() const override;
 
     // UserInterface
     Answer Ask(const std::string& question, bool withCancel) override;
@@ -170,6 +192,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // A session file dragged over any part of the window (a text field too) is for the window.
@@ -195,7 +218,10 @@ private:
     void ApplySettingsToShow(Show& show) const;
     void SaveSettingsAtExit();
     void UpdateWindowMenu();
+    void ShowCaption();
     void ArrangeIcons();
+    // "&Tile": the windows side by side in rows, all of them inside the area.
+    void TileWindows();
     QWidget* ActiveTextEditor() const;
     void EditCommand(int which);
     void MirroringCommand(bool wanted);
@@ -206,6 +232,12 @@ private:
     void ShowSaved();
     void DropRecoveryCopy();
     void AutosaveFinished(const QString& error);
+    // Stores the received show (open from `sessionFilename_`) under `session` and
+    // `presets`, keeping a copy of what it replaces (of the show's own files too
+    // when `keepReplaced`).
+    void StoreReceivedShow(const QString& session, const QString& presets, bool keepReplaced);
+    void AnswerPendingStore();
+    QString ReplaceQuestion(const QString& path, const QString& from) const;
 
     AppPaths paths_;
     AppSettings settings_;
@@ -222,6 +254,8 @@ private:
     QString noteFilename_; // the show whose open note is this editor's
     bool sessionModified_ = false;
     bool captionModified_ = false;
+    QString caption_ = QStringLiteral("K7 Rev Idariv");
+    bool showingCaption_ = false; // a caption check is queued
     bool settingsExisted_ = false;
     int tickCounter_ = 0;
     bool shutDown_ = false;
@@ -255,6 +289,13 @@ private:
     uint64_t changeCount_ = 0;    // SetSessionModified (true) calls
     uint64_t autosavedCount_ = 0; // changeCount_ when the last copy was taken
     std::optional<RecoveryCopy> recovery_;
+    // A received show waiting for the answer whether it replaces the file of its name.
+    struct PendingStore {
+        QString Session; // the name the console gave it
+        QString Presets; // the presets' name, when that notice came meanwhile
+        QString From;    // the console
+    };
+    std::optional<PendingStore> pendingStore_;
     // LoadFile reads the show's contents from these files instead (a recovery copy).
     QString loadFrom_, loadPresetsFrom_;
 };

@@ -37,7 +37,8 @@ void TMainForm::SetSessionModified(bool modified)
 void TMainForm::CommitEdits()
 {
     commitPending_ = false;
-    if (!shutDown_) history_.Commit(*show_);
+    // Typing put back as it was (Escape) leaves the show as saved: not modified.
+    if (!shutDown_ && history_.Commit(*show_) && !history_.Modified()) sessionModified_ = false;
 }
 
 void TMainForm::UndoCommand()

@@ -134,7 +134,10 @@ void TMainForm::Start(const QString& commandLinePath)
 void TMainForm::NoSession(bool flag)
 {
     const bool on = !flag;
-    for (QAction* a : {save_, saveAs_, syncTo_, online_, liveUpdate_}) a->setEnabled(on);
+    for (QAction* a : {save_, saveAs_}) a->setEnabled(on);
+    // The link's commands follow the link: the idle pass turns them on again.
+    if (flag)
+        for (QAction* a : {syncTo_, online_, liveUpdate_}) a->setEnabled(false);
     for (QAction* a : editorActions_) a->setEnabled(on);
     viewMenu_->menuAction()->setEnabled(on);
     controlMenu_->menuAction()->setEnabled(on);
@@ -153,8 +156,41 @@ void TMainForm::ChangeCaption()
     } else
         title += QStringLiteral("[no file]");
     if (sessionModified_) title += QStringLiteral(" (modified)");
-    setWindowTitle(title);
+    caption_ = title;
     captionModified_ = sessionModified_;
+    ShowCaption();
+}
+
+QString TMainForm::CaptionText() const
+{
+    // A maximised child window is named after the caption while it is maximised, and only then.
+    const QMdiSubWindow* active = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    if (active && active->isMaximized() && !active->windowTitle().isEmpty())
+        return caption_ + QStringLiteral(" - [") + active->windowTitle() + QStringLiteral("]");
+    return caption_;
+}
+
+void TMainForm::ShowCaption()
+{
+    const QString text = CaptionText();
+    if (windowTitle() != text) setWindowTitle(text);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The child windows write their own title into the caption when they are
+    // maximised and put back an old one when they are not: the caption is ours.
+    if (event->type() == QEvent::WindowTitleChange && !showingCaption_ && !shutDown_) {
+        showingCaption_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                showingCaption_ = false;
+                ShowCaption();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool TMainForm::LoadFile(const QString& path)
@@ -287,9 +323,14 @@ void TMainForm::TakeOpenNote(const QString& path)
     const auto file = ResolveShowFile(FsPath(path));
     const auto other = OtherOpener(file);
     WriteOpenNote(file);
-    if (other)
-        ShowError(path + QStringLiteral(" is open in another K7RevIdariv (process ") + QString::number(*other) +
-                  QStringLiteral("). What one of them saves, the other overwrites when it saves."));
+    // The process id goes to the diagnostic output, not to the person.
+    if (other) {
+        qWarning("%s is also open in process %ld", qPrintable(path), *other);
+        ShowWarning((QFileInfo(path).fileName() +
+                     QStringLiteral(" is already open in another K7RevIdariv window. Changes saved in one replace "
+                                    "the other's."))
+                        .toStdString());
+    }
 }
 
 void TMainForm::FileSave(bool fromCommand)
@@ -323,7 +364,11 @@ void TMainForm::FileSave(bool fromCommand)
     if (replace != Answer::Yes) return;
     RememberFileIdentities();
     ShowSaved();
-    if (link_->Mirroring() && fromCommand) link_->SendFileNotice(2, 424, sessionFilename_.toStdString());
+    if (link_->Mirroring() && fromCommand) {
+        // The mirrored consoles store the same show: these files are in common with them.
+        link_->SendFileNotice(2, 424, sessionFilename_.toStdString());
+        ShowInCommonWithConsole();
+    }
 }
 
 void TMainForm::FileSaveAs()
@@ -381,10 +426,13 @@ void TMainForm::SaveSettingsAtExit()
     settings_.TimecodeDecimal = show_->TimecodeDecimal;
     settings_.AutoScope = show_->AutoScope;
     // Position of the frame on the screen and the window's size, as they are applied at start-up.
+    // A maximised window keeps the size and place it comes back to, and the mark.
     const bool normal = !isMaximized() && !isMinimized();
-    const QPoint at = normal ? pos() : normalGeometry().topLeft();
+    const QPoint frameOffset = geometry().topLeft() - pos();
+    const QPoint at = normal ? pos() : normalGeometry().topLeft() - frameOffset;
     const QSize size = normal ? this->size() : normalGeometry().size();
-    settings_.SetPlacement("MainForm", WindowPlacement{at.x(), at.y(), size.width(), size.height(), 0});
+    settings_.SetPlacement("MainForm",
+                           WindowPlacement{at.x(), at.y(), size.width(), size.height(), 0, isMaximized() ? 1 : 0});
     for (EditorId id : CloseOrder)
         if (tGridForm* form = OpenEditor(id)) form->SaveWindowLayout(true, form->Grid());
     settings_.SaveAll();

@@ -1,17 +1,22 @@
 // The main window's part in a session transfer: writing the open show into the
 // working files before they are sent, and keeping the show under the names a
 // console gives it after a sync.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "app/Main.h"
+#include "app/ShowCopies.h"
 #include "app/UserMessages.h"
 #include "link/Transfer.h"
 #include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "show/Show.h"
 #include "util/FileIO.h"
+#include "util/FileLock.h"
 
 namespace k7 {
 
@@ -54,51 +59,161 @@ void TMainForm::KeepUnsavedWork()
 {
     // The working files may already hold the show that replaces this one.
     if (!sessionModified_ || sessionFilename_.isEmpty() || sessionFilename_ == paths_.WorkingSessionPath()) return;
-    const QString target = QDir(paths_.DataFolder).filePath(QStringLiteral("_UNSAVED.SES"));
     Guarded([&] {
-        CopyFile(sessionFilename_, target);
-        SaveSession(*show_, FsPath(target));
-        if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_)) {
-            const QString presets = QDir(paths_.DataFolder).filePath(QStringLiteral("_UNSAVED.PRE"));
-            CopyFile(presetFilename_, presets);
-            SavePresets(*show_, FsPath(presets));
-        }
-        ShowUserMessage("Unsaved changes kept in " + target.toStdString());
+        const KeptCopy kept = KeepShowCopy(paths_, *show_, sessionFilename_, presetFilename_,
+                                           QDateTime::currentDateTime(), QStringLiteral("unsaved"));
+        ShowUserMessage("Unsaved changes kept in " + kept.Session.toStdString());
     });
 }
 
-void TMainForm::StoreSessionAs(const QString& path)
+SyncedShows TMainForm::Synced() const { return SyncedShows(paths_.DataFolder); }
+
+void TMainForm::ShowInCommonWithConsole()
 {
+    if (sessionModified_ || sessionFilename_.isEmpty() || sessionFilename_ == paths_.WorkingSessionPath()) return;
+    Guarded([&] { Synced().Record(sessionFilename_, presetFilename_); });
+}
+
+void TMainForm::StoreSessionAs(const QString& path, const QString& from)
+{
+    if (pendingStore_) {
+        // The question about the last name is still open: this name is the one to answer for.
+        pendingStore_->Session = path;
+        return;
+    }
+    const QString presets =
+        presetFilename_.isEmpty() ? QString() : QString::fromStdString(PeerPresetPath(path.toStdString()));
+    // The open show's own files, under the console's spelling of their name: a save.
+    if (path.compare(sessionFilename_, Qt::CaseInsensitive) == 0) {
+        StoreReceivedShow(path, presets, false);
+        return;
+    }
+    if (Synced().ChangedSince(path, presets)) {
+        // Asked once the socket event that brought the notice is over: a
+        // question must not hold up the link, and the presets notice that
+        // follows is kept for the answer.
+        pendingStore_ = PendingStore{path, {}, from};
+        QMetaObject::invokeMethod(
+            this, [this] { RunCommand([this] { AnswerPendingStore(); }); }, Qt::QueuedConnection);
+        return;
+    }
+    StoreReceivedShow(path, presets, false);
+}
+
+QString TMainForm::ReplaceQuestion(const QString& path, const QString& from) const
+{
+    const QString name = QFileInfo(path).fileName();
+    return name +
+           QStringLiteral(" in the shows folder holds changes made here since it was last in common with a "
+                          "console.\r\nReplace it with the show received") +
+           (from.isEmpty() ? QString() : QStringLiteral(" from ") + from) +
+           QStringLiteral(", keep both (the received show as ") + QFileInfo(FreeShowName(path)).fileName() +
+           QStringLiteral("), or cancel (the received show stays open as the working session)?");
+}
+
+void TMainForm::AnswerPendingStore()
+{
+    if (!pendingStore_) return;
+    const QString question = ReplaceQuestion(pendingStore_->Session, pendingStore_->From);
+    ReceivedShowAnswer answer = ReceivedShowAnswer::Cancel;
+    if (AskReplaceReceived) {
+        answer = AskReplaceReceived(question);
+    } else {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("K7 Rev Idariv"), question, QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("ReplaceReceivedBox"));
+        QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+        QPushButton* both = box.addButton(QStringLiteral("Keep Both"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(both);
+        box.setEscapeButton(cancel);
+        box.exec();
+        answer = box.clickedButton() == replace ? ReceivedShowAnswer::Replace
+                 : box.clickedButton() == both  ? ReceivedShowAnswer::KeepBoth
+                                                : ReceivedShowAnswer::Cancel;
+    }
+    const PendingStore pending = *pendingStore_;
+    pendingStore_.reset();
+    if (answer == ReceivedShowAnswer::Cancel) {
+        ShowUserMessage(QFileInfo(pending.Session).fileName().toStdString() +
+                        " was not replaced; the received show is open as the working session");
+        return;
+    }
+    const QString session = answer == ReceivedShowAnswer::KeepBoth ? FreeShowName(pending.Session) : pending.Session;
+    const QString presets =
+        presetFilename_.isEmpty() ? QString() : QString::fromStdString(PeerPresetPath(session.toStdString()));
+    StoreReceivedShow(session, presets, answer == ReceivedShowAnswer::Replace);
+    if (session != pending.Session) link_->PeerShowStoredAs(session.toStdString());
+}
+
+QString TMainForm::FreeShowName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString ending = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString name = path;
+    for (int n = 2; FindFileIgnoringCase(FsPath(name)) ||
+                    FindFileIgnoringCase(FsPath(QString::fromStdString(PeerPresetPath(name.toStdString()))));
+         ++n)
+        name = info.dir().filePath(info.completeBaseName() + QStringLiteral(" (%1)").arg(n) + ending);
+    return name;
+}
+
+void TMainForm::StoreReceivedShow(const QString& session, const QString& presets, bool keepReplaced)
+{
+    const bool ownFiles = session.compare(sessionFilename_, Qt::CaseInsensitive) == 0;
+    const QString presetSource = QFileInfo::exists(presetFilename_) ? presetFilename_ : QString();
+    const QString presetTarget = presetSource.isEmpty() ? QString() : presets;
     Guarded([&] {
-        if (path != sessionFilename_) {
-            if (!sessionFilename_.isEmpty()) CopyFile(sessionFilename_, path);
-            if (!presetFilename_.isEmpty()) {
-                const QString presetPath = QString::fromStdString(PeerPresetPath(path.toStdString()));
-                if (QFileInfo::exists(presetFilename_)) CopyFile(presetFilename_, presetPath);
-                presetFilename_ = presetPath;
-            }
+        // What the received show replaces is kept first: the files of that name in any letter case.
+        KeptCopy kept;
+        if (!ownFiles || keepReplaced)
+            kept = KeepReplacedCopy(paths_, session, presetTarget, QDateTime::currentDateTime());
+        {
+            FileLock lock(ResolveShowFile(FsPath(session)), LockWait());
+            SaveShowFilesAs(*show_, FsPath(sessionFilename_), FsPath(session), FsPath(presetSource),
+                            presetTarget.isEmpty() ? std::filesystem::path() : FsPath(presetTarget));
         }
-        sessionFilename_ = path;
-        if (!SaveSession(*show_, FsPath(sessionFilename_))) return;
-        if (!presetFilename_.isEmpty() && QFileInfo::exists(presetFilename_))
-            SavePresets(*show_, FsPath(presetFilename_));
+        RemoveOtherSpellings(FsPath(session));
+        if (!presetTarget.isEmpty()) RemoveOtherSpellings(FsPath(presetTarget));
+        const bool newFiles = session != sessionFilename_;
+        sessionFilename_ = session;
+        if (!presetFilename_.isEmpty()) presetFilename_ = presets;
+        RememberFileIdentities();
+        if (newFiles) TakeOpenNote(sessionFilename_);
         ShowSaved();
+        Synced().Record(sessionFilename_, presetFilename_);
+        if (!kept.Session.isEmpty() || !kept.Presets.isEmpty())
+            ShowUserMessage(QFileInfo(session).fileName().toStdString() +
+                            " replaced by the received show; the former one is kept in " +
+                            (kept.Session.isEmpty() ? kept.Presets : kept.Session).toStdString());
     });
     ChangeCaption();
 }
 
 void TMainForm::StorePresetsAs(const QString& path)
 {
+    if (pendingStore_) {
+        pendingStore_->Presets = path;
+        return;
+    }
+    // The presets go by the name of their session (see PeerPresetPath): that
+    // name in another letter case is the file just stored.
+    const QString own =
+        sessionFilename_.isEmpty() ? QString() : QString::fromStdString(PeerPresetPath(sessionFilename_.toStdString()));
+    if (!own.isEmpty() && QFileInfo(own).dir() == QFileInfo(path).dir() &&
+        QFileInfo(own).fileName().compare(QFileInfo(path).fileName(), Qt::CaseInsensitive) == 0)
+        return;
     Guarded([&] {
         if (path != presetFilename_ && QFileInfo::exists(presetFilename_)) {
-            // A name that differs only in letter case is the same file on a console's disk.
-            if (QFileInfo(path).dir() == QFileInfo(presetFilename_).dir() &&
-                path.compare(presetFilename_, Qt::CaseInsensitive) == 0)
-                QFile::rename(presetFilename_, path);
-            else
-                CopyFile(presetFilename_, path);
+            const KeptCopy kept = KeepReplacedCopy(paths_, {}, path, QDateTime::currentDateTime());
+            WriteFileAtomic(FsPath(path), RewritePresetBytes(*show_, ReadWholeFile(FsPath(presetFilename_))));
+            RemoveOtherSpellings(FsPath(path));
+            if (!kept.Presets.isEmpty())
+                ShowUserMessage(QFileInfo(path).fileName().toStdString() +
+                                " replaced by the received presets; the former one is kept in " +
+                                kept.Presets.toStdString());
         }
         presetFilename_ = path;
+        RememberFileIdentities();
     });
 }
 

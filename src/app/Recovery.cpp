@@ -96,6 +96,9 @@ std::vector<RecoveryCopy> FindRecoveryCopies(const AppPaths& paths)
         copy.Process = note.ReadInteger(NoteSection, "Process", 0);
         if (ProcessRunning(static_cast<long>(copy.Process)) && copy.Process != QCoreApplication::applicationPid())
             continue;
+        // A show another running editor has open is that editor's: recovering it
+        // here would make two versions of one show.
+        if (!copy.ShowFile.isEmpty() && OtherOpener(ResolveShowFile(FsPath(copy.ShowFile)))) continue;
         const QFileInfo copyInfo(copy.Session);
         const QFileInfo showInfo(copy.ShowFile);
         if (!copyInfo.exists() || copy.ShowFile.isEmpty() || !showInfo.exists() ||

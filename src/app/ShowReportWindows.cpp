@@ -17,8 +17,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/CueSheetPrint.h"
 #include "app/Main.h"
 #include "grids/CTGrid.h"
+#include "grids/GridForm.h"
 #include "report/CueSheet.h"
 #include "report/CueText.h"
 #include "report/ShowDiff.h"
@@ -244,8 +246,7 @@ void ShowReportCommands::CompareWith(const QString& path)
     }
     compare_->setWindowTitle(QStringLiteral("Compare With ") + name);
     CompareText()->setPlainText(text);
-    compare_->show();
-    main_.MdiArea()->setActiveSubWindow(compare_);
+    PresentSubWindow(compare_);
 }
 
 namespace {
@@ -258,9 +259,8 @@ void SetUpSheetPrinter(QPrinter& printer)
 
 void PrintSheet(const Show& show, QPrinter& printer)
 {
-    QTextDocument doc;
-    doc.setHtml(Utf8(CueSheetHtml(BuildCueSheet(show))));
-    doc.print(&printer);
+    PrintCueSheetPages(LayOutCueSheet(BuildCueSheet(show), printer, QSizeF(printer.width(), printer.height())),
+                       printer);
 }
 
 } // namespace

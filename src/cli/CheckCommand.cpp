@@ -1,5 +1,6 @@
 // check: validates the container of a session or preset file and every section
 // in it, and reports each problem with its section and file offset.
+#include <algorithm>
 #include <optional>
 #include <ostream>
 
@@ -7,6 +8,7 @@
 #include "session/Container.h"
 #include "session/FileAccess.h"
 #include "session/PresetFile.h"
+#include "show/Show.h"
 #include "util/ByteIO.h"
 #include "util/FileIO.h"
 
@@ -59,8 +61,58 @@ void CheckLeadingTag(std::span<const uint8_t> file, const FileHeader& h, uint8_t
     }
 }
 
+// "Input 7-48", "CG 5-24", "type 3 channel 2": runs of channel numbers of one type.
+std::string ChannelRuns(const std::vector<ChannelId>& ids)
+{
+    std::string out;
+    for (size_t k = 0; k < ids.size();) {
+        size_t end = k;
+        while (end + 1 < ids.size() && ids[end + 1] == ids[end] + 1) ++end;
+        const int type = ChannelType(ids[k]);
+        std::string text = type == 1 ? "Input " : type == 8 ? "CG " : "type " + std::to_string(type) + " channel ";
+        text += std::to_string(ChannelNumber(ids[k]));
+        if (end > k) text += "-" + std::to_string(ChannelNumber(ids[end]));
+        out += (out.empty() ? "" : ", ") + text;
+        k = end + 1;
+    }
+    return out;
+}
+
+// A console writes a channel record for every channel and control group of its
+// layout into every cue; the editor refuses edits that need a missing one. Runs
+// of cues that lack the same records make one note.
+void NoteMissingRecords(const Show& show, std::vector<std::string>& notes)
+{
+    std::vector<ChannelId> layout;
+    for (const tGroup& group : show.Console.Groups)
+        for (const ChannelEntry& entry : group.Entries) layout.push_back(entry.Id());
+    std::sort(layout.begin(), layout.end());
+    std::vector<ChannelId> previous;
+    int first = -1;
+    const auto flush = [&](int last) {
+        if (first < 0 || previous.empty()) return;
+        const auto& cues = show.Snapshots.Cues;
+        std::string where = first == last ? "cue " + CueNumberText(cues[static_cast<size_t>(first)]->Timing.Number)
+                                          : "cues " + CueNumberText(cues[static_cast<size_t>(first)]->Timing.Number) +
+                                                " to " + CueNumberText(cues[static_cast<size_t>(last)]->Timing.Number);
+        notes.push_back(where + (first == last ? " holds" : " hold") + " no channel record for " +
+                        ChannelRuns(previous) + ": the editor refuses edits of those there");
+    };
+    for (int i = 0; i < show.Snapshots.Count(); ++i) {
+        const CueRecord& cue = *show.Snapshots.Cues[static_cast<size_t>(i)];
+        std::vector<ChannelId> missing;
+        for (ChannelId id : layout)
+            if (!FindCueChannelRecord(cue.Channels, ChannelType(id), ChannelNumber(id))) missing.push_back(id);
+        if (i > 0 && missing == previous) continue;
+        flush(i - 1);
+        previous = std::move(missing);
+        first = i;
+    }
+    flush(show.Snapshots.Count() - 1);
+}
+
 void CheckSession(std::span<const uint8_t> file, const FileHeader& h, const std::string& name,
-                  std::vector<std::string>& problems)
+                  std::vector<std::string>& problems, std::vector<std::string>& notes)
 {
     for (uint8_t tag : {TagConsole, TagCueList, TagLiveSnapshot, TagMidiList})
         if (!FindSection(h, tag)) problems.push_back("the " + SectionName(tag) + " section is missing");
@@ -83,6 +135,7 @@ void CheckSession(std::span<const uint8_t> file, const FileHeader& h, const std:
             problems.push_back("the file cannot be saved: " + std::string(e.what()));
         }
     }
+    if (result.Problems.empty()) NoteMissingRecords(show, notes);
 }
 
 void CheckPresets(std::span<const uint8_t> file, const FileHeader& h, const std::string& name,
@@ -112,7 +165,7 @@ int CheckCommand(const std::filesystem::path& path, Streams io)
         return ExitFileProblem;
     }
     const std::span<const uint8_t> file = mapped->Data();
-    std::vector<std::string> problems;
+    std::vector<std::string> problems, notes;
     FileHeader h;
     try {
         h = ReadHeader(file);
@@ -125,13 +178,14 @@ int CheckCommand(const std::filesystem::path& path, Streams io)
     const bool session = IsSessionDirectory(h);
     const bool presets = FindSection(h, TagPresetMaps).has_value();
     if (session)
-        CheckSession(file, h, name, problems);
+        CheckSession(file, h, name, problems, notes);
     else if (presets)
         CheckPresets(file, h, name, problems);
     else
         problems.push_back("the directory names no session or preset sections: this is not a session or preset file");
 
     const char* kind = session ? "session file" : presets ? "preset file" : "file";
+    for (const std::string& n : notes) io.Out << name << ": note: " << n << "\n";
     if (problems.empty()) {
         io.Out << name << ": " << kind << " written by build " << h.Build() << ", no problems found\n";
         return ExitOk;

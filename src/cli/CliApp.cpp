@@ -8,6 +8,7 @@
 #include "cli/EditCommands.h"
 #include "cli/Reports.h"
 #include "cli/ShowReports.h"
+#include "cli/TrackCommand.h"
 
 namespace k7::cli {
 
@@ -119,6 +120,8 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
     ChannelCommands channelCommands;
     channelCommands.Register(app);
+    TrackCommand trackCommand;
+    trackCommand.Register(app);
 
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -147,6 +150,7 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     if (!rq.Command.empty()) return EditCommand(rq, io);
     if (int status = ExitUsage; channelCommands.Run(io, status)) return status;
+    if (int status = ExitUsage; trackCommand.Run(io, status)) return status;
     return ExitUsage;
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/Numbers.h"
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -202,7 +203,7 @@ void BootScript::Store(const ScriptText& text) const
         const int err = errno;
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        throw FileError("Cannot write " + where + ": " + std::strerror(err));
+        throw FileError(FillArguments(UserText("OrvantoConfig", "Cannot write %1: %2"), {where, std::strerror(err)}));
     };
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) fail(fd);

@@ -2,6 +2,7 @@
 
 #include "util/FileIO.h"
 #include "util/IniFile.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -45,7 +46,7 @@ bool NeedsShortNameWarning(std::string_view name)
 std::string AddressText(const std::array<uint8_t, 4>& a)
 {
     const int sum = a[0] + a[1] + a[2] + a[3];
-    if (sum == 0 || sum == 128) return "not available";
+    if (sum == 0 || sum == 128) return UserText("OrvantoConfig", "not available");
     return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
 }
 
@@ -118,8 +119,9 @@ bool ConfigUtility::Ok()
             appendBoot_ = true;
             const BootScript boot(installation_.BootPath, installation_.AlternativeAnchor);
             if (!boot.ApplyChanges(state_.BootChanges()))
-                user_.ShowMessage("The optical settings could not be stored: the boot script has no line for address "
-                                  "00001600.");
+                user_.ShowMessage(UserText("OrvantoConfig",
+                                           "The optical settings could not be stored: the boot script has no "
+                                           "line for address 00001600."));
         }
         if (state_.SurfaceChanged() || state_.RoleGroupMoved()) WriteSurfaceFile();
     } catch (const FileError& e) {
@@ -143,8 +145,9 @@ void ConfigUtility::WriteSurfaceFile()
         surfaceServer_.AskToClose();
         closed = surfaceServer_.WaitUntilClosed(SurfaceServerCloseTimeoutMs);
         if (!closed)
-            user_.ShowMessage("The surface server did not close within 10 seconds.\r\n"
-                              "Surface.ini is written now; restart the surface server to use it.");
+            user_.ShowMessage(UserText("OrvantoConfig",
+                                       "The surface server did not close within 10 seconds.\r\n"
+                                       "Surface.ini is written now; restart the surface server to use it."));
     }
     platform_.Pause(SurfaceServerSettleMs);
     IniFile ini;
@@ -154,7 +157,7 @@ void ConfigUtility::WriteSurfaceFile()
     if (wasRunning && closed) {
         const fs::path server = InFolder(installation_.Folder, std::string(SurfaceServerProgram));
         if (!platform_.StartProgram(server, {}, installation_.Folder))
-            user_.ShowError("Cannot start " + server.string());
+            user_.ShowError(FillArguments(UserText("OrvantoConfig", "Cannot start %1"), {server.string()}));
     }
 }
 
@@ -163,27 +166,31 @@ void ConfigUtility::Finish()
     finished_ = true;
     if (exitProgram_.empty()) return;
     if (!IsPlainName(exitProgram_)) {
-        user_.ShowError("\"" + exitProgram_ +
-                        "\" is not a program name in the console's program folder; it is not started.");
+        user_.ShowError(
+            FillArguments(UserText("OrvantoConfig",
+                                   "\"%1\" is not a program name in the console's program folder; it is not started."),
+                          {exitProgram_}));
         return;
     }
     const fs::path program = InFolder(installation_.Folder, exitProgram_);
     std::vector<std::string> args;
     if (appendBoot_) args.emplace_back("B");
     if (!platform_.StartProgram(program, args, installation_.Folder))
-        user_.ShowError("Cannot start " + program.string());
+        user_.ShowError(FillArguments(UserText("OrvantoConfig", "Cannot start %1"), {program.string()}));
 }
 
 void ConfigUtility::OpenInEditor(const std::string& name)
 {
     const std::string base = NamePart(name);
     if (!IsPlainName(base)) {
-        user_.ShowError("\"" + name + "\" is not a file name.");
+        user_.ShowError(FillArguments(UserText("OrvantoConfig", "\"%1\" is not a file name."), {name}));
         return;
     }
     const fs::path file = InFolder(installation_.Folder, base);
     if (!Exists(file)) {
-        if (!user_.AskYesNo("Cannot find the file\r\n" + file.string() + ".\r\n\r\nDo you want to create a new file?"))
+        if (!user_.AskYesNo(FillArguments(
+                UserText("OrvantoConfig", "Cannot find the file\r\n%1.\r\n\r\nDo you want to create a new file?"),
+                {file.string()})))
             return;
         try {
             WriteFileAtomic(file, std::string_view());
@@ -192,7 +199,8 @@ void ConfigUtility::OpenInEditor(const std::string& name)
             return;
         }
     }
-    if (!platform_.OpenInTextEditor(file)) user_.ShowError("Cannot open a text editor for " + file.string());
+    if (!platform_.OpenInTextEditor(file))
+        user_.ShowError(FillArguments(UserText("OrvantoConfig", "Cannot open a text editor for %1"), {file.string()}));
 }
 
 void ConfigUtility::EditGpiScript()
@@ -209,7 +217,7 @@ void ConfigUtility::EditSocketsFile()
 
 void ConfigUtility::CheckName(const std::string& name)
 {
-    if (NeedsShortNameWarning(name)) user_.ShowWarning(ShortNameWarning);
+    if (NeedsShortNameWarning(name)) user_.ShowWarning(UserText("OrvantoConfig", ShortNameWarning.data()));
 }
 
 void ConfigUtility::GpiScriptChosen(const std::optional<std::string>& path)
@@ -227,10 +235,11 @@ void ConfigUtility::SocketsFileChosen(const std::optional<std::string>& path)
 void ConfigUtility::ChangeNetwork()
 {
     const std::string help = platform_.NetworkSettingsHelp();
-    user_.ShowMessage(help.empty() ? std::string(NetworkChangeMessage) : help);
+    user_.ShowMessage(help.empty() ? UserText("OrvantoConfig", NetworkChangeMessage.data()) : help);
     if (!platform_.OpenNetworkSettings())
-        user_.ShowError("No network settings tool was found on this computer; change the address with the "
-                        "system's own network settings.");
+        user_.ShowError(UserText("OrvantoConfig",
+                                 "No network settings tool was found on this computer; change the address "
+                                 "with the system's own network settings."));
 }
 
 } // namespace k7

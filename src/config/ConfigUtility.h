@@ -10,15 +10,16 @@
 #include "config/ConfigState.h"
 #include "config/ConsoleModels.h"
 #include "config/Platform.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
 inline constexpr std::string_view ShortNameWarning =
-    "Filenames longer that 8 characters are not valid\r\nin the current version of console software.\r\n"
-    "Please rename the file or choose another one.";
+    K7_TEXT_NOOP("OrvantoConfig", "Filenames longer that 8 characters are not valid\r\nin the current version of "
+                                  "console software.\r\nPlease rename the file or choose another one.");
 inline constexpr std::string_view NetworkChangeMessage =
-    "On the next panel, click on the TCP/IP entry,\r\nthen on Properties. Select the IP Address tab\r\n"
-    "then change the last number of the IP Address.";
+    K7_TEXT_NOOP("OrvantoConfig", "On the next panel, click on the TCP/IP entry,\r\nthen on Properties. Select the "
+                                  "IP Address tab\r\nthen change the last number of the IP Address.");
 inline constexpr std::string_view SurfaceServerProgram = "Surfaces.exe";
 // How long OK waits for the surface server to close before it goes on without it.
 inline constexpr int SurfaceServerCloseTimeoutMs = 10000;

@@ -1,6 +1,7 @@
 // The console models OrvantoConfig knows and how it recognises the one installed
 // in the console's program folder.
 #pragma once
+#include "util/UserText.h"
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -67,7 +68,8 @@ std::string SavedCopyName(std::string_view bootFile);
 std::optional<ConsoleInstallation> FindConsoleModel(const std::filesystem::path& folder);
 
 // The error shown when the folder holds no known console.
-inline constexpr std::string_view NoConsoleMessage = "Cannot find Tarvenholt or Orvanto console.\r\n\r\nPlease ensure "
-                                                     "this program is run from\r\nthe console's program folder.";
+inline constexpr std::string_view NoConsoleMessage =
+    K7_TEXT_NOOP("OrvantoConfig", "Cannot find Tarvenholt or Orvanto console.\r\n\r\nPlease ensure this program is "
+                                  "run from\r\nthe console's program folder.");
 
 } // namespace k7

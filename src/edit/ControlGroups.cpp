@@ -60,6 +60,76 @@ int Ripple(Show& show, int cue, int g, Step step)
     return RippleFrom(show, cue, g, start->Name(), step);
 }
 
+// The cues a change of group g started in `cue` would reach (see Ripple), or
+// none when the cue holds no record of the group.
+std::vector<int> RippleCues(Show& show, int cue, int g)
+{
+    std::vector<int> cues;
+    Ripple(show, cue, g, [&](int i, CueChannelRecord&) {
+        cues.push_back(i);
+        return true;
+    });
+    return cues;
+}
+
+// "cue 5.50", "cues 5.50, 6.00 and 7.00", "cues 5.50, 6.00, 7.00 and 12 more".
+std::string CueListText(const Show& show, const std::vector<int>& cues)
+{
+    constexpr size_t Named = 3;
+    std::string text = cues.size() == 1 ? "cue " : "cues ";
+    for (size_t k = 0; k < cues.size() && k < Named; ++k) {
+        if (k > 0) text += k + 1 == cues.size() ? " and " : ", ";
+        text += CueNumberText(GetCue(show, cues[k])->Timing.Number);
+    }
+    if (cues.size() > Named) text += " and " + std::to_string(cues.size() - Named) + " more";
+    return text;
+}
+
+// A group that the cue holds no record of cannot be titled or filled there:
+// the user is told, and nothing changes.
+bool RefuseWithoutGroup(EditContext& ctx, int cue, int g)
+{
+    if (!ValidGroup(g) || !InCueList(ctx.TheShow, cue) || ControlGroupRecord(ctx.TheShow, cue, g)) return false;
+    ctx.User.ShowUserMessage("CG" + std::to_string(g) + " cannot be changed in cue " +
+                             CueNumberText(GetCue(ctx.TheShow, cue)->Timing.Number) +
+                             ": the cue holds no record of that control group");
+    return true;
+}
+
+// An assignment is made in every cue of its ripple or in none: when a cue of
+// the ripple holds no record of one of the members, the user is told which,
+// and nothing changes.
+bool RefuseWithoutMembers(EditContext& ctx, int cue, int g, const std::vector<ChannelId>& members)
+{
+    Show& show = ctx.TheShow;
+    std::vector<ChannelId> missing;
+    std::vector<int> cues;
+    for (int i : RippleCues(show, cue, g)) {
+        bool lacking = false;
+        for (ChannelId id : members) {
+            if (ChannelRecordOf(show, i, id)) continue;
+            lacking = true;
+            if (std::find(missing.begin(), missing.end(), id) == missing.end()) missing.push_back(id);
+        }
+        if (lacking) cues.push_back(i);
+    }
+    if (missing.empty()) return false;
+    std::sort(missing.begin(), missing.end());
+    std::string channels;
+    for (size_t k = 0; k < missing.size() && k < 3; ++k) {
+        const ChannelEntry* entry = FindChannel(show.Console, missing[k]);
+        channels += (k ? ", " : "") + std::to_string(ChannelNumber(missing[k])) +
+                    (entry && !entry->Record.Name().empty() ? " - " + entry->Record.Name() : "");
+    }
+    if (missing.size() > 3) channels += " and " + std::to_string(missing.size() - 3) + " more";
+    std::string text = (missing.size() == 1 ? "Channel " : "Channels ") + channels + " cannot be assigned to CG" +
+                       std::to_string(g) + ": " + CueListText(show, cues) + (cues.size() == 1 ? " holds" : " hold") +
+                       " no record of " + (missing.size() == 1 ? "that channel" : "them") + ". Nothing was changed.";
+    if (text.size() > MessageLimit) text.resize(MessageLimit);
+    ctx.User.ShowUserMessage(text);
+    return true;
+}
+
 // After a rippling change: the scope flag of the first cue and of the cue
 // after the ripple (its group may now match or no longer match), and the
 // modified flag.
@@ -140,7 +210,10 @@ int SetControlGroupTitle(EditContext& ctx, int cue, int g, std::string_view titl
 {
     Show& show = ctx.TheShow;
     CueChannelRecord* record = ValidGroup(g) ? ControlGroupRecord(show, cue, g) : nullptr;
-    if (!record) return -1;
+    if (!record) {
+        if (!title.empty()) RefuseWithoutGroup(ctx, cue, g);
+        return -1;
+    }
     // Compared as it would be stored: a longer text that starts with the title is the same title.
     const std::string text(title.substr(0, CueChannelRecord::NameField - 1));
     const std::string before = record->Name();
@@ -246,6 +319,7 @@ int AssignChannel(EditContext& ctx, int cue, int g, uint8_t type, bool toggle, i
     const Preset* preset = library && alias != NoAlias ? GetPreset(*library, alias) : nullptr;
     if (alias != NoAlias && !preset) return -1; // an alias that no longer exists
     const std::string aliasName = preset ? preset->Record.Name().substr(0, CueChannelRecord::NameField - 1) : "";
+    if (RefuseWithoutGroup(ctx, cue, g) || RefuseWithoutMembers(ctx, cue, g, {id})) return -1;
     // The title the plain click gives: the channel's name in the first cue of
     // the ripple that has the channel (normally the cue clicked).
     std::optional<std::string> title;
@@ -281,6 +355,7 @@ int AssignBank(EditContext& ctx, int cue, int g, int bank, bool toggle)
     for (size_t k = static_cast<size_t>(bank - 1) * 8; k < static_cast<size_t>(bank) * 8 && k < inputs.size(); ++k)
         members.push_back(inputs[k]->Id());
     const std::string name = show.BankNames.Name(bank - 1);
+    if (RefuseWithoutGroup(ctx, cue, g) || RefuseWithoutMembers(ctx, cue, g, members)) return -1;
     const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
         if (i == cue && toggle) MarkToggled(ctx, i, group);
         AssignMembers(ctx, i, group, g, toggle ? nullptr : &name, members);
@@ -300,6 +375,7 @@ int AssignSet(EditContext& ctx, int cue, int g, uint8_t type, int set)
         if (e.Record.Sets() & (1u << set)) members.push_back(e.Id());
     std::sort(members.begin(), members.end());
     const std::string title = show.ChannelSets.Name(set + 1);
+    if (RefuseWithoutGroup(ctx, cue, g) || RefuseWithoutMembers(ctx, cue, g, members)) return -1;
     const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
         AssignMembers(ctx, i, group, g, &title, members);
         return true;

@@ -6,6 +6,12 @@
 // in cue N before the change. The first cue without the group, or with another
 // title, ends the ripple; it and all later cues stay as they were.
 //
+// An edit that a cue cannot take is refused whole, with a message to the user
+// saying why: a title typed into, or an assignment to, a group the cue holds no
+// record of, and an assignment of a channel that a cue of the ripple holds no
+// record of (a console writes a record for every channel and group of its
+// layout into every cue, so only a damaged or hand-made show lacks one).
+//
 // Cue indexes are 0-based; g is a control-group number (1..32, the editor shows
 // 1..24). The operations that ripple return the last cue they changed (-1 when
 // they changed nothing). While mirroring, every changed channel record is sent

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -72,6 +74,12 @@ int MidiLinkOf(const Show& show, const CueRecord& cue)
 {
     const int index = cue.Midi ? EntryIndex(show, cue.Midi) : -1;
     return index < 0 ? 0 : index + 1;
+}
+
+bool SameCopies(const CueCopy& a, const CueCopy& b)
+{
+    return a.MidiLink == b.MidiLink && SameSmallFields(a.Small, b.Small) && *a.Values == *b.Values &&
+           SameChannels(*a.Channels, *b.Channels);
 }
 
 bool SameCue(const CueCopy& copy, const CueRecord& cue, int midiLink)
@@ -314,6 +322,174 @@ std::string AliasPart(const std::string& displayName)
     return dash == std::string::npos ? displayName : displayName.substr(dash + 3);
 }
 
+// ------------------------------------------------------------ step names
+// Each step is named after what it changed, in the words of the window that
+// changed it: "Rename Input 3", "CG2 on 5.50-21.50", "Move Cue 7.50".
+
+// "Input 3": input channels by their number among the inputs (as the channel
+// editor shows them), other channels by type and number.
+std::string ChannelName(const std::vector<tGroup>& groups, ChannelId id)
+{
+    int number = 0;
+    for (const tGroup& g : groups)
+        for (const ChannelEntry& e : g.Entries) {
+            if (g.Type == 1) ++number;
+            if (e.Id() == id)
+                return g.Type == 1
+                           ? "Input " + std::to_string(number)
+                           : "Channel " + std::to_string(ChannelNumber(id)) + " of type " + std::to_string(g.Type);
+        }
+    return "Channel " + std::to_string(ChannelNumber(id));
+}
+
+// "Set Leads", or "Set 5" for a set without a title.
+std::string SetName(const ChannelSetTable& sets, int set)
+{
+    const std::string title = sets.Name(set);
+    const std::string number = std::to_string(set);
+    return title.empty() || title == "Set" + number ? "Set " + number : "Set " + title;
+}
+
+// A change of the channel layout: names and set memberships of input channels.
+std::string ChannelsStepName(const std::vector<tGroup>& before, const std::vector<tGroup>& after,
+                             const ChannelSetTable& sets)
+{
+    std::vector<std::pair<const ChannelEntry*, const ChannelEntry*>> changed;
+    for (size_t g = 0; g < before.size() && g < after.size(); ++g)
+        for (size_t k = 0; k < before[g].Entries.size() && k < after[g].Entries.size(); ++k) {
+            const ChannelEntry& x = before[g].Entries[k];
+            const ChannelEntry& y = after[g].Entries[k];
+            if (x.Record.Bytes != y.Record.Bytes || x.ExtraText != y.ExtraText || x.Values != y.Values)
+                changed.emplace_back(&x, &y);
+        }
+    if (changed.size() != 1 || before.size() != after.size()) return "Input Channels";
+    const ChannelEntry& x = *changed[0].first;
+    const ChannelEntry& y = *changed[0].second;
+    const std::string channel = ChannelName(after, y.Id());
+    if (x.Record.Name() != y.Record.Name()) return "Rename " + channel;
+    const uint32_t was = x.Record.Sets(), now = y.Record.Sets();
+    if (was != now) {
+        const uint32_t added = now & ~was, removed = was & ~now;
+        const int one = std::countr_zero(added | removed) + 1;
+        if (now == 0 && std::popcount(removed) > 1) return "Clear Sets of " + channel;
+        if (std::popcount(added | removed) == 1)
+            return added ? "Add " + channel + " to " + SetName(sets, one)
+                         : "Take " + channel + " out of " + SetName(sets, one);
+        return "Sets of " + channel;
+    }
+    return "Edit of " + channel;
+}
+
+// "07 - Vox" -> 7 (0 when the display name does not start with a number).
+int AliasChannel(const std::string& displayName)
+{
+    int n = 0;
+    for (char c : displayName) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// A change of the alias library: an alias made, deleted or renamed.
+std::string AliasStepName(const std::vector<Preset>& before, const std::vector<Preset>& after,
+                          const std::vector<tGroup>& groups)
+{
+    const auto key = [](const Preset& p) { return std::make_pair(p.Name, p.Record.Id()); };
+    std::vector<std::pair<std::string, ChannelId>> was, now, added, removed;
+    for (const Preset& p : before) was.push_back(key(p));
+    for (const Preset& p : after) now.push_back(key(p));
+    std::sort(was.begin(), was.end());
+    std::sort(now.begin(), now.end());
+    std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
+    std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(removed));
+    const auto describe = [](const std::pair<std::string, ChannelId>& alias) {
+        const int number = AliasChannel(alias.first);
+        return AliasPart(alias.first) + (number > 0 ? " of Input " + std::to_string(number) : std::string());
+    };
+    if (removed.empty() && !added.empty()) {
+        // Making an alias may make the channel's current-name alias first: the
+        // step is named after the other one.
+        auto made = added.back();
+        for (const auto& a : added) {
+            const ChannelEntry* entry = nullptr;
+            for (const tGroup& g : groups)
+                for (const ChannelEntry& e : g.Entries)
+                    if (e.Id() == a.second) entry = &e;
+            if (!entry || AliasPart(a.first) != entry->Record.Name()) made = a;
+        }
+        return "New Alias " + describe(made);
+    }
+    if (added.empty() && removed.size() == 1) return "Delete Alias " + describe(removed[0]);
+    if (added.size() == 1 && removed.size() == 1) return "Rename Alias " + describe(added[0]);
+    return "Aliases";
+}
+
+std::string SetsStepName(const ChannelSetTable& before, const ChannelSetTable& after)
+{
+    std::vector<int> named, coloured;
+    for (int set = 1; set <= ChannelSetTable::Count; ++set) {
+        if (before.Name(set) != after.Name(set)) named.push_back(set);
+        if (before.Colour(set) != after.Colour(set)) coloured.push_back(set);
+    }
+    if (named.size() == 1 && coloured.empty()) return "Rename Set " + std::to_string(named[0]);
+    if (coloured.size() == 1 && named.empty()) return "Colour of Set " + std::to_string(coloured[0]);
+    return "Channel Sets";
+}
+
+// "MIDI Channel A5": entries 1-16 are port A, 17-32 port B, 33-48 port T.
+std::string MidiChannelText(int entry)
+{
+    static constexpr char Ports[] = {'A', 'B', 'T'};
+    return "MIDI Channel " + std::string(1, Ports[(entry - 1) / 16]) + std::to_string((entry - 1) % 16 + 1);
+}
+
+std::string MidiNamesStepName(const MidiChannelNameTable& before, const MidiChannelNameTable& after)
+{
+    std::vector<int> named, based;
+    for (int n = 1; n <= MidiChannelNameTable::Count; ++n) {
+        if (before.Name(n) != after.Name(n) || before.Id(n) != after.Id(n)) named.push_back(n);
+        if (before.ProgramBase(n) != after.ProgramBase(n)) based.push_back(n);
+    }
+    if (named.size() == 1 && based.empty()) return "Rename " + MidiChannelText(named[0]);
+    if (based.size() == 1 && named.empty()) return "Program Base of " + MidiChannelText(based[0]);
+    return "MIDI Channel Names";
+}
+
+// The control groups a cue's channel list changed in: a group's record
+// (title, flags) or a member's mask bit. 0 when only other fields changed.
+uint32_t ChangedGroups(const tSnapChannelList& before, const tSnapChannelList& after)
+{
+    uint32_t groups = 0;
+    const auto records = [](const tSnapChannelList& list) {
+        std::unordered_map<ChannelId, const CueChannelRecord*> byId;
+        for (const CueChannelRecord& r : list) byId.emplace(r.Id(), &r);
+        return byId;
+    };
+    const auto was = records(before), now = records(after);
+    const auto compare = [&](const auto& from, const auto& to) {
+        for (const auto& [id, r] : from) {
+            const auto other = to.find(id);
+            const CueChannelRecord* o = other == to.end() ? nullptr : other->second;
+            if (ChannelType(id) == 8 && ChannelNumber(id) >= 1 && ChannelNumber(id) <= 32 && (!o || o->Data != r->Data))
+                groups |= 1u << (ChannelNumber(id) - 1);
+            groups |= r->ControlGroups() ^ (o ? o->ControlGroups() : 0);
+        }
+    };
+    compare(was, now);
+    compare(now, was);
+    return groups;
+}
+
+// "CG2", "CG1, CG3".
+std::string GroupsText(uint32_t groups)
+{
+    std::string text;
+    for (int g = 1; g <= 32; ++g)
+        if (groups & (1u << (g - 1))) text += (text.empty() ? "CG" : ", CG") + std::to_string(g);
+    return text;
+}
+
 } // namespace
 
 // ================================================================== Impl
@@ -447,6 +623,14 @@ struct EditHistory::Impl {
                !next.OrderChanged;
     }
 
+    // A merged step whose cues ended as they were before it.
+    static bool ChangesNothing(const Step& s)
+    {
+        return !s.OrderChanged && !s.After.Any() && std::all_of(s.Cues.begin(), s.Cues.end(), [](const CueChange& c) {
+            return c.Before && c.After && SameCopies(*c.Before, *c.After);
+        });
+    }
+
     static void Merge(Step& top, const Step& next)
     {
         for (const CueChange& c : next.Cues) {
@@ -479,6 +663,54 @@ struct EditHistory::Impl {
         return copy ? " Cue " + CueNumberText(copy->Small.Timing.Number) : std::string();
     }
 
+    CueCopyPtr CurrentCopy(CueId id) const
+    {
+        const auto it = Cues.find(id);
+        return it == Cues.end() ? nullptr : it->second;
+    }
+
+    // The one cue that left its place when the order changed, or none.
+    CueId MovedCue(const std::vector<CueId>& before, const std::vector<CueId>& after) const
+    {
+        size_t i = 0;
+        while (i < before.size() && i < after.size() && before[i] == after[i]) ++i;
+        if (i >= before.size() || i >= after.size()) return 0;
+        for (CueId candidate : {before[i], after[i]}) {
+            std::vector<CueId> x = before, y = after;
+            std::erase(x, candidate);
+            std::erase(y, candidate);
+            if (x == y) return candidate;
+        }
+        return 0;
+    }
+
+    // "5.50" or "5.50-21.50": the cues of `ids` by their numbers, first and last in list order.
+    std::string CueRange(std::vector<CueId> ids) const
+    {
+        std::sort(ids.begin(), ids.end(), [&](CueId a, CueId b) { return IndexOf(a) < IndexOf(b); });
+        const auto number = [&](CueId id) {
+            const CueCopyPtr copy = CurrentCopy(id);
+            return copy ? CueNumberText(copy->Small.Timing.Number) : std::string("?");
+        };
+        return ids.size() == 1 ? number(ids.front()) : number(ids.front()) + "-" + number(ids.back());
+    }
+
+    // Whether a cue's change only follows an edit of another cue: its scope
+    // flags brought up to date, or its MIDI entry moved up or down the list.
+    static bool Incidental(const CueChange& c)
+    {
+        if (!c.Before || !c.After || c.Before->Values != c.After->Values || c.Before->Channels != c.After->Channels ||
+            (c.Before->MidiLink == 0) != (c.After->MidiLink == 0))
+            return false;
+        CueRecord x, y;
+        CopySmallFields(x, c.Before->Small);
+        CopySmallFields(y, c.After->Small);
+        y.Flags = x.Flags;
+        y.Scope = x.Scope;
+        y.InputScope = x.InputScope;
+        return SameSmallFields(x, y);
+    }
+
     // Names the step after what changed and tells whether it may merge.
     void Describe(Step& s) const
     {
@@ -493,30 +725,52 @@ struct EditHistory::Impl {
                 s.Name = "Insert" + CueLabel(one);
             else if (removed == 1 && added == 0)
                 s.Name = "Delete" + CueLabel(one);
-            else if (added == 0 && removed == 0)
-                s.Name = "Move Cue";
-            else
+            else if (added == 0 && removed == 0) {
+                // Named by the number the cue had where it was taken from.
+                const CueId moved = MovedCue(s.OrderBefore, s.OrderAfter);
+                CueCopyPtr copy = CurrentCopy(moved);
+                for (const CueChange& c : s.Cues)
+                    if (c.Id == moved && c.Before) copy = c.Before;
+                s.Name = moved ? "Move" + CueLabel(copy) : "Move Cues";
+            } else
                 s.Name = "Cue List";
             return;
         }
+        // Windows that change the show's other parts.
+        if (s.After.Groups) {
+            s.Name = ChannelsStepName(*s.Before.Groups, *s.After.Groups, *Current.Sets);
+            return;
+        }
+        if (s.After.Presets) {
+            s.Name = AliasStepName(s.Before.Presets->Items[0], s.After.Presets->Items[0], *Current.Groups);
+            return;
+        }
+        if (s.After.Sets) {
+            s.Name = SetsStepName(*s.Before.Sets, *s.After.Sets);
+            return;
+        }
+        if (s.After.MidiNames) {
+            s.Name = MidiNamesStepName(*s.Before.MidiNames, *s.After.MidiNames);
+            return;
+        }
         if (s.Cues.empty()) {
-            s.Name = s.After.Midi      ? "MIDI"
-                     : s.After.Groups  ? "Input Channels"
-                     : s.After.Presets ? "Alias"
-                     : s.After.Sets    ? "Channel Sets"
-                                       : "MIDI Channel Names";
+            s.Name = MidiListStepName(*s.Before.Midi, *s.After.Midi);
+            return;
+        }
+        // Control groups: the groups changed and the cues they changed in.
+        uint32_t groups = 0;
+        std::vector<CueId> grouped;
+        for (const CueChange& c : s.Cues) {
+            if (!c.Before || !c.After || c.Before->Channels == c.After->Channels) continue;
+            const uint32_t changed = ChangedGroups(*c.Before->Channels, *c.After->Channels);
+            if (changed) grouped.push_back(c.Id);
+            groups |= changed;
+        }
+        if (groups) {
+            s.Name = GroupsText(groups) + " on " + CueRange(grouped);
             return;
         }
         // One cue, or cues whose numbers alone changed.
-        const CueChange& first = s.Cues.front();
-        if (!first.Before || !first.After) {
-            s.Name = "Cue List";
-            return;
-        }
-        const CueRecord& a = first.Before->Small;
-        const CueRecord& b = first.After->Small;
-        const std::string label = CueLabel(first.After);
-        const bool single = s.Cues.size() == 1;
         const bool onlyNumbers = std::all_of(s.Cues.begin(), s.Cues.end(), [](const CueChange& c) {
             if (!c.Before || !c.After || c.Before->Values != c.After->Values || c.Before->Channels != c.After->Channels)
                 return false;
@@ -527,16 +781,33 @@ struct EditHistory::Impl {
             return SameSmallFields(x, y);
         });
         if (onlyNumbers) {
-            s.Name = single ? "Number of" + label : "Renumber Cues";
+            s.Name = s.Cues.size() == 1 ? "Number of" + CueLabel(s.Cues.front().After) : "Renumber Cues";
             return;
         }
-        if (!single) {
-            const bool channels = std::any_of(s.Cues.begin(), s.Cues.end(), [](const CueChange& c) {
-                return c.Before && c.After && c.Before->Channels != c.After->Channels;
-            });
-            s.Name = channels ? "Control Groups" : s.After.Midi ? "MIDI" : "Cues";
+        // An edit of one cue that changed others only incidentally is named after that cue.
+        std::vector<const CueChange*> main;
+        for (const CueChange& c : s.Cues)
+            if (!Incidental(c)) main.push_back(&c);
+        if (main.empty()) main.push_back(&s.Cues.front());
+        const CueChange& first = *main.front();
+        if (!first.Before || !first.After) {
+            s.Name = "Cue List";
             return;
         }
+        if (main.size() > 1) {
+            std::vector<CueId> ids;
+            bool channels = false;
+            for (const CueChange* c : main) {
+                ids.push_back(c->Id);
+                channels = channels || (c->Before && c->After && c->Before->Channels != c->After->Channels);
+            }
+            s.Name = (channels ? "Channels on " : s.After.Midi ? "MIDI on " : "Cues ") + CueRange(ids);
+            return;
+        }
+        const bool single = s.Cues.size() == 1;
+        const CueRecord& a = first.Before->Small;
+        const CueRecord& b = first.After->Small;
+        const std::string label = CueLabel(first.After);
         const bool listsSame = first.Before->Values == first.After->Values &&
                                first.Before->Channels == first.After->Channels &&
                                first.Before->MidiLink == first.After->MidiLink;
@@ -548,18 +819,18 @@ struct EditHistory::Impl {
         y.Name = b.Name;
         y.Notes = x.Notes;
         const bool onlyNotes = listsSame && SameSmallFields(x, y) && a.Notes != b.Notes;
-        if (onlyName && !s.After.Groups && !s.After.Presets && !s.After.Sets && !s.After.MidiNames) {
+        if (onlyName && single) {
             s.Name = "Rename" + label;
             s.Kind = StepKind::Name;
             s.Cue = first.Id;
-        } else if (onlyNotes && !s.After.Any()) {
+        } else if (onlyNotes && single && !s.After.Any()) {
             s.Name = "Notes of" + label;
             s.Kind = StepKind::Notes;
             s.Cue = first.Id;
         } else if (s.After.Midi || first.Before->MidiLink != first.After->MidiLink) {
             s.Name = "MIDI of" + label;
         } else if (first.Before->Channels != first.After->Channels) {
-            s.Name = "Control Groups of" + label;
+            s.Name = "Channels of" + label;
         } else if (a.Header.Kind != b.Header.Kind) {
             s.Name = "Relative" + label;
         } else if (a.Timing.TextColour != b.Timing.TextColour || a.Timing.BackColour != b.Timing.BackColour) {
@@ -572,14 +843,33 @@ struct EditHistory::Impl {
                    a.Timing.PlayTo != b.Timing.PlayTo || a.Timing.LocateTo != b.Timing.LocateTo) {
             s.Name = "Machine Control of" + label;
         } else if (a.RelayOn != b.RelayOn || a.RelayPulse != b.RelayPulse) {
-            s.Name = "Relays of" + label;
+            const uint32_t relays = (a.RelayOn ^ b.RelayOn) | (a.RelayPulse ^ b.RelayPulse);
+            s.Name = std::popcount(relays) == 1
+                         ? "Relay " + std::to_string(std::countr_zero(relays) + 1) + " of" + label
+                         : "Relays of" + label;
         } else if (a.Flags != b.Flags || a.Scope != b.Scope || a.InputScope != b.InputScope) {
             s.Name = "Scope of" + label;
         } else if (a.Timing.RowHeight != b.Timing.RowHeight) {
             s.Name = "Row Height of" + label;
+        } else if (*first.Before->Values != *first.After->Values) {
+            s.Name = "Values of" + label;
         } else {
             s.Name = "Edit of" + label;
         }
+    }
+
+    // The MIDI list changed, no cue did: the entries of cues edited in the MIDI windows.
+    std::string MidiListStepName(const std::vector<MidiEntry>& before, const std::vector<MidiEntry>& after) const
+    {
+        if (before.size() != after.size()) return "MIDI";
+        std::vector<CueId> cues;
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (SameEntry(before[i], after[i])) continue;
+            for (CueId id : Order)
+                if (CurrentCopy(id)->MidiLink == static_cast<int>(i) + 1) cues.push_back(id);
+        }
+        if (cues.empty()) return "MIDI";
+        return cues.size() == 1 ? "MIDI of" + CueLabel(CurrentCopy(cues[0])) : "MIDI on " + CueRange(cues);
     }
 
     void Record(Step&& s)
@@ -589,6 +879,13 @@ struct EditHistory::Impl {
         if (MergeOpen && Position > 0 && Position == Steps.size() && Saved != Position && Mergeable(Steps.back(), s)) {
             Bytes -= Steps.back().Bytes;
             Merge(Steps.back(), s);
+            if (ChangesNothing(Steps.back())) {
+                // Typing that ended where it began (a name put back by Escape) is no step.
+                Steps.pop_back();
+                --Position;
+                MergeOpen = false;
+                return;
+            }
             Steps.back().Bytes = StepSize(Steps.back());
             Bytes += Steps.back().Bytes;
         } else {

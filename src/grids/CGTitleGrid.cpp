@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "edit/ChannelEdits.h"
 #include "edit/ControlGroups.h"
@@ -95,7 +96,8 @@ void tCGTitleGrid::EditorExit(int column, int row, const QString& text)
     } else {
         int last = -1;
         WithEdit([&](EditContext& ctx) { last = SetControlGroupTitle(ctx, cue, GroupOfColumn(column), typed); });
-        RefreshCues(cue, last);
+        // A refused title leaves the cell as the cue holds it.
+        RefreshCues(cue, std::max(last, cue));
     }
     if (form_ && form_->Selector() && form_->Selector()->AimedCue() == cue) form_->AimSelector();
 }
@@ -222,6 +224,8 @@ void TCGTitleGridForm::AssignItemClick()
     int cue = 0, group = 0;
     if (!CurrentGroup(cue, group)) return;
     if (selector_) {
+        if (selector_->isMinimized()) selector_->showNormal();
+        selector_->KeepOnScreen();
         selector_->raise();
         selector_->activateWindow();
         selector_->Aim(cue, group);
@@ -238,6 +242,8 @@ void TCGTitleGridForm::AssignItemClick()
     const QRect cell = grid_->visualRect(idx);
     selector->show();
     selector->PlaceAt(QRect(grid_->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+    selector->raise();
+    selector->activateWindow();
 }
 
 void TCGTitleGridForm::SelectChannelClick(Qt::KeyboardModifiers mods)

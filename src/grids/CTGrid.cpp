@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "grids/GridViews.h"
@@ -469,6 +470,23 @@ void tCTGrid::SetColWidth(int column, int width)
         setColumnWidth(column - 1, width);
 }
 
+void tCTGrid::FitColumns()
+{
+    const QFontMetrics heading(HeadingFont()), plain(CellFont(false)), bold(CellFont(true));
+    // Texts wider than this are left to their ellipsis (long notes).
+    constexpr int widest = 240;
+    const int rows = std::min(RowCount(), 500);
+    for (int c = 1; c < ColCount(); ++c) {
+        if (isColumnHidden(c - 1) || ColWidth(c) <= 0) continue;
+        int need = heading.horizontalAdvance(model_->HeadingText(c)) + 8;
+        for (int r = 1; r < rows; ++r) {
+            const QFontMetrics& fm = model_->CellBold(c, r) ? bold : plain;
+            need = std::max(need, std::min(fm.horizontalAdvance(model_->CellText(c, r)) + 8, widest));
+        }
+        if (ColWidth(c) < need) SetColWidth(c, need);
+    }
+}
+
 int tCTGrid::RowHeight(int row) const { return row == 0 ? columnHeader_->height() : rowHeight(row - 1); }
 
 void tCTGrid::SetRowHeight(int row, int height)
@@ -625,23 +643,41 @@ void tCTGrid::SetCellColours(int column, int row, bool selected, QColor& backgro
     if (row == 0 || column < fixedCols_) {
         background = pal.color(QPalette::Button);
     } else if (selected) {
+        // The editors' text colours hold only where a cell is neither selected nor focused.
         background = pal.color(QPalette::Highlight);
-        if (text == QColor(Qt::black)) text = pal.color(QPalette::HighlightedText);
+        text = pal.color(QPalette::HighlightedText);
     } else {
         const QColor own = model_->CellBackColour(column, row);
         background = own.isValid() ? own : pal.color(QPalette::Base);
     }
 }
 
+namespace {
+// Relative luminance of a colour (0 black .. 1 white), as screens show it.
+double Luminance(const QColor& c)
+{
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double x = Luminance(a), y = Luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+} // namespace
+
 QColor ReadableOn(const QColor& text, const QColor& background)
 {
-    const int difference =
-        std::max({std::abs(text.red() - background.red()), std::abs(text.green() - background.green()),
-                  std::abs(text.blue() - background.blue())});
-    // Silver (192,192,192) on white, the colour of unused times and unchanged texts, still reads.
-    if (difference >= 48) return text;
-    // Text in (nearly) the colour of its background would not be seen.
-    return qGray(background.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+    // Coloured text keeps its colour where it stands out clearly; a grey (unused
+    // times, unchanged relays) is meant to look faint and needs less.
+    const bool grey = text.red() == text.green() && text.green() == text.blue();
+    if (Contrast(text, background) >= (grey ? 1.7 : 3.0)) return text;
+    // Otherwise black or white, whichever reads better there.
+    return Contrast(Qt::black, background) >= Contrast(Qt::white, background) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void tCTGrid::DrawCellText(QPainter* p, const QString& text, const QRect& rect, bool centred) const
@@ -691,7 +727,7 @@ void tCTGrid::DrawFixedCell(QPainter* p, int row, const QRect& rect)
     p->drawLine(rect.topRight(), rect.bottomRight());
     p->drawLine(rect.bottomLeft(), rect.bottomRight());
     p->setFont(HeadingFont());
-    p->setPen(text);
+    p->setPen(ReadableOn(text, background));
     DrawCellText(p, model_->CellText(0, row), rect.translated(0, 1), false);
     if (model_->RowIsRelative(row)) {
         QFont f = QApplication::font();
@@ -778,6 +814,32 @@ void tCTGrid::HeaderRightClick(int row, const QPoint& globalPos)
     pointerCol_ = 0;
     pointerRow_ = row;
     OpenPopupAt(0, row, globalPos);
+}
+
+void tCTGrid::keyPressEvent(QKeyEvent* e)
+{
+    const bool typing = !e->text().isEmpty() && e->text().at(0).isPrint() &&
+                        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QModelIndex cell = currentIndex();
+    if (!typing || state() == QAbstractItemView::EditingState || !cell.isValid() ||
+        !(model_->flags(cell) & Qt::ItemIsEditable)) {
+        QTableView::keyPressEvent(e);
+        return;
+    }
+    // A key typed on an editable cell opens its editor with that key, also while
+    // the view still waits to tell a click on the cell from a double click (it
+    // would otherwise take the key for nothing). A double-click trigger ends that wait.
+    if (!edit(cell, QAbstractItemView::AnyKeyPressed, e) && edit(cell, QAbstractItemView::DoubleClicked, e) && editor_)
+        QCoreApplication::sendEvent(editor_, e);
+    e->accept();
+}
+
+void tCTGrid::focusInEvent(QFocusEvent* e)
+{
+    const bool none = !currentIndex().isValid();
+    if (none) followSuppress_ = true;
+    QTableView::focusInEvent(e);
+    if (none) followSuppress_ = false;
 }
 
 void tCTGrid::keyReleaseEvent(QKeyEvent* e)

@@ -151,6 +151,9 @@ public:
     // column (column 1) then stays in view when the grid scrolls sideways.
     void SetFixedNameColumn(bool on) { SetFixedCols(on ? 2 : 1); }
     void SetFixedCols(int n);
+    // Widens every column that is too narrow for its heading or the texts it
+    // holds now (a grid with no stored widths).
+    void FitColumns();
     // The view that keeps the name column in place while it is fixed, or none.
     QTableView* FrozenColumn() const { return frozen_; }
     int FontSize() const { return fontSize_; }
@@ -233,7 +236,13 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    // The view makes the first cell current when it first gets the focus: that
+    // moves no other window (the notes window keeps its cue).
+    void focusInEvent(QFocusEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // No grid searches by typed letters: typing edits the focused cell.
+    void keyboardSearch(const QString& /*search*/) override {}
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -1,6 +1,7 @@
 #include "grids/ChannelGrid.h"
 
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -214,25 +215,48 @@ void tChannelGrid::mousePressEvent(QMouseEvent* e)
     ToggleSet(idx.row() + 1, SetAtOffset(e->position().toPoint().x() - visualRect(idx).left()));
 }
 
+QString tChannelGrid::TipAt(const QPoint& pos, int& row, int& set) const
+{
+    const QModelIndex idx = indexAt(pos);
+    row = idx.isValid() ? idx.row() + 1 : 0;
+    const int x = idx.isValid() ? pos.x() - visualRect(idx).left() : -1;
+    set = SetAtOffset(x);
+    const bool onStrip = idx.isValid() && idx.column() + 1 == ChannelModel()->SetsColumn();
+    return onStrip ? SetTip(row, x) : QString();
+}
+
 void tChannelGrid::mouseMoveEvent(QMouseEvent* e)
 {
     tCTGrid::mouseMoveEvent(e);
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex idx = indexAt(pos);
-    const int row = idx.isValid() ? idx.row() + 1 : 0;
-    const int x = idx.isValid() ? pos.x() - visualRect(idx).left() : -1;
-    const bool onStrip = idx.isValid() && idx.column() + 1 == ChannelModel()->SetsColumn();
-    const QString tip = onStrip ? SetTip(row, x) : QString();
+    int row = 0, set = -1;
+    const QString tip = TipAt(e->position().toPoint(), row, set);
     if (tip.isEmpty()) {
         tipSet_ = -1;
         QToolTip::hideText();
         return;
     }
-    const int set = SetAtOffset(x);
     if (set == tipSet_ && row == tipRow_) return; // the same box: the tip stays as it is
     tipSet_ = set;
     tipRow_ = row;
     QToolTip::showText(e->globalPosition().toPoint(), tip, viewport());
+}
+
+bool tChannelGrid::viewportEvent(QEvent* event)
+{
+    // The view's own tooltip (none: the cells have no tip) would hide the set's
+    // tip while the pointer rests on its box.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int row = 0, set = -1;
+        const QString tip = TipAt(help->pos(), row, set);
+        if (!tip.isEmpty()) {
+            tipSet_ = set;
+            tipRow_ = row;
+            QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return tCTGrid::viewportEvent(event);
 }
 
 // --------------------------------------------------------- TChannelGridForm

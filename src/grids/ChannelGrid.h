@@ -69,12 +69,15 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // Makes room for `n` alias columns.
     void EnsureAliasColumns(int n);
     EditorHost& host_;
     int tipRow_ = 0, tipSet_ = -1;
+    // The set tip under a point of the viewport (empty off the strip), with its row and box.
+    QString TipAt(const QPoint& pos, int& row, int& set) const;
 };
 
 class TChannelGridForm : public tGridForm {

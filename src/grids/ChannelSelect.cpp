@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "edit/ChannelEdits.h"
@@ -247,13 +249,36 @@ void TChannelSelectForm::PlaceAt(const QRect& cell)
 {
     const QScreen* screen = QGuiApplication::screenAt(cell.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1600, 1000);
-    const QSize size = frameGeometry().size();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+    // Above the cell, or below it where there is no room above; all of the
+    // window with its title bar on the screen.
+    const QSize size = FramedSize();
     int left = cell.left();
-    if (left + size.width() > area.right()) left = cell.right() - size.width();
+    if (left + size.width() > area.right() + 1) left = cell.right() + 1 - size.width();
     int top = cell.top() - 1 - size.height();
-    if (cell.bottom() - area.top() < size.height()) top = cell.bottom() + 1;
-    move(left, top);
+    if (top < area.top()) top = cell.bottom() + 1;
+    move(KeptInside(QRect(QPoint(left, top), size), area).topLeft());
+    // The window system may frame the window differently from the guess: checked again once framed.
+    QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
+    QTimer::singleShot(250, this, [this] { KeepOnScreen(); });
+}
+
+QSize TChannelSelectForm::FramedSize() const
+{
+    const QSize framed = frameGeometry().size();
+    if (framed != size()) return framed;
+    // Not framed yet: a title bar and borders of the usual size.
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return size() + QSize(8, title + 8);
+}
+
+void TChannelSelectForm::KeepOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || !isVisible()) return;
+    const QRect frame(frameGeometry().topLeft(), FramedSize());
+    const QRect inside = KeptInside(frame, screen->availableGeometry());
+    if (inside.topLeft() != frame.topLeft()) move(inside.topLeft());
 }
 
 QString TChannelSelectForm::ChanCellText(int column, int row, bool& highlighted, QColor& colour) const

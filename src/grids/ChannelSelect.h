@@ -75,6 +75,8 @@ public:
     void SetRebuildPending() { pending_ = true; }
     // Places the window next to a grid cell (its rectangle on the screen).
     void PlaceAt(const QRect& cell);
+    // Moves the window back onto its screen when any of it lies off it.
+    void KeepOnScreen();
 
     // Cell texts and whether they are highlighted, as drawn.
     QString ChanCellText(int column, int row, bool& highlighted, QColor& colour) const;
@@ -90,6 +92,8 @@ protected:
 private:
     const Show* CurrentShow() const;
     void FitToContents();
+    // The window's size with its frame (guessed while the window system has not framed it).
+    QSize FramedSize() const;
     EditorHost& host_;
     SelectGrid* setGrid_;
     SelectGrid* chanGrid_;

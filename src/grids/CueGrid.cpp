@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -343,7 +344,18 @@ void tCueGrid::CellSelected(int column, int row)
     // Only a cell the user picks here opens the notes window; following
     // another grid or keeping the place in a rebuild does not.
     if (column != NotesColumn || !IsCueRow(row) || Following()) return;
-    if (tGridForm* notes = host_.ShowEditor(EditorId::CueNotes)) notes->ShowCue(row - 1);
+    // An open notes window follows without taking the keyboard from the cue list.
+    tGridForm* notes = host_.OpenEditor(EditorId::CueNotes);
+    if (!notes) notes = host_.ShowEditor(EditorId::CueNotes);
+    if (notes) notes->ShowCue(row - 1);
+}
+
+void tCueGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    CueRowGrid::mouseDoubleClickEvent(e);
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    if (idx.isValid() && idx.column() + 1 == NotesColumn && IsCueRow(idx.row() + 1))
+        if (tGridForm* notes = host_.ShowEditor(EditorId::CueNotes)) notes->ShowCue(idx.row());
 }
 
 void tCueGrid::TopLeftChanged()

@@ -123,6 +123,11 @@ public:
     void ToggleStepTime();
     void ToggleRelative();
 
+protected:
+    // A double click on a cue's notes brings the notes window forward (the
+    // click itself made the cue list the active window again).
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
 private:
     void DrawScopeDots(QPainter* p, const CueRecord& cue, const QRect& rect, const QColor& background);
 };

@@ -54,6 +54,12 @@ TCueNotesForm::TCueNotesForm(EditorHost& host, QAction* action, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
+QSize TCueNotesForm::DefaultSize() const
+{
+    const QFontMetrics fm(notes_->font());
+    return QSize(44 * fm.averageCharWidth(), 12 * fm.lineSpacing()) + FrameSize();
+}
+
 TCueNotesForm::~TCueNotesForm()
 {
     // The sub-window announces its deactivation while it is taken apart; the notes are gone by then.

@@ -39,6 +39,8 @@ public:
     // Notes as the cue stores them (lines end in CR LF) and as the text field holds them.
     static QString NotesToText(const std::string& notes);
     static std::string TextToNotes(const QString& text);
+    // About twelve lines of forty characters of the notes' font.
+    QSize DefaultSize() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -17,8 +17,9 @@ enum class EditorId {
     MIDIprogramGrid,
     MIDIChannelsGrid,
     MachineControlGrid,
+    Tracking,
 };
-inline constexpr int EditorCount = 10;
+inline constexpr int EditorCount = 11;
 
 struct EditorInfo {
     EditorId Id;
@@ -41,6 +42,7 @@ inline constexpr std::array<EditorInfo, EditorCount> Editors{{
     {EditorId::MIDIChannelsGrid, "MIDIChannelsGridForm", "MIDI Channels", "MI&DI Channel Names", "MIDI Channel Names"},
     {EditorId::MachineControlGrid, "MachineControlGridForm", "Machine Control (port T only)", "M&achine Control",
      "Machine Control"},
+    {EditorId::Tracking, "TrackingForm", "Tracking", "&Tracking", "Tracking"},
 }};
 
 inline constexpr const EditorInfo& Editor(EditorId id) { return Editors[static_cast<size_t>(id)]; }
@@ -52,12 +54,13 @@ inline constexpr std::array<EditorId, EditorCount> CloseOrder{
     EditorId::RelayGrid,       EditorId::MIDIlistGrid,
     EditorId::CueNotes,        EditorId::MIDIChannelsGrid,
     EditorId::MIDIprogramGrid, EditorId::MachineControlGrid,
+    EditorId::Tracking,
 };
 // Reopening order of `LoadFile`: the cue notes window comes last.
 inline constexpr std::array<EditorId, EditorCount> ReopenOrder{
     EditorId::CueGrid,      EditorId::SetGrid,          EditorId::RelayGrid,       EditorId::CGTitleGrid,
     EditorId::MIDIlistGrid, EditorId::MIDIChannelsGrid, EditorId::MIDIprogramGrid, EditorId::MachineControlGrid,
-    EditorId::ChannelGrid,  EditorId::CueNotes,
+    EditorId::ChannelGrid,  EditorId::Tracking,         EditorId::CueNotes,
 };
 
 } // namespace k7

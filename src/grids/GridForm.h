@@ -48,6 +48,10 @@ public:
     virtual void EditorClosed(tGridForm* form) = 0;
     // An error escaped an editor's command.
     virtual void ShowError(const QString& text) = 0;
+    // Where editor windows are to lie (in the MDI area's coordinates) when that
+    // differs from what the area shows now (a main window still growing to its
+    // maximised size); empty: the area as it is.
+    virtual QRect EditorArea() const { return {}; }
 };
 
 class tGridForm : public QMdiSubWindow {
@@ -64,8 +68,11 @@ public:
     // The window's name up to its first "_".
     QString WindowKey() const;
     std::string Key() const { return WindowKey().toStdString(); }
-    // `Loaded`: checks the menu item and the button, applies the stored placement.
+    // `Loaded`: checks the menu item and the button, applies the stored placement
+    // (or the first-open size), kept inside the visible area.
     void Loaded();
+    // Shows the window placed by Loaded (maximised when it was), raised and active.
+    void ShowPlaced();
     // Applies the stored column widths to the grid.
     virtual void RestoreColumnWidths(tCTGrid* grid);
     // Unchecks item and button, writes the placement (Open = flag) and the grid's widths.
@@ -74,8 +81,9 @@ public:
     void CloseForReload();
 
     virtual tCTGrid* Grid() const { return nullptr; }
-    // The size the window opens with when no placement is stored; invalid: the window system's.
-    virtual QSize DefaultSize() const { return {}; }
+    // The size the window opens with when no placement is stored: every column
+    // of the grid and a good number of rows, within the visible area.
+    virtual QSize DefaultSize() const;
     // Services some editors give (the defaults do nothing).
     virtual void ShowCue(int /*cue*/) {}
     virtual void RepaintScopeCell(int /*row*/) {}
@@ -87,6 +95,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
+    // The window's frame: its title bar and borders around the contents.
+    QSize FrameSize() const;
     // Adds the grid to the lists it belongs to and fills it (creation handler).
     void InstallGrid(tCTGrid* grid, bool cueRow, bool midi);
 
@@ -95,7 +108,21 @@ private:
     EditorId id_;
     QPointer<QAction> action_;
     bool closed_ = false;
+    bool openMaximised_ = false;
+    QRect normal_; // the place and size when neither maximised nor minimised
+    QRect wanted_; // the place asked for at opening, until the window is moved
+    QRect placed_; // where the window was last put by the program
+    void Place(const QRect& place);
 };
+
+// Where child windows of an MDI area may lie: `wanted` when given, else the
+// part of the area its viewport shows.
+QRect VisibleArea(const QMdiArea* area, const QRect& wanted = {});
+// A child window's rectangle moved and cut so that all of it lies in `area`.
+QRect KeptInside(const QRect& window, const QRect& area);
+// Brings a child window of an MDI area forward: shown, kept inside the visible
+// area (or `area`, see VisibleArea), raised, made the active window and given the keyboard focus.
+void PresentSubWindow(QMdiSubWindow* window, const QRect& area = {});
 
 // Runs an edit command with the host's edit context (nothing without a show);
 // an error that escapes it is shown.

@@ -121,7 +121,7 @@ void tMIDIChannelsGrid::DrawFixedText(QPainter* p, const QString& text, const QR
     p->setPen(palette().color(QPalette::Mid));
     p->drawLine(rect.topRight(), rect.bottomRight());
     p->drawLine(rect.bottomLeft(), rect.bottomRight());
-    p->setFont(SmallFont(font(), true, 6));
+    p->setFont(HeadingFont());
     p->setPen(Qt::black);
     DrawCellText(p, text, rect, false);
 }
@@ -141,7 +141,6 @@ void tMIDIChannelsGrid::DrawHeading(QPainter* p, int column, const QRect& rect)
 TMIDIChannelsGridForm::TMIDIChannelsGridForm(EditorHost& host, QAction* action, QWidget* parent)
     : tGridForm(host, EditorId::MIDIChannelsGrid, action, parent), grid_(new tMIDIChannelsGrid(host))
 {
-    resize(190, 450); // until a placement is stored
     InstallGrid(grid_, false, false);
 }
 

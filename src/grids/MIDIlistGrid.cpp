@@ -461,7 +461,6 @@ TMIDIlistGridForm::TMIDIlistGridForm(EditorHost& host, QAction* action, QWidget*
     delete_ = menu_->addAction(QStringLiteral("&Delete MIDI"), grid_, [this] { grid_->DeleteMidi(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { delete_->setEnabled(grid_->PressedCueHasEntry()); });
     grid_->SetPopupMenu(menu_);
-    resize(570, 350); // until a placement is stored
     InstallGrid(grid_, true, true);
 }
 

@@ -178,7 +178,6 @@ TMIDIprogramGridForm::TMIDIprogramGridForm(EditorHost& host, QAction* action, QW
     AddFixedNameCueMenu(menu_, grid_);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("&Clear Program Changes"), grid_, [this] { grid_->ClearProgramChanges(); });
-    resize(900, 350); // until a placement is stored
     InstallGrid(grid_, true, true);
 }
 

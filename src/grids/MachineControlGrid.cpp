@@ -236,19 +236,6 @@ void TMachineControlGridForm::RedrawTimecodeForm()
     WriteDisplay(*show);
 }
 
-QSize TMachineControlGridForm::DefaultSize() const
-{
-    int width = 0;
-    for (int c = 0; c < grid_->ColCount(); ++c) width += grid_->ColWidth(c);
-    width += grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
-    // The window's own frame around the grid, and a little room to spare.
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    width = std::max(width, widget()->minimumSizeHint().width()) + frame + 8;
-    const QMdiArea* area = mdiArea();
-    const int height = area ? std::min(area->viewport()->height(), 480) : 400;
-    return {width, height};
-}
-
 void TMachineControlGridForm::TimecodeFormChanged() { grid_->RefreshRow(0); }
 
 void TMachineControlGridForm::MenuAboutToShow()

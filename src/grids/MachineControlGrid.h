@@ -94,7 +94,6 @@ public:
     // shows the form and the display is redrawn in it.
     void RedrawTimecodeForm();
     // Wide enough for every column beside the vertical scroll bar, as high as the area allows.
-    QSize DefaultSize() const override;
 
 private:
     void MenuAboutToShow();

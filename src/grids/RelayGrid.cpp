@@ -103,7 +103,6 @@ TRelayGridForm::TRelayGridForm(EditorHost& host, QAction* action, QWidget* paren
 {
     menu_->setObjectName(QStringLiteral("GridMenu"));
     AddFixedNameCueMenu(menu_, grid_);
-    resize(900, 350); // until a placement is stored
     InstallGrid(grid_, true, false);
 }
 

@@ -69,6 +69,8 @@ void tNetConnections::CloseConnection(int index)
     c->Mirrored = false;
     c->Blocked = false;
     c->Name.clear();
+    c->OfferedName.clear();
+    c->OfferedVersion = 0;
     --openCount_;
 }
 

@@ -35,6 +35,10 @@ struct NetConnection {
     bool Blocked = false;
     bool InMirrorGroup = false;
     std::vector<uint32_t> MirrorList;
+    // A device that speaks another protocol version: its name and version,
+    // for the Connections dialog (it stays unidentified).
+    std::string OfferedName;
+    uint16_t OfferedVersion = 0;
 };
 
 // Watchdog limits, in watchdog ticks.

@@ -33,11 +33,7 @@ void EthernetLink::SendChecked(NetMessage m)
     const int index = m.Link();
     if (connections_.SendOnConnection(std::move(m)) != tNetConnections::SendResult::Overflow) return;
     // A peer that stopped reading: its queue is dropped with the connection.
-    const NetConnection* c = connections_.ConnectionAt(index);
-    const std::string name = c && !c->Name.empty() ? c->Name : "Console";
-    if (log_.Shown()) log_.Add("queue limit reached on connection " + std::to_string(index) + ", closed");
-    CloseConnection(index);
-    ReportLost(index, name);
+    EndConnection(index, Ending::Lost, "it stopped reading (queue limit reached)");
 }
 
 void EthernetLink::SendMessage(NetMessage m)
@@ -70,22 +66,55 @@ void EthernetLink::StreamBytes(SocketHandle stream, uint32_t remote, std::span<c
 {
     IncomingStream& s = streams_[stream];
     s.Remote = remote;
+    feeding_ = stream;
+    feedingClosed_ = false;
     const bool inStep = s.Framer.Feed(bytes, [this, &s](NetMessage& m) {
+        // What follows on a stream that was closed meanwhile is not read.
+        if (feedingClosed_) return;
         s.StalledTicks = 0;
         DispatchMessage(s.Remote, m);
     });
+    feeding_ = NoSocket;
+    if (feedingClosed_) {
+        streams_.erase(stream);
+        return;
+    }
     if (!inStep) DropStream(stream, "message length below 10");
 }
 
-void EthernetLink::StreamClosed(SocketHandle stream) { streams_.erase(stream); }
+void EthernetLink::StreamClosed(SocketHandle stream, uint32_t remote)
+{
+    streams_.erase(stream);
+    const int c = connections_.FindConnection(remote);
+    if (c >= 0 && connections_.ConnectionAt(c)->Open) EndConnection(c, Ending::Closed, "its stream ended");
+}
 
 void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
 {
     auto it = streams_.find(stream);
     if (it == streams_.end()) return;
-    if (log_.Shown()) log_.Add("stream from " + AddressText(it->second.Remote) + " closed: " + why);
+    const uint32_t remote = it->second.Remote;
+    if (log_.Shown()) log_.Add("stream from " + AddressText(remote) + " closed: " + why);
     streams_.erase(it);
     transport_.CloseIncoming(stream);
+    const int c = connections_.FindConnection(remote);
+    if (c >= 0 && connections_.ConnectionAt(c)->Open)
+        EndConnection(c, Ending::Closed, "its stream broke (" + why + ")");
+}
+
+void EthernetLink::CloseStreamsFrom(uint32_t address)
+{
+    std::vector<SocketHandle> from;
+    for (const auto& [stream, s] : streams_)
+        if (s.Remote == address) from.push_back(stream);
+    for (SocketHandle stream : from) {
+        transport_.CloseIncoming(stream);
+        // The stream being framed goes once its bytes are done with.
+        if (stream == feeding_)
+            feedingClosed_ = true;
+        else
+            streams_.erase(stream);
+    }
 }
 
 void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes)
@@ -202,21 +231,29 @@ void EthernetLink::Identity(int c, const NetMessage& m)
         if (state != IdentityLeaving && version != version_) {
             if (!versionWarned_) host_.ShowUserMessage(name + " not connected - software versions do not match");
             versionWarned_ = true;
+            NetConnection* rec = connections_.ConnectionAt(c);
+            if (rec->OfferedVersion != version || rec->OfferedName != name) {
+                if (log_.Shown())
+                    log_.Add(name + " at " + AddressText(rec->Address) + " speaks version " + std::to_string(version) +
+                             ", this program " + std::to_string(version_) + ": not connected");
+                rec->OfferedName = name.substr(0, MaxNameLength);
+                rec->OfferedVersion = static_cast<uint16_t>(version);
+                host_.ConnectionsChanged();
+            }
             return;
         }
         announcement = name + (state != IdentityLeaving ? " has connected" : " has disconnected");
     }
+    if (state == IdentityLeaving) {
+        EndConnection(c, Ending::Left, "it left");
+        return;
+    }
     if (!known && state == IdentityHello) SendIdentity(c, IdentityAnswer);
-    if (state == IdentityLeaving)
-        CloseConnection(c);
-    else
-        connections_.ConnectionAt(c)->Name = name.substr(0, MaxNameLength);
+    connections_.ConnectionAt(c)->Name = name.substr(0, MaxNameLength);
     linkConnected_ = connections_.OpenConnectionCount() > 0;
     RecomputeMirroring();
-    if (state != IdentityLeaving) {
-        SendSessionName(c);
-        SendMirrorList();
-    }
+    SendSessionName(c);
+    SendMirrorList();
     if (!announcement.empty()) host_.ShowUserMessage(announcement);
     host_.ConnectionsChanged();
 }
@@ -244,9 +281,7 @@ void EthernetLink::CheckConnections()
         if (!rec->Open) continue;
         if (rec->Silence < 255) ++rec->Silence;
         if (rec->Silence <= rec->SilenceLimit) continue;
-        const std::string name = rec->Name.empty() ? "Console" : rec->Name;
-        CloseConnection(i);
-        ReportLost(i, name);
+        EndConnection(i, Ending::Lost, "nothing heard for " + std::to_string(rec->Silence) + " watchdog ticks");
     }
     // Accepted streams whose message never completes.
     std::vector<SocketHandle> stalled;
@@ -260,13 +295,29 @@ void EthernetLink::CheckConnections()
     for (SocketHandle stream : stalled) DropStream(stream, "message did not complete");
 }
 
-void EthernetLink::ReportLost(int c, const std::string& name)
+void EthernetLink::EndConnection(int c, Ending how, const std::string& why)
 {
-    RecomputeMirroring();
-    handlers_->ConnectionLost(c);
-    // With the last connection gone no console is connected any more.
+    const NetConnection* rec = connections_.ConnectionAt(c);
+    if (!rec || !rec->Open) return;
+    const bool known = !rec->Name.empty();
+    const std::string name = known ? rec->Name : "Console";
+    const uint32_t address = rec->Address;
+    const bool wasMirrored = rec->Mirrored;
+    if (log_.Shown())
+        log_.Add("connection " + std::to_string(c) + " (" + name + ", " + AddressText(address) + ") closed: " + why);
+    CloseConnection(c);
+    CloseStreamsFrom(address);
     linkConnected_ = connections_.OpenConnectionCount() > 0;
-    host_.ShowUserMessage(name + " connection lost");
+    RecomputeMirroring();
+    if (wasMirrored && !closing_) SendMirrorList();
+    // Once: a device that was never identified closes without a word, except to the watchdog.
+    if (how == Ending::Lost)
+        host_.ShowUserMessage(name + " connection lost");
+    else if (known)
+        host_.ShowUserMessage(name + " has disconnected");
+    // A transfer with it fails after that, so that its message is the one left on the strip.
+    const char* what = how == Ending::Left ? " left" : how == Ending::Closed ? " disconnected" : " connection lost";
+    handlers_->ConnectionLost(c, name + what);
     host_.ConnectionsChanged();
 }
 
@@ -296,18 +347,16 @@ void EthernetLink::WriteReady(SocketHandle socket)
 void EthernetLink::ClientError(SocketHandle socket, int error, int event)
 {
     const std::string text = "client error " + std::to_string(error) + " " + std::to_string(event);
-    if (log_.Shown()) {
-        const int index = connections_.FindSocket(socket);
-        log_.Add(text + (index >= 0 ? " (connection " + std::to_string(index) + ")" : std::string()));
-    }
-    host_.ClientErrorBox(text);
+    const int index = connections_.FindSocket(socket);
+    if (log_.Shown()) log_.Add(text + (index >= 0 ? " (connection " + std::to_string(index) + ")" : std::string()));
+    if (index >= 0) EndConnection(index, Ending::Closed, "its stream failed (" + text + ")");
 }
 
-void EthernetLink::ServerClientError(SocketHandle, int error, int event)
+void EthernetLink::ServerClientError(SocketHandle stream, int error, int event)
 {
     const std::string text = "server client error " + std::to_string(error) + " " + std::to_string(event);
     if (log_.Shown()) log_.Add(text);
-    host_.ShowUserMessage(text);
+    DropStream(stream, text);
 }
 
 std::vector<ConnectionRow> EthernetLink::ListConnections() const
@@ -316,7 +365,20 @@ std::vector<ConnectionRow> EthernetLink::ListConnections() const
     for (int i = 0; i < connections_.Count(); ++i) {
         const NetConnection* rec = connections_.ConnectionAt(i);
         if (!rec->Open) continue;
-        rows.push_back({i, AddressText(rec->Address), rec->Name, rec->InMirrorGroup ? 'A' : '@', rec->Session});
+        ConnectionRow row;
+        row.Index = i;
+        row.Address = AddressText(rec->Address);
+        row.Name = rec->Name;
+        row.Mirror = rec->InMirrorGroup ? 'A' : '@';
+        row.Session = rec->Session;
+        if (rec->Name.empty()) {
+            row.Identified = false;
+            row.Name = rec->OfferedName;
+            row.Why = rec->OfferedVersion != 0
+                          ? "software version " + std::to_string(rec->OfferedVersion) + ", not connected"
+                          : "not connected yet";
+        }
+        rows.push_back(std::move(row));
     }
     return rows;
 }

@@ -29,8 +29,6 @@ public:
     virtual ~LinkHost() = default;
     // `ShowUserMessage`: the message strip.
     virtual void ShowUserMessage(const std::string& text) = 0;
-    // An outgoing stream failed: "client error ..." in a message box.
-    virtual void ClientErrorBox(const std::string& text) = 0;
     // The Connections dialog, when visible, lists the connections again.
     virtual void ConnectionsChanged() {}
     // While `Closing`: everything was sent, the main window may close now.
@@ -63,8 +61,10 @@ public:
     virtual void TimecodeMessage(int, const NetMessage&) {}               // type 11
     // A `LinkStatus` arrived from the connection (before it is applied).
     virtual void LinkStatusReceived(int) {}
-    // The watchdog closed the connection (a running transfer fails).
-    virtual void ConnectionLost(int) {}
+    // The connection ended for good: the peer left, one of its streams closed
+    // or broke, or the watchdog or the queue limit dropped it. A running
+    // transfer with it fails; `why` says what happened ("Desk left").
+    virtual void ConnectionLost(int, const std::string& /*why*/) {}
     // The connection was closed, or stopped being mirrored.
     virtual void ConnectionReleased(int) {}
 };
@@ -76,6 +76,10 @@ struct ConnectionRow {
     std::string Name;
     char Mirror = '@'; // '@' (code 64): not in a mirror group; 'A': in one
     std::string Session;
+    // A device heard from that has not completed the handshake: not to be
+    // picked, and why ("software version 392, not connected").
+    bool Identified = true;
+    std::string Why;
 };
 
 class EthernetLink {
@@ -113,15 +117,18 @@ public:
     // Transport events.
     // Bytes arrived on an accepted stream whose peer is `remote`.
     void StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes);
-    // An accepted stream ended.
-    void StreamClosed(SocketHandle stream);
+    // An accepted stream from `remote` ended (end of stream or reset): the
+    // peer dropped its record of this device, so its record here ends too.
+    void StreamClosed(SocketHandle stream, uint32_t remote);
     // A whole UDP datagram.
     void DatagramReceived(std::span<const uint8_t> bytes);
     // An outgoing stream can take bytes again (`FlushQueue`).
     void WriteReady(SocketHandle socket);
-    // Error on an outgoing stream: "client error <error> <event>".
+    // Error on an outgoing stream: "client error <error> <event>" in the
+    // diagnostic log; the connection ends.
     void ClientError(SocketHandle socket, int error, int event);
-    // Error on an accepted stream: "server client error <error> <event>".
+    // Error on an accepted stream: "server client error <error> <event>" in the
+    // diagnostic log; the connection ends.
     void ServerClientError(SocketHandle stream, int error, int event);
 
     // Discovery and connections.
@@ -140,6 +147,17 @@ public:
     std::vector<ConnectionRow> ListConnections() const;
     // Closes a connection; a record that stops being mirrored is released.
     void CloseConnection(int index);
+    // How a connection ends for good.
+    enum class Ending {
+        Left,   // the peer said goodbye
+        Closed, // a stream with it closed, broke or could not be framed
+        Lost    // the watchdog or the queue limit dropped it
+    };
+    // Ends connection `c`: its outgoing stream and every stream accepted from
+    // its address close, it leaves the mirror group, gives up the timecode and
+    // fails any transfer with it; the user is told once and the diagnostic log
+    // says why. The peer's next presence starts a new handshake.
+    void EndConnection(int c, Ending how, const std::string& why);
 
     // Mirror bookkeeping shared by every device.
     void SendSessionName(int connection);
@@ -172,10 +190,12 @@ private:
     void MirrorSwitch(int c, const NetMessage& m);
     void MirrorList(int c, const NetMessage& m);
     void SessionNameReceived(int c, const NetMessage& m);
-    void ReportLost(int c, const std::string& name);
     void SendChecked(NetMessage m);
     void CloseIfDone();
+    // A stream that broke ends the connection of its peer.
     void DropStream(SocketHandle stream, const std::string& why);
+    // Closes every stream accepted from `address`.
+    void CloseStreamsFrom(uint32_t address);
 
     LinkTransport& transport_;
     LinkHost& host_;
@@ -184,6 +204,9 @@ private:
     DiagnosticLog log_;
     tNetConnections connections_;
     std::unordered_map<SocketHandle, IncomingStream> streams_;
+    // The stream whose bytes are being framed, and whether it was closed meanwhile.
+    SocketHandle feeding_ = NoSocket;
+    bool feedingClosed_ = false;
 
     uint32_t ownAddress_ = 0;
     uint8_t deviceKind_ = 4;

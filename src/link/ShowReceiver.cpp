@@ -56,6 +56,13 @@ enum MidiAction {
 
 bool CueInRange(const Show& show, int cue) { return cue >= 0 && cue < show.Snapshots.Count(); }
 
+// The file name of a path as a console or this program writes it.
+std::string FileNameOf(const std::string& path)
+{
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 // The library of a preset message (0, 1, 2, 5 and 6 have lists), or none.
 tPresets* MessageLibrary(Show& show, int library)
 {
@@ -116,8 +123,20 @@ void ShowReceiver::MirrorRequest(int c, const NetMessage& m)
     const std::string path = m.Text(pathAt);
     const std::string name = m.Text(pathAt + static_cast<int>(path.size()) + 1);
     link_.SetMirrorMatched(false);
-    const bool matched = ctx.TheShow.Console.SameStructure(signature) && path == LowerCasePath(host_.MirrorPath()) &&
-                         name == ctx.TheShow.SessionName;
+    const std::string own = host_.MirrorPath();
+    std::string reason;
+    if (!ctx.TheShow.Console.SameStructure(signature))
+        reason = ": structure differs: Sync Session required";
+    else if (path != LowerCasePath(own)) {
+        // The same file name in another folder: the whole paths say what differs.
+        const bool sameName = LowerCasePath(FileNameOf(path)) == LowerCasePath(FileNameOf(own));
+        reason = " holds " + (sameName ? path : FileNameOf(path)) + ", this show is " +
+                 (own.empty() ? "not saved"
+                  : sameName  ? own
+                              : FileNameOf(own));
+    } else if (name != ctx.TheShow.SessionName)
+        reason = " holds the session \"" + name + "\", this show is \"" + ctx.TheShow.SessionName + "\"";
+    const bool matched = reason.empty();
     if (matched) link_.SetMirrorMatched(true);
     MirrorChecked(c, matched, flag == 0);
     NetMessage answer = MakeMessage(TypeFile, AnswerPayload);
@@ -125,7 +144,7 @@ void ShowReceiver::MirrorRequest(int c, const NetMessage& m)
     PutMessageU16(answer, 8, static_cast<uint16_t>(flag * 256 + (matched ? 1 : 0)));
     answer.SetLink(static_cast<uint8_t>(c));
     link_.SendMessage(std::move(answer));
-    ctx.User.ShowUserMessage(link_.MirrorMatched() ? MatchedText : MismatchText);
+    ReportMirrorCheck(c, reason);
     link_.SendMirrorList();
 }
 
@@ -144,8 +163,30 @@ void ShowReceiver::MirrorAnswer(int c, const NetMessage& m)
     } else {
         MirrorChecked(c, false, false);
     }
-    host_.Edit().User.ShowUserMessage(link_.MirrorMatched() ? MatchedText : MismatchText);
+    // The answer says only whether the show matched; what differs is what this side can tell.
+    std::string reason;
+    const NetConnection* rec = link_.Connections().ConnectionAt(c);
+    const std::string& own = host_.Edit().TheShow.SessionName;
+    if (!link_.MirrorMatched()) {
+        if (rec && !rec->Session.empty() && rec->Session != own)
+            reason = " holds the session \"" + rec->Session + "\", this show is \"" + own + "\"";
+        else
+            reason = ": file or structure differs: Sync Session required";
+    }
+    ReportMirrorCheck(c, reason);
     link_.SendMirrorList();
+}
+
+void ShowReceiver::ReportMirrorCheck(int c, const std::string& reason)
+{
+    std::string text = MatchedText;
+    if (!link_.MirrorMatched()) {
+        const NetConnection* rec = link_.Connections().ConnectionAt(c);
+        const std::string name = rec && !rec->Name.empty() ? rec->Name : "Console";
+        text = std::string(MismatchText) + " - " + name + reason;
+    }
+    if (link_.Log().Shown()) link_.Log().Add(text);
+    host_.Edit().User.ShowUserMessage(text);
 }
 
 // ------------------------------------------------------ show-data updates
@@ -404,7 +445,7 @@ void ShowReceiver::TimecodeMessage(int c, const NetMessage& m)
 
 void ShowReceiver::FileMessage(int c, const NetMessage& m) { next_.FileMessage(c, m); }
 void ShowReceiver::LinkStatusReceived(int c) { next_.LinkStatusReceived(c); }
-void ShowReceiver::ConnectionLost(int c) { next_.ConnectionLost(c); }
+void ShowReceiver::ConnectionLost(int c, const std::string& why) { next_.ConnectionLost(c, why); }
 
 void ShowReceiver::ConnectionReleased(int c)
 {

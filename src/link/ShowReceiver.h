@@ -58,7 +58,7 @@ public:
     void LiveValueBlock(int c, const NetMessage& m) override;
     void TimecodeMessage(int c, const NetMessage& m) override;
     void LinkStatusReceived(int c) override;
-    void ConnectionLost(int c) override;
+    void ConnectionLost(int c, const std::string& why) override;
     void ConnectionReleased(int c) override;
 
     static constexpr const char* MatchedText = "Now mirroring the console";
@@ -69,6 +69,9 @@ private:
     // Logs why a message is not applied.
     void Ignore(const NetMessage& m, const std::string& why);
     void MirrorChecked(int c, bool matched, bool sendState);
+    // The outcome of a mirror check on the message strip and in the diagnostic
+    // log; a mismatch names the device and what differs (`reason`).
+    void ReportMirrorCheck(int c, const std::string& reason);
     void WholeCue(const NetMessage& m, int cue);
 
     EthernetLink& link_;

@@ -1,8 +1,6 @@
 #include "link/Transfer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,33 +22,6 @@ int64_t FileSize(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-}
-
-// The file a received file is written to until it is complete: hidden, beside its target.
-std::string PartPathFor(const std::string& target)
-{
-    const fs::path p(target);
-    return (p.parent_path() / ("." + p.filename().string() + ".k7part")).string();
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t w = ::write(fd, data, size);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
-        size -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// Opens the part file for writing without following a link planted in its place.
-int OpenPart(const std::string& path, bool truncate)
-{
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0644);
 }
 
 } // namespace
@@ -87,10 +58,13 @@ void TransferHeader::Write(NetMessage& m) const
 
 std::string PeerPresetPath(const std::string& sessionPath)
 {
-    const fs::path p(sessionPath);
-    std::string base = LowerCasePath(p.filename().string());
-    if (const size_t cut = base.find(".ses"); cut != std::string::npos) base.resize(cut);
-    return (p.parent_path() / (base + ".pre")).string();
+    std::string name = fs::path(sessionPath).filename().string();
+    std::string ending = ".pre";
+    if (name.size() > 4 && LowerCasePath(name.substr(name.size() - 4)) == ".ses") {
+        if (name.substr(name.size() - 3) == "SES") ending = ".PRE";
+        name.resize(name.size() - 4);
+    }
+    return (fs::path(sessionPath).parent_path() / (name + ending)).string();
 }
 
 std::string TransferHost::PeerName(const std::string& localPath) const
@@ -109,15 +83,20 @@ SessionTransfer::SessionTransfer(EthernetLink& link, TransferHost& host, Clock c
     };
 }
 
-SessionTransfer::~SessionTransfer()
+SessionTransfer::~SessionTransfer() = default;
+
+void SessionTransfer::Begin(int connection, bool outgoing)
 {
-    if (Receiving()) ::unlink(partPath_.c_str());
+    connection_ = connection;
+    outgoing_ = outgoing;
+    const NetConnection* c = link_.Connections().ConnectionAt(connection);
+    peerName_ = c && !c->Name.empty() ? c->Name : "Console";
 }
 
 void SessionTransfer::SendFile(int connection, int kind, int code, const std::string& path)
 {
     if (Running()) {
-        host_.ShowUserMessage(BusyText);
+        host_.ShowUserMessage(std::string(BusyText) + " with " + peerName_);
         return;
     }
     localPath_ = path;
@@ -138,7 +117,7 @@ void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
         record_.emplace();
         record_->FileName = host_.PeerName(localPath_);
         record_->TransferId = PickId();
-        outgoing_ = true;
+        Begin(connection, true);
         dataBlock_ = -1;
     }
     record_->Block = n;
@@ -186,6 +165,10 @@ void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
 void SessionTransfer::RequestFile(int connection, int kind, int code, const std::string& name)
 {
     SendTextMessage(connection, SubFileRequest, kind, code, name);
+    // The first block is due within the deadline like every other.
+    if (record_) return;
+    Begin(connection, false);
+    deadline_ = Now() + TransferTimeoutMs;
 }
 
 void SessionTransfer::SendFileNotice(int connection, int kind, int code, const std::string& path)
@@ -238,38 +221,39 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
     const std::optional<std::string> target = ReceiveTarget(m.Kind(), header->FileName);
     if (!target) return;
     const int n = header->Block;
+    std::string partProblem;
     if (n == 0) {
-        if (Receiving() && partPath_ != PartPathFor(*target)) ::unlink(partPath_.c_str());
+        part_.reset();
         record_ = *header;
-        outgoing_ = false;
-        connection_ = c;
+        Begin(c, false);
         localPath_ = *target;
-        partPath_ = PartPathFor(*target);
-        const int fd = OpenPart(partPath_, true);
-        if (fd >= 0) ::close(fd);
+        try {
+            part_.emplace(fs::path(*target));
+        } catch (const FileError& e) {
+            partProblem = e.what();
+        }
         host_.ShowProgress(ProgressText, header->BlockCount);
     } else {
         if (!record_) return; // nothing is being received: the block is stray
         if (Receiving()) host_.SetProgress(n);
     }
 
-    bool accepted = Receiving() && record_->TransferId == header->TransferId && record_->Block == n &&
-                    c == connection_ && FileSize(partPath_) >= 0 && BlocksFor(FileSize(partPath_)) == n;
-    bool broken = false;
+    const bool ours = Receiving() && record_->TransferId == header->TransferId && c == connection_;
+    bool accepted = ours && record_->Block == n && part_ && BlocksFor(static_cast<int64_t>(part_->Size())) == n;
     if (accepted) {
-        const int fd = OpenPart(partPath_, false);
-        broken = fd < 0 || !WriteAll(fd, m.Bytes().data() + DataOffset, static_cast<size_t>(dataBytes));
-        if (fd >= 0 && !broken && n >= record_->BlockCount - 1) broken = ::fsync(fd) != 0;
-        if (fd >= 0) broken = ::close(fd) != 0 || broken;
-        accepted = !broken;
+        try {
+            part_->Append({m.Bytes().data() + DataOffset, static_cast<size_t>(dataBytes)});
+        } catch (const FileError& e) {
+            partProblem = e.what();
+        }
     }
-    if (broken) {
+    if (ours && !partProblem.empty()) {
         // The disk took no more: the sender is told to stop, and the old file stays.
         TransferHeader ack = *header;
         ack.Status = AckAbort;
         ack.Block = record_->Block;
         SendAck(c, m, ack);
-        Fail();
+        Fail(partProblem);
         return;
     }
     Acknowledge(c, m, *header, !accepted);
@@ -283,8 +267,10 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
     if (accepted && n >= record_->BlockCount - 1) {
         const std::string target = localPath_;
         const int kind = m.Kind(), code = m.Code();
-        if (::rename(partPath_.c_str(), target.c_str()) != 0) {
-            Fail();
+        try {
+            part_->Commit();
+        } catch (const FileError& e) {
+            Fail(e.what());
             return;
         }
         Release();
@@ -417,24 +403,33 @@ void SessionTransfer::NoticeDone(int c, const NetMessage& m)
 
 void SessionTransfer::LinkStatusReceived(int connection)
 {
-    if (connection == connection_ && deadline_ != 0 && Now() > deadline_) Fail();
+    if (connection == connection_) CheckDeadline();
 }
 
-void SessionTransfer::ConnectionLost(int connection)
+void SessionTransfer::CheckDeadline()
 {
-    if (Running() && connection == connection_) Fail();
+    if (deadline_ != 0 && Now() > deadline_)
+        Fail("no answer from " + peerName_ + " for " + std::to_string(TransferTimeoutMs / 1000) + " seconds");
 }
 
-void SessionTransfer::Fail()
+void SessionTransfer::ConnectionLost(int connection, const std::string& why)
 {
-    host_.ShowUserMessage(FailureText);
+    if (Running() && connection == connection_) Fail(why);
+}
+
+void SessionTransfer::Fail(const std::string& why)
+{
+    const std::string text = why.empty() ? std::string(FailureText)
+                                         : (outgoing_ ? "Sync To " : "Sync From ") + peerName_ + " failed: " + why;
+    if (link_.Log().Shown()) link_.Log().Add("transfer with connection " + std::to_string(connection_) + ": " + text);
+    host_.ShowUserMessage(text);
     host_.HideProgress();
     Release();
 }
 
 void SessionTransfer::Release()
 {
-    if (Receiving()) ::unlink(partPath_.c_str());
+    part_.reset();
     record_.reset();
     outgoing_ = false;
     deadline_ = 0;

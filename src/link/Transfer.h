@@ -5,8 +5,13 @@
 //
 // Every name a peer sends goes through ConfinePeerName: a peer only ever
 // reaches the working files and same-named files in the shows folder. A file
-// that arrives is written beside its target and renamed over it only when the
-// last block is in, so a broken transfer leaves the old file as it was.
+// that arrives is written as a pending file beside its target (see PendingFile)
+// and put in place only when the last block is in, so a broken transfer leaves
+// the old file as it was and nothing half-written behind.
+//
+// A transfer never waits for good: it fails when its connection closes, when
+// the peer leaves or is lost, and when no block or acknowledgement arrives for
+// TransferTimeoutMs (CheckDeadline, run by the owner's timer).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,6 +22,7 @@
 
 #include "link/Ethernet.h"
 #include "link/PeerFileNames.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 
@@ -64,7 +70,11 @@ struct TransferHeader {
 };
 
 // The presets file that goes with a session a peer named (notices 421/424):
-// beside it, its base name in lower case cut before ".ses", then ".pre".
+// beside it, the session's base name in its own letter case, ending in ".PRE"
+// when the session's ending is written in capitals and ".pre" otherwise
+// (ACT1.SES: ACT1.PRE, act1.ses: act1.pre). On a console's disk names differ
+// only by letter case do not exist: a file here whose name differs from it only
+// in case is the same file, and the one this name replaces.
 std::string PeerPresetPath(const std::string& sessionPath);
 
 // What the transfer needs of the program around it.
@@ -116,7 +126,8 @@ public:
     // `SendFileNotice` (connection, kind, code, path)
     void SendFileNotice(int connection, int kind, int code, const std::string& path);
 
-    // A transfer runs while a record exists or the deadline is set.
+    // A transfer runs while a record exists or the deadline is set (also while
+    // a requested file has not started to arrive).
     bool Running() const { return record_.has_value() || deadline_ != 0; }
     bool Sending() const { return record_ && outgoing_; }
     bool Receiving() const { return record_ && !outgoing_; }
@@ -129,7 +140,10 @@ public:
     // LinkHandlers
     void FileMessage(int connection, const NetMessage& m) override;
     void LinkStatusReceived(int connection) override;
-    void ConnectionLost(int connection) override;
+    void ConnectionLost(int connection, const std::string& why) override;
+    // Fails the running transfer when nothing came from its peer for
+    // TransferTimeoutMs; the owner calls it on a timer of its own.
+    void CheckDeadline();
 
     static constexpr const char* FailureText = "File transfer failure.\r\nPlease check connections and try again";
     static constexpr const char* BusyText = "Ethernet error - A file transfer is already in progress";
@@ -149,8 +163,12 @@ private:
     void SendTextMessage(int connection, int sub, int kind, int code, const std::string& text);
     // Where a block of this kind and name is stored; nothing: drop it.
     std::optional<std::string> ReceiveTarget(int kind, const std::string& fileName) const;
-    void Fail();
+    // Ends the transfer as failed; the user reads what happened ("Sync To Desk
+    // failed: Desk left"), or the general failure text when `why` is empty.
+    void Fail(const std::string& why = {});
     void Release();
+    // Notes which peer a transfer that starts now runs with.
+    void Begin(int connection, bool outgoing);
     int64_t Now() const { return clock_(); }
 
     EthernetLink& link_;
@@ -159,9 +177,10 @@ private:
 
     std::optional<TransferHeader> record_;
     bool outgoing_ = false;
-    std::string localPath_;     // sending: the file read; receiving: the target
-    std::string partPath_;      // receiving: the file written until complete
-    std::vector<uint8_t> data_; // sending: the block read last
+    std::string localPath_;           // sending: the file read; receiving: the target
+    std::optional<PendingFile> part_; // receiving: the file written until complete
+    std::string peerName_;            // the peer's name when the transfer started
+    std::vector<uint8_t> data_;       // sending: the block read last
     int dataBlock_ = -1;
     int connection_ = -1;
     int64_t deadline_ = 0;

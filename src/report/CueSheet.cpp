@@ -1,7 +1,6 @@
 #include "report/CueSheet.h"
 
 #include <algorithm>
-#include <set>
 
 #include "report/CueText.h"
 #include "report/ParameterNames.h"
@@ -15,54 +14,61 @@ constexpr int MaxControlGroups = 32;
 
 std::string NumberText(int32_t number) { return CueNumberText(number, '.'); }
 
-// The members of control group g in a cue: whole banks first, then whole sets,
-// then the remaining channels.
-std::string MembersText(const Show& show, const CueRecord& cue, int g)
+// The members of control group g in a cue, each channel by number and the
+// name it has in the cue. A group that a bank or a set was assigned to (it
+// carries the bank's or set's title and exactly its channels) says so first:
+// "set Leads: 1 Eliza, 2 Henry".
+std::string MembersText(const Show& show, const CueRecord& cue, int g, const std::string& title)
 {
-    std::set<ChannelId> members;
+    std::vector<ChannelId> members;
     for (const CueChannelRecord& r : cue.Channels)
-        if (ChannelType(r.Id()) == 1 && (r.ControlGroups() & (1u << (g - 1)))) members.insert(r.Id());
+        if (ChannelType(r.Id()) == 1 && (r.ControlGroups() & (1u << (g - 1)))) members.push_back(r.Id());
     if (members.empty()) return {};
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
 
-    std::vector<std::string> parts;
-    const auto takeWhole = [&](const std::vector<ChannelId>& group, const std::string& label) {
-        if (group.empty()) return;
-        for (ChannelId id : group)
-            if (!members.count(id)) return;
-        for (ChannelId id : group) members.erase(id);
-        parts.push_back(label);
-    };
-    if (const tGroup* inputs = FindGroup(show.Console, 1)) {
-        const size_t count = inputs->Entries.size();
-        for (size_t bank = 0; bank * 8 + 8 <= count; ++bank) {
-            std::vector<ChannelId> ids;
-            for (size_t k = bank * 8; k < bank * 8 + 8; ++k) ids.push_back(inputs->Entries[k].Id());
-            std::string name = show.BankNames.Name(static_cast<int>(bank));
-            if (name.empty()) name = std::to_string(bank + 1);
-            takeWhole(ids, "bank " + Latin1ToUtf8(name));
-        }
-        for (int s = 0; s < ChannelSetTable::Count; ++s) {
+    std::string assignedBy;
+    if (const tGroup* inputs = FindGroup(show.Console, 1); inputs && !title.empty()) {
+        const auto same = [&](std::vector<ChannelId> ids) {
+            std::sort(ids.begin(), ids.end());
+            return ids == members;
+        };
+        // Titles are kept to 15 characters in a cue.
+        const auto titled = [&](const std::string& name) {
+            return !name.empty() && name.substr(0, CueChannelRecord::NameField - 1) == title;
+        };
+        for (int s = 0; s < ChannelSetTable::Count && assignedBy.empty(); ++s) {
             std::vector<ChannelId> ids;
             for (const ChannelEntry& e : inputs->Entries)
                 if (e.Record.Sets() & (1u << s)) ids.push_back(e.Id());
-            takeWhole(ids, "set " + Latin1ToUtf8(show.ChannelSets.Name(s + 1)));
+            if (titled(show.ChannelSets.Name(s + 1)) && same(ids))
+                assignedBy = "set " + Latin1ToUtf8(show.ChannelSets.Name(s + 1)) + ": ";
+        }
+        const size_t count = inputs->Entries.size();
+        for (size_t bank = 0; bank * 8 < count && bank < BankNameTable::Count && assignedBy.empty(); ++bank) {
+            std::vector<ChannelId> ids;
+            for (size_t k = bank * 8; k < bank * 8 + 8 && k < count; ++k) ids.push_back(inputs->Entries[k].Id());
+            const std::string name = show.BankNames.Name(static_cast<int>(bank));
+            if (titled(name) && same(ids)) assignedBy = "bank " + Latin1ToUtf8(name) + ": ";
         }
     }
+    std::vector<std::string> parts;
     for (ChannelId id : members) {
         const CueChannelRecord* r = FindCueChannelRecord(cue.Channels, ChannelType(id), ChannelNumber(id));
         std::string text = std::to_string(ChannelNumber(id));
         if (r && !r->Name().empty()) text += " " + Latin1ToUtf8(r->Name());
         parts.push_back(text);
     }
-    return Join(parts, ", ");
+    return assignedBy + Join(parts, ", ");
 }
 
 ControlGroupRow ControlGroupsOf(const Show& show, const CueRecord& cue)
 {
     ControlGroupRow row{NumberText(cue.Timing.Number), Latin1ToUtf8(cue.Name), {}};
     for (int g = 1; g <= MaxControlGroups; ++g) {
-        const CueChannelRecord* title = FindCueChannelRecord(cue.Channels, 8, static_cast<uint8_t>(g));
-        ControlGroupCell cell{g, title ? Latin1ToUtf8(title->Name()) : std::string(), MembersText(show, cue, g)};
+        const CueChannelRecord* record = FindCueChannelRecord(cue.Channels, 8, static_cast<uint8_t>(g));
+        const std::string title = record ? record->Name() : std::string();
+        ControlGroupCell cell{g, Latin1ToUtf8(title), MembersText(show, cue, g, title)};
         if (!cell.Title.empty() || !cell.Members.empty()) row.Groups.push_back(std::move(cell));
     }
     return row;
@@ -162,40 +168,75 @@ std::string CsvField(const std::string& text)
     return out + "\"";
 }
 
+namespace {
+
+const char* CueTableHead =
+    "<thead><tr><th width=\"6%\">Cue</th><th width=\"12%\">Name</th>"
+    "<th width=\"17%\">Notes</th><th width=\"8%\">Crossfade</th><th width=\"10%\">Step time</th>"
+    "<th width=\"13%\">Machine control</th><th width=\"12%\">MIDI</th><th width=\"7%\">Relays</th>"
+    "<th width=\"15%\">Scope</th></tr></thead>\n<tbody>\n";
+const char* GroupTableHead = "<thead><tr><th width=\"6%\">Cue</th><th width=\"16%\">Name</th>"
+                             "<th width=\"6%\">Group</th><th width=\"16%\">Title</th><th width=\"56%\">Members</th>"
+                             "</tr></thead>\n<tbody>\n";
+
+std::string TableStart(const char* cls, const char* head)
+{
+    return std::string("<table class=\"") + cls + "\">\n" + head;
+}
+
+const char* TableEnd = "</tbody>\n</table>\n";
+
+std::string CueRowHtml(const CueSheetRow& r)
+{
+    return "<tr><td class=\"number\">" + HtmlEscape(r.Number) +
+           (r.Relative ? " <span class=\"relative\">R</span>" : "") + "</td><td>" + HtmlEscape(r.Name) + "</td><td>" +
+           HtmlLines(r.Notes) + "</td><td class=\"time\">" + HtmlEscape(r.Crossfade) + "</td><td class=\"time\">" +
+           HtmlEscape(r.StepTime) + "</td><td>" + HtmlEscape(r.MachineControl) + "</td><td>" + HtmlEscape(r.Midi) +
+           "</td><td>" + HtmlEscape(r.Relays) + "</td><td>" + HtmlEscape(r.Scope) + "</td></tr>\n";
+}
+
+std::string GroupRowsHtml(const ControlGroupRow& r)
+{
+    std::string h;
+    const size_t span = std::max<size_t>(1, r.Groups.size());
+    const std::string head = "<td class=\"number\" rowspan=\"" + std::to_string(span) + "\">" + HtmlEscape(r.Number) +
+                             "</td><td rowspan=\"" + std::to_string(span) + "\">" + HtmlEscape(r.Name) + "</td>";
+    if (r.Groups.empty()) h += "<tr>" + head + "<td></td><td></td><td></td></tr>\n";
+    for (size_t k = 0; k < r.Groups.size(); ++k) {
+        const ControlGroupCell& g = r.Groups[k];
+        h += "<tr>" + (k == 0 ? head : std::string()) + "<td>" + ControlGroupName(g.Group) + "</td><td>" +
+             HtmlEscape(g.Title) + "</td><td>" + HtmlEscape(g.Members) + "</td></tr>\n";
+    }
+    return h;
+}
+
+std::string PageStart(const CueSheet& sheet, bool title)
+{
+    const std::string name = sheet.SessionName.empty() ? "Cue sheet" : "Cue sheet: " + sheet.SessionName;
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(name) + "</title>\n" +
+           PageStyle + "</head>\n<body>\n" + (title ? "<h1>" + HtmlEscape(name) + "</h1>\n" : std::string());
+}
+
+} // namespace
+
 std::string CueSheetHtml(const CueSheet& sheet)
 {
-    const std::string title = sheet.SessionName.empty() ? "Cue sheet" : "Cue sheet: " + sheet.SessionName;
-    std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
-                    "</title>\n" + PageStyle + "</head>\n<body>\n<h1>" + HtmlEscape(title) + "</h1>\n";
-    h += "<table class=\"cues\">\n<thead><tr><th width=\"6%\">Cue</th><th width=\"12%\">Name</th>"
-         "<th width=\"17%\">Notes</th><th width=\"8%\">Crossfade</th><th width=\"10%\">Step time</th>"
-         "<th width=\"13%\">Machine control</th><th width=\"12%\">MIDI</th><th width=\"7%\">Relays</th>"
-         "<th width=\"15%\">Scope</th></tr></thead>\n<tbody>\n";
-    for (const CueSheetRow& r : sheet.Cues) {
-        h += "<tr><td class=\"number\">" + HtmlEscape(r.Number) +
-             (r.Relative ? " <span class=\"relative\">R</span>" : "") + "</td><td>" + HtmlEscape(r.Name) + "</td><td>" +
-             HtmlLines(r.Notes) + "</td><td class=\"time\">" + HtmlEscape(r.Crossfade) + "</td><td class=\"time\">" +
-             HtmlEscape(r.StepTime) + "</td><td>" + HtmlEscape(r.MachineControl) + "</td><td>" + HtmlEscape(r.Midi) +
-             "</td><td>" + HtmlEscape(r.Relays) + "</td><td>" + HtmlEscape(r.Scope) + "</td></tr>\n";
-    }
-    h += "</tbody>\n</table>\n<h2>Control groups</h2>\n";
-    h += "<table class=\"groups\">\n<thead><tr><th width=\"6%\">Cue</th><th width=\"16%\">Name</th>"
-         "<th width=\"6%\">Group</th><th width=\"16%\">Title</th><th width=\"56%\">Members</th></tr></thead>\n"
-         "<tbody>\n";
-    for (const ControlGroupRow& r : sheet.ControlGroups) {
-        const size_t span = std::max<size_t>(1, r.Groups.size());
-        const std::string head = "<td class=\"number\" rowspan=\"" + std::to_string(span) + "\">" +
-                                 HtmlEscape(r.Number) + "</td><td rowspan=\"" + std::to_string(span) + "\">" +
-                                 HtmlEscape(r.Name) + "</td>";
-        if (r.Groups.empty()) h += "<tr>" + head + "<td></td><td></td><td></td></tr>\n";
-        for (size_t k = 0; k < r.Groups.size(); ++k) {
-            const ControlGroupCell& g = r.Groups[k];
-            h += "<tr>" + (k == 0 ? head : std::string()) + "<td>" + ControlGroupName(g.Group) + "</td><td>" +
-                 HtmlEscape(g.Title) + "</td><td>" + HtmlEscape(g.Members) + "</td></tr>\n";
-        }
-    }
-    h += "</tbody>\n</table>\n</body>\n</html>\n";
-    return h;
+    std::string h = PageStart(sheet, true) + TableStart("cues", CueTableHead);
+    for (const CueSheetRow& r : sheet.Cues) h += CueRowHtml(r);
+    h += std::string(TableEnd) + "<h2>Control groups</h2>\n" + TableStart("groups", GroupTableHead);
+    for (const ControlGroupRow& r : sheet.ControlGroups) h += GroupRowsHtml(r);
+    return h + TableEnd + "</body>\n</html>\n";
+}
+
+std::string CueSheetPartHtml(const CueSheet& sheet, const CueSheetPart& part)
+{
+    std::string h = PageStart(sheet, part.Title);
+    if (part.GroupsHeading) h += "<h2>Control groups</h2>\n";
+    h += part.ControlGroups ? TableStart("groups", GroupTableHead) : TableStart("cues", CueTableHead);
+    const size_t count = part.ControlGroups ? sheet.ControlGroups.size() : sheet.Cues.size();
+    for (size_t k = part.First; k < part.End && k < count; ++k)
+        h += part.ControlGroups ? GroupRowsHtml(sheet.ControlGroups[k]) : CueRowHtml(sheet.Cues[k]);
+    return h + TableEnd + "</body>\n</html>\n";
 }
 
 namespace {

@@ -22,9 +22,9 @@ struct CueSheetRow {
     std::string Scope; // lit scope dots joined with " "
 };
 
-// One control group of one cue: its title and who is in it, with whole banks
-// and whole channel sets named as such ("bank Leads", "set Strings") and the
-// other channels by number and the name they have in the cue.
+// One control group of one cue: its title and who is in it, the channels by
+// number and the name they have in the cue; a group assigned by a bank or a
+// set names it first ("set Strings: 33 Vln 1, 34 Vln 2").
 struct ControlGroupCell {
     int Group = 0; // 1-based
     std::string Title;
@@ -47,6 +47,19 @@ CueSheet BuildCueSheet(const Show& show);
 
 // A whole HTML page, every show text escaped, with print styles for A4 and Letter.
 std::string CueSheetHtml(const CueSheet& sheet);
+
+// What one printed page holds: the sheet's title (on the first page), then a
+// run of rows of the cue table, or of the control-group table (the first of
+// its pages under the heading "Control groups"). The table's headings repeat
+// on every page.
+struct CueSheetPart {
+    bool Title = false;
+    bool ControlGroups = false;
+    bool GroupsHeading = false;
+    size_t First = 0, End = 0; // cues [First, End)
+};
+// The HTML of one such page, for printers that do not keep table rows whole.
+std::string CueSheetPartHtml(const CueSheet& sheet, const CueSheetPart& part);
 // Two tables, each with its heading row, separated by an empty line: the cues,
 // then one row per cue and control group.
 std::string CueSheetCsv(const CueSheet& sheet);

@@ -69,6 +69,54 @@ std::string RelaysText(const CueRecord& cue)
     return Join(on, ", ");
 }
 
+namespace {
+
+std::string HexBytes(std::span<const uint8_t> bytes)
+{
+    std::string text;
+    for (uint8_t b : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", text.empty() ? "" : " ", b);
+        text += hex;
+    }
+    return text;
+}
+
+// One event as a musician reads it: "port A, ch 5, note on 64 vel 100".
+std::string MidiEventWords(const Show& show, std::span<const uint8_t> event)
+{
+    const bool lettered = event[0] >= 'A' && event[0] <= 'Z';
+    std::string text = "port " + std::string(1, lettered ? static_cast<char>(event[0]) : 'T');
+    const auto body = event.subspan(lettered ? 1 : 0);
+    if (body.empty()) return text + ", no event";
+    const uint8_t status = body[0];
+    const int kind = status & 0xF0;
+    if (status == 0xF0) return text + ", system exclusive " + HexBytes(body);
+    // The console sends notes, controllers and program changes; anything else
+    // is shown as the bytes it is.
+    if (kind != 0x80 && kind != 0x90 && kind != 0xB0 && kind != 0xC0) return text + ", bytes " + HexBytes(body);
+    const int index = MidiChannelIndex(event);
+    text += ", ch " + std::to_string((status & 0x0F) + 1);
+    if (index >= 1 && index <= MidiChannelNameTable::Count && !show.MidiChannelNames.Name(index).empty())
+        text += " (" + Latin1ToUtf8(show.MidiChannelNames.Name(index)) + ")";
+    const size_t needed = kind == 0xC0 ? 2 : 3;
+    if (body.size() < needed) return text + ", incomplete event " + HexBytes(body);
+    const int d1 = body[1], d2 = needed > 2 ? body[2] : 0;
+    switch (kind) {
+    case 0x80: return text + ", note off " + std::to_string(d1) + " vel " + std::to_string(d2);
+    case 0x90: return text + ", note on " + std::to_string(d1) + " vel " + std::to_string(d2);
+    case 0xB0: return text + ", cc " + std::to_string(d1) + " value " + std::to_string(d2);
+    default: {
+        // Program numbers as the MIDI windows show them: from the channel's base.
+        const bool fromOne =
+            index >= 1 && index <= MidiChannelNameTable::Count && show.MidiChannelNames.ProgramBase(index) != 0;
+        return text + ", program " + std::to_string(d1 + (fromOne ? 1 : 0));
+    }
+    }
+}
+
+} // namespace
+
 std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue)
 {
     std::vector<std::string> events;
@@ -79,27 +127,7 @@ std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue)
         const std::span<const uint8_t> rest(data.data() + at, data.size() - at);
         const int length = std::max(1, MidiEventLength(rest));
         const auto event = rest.first(std::min(rest.size(), static_cast<size_t>(length)));
-        std::string text;
-        size_t k = 0;
-        if (event[0] >= 'A' && event[0] <= 'Z') {
-            text = std::string(1, static_cast<char>(event[0]));
-            k = 1;
-        } else {
-            text = "T";
-        }
-        for (; k < event.size(); ++k) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, " %02X", event[k]);
-            text += hex;
-        }
-        const size_t status = (event[0] >= 'A' && event[0] <= 'Z') ? 1 : 0;
-        if (status < event.size() && event[status] >= 0x80 && event[status] < 0xF0) {
-            const int index = MidiChannelIndex(event);
-            const std::string name =
-                index >= 1 && index <= MidiChannelNameTable::Count ? show.MidiChannelNames.Name(index) : "";
-            if (!name.empty()) text += " (" + Latin1ToUtf8(name) + ")";
-        }
-        events.push_back(std::move(text));
+        events.push_back(MidiEventWords(show, event));
         at += event.size();
     }
     return events;

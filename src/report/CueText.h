@@ -22,8 +22,10 @@ std::string StepText(const Show& show, const CueRecord& cue);
 std::string MachineControlText(const Show& show, const CueRecord& cue);
 // The relays that are not off: "1 ON, 3 Pulse"; empty when all are off.
 std::string RelaysText(const CueRecord& cue);
-// The events of a cue's MIDI entry, one text each: "A 90 3C 7F (Keys 1)", with
-// the MIDI channel's name when the event has a channel. None without an entry.
+// The events of a cue's MIDI entry, one text each, as a musician reads them:
+// "port A, ch 5 (Keys 1), note on 64 vel 100", "port T, ch 1, program 2" (from
+// the channel's program base), "port B, system exclusive F0 43 F7". None
+// without an entry.
 std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue);
 // "Input 3", "CG2", "Type 4 channel 1".
 std::string ChannelIdText(ChannelId id);

@@ -89,7 +89,9 @@ std::vector<ChannelField> RecallFields(const ChannelEntry& entry)
     const auto number = [](const char* key, const char* label, int64_t v) {
         return ChannelField{key, label, std::to_string(v), v};
     };
-    return {{"name", "name", "\"" + Latin1ToUtf8(r.Name()) + "\"", Latin1ToUtf8(r.Name())},
+    // A control group's name is its title.
+    const char* name = ChannelType(entry.Id()) == 8 ? "title" : "name";
+    return {{"name", name, "\"" + Latin1ToUtf8(r.Name()) + "\"", Latin1ToUtf8(r.Name())},
             number("attr16", "attribute 16", r.Attribute(AttrFirst)),
             number("attr249", "attribute 249", r.Attribute(AttrSecond)),
             number("attr246", "attribute 246", r.Attribute(AttrThird)),

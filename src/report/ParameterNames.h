@@ -37,7 +37,8 @@ struct ChannelField {
     using Raw = std::variant<std::string, int64_t, std::vector<uint16_t>>;
     std::string
         Key; // for programs: "name", "attr16", "attr249", "attr246", "attr251", "attr254", "controlGroups", "list"
-    std::string Label; // for people: "name", "attribute 16", ..., "control groups", "attribute-248 list"
+    std::string Label; // for people: "name" ("title" of a control group), "attribute 16", ..., "control groups",
+                       // "attribute-248 list"
     std::string Text;  // "\"Vox\"", "-3", "CG1, CG3", "[1, 2]"
     Raw Value;         // the name as stored, the number, the mask, the list
     bool operator==(const ChannelField&) const = default;

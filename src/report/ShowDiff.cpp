@@ -162,12 +162,12 @@ private:
     // Compares a stored record field by field, then whatever differs outside
     // the fields that were reported, as bytes.
     void Record(const std::string& section, const std::string& subject, const std::string& record, ByteSpan a,
-                ByteSpan b, const std::vector<NamedBytes>& fields, int cueA = -1, int cueB = -1)
+                ByteSpan b, const std::vector<NamedBytes>& fields, int cueA = -1, int cueB = -1, size_t from = 0)
     {
         const size_t size = std::max(a.size(), b.size());
         std::vector<bool> differs(size);
         bool any = false;
-        for (size_t k = 0; k < size; ++k) {
+        for (size_t k = from; k < size; ++k) {
             differs[k] = k >= a.size() || k >= b.size() || a[k] != b[k];
             any = any || differs[k];
         }
@@ -683,16 +683,10 @@ private:
                 Field("cue", subject, prefix + "record", ra ? "present" : "none", rb ? "present" : "none", i, j);
                 continue;
             }
-            // The stored length (bytes 0-1) is the record's size, told by the fields.
             std::vector<NamedBytes> fields = CueChannelFields(ChannelType(id) == 8);
-            for (NamedBytes& f : fields) {
-                f.Label = prefix + f.Label;
-                f.Offset -= 2;
-            }
-            const auto body = [](const CueChannelRecord& r) {
-                return ByteSpan(r.Data).subspan(std::min<size_t>(2, r.Data.size()));
-            };
-            Record("cue", subject, prefix + "record", body(*ra), body(*rb), fields, i, j);
+            for (NamedBytes& f : fields) f.Label = prefix + f.Label;
+            // The stored length (bytes 0-1) is the record's size, told by the fields.
+            Record("cue", subject, prefix + "record", ra->Data, rb->Data, fields, i, j, 2);
         }
         // The same records in another order.
         const auto order = [](const CueRecord& c) {

@@ -82,6 +82,34 @@ void AddLayout(Show& show)
     show.MidiChannelNames.SetProgramBase(1, 0);
 }
 
+// A console keeps a record for every channel and control group of its layout
+// in every cue, in layout order: the channel's name in the cue (Eliza wears
+// her gown in act 2), its attributes and its control groups; for control
+// groups their title.
+void AddChannelRecords(const Show& show, CueRecord& cue, int i)
+{
+    static constexpr std::array<const char*, 4> Titles{"Leads", "Ensemble", "Band", "FX"};
+    for (const tGroup& group : show.Console.Groups) {
+        for (const ChannelEntry& entry : group.Entries) {
+            const ChannelId id = entry.Id();
+            auto rec = CueChannelRecord::ForChannel(id);
+            const int n = ChannelNumber(id);
+            if (group.Type == 8) {
+                if (n <= static_cast<int>(Titles.size()))
+                    rec.SetName(i == 22 && n == 2 ? "Ball chorus" : Titles[static_cast<size_t>(n - 1)]);
+                if (i == 22 && n == 2) rec.SetFlags(1);
+            } else {
+                rec.SetName(group.Type == 1 && n == 1 && i >= 20 ? "Eliza gown" : entry.Record.Name());
+                for (uint8_t code : {AttrFirst, AttrSecond, AttrThird, AttrFourth})
+                    rec.SetAttribute(code, entry.Record.Attribute(code));
+                if (group.Type == 1 && n <= 6) rec.SetControlGroups(n <= 2 ? 1u : 2u);
+                if (group.Type == 1 && n <= 2) rec.SetList(std::array<uint16_t, 2>{static_cast<uint16_t>(n), 7});
+            }
+            cue.Channels.push_back(std::move(rec));
+        }
+    }
+}
+
 void AddCues(Show& show)
 {
     const int map = AddCueMap(show, DemoKeys());
@@ -128,22 +156,7 @@ void AddCues(Show& show)
         }
         if (i == 4 || i == 19 || i == 31)
             cue.Notes = "Stand by sound " + std::to_string(i) + "\r\nWatch the MD for the go";
-        // Channel records: lead names (with an alias for Eliza in act 2) and control-group titles.
-        for (int ch = 1; ch <= 6; ++ch) {
-            auto rec = CueChannelRecord::ForChannel(MakeChannelId(1, static_cast<uint8_t>(ch)));
-            rec.SetName(ch == 1 && i >= 20 ? "Eliza gown" : InputNames[static_cast<size_t>(ch - 1)]);
-            rec.SetAttribute(AttrFirst, static_cast<int16_t>(ch * 3));
-            rec.SetControlGroups(ch <= 2 ? 1u : 2u);
-            if (ch <= 2) rec.SetList(std::array<uint16_t, 2>{static_cast<uint16_t>(ch), 7});
-            cue.Channels.push_back(std::move(rec));
-        }
-        for (int cg = 1; cg <= 4; ++cg) {
-            auto rec = CueChannelRecord::ForChannel(MakeChannelId(8, static_cast<uint8_t>(cg)));
-            static constexpr std::array<const char*, 4> Titles{"Leads", "Ensemble", "Band", "FX"};
-            rec.SetName(i == 22 && cg == 2 ? "Ball chorus" : Titles[static_cast<size_t>(cg - 1)]);
-            if (i == 22 && cg == 2) rec.SetFlags(1);
-            cue.Channels.push_back(std::move(rec));
-        }
+        AddChannelRecords(show, cue, i);
     }
     show.Snapshots.TopCue = 0;
     show.Snapshots.CurrentCue = 4;
@@ -170,6 +183,8 @@ void AddPresets(Show& show)
     AddPresetEntry(show, 1, "Vocal warm", eqMap, {20});
     AddPresetEntry(show, 1, "Vocal bright", eqMap, {90});
     AddPresetEntry(show, 2, "Radio voice", eqMap, {140});
+    // Written in the order the editor keeps them.
+    SortPresets(*PresetLibrary(show, 0));
 }
 
 } // namespace
@@ -204,7 +219,11 @@ DemoFiles WriteDemoShow(const std::filesystem::path& folder)
     const ConsoleStyle style = DemoConsoleStyle();
     DemoFiles files{folder / "DEMO.SES", folder / "DEMO.PRE"};
     WriteFileAtomic(files.Session, BuildSessionFile(show, style));
-    WriteFileAtomic(files.Presets, BuildPresetFile(show, style));
+    // The presets as the editor writes them too (lists without spare room), so
+    // that saving the demo leaves DEMO.PRE as it is until a preset changes.
+    ConsoleStyle presetStyle = style;
+    presetStyle.Fields.CapacityExtra = 0;
+    WriteFileAtomic(files.Presets, BuildPresetFile(show, presetStyle));
     return files;
 }
 

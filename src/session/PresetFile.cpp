@@ -158,6 +158,31 @@ bool SaveShowFiles(const Show& show, const fs::path& session, const fs::path& pr
     return true;
 }
 
+void SaveShowFilesAs(const Show& show, const fs::path& sessionFrom, const fs::path& session,
+                     const fs::path& presetsFrom, const fs::path& presets)
+{
+    // A source that cannot be rewritten is named; nothing is written then.
+    auto rewrite = [](const fs::path& from, const auto& rewriteBytes) {
+        const fs::path file = ResolveShowFile(from);
+        const Bytes old = ReadWholeFile(file);
+        try {
+            return rewriteBytes(old);
+        } catch (const FileError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw FileError(file.string() + ": the file is damaged: " + e.what() + "; nothing was written");
+        }
+    };
+    const Bytes sessionBytes = rewrite(sessionFrom, [&](const Bytes& old) { return RewriteSessionBytes(show, old); });
+    Bytes presetBytes;
+    if (!presets.empty())
+        presetBytes = rewrite(presetsFrom, [&](const Bytes& old) { return RewritePresetBytes(show, old); });
+    std::vector<PendingFile> files;
+    files.emplace_back(session, ByteSpans{sessionBytes});
+    if (!presets.empty()) files.emplace_back(presets, ByteSpans{presetBytes});
+    CommitAll(files);
+}
+
 void SavePresets(const Show& show, const fs::path& path)
 {
     auto found = FindFileIgnoringCase(path);

@@ -31,5 +31,11 @@ PendingFile PreparePresetSave(const Show& show, const std::filesystem::path& fil
 // false after reporting "Cannot find " + session through the show's message hook
 // when the session file does not exist.
 bool SaveShowFiles(const Show& show, const std::filesystem::path& session, const std::filesystem::path& presets);
+// Saves the show into other files, all or nothing as SaveShowFiles: the new
+// session is the file `sessionFrom` with the show's sections written in, the new
+// preset file (none when `presets` is empty) the file `presetsFrom` with its
+// sections. The targets may exist (they are replaced) or not. Throws FileError.
+void SaveShowFilesAs(const Show& show, const std::filesystem::path& sessionFrom, const std::filesystem::path& session,
+                     const std::filesystem::path& presetsFrom, const std::filesystem::path& presets);
 
 } // namespace k7

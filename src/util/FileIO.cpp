@@ -201,27 +201,44 @@ void SetBeforeCommitHook(std::function<void()> hook) { BeforeCommit = std::move(
 
 PendingFile::PendingFile(const fs::path& path, const ByteSpans& pieces) : path_(path), target_(path)
 {
+    Open();
+    try {
+        WriteAll(fd_, pieces);
+        for (const auto& p : pieces) size_ += p.size();
+    } catch (int err) {
+        Discard();
+        throw FileError("Cannot write " + path.string() + ": " + ErrorText(err));
+    }
+    Seal();
+}
+
+PendingFile::PendingFile(const fs::path& path) : path_(path), target_(path) { Open(); }
+
+void PendingFile::Open()
+{
     std::error_code ec;
-    if (fs::is_symlink(path, ec))
-        if (fs::path resolved = fs::canonical(path, ec); !ec) target_ = resolved;
+    if (fs::is_symlink(path_, ec))
+        if (fs::path resolved = fs::canonical(path_, ec); !ec) target_ = resolved;
     const fs::path folder = FolderOf(target_);
     const std::string name = target_.filename().string();
 
     struct stat old {};
-    const bool replaces = ::stat(target_.c_str(), &old) == 0;
-    if (replaces) {
-        if (!S_ISREG(old.st_mode)) throw FileError(path.string() + " is not a file");
-        if (FileIsReadOnly(target_)) throw FileError(path.string() + " is read-only");
+    replaces_ = ::stat(target_.c_str(), &old) == 0;
+    if (replaces_) {
+        if (!S_ISREG(old.st_mode)) throw FileError(path_.string() + " is not a file");
+        if (FileIsReadOnly(target_)) throw FileError(path_.string() + " is read-only");
+        oldOwner_ = old.st_uid;
+        oldGroup_ = old.st_gid;
     }
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-        throw FileError("Cannot write " + path.string() + ": the folder " + folder.string() + " does not exist");
+        throw FileError("Cannot write " + path_.string() + ": the folder " + folder.string() + " does not exist");
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw FileError("Cannot write in the folder " + folder.string() + ": " + ErrorText(errno));
 
     RemoveLeftovers(folder, name);
 
-    const mode_t mode = replaces ? (old.st_mode & 07777) : 0644;
+    mode_ = replaces_ ? (old.st_mode & 07777) : 0644;
     if (UnnamedTemporaries) {
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed_ = fd_ >= 0;
@@ -240,23 +257,41 @@ PendingFile::PendingFile(const fs::path& path, const ByteSpans& pieces) : path_(
     }
     // Held until this writer ends: the next save knows a leftover of a dead writer by it.
     ::flock(fd_, LOCK_EX | LOCK_NB);
+}
+
+void PendingFile::Append(std::span<const uint8_t> bytes)
+{
+    if (fd_ < 0 || sealed_) throw FileError("Cannot write " + path_.string() + ": the file is closed");
     try {
-        WriteAll(fd_, pieces);
+        WriteAll(fd_, ByteSpans{bytes});
+        size_ += bytes.size();
+    } catch (int err) {
+        Discard();
+        throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
+    }
+}
+
+void PendingFile::Seal()
+{
+    try {
         // The replaced file's owner and group (which only root can give), then its mode.
-        if (replaces && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-            if (::fchown(fd_, old.st_uid, old.st_gid) != 0 && ::geteuid() == 0) throw errno;
+        if (replaces_ && (oldOwner_ != ::geteuid() || oldGroup_ != ::getegid())) {
+            if (::fchown(fd_, oldOwner_, oldGroup_) != 0 && ::geteuid() == 0) throw errno;
         }
-        if (::fchmod(fd_, mode) != 0) throw errno;
+        if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) throw errno;
         if (::fsync(fd_) != 0) throw errno;
     } catch (int err) {
         Discard();
-        throw FileError("Cannot write " + path.string() + ": " + ErrorText(err));
+        throw FileError("Cannot write " + path_.string() + ": " + ErrorText(err));
     }
+    sealed_ = true;
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)), tempName_(std::move(other.tempName_)),
-      fd_(other.fd_), unnamed_(other.unnamed_), committed_(other.committed_)
+      fd_(other.fd_), unnamed_(other.unnamed_), committed_(other.committed_), sealed_(other.sealed_),
+      replaces_(other.replaces_), oldOwner_(other.oldOwner_), oldGroup_(other.oldGroup_), mode_(other.mode_),
+      size_(other.size_)
 {
     other.fd_ = -1;
     other.tempName_.clear();
@@ -277,6 +312,7 @@ fs::path PendingFile::Folder() const { return FolderOf(target_); }
 void PendingFile::Commit(FolderSync sync)
 {
     if (committed_ || fd_ < 0) throw FileError("Cannot write " + path_.string() + ": nothing to write");
+    if (!sealed_) Seal();
     if (BeforeCommit) BeforeCommit();
     const fs::path folder = FolderOf(target_);
     if (unnamed_) {
@@ -367,6 +403,31 @@ std::optional<fs::path> FindFileIgnoringCase(const fs::path& path)
         }
     }
     return found;
+}
+
+std::vector<fs::path> FilesNamedIgnoringCase(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string name = path.filename().string();
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (EqualIgnoringCase(it->path().filename().string(), name)) found.push_back(folder / it->path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<fs::path> RemoveOtherSpellings(const fs::path& path)
+{
+    std::vector<fs::path> removed;
+    std::error_code exists;
+    if (!fs::exists(path, exists)) return removed;
+    for (const fs::path& other : FilesNamedIgnoringCase(path)) {
+        std::error_code ec;
+        if (other.filename() == path.filename() || fs::equivalent(other, path, ec) || ec) continue;
+        if (fs::remove(other, ec)) removed.push_back(other);
+    }
+    return removed;
 }
 
 } // namespace k7

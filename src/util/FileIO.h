@@ -62,6 +62,9 @@ using ByteSpans = std::vector<std::span<const uint8_t>>;
 class PendingFile {
 public:
     PendingFile(const std::filesystem::path& path, const ByteSpans& pieces);
+    // An empty file that is filled piece by piece with Append (a file that arrives
+    // in blocks); it is flushed when it is committed. Refused as above.
+    explicit PendingFile(const std::filesystem::path& path);
     ~PendingFile();
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&&) = delete;
@@ -75,11 +78,19 @@ public:
         ByCaller
     };
     void Commit(FolderSync sync = FolderSync::Now);
+    // Adds bytes at the end of an empty-started file. Throws FileError (the disk
+    // took no more); the file is then discarded and the target stays untouched.
+    void Append(std::span<const uint8_t> bytes);
+    // Bytes written so far.
+    uint64_t Size() const { return size_; }
     // The folder the file is put into.
     std::filesystem::path Folder() const;
     const std::filesystem::path& Path() const { return path_; }
 
 private:
+    void Open();
+    // Gives the file the replaced file's owner and mode and flushes it.
+    void Seal();
     void Discard() noexcept;
     std::filesystem::path path_;   // as given, for messages
     std::filesystem::path target_; // the file replaced (a link resolved)
@@ -87,6 +98,10 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;
     bool committed_ = false;
+    bool sealed_ = false;
+    bool replaces_ = false;
+    unsigned oldOwner_ = 0, oldGroup_ = 0, mode_ = 0644;
+    uint64_t size_ = 0;
 };
 
 // Puts the files in place one after the other and flushes each of their folders
@@ -106,6 +121,12 @@ void SetBeforeCommitHook(std::function<void()> hook);
 // The path as given when it exists; otherwise a file in the same folder whose name
 // differs only in letter case; otherwise none.
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& path);
+// Every entry of the path's folder whose name equals the path's own ignoring
+// letter case (the path itself among them when it exists), in name order.
+std::vector<std::filesystem::path> FilesNamedIgnoringCase(const std::filesystem::path& path);
+// Removes the files beside `path` whose names differ from its own only in letter
+// case (never `path` itself, also where the file system ignores case); returns them.
+std::vector<std::filesystem::path> RemoveOtherSpellings(const std::filesystem::path& path);
 bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

@@ -11,15 +11,15 @@ std::optional<WindowPlacement> ReadWindowPlacement(const IniFile& ini, std::stri
 {
     const std::string text = ini.ReadString(WindowsSection, key);
     if (text.empty()) return std::nullopt;
-    std::array<int32_t, 5> v{};
-    ParseNumbers(text, v, 4, 4);
-    return WindowPlacement{v[0], v[1], v[2], v[3], v[4]};
+    std::array<int32_t, 6> v{};
+    ParseNumbers(text, v, 4, 5);
+    return WindowPlacement{v[0], v[1], v[2], v[3], v[4], v[5] != 0 ? 1 : 0};
 }
 
 std::string PlacementText(const WindowPlacement& p)
 {
     return std::to_string(p.Left) + "," + std::to_string(p.Top) + "," + std::to_string(p.Width) + "," +
-           std::to_string(p.Height) + "," + std::to_string(p.Open);
+           std::to_string(p.Height) + "," + std::to_string(p.Open) + (p.Maximised ? ",1" : "");
 }
 
 void WriteWindowPlacement(IniFile& ini, std::string_view key, const WindowPlacement& p)

@@ -1,6 +1,7 @@
 // Window placement records and column-width lists as the editor keeps them in
 // its settings file: section [Windows] holds "Left,Top,Width,Height,Open" per
-// window name, section [ColWidths] holds "fixed columns,width 1,width 2,...".
+// window name (with a sixth number 1 when the window was maximised: the four
+// numbers before are then its size and place when not maximised), section [ColWidths] holds "fixed columns,width 1,width 2,...".
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -19,13 +20,15 @@ struct WindowPlacement {
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Open = 0;
+    int32_t Maximised = 0;
 };
 
 inline constexpr std::string_view WindowsSection = "Windows";
 inline constexpr std::string_view ColWidthsSection = "ColWidths";
 
 // Reads the record under key in [Windows]; an empty or missing value gives none.
-// Missing numbers are 0; a sixth and later numbers are ignored.
+// Missing numbers are 0; a sixth number other than 0 is the maximised mark,
+// later numbers are ignored.
 std::optional<WindowPlacement> ReadWindowPlacement(const IniFile& ini, std::string_view key);
 void WriteWindowPlacement(IniFile& ini, std::string_view key, const WindowPlacement& p);
 std::string PlacementText(const WindowPlacement& p);

@@ -1,8 +1,11 @@
 // The main window with its console link against k7console peers on loopback:
 // link-driven enable rules, the Connections dialog flow, a link that cannot
 // start, and closing while connected.
+#include <algorithm>
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -56,12 +59,13 @@ protected:
         return problem;
     }
     ConsoleLink& Link() { return dynamic_cast<ConsoleLink&>(window_->Link()); }
-    ConsoleSimulator& AddConsole(int lastByte, const QString& name)
+    ConsoleSimulator& AddConsole(int lastByte, const QString& name, int version = ProtocolVersion)
     {
         ConsoleOptions o;
         o.Endpoint = endpoint_;
         o.Endpoint.Address = QStringLiteral("127.0.0.%1").arg(lastByte);
         o.Name = name;
+        o.Version = version;
         o.Verbose = false;
         consoles_.push_back(std::make_unique<ConsoleSimulator>(o));
         consoles_.back()->Finished = [] {};
@@ -98,8 +102,11 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
     window_->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_EQ(asked, 0);
     // The console checks the request (it holds another show, so it does not match).
-    ASSERT_TRUE(WaitFor(
-        [&] { return desk.Events.contains("Console is connected but not mirrored because sessions do not match"); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return desk.Events.contains(
+            "Console is connected but not mirrored because sessions do not match - RevIdariv: structure differs: "
+            "Sync Session required");
+    }));
 
     AddConsole(4, "Stage");
     ASSERT_TRUE(WaitFor([&] {
@@ -119,6 +126,58 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
     window_->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(rows, (QStringList{"127.0.0.3 Desk", "127.0.0.4 Stage"}));
+}
+
+// The dialog shows every heading and name whole, lists a device of another
+// software version greyed with the reason, and never lets it be picked.
+TEST_F(MainLinkTest, ConnectionsDialogShowsNamesWholeAndGreysDevicesThatCannotConnect)
+{
+    ASSERT_EQ(StartWindow(true), QString());
+    const QString longName = QStringLiteral("Front Of House Desk"); // 19 characters
+    AddConsole(3, longName);
+    AddConsole(4, QStringLiteral("Old Desk"), 392);
+    const std::string why = "software version 392, not connected";
+    ASSERT_TRUE(WaitFor([&] {
+        const auto rows = Link().Ethernet().ListConnections();
+        return rows.size() == 2 &&
+               std::any_of(rows.begin(), rows.end(), [&](const ConnectionRow& r) { return r.Why == why; }) &&
+               std::any_of(rows.begin(), rows.end(), [](const ConnectionRow& r) { return r.Identified; });
+    }));
+    const std::vector<ConnectionRow> rows = Link().Ethernet().ListConnections();
+    const int good = rows[0].Identified ? 0 : 1, old = 1 - good; // grid rows follow the list
+    ConnectionsForm* dialog = Link().Dialog();
+    dialog->ListConnections(QStringLiteral("connect to"), rows);
+    dialog->show();
+    QTableWidget* grid = dialog->Grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(old, 0)->text(), "127.0.0.4");
+    EXPECT_EQ(grid->item(old, 1)->text(), "Old Desk");
+    EXPECT_EQ(grid->item(old, 3)->text(), QString::fromStdString(why));
+    EXPECT_EQ(grid->item(old, 0)->flags(), Qt::NoItemFlags);
+    EXPECT_EQ(grid->item(good, 1)->text(), longName);
+    // Names and headings fit their columns; the label reads with single spaces.
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GT(grid->columnWidth(1), metrics.horizontalAdvance(longName));
+    EXPECT_GT(grid->columnWidth(2),
+              grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Mirror")));
+    EXPECT_GE(grid->rowHeight(good), metrics.height());
+    const auto* label = dialog->findChild<QLabel*>(QStringLiteral("PurposeLabel"));
+    EXPECT_EQ(label->text(), "Select the device to connect to");
+    EXPECT_EQ(dialog->Purpose(), "connect to");
+    // The identified console is the one selected; the grey row cannot be.
+    EXPECT_EQ(dialog->SelectedConnection(), rows[static_cast<size_t>(good)].Index);
+    grid->setCurrentCell(old, 0);
+    EXPECT_NE(dialog->SelectedConnection(), rows[static_cast<size_t>(old)].Index);
+    dialog->hide();
+    // With one identified console the commands need no dialog at all.
+    int asked = 0;
+    Link().RunDialog = [&] {
+        ++asked;
+        return false;
+    };
+    window_->Idle();
+    window_->ActionNamed("FileSyncFromItem")->trigger();
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(MainLinkTest, LinkThatCannotStartSaysWhy)

@@ -111,15 +111,39 @@ TEST_F(MainMirrorTest, PathsMatchInAnyCaseSessionNamesOnlyExactly)
         Show demo;
         MakeDemoShow(demo);
         const QString name = QString::fromStdString(demo.SessionName);
-        Start(editorShow_, c.UpperPath ? editorShow_.toUpper() : editorShow_, c.LowerName ? name.toLower() : name);
+        const QString consoleName = c.LowerName ? name.toLower() : name;
+        Start(editorShow_, c.UpperPath ? editorShow_.toUpper() : editorShow_, consoleName);
         EXPECT_EQ(GoOnline(), c.Matched);
         EXPECT_EQ(Link().Ethernet().SessionsDiffer(), !c.Matched);
-        EXPECT_TRUE(WaitFor([&] {
-            return console_->Events.contains(c.Matched ? ShowReceiver::MatchedText : ShowReceiver::MismatchText);
-        }));
+        // A mismatch names the other device and what differs, on both sides.
+        const QString mismatch = QString::fromLatin1(ShowReceiver::MismatchText);
+        const QString consoleSays = c.Matched ? QString::fromLatin1(ShowReceiver::MatchedText)
+                                              : mismatch + QStringLiteral(" - RevIdariv holds the session \"%1\", this "
+                                                                          "show is \"%2\"")
+                                                               .arg(name, consoleName);
+        EXPECT_TRUE(WaitFor([&] { return console_->Events.contains(consoleSays); })) << consoleSays.toStdString();
+        if (!c.Matched)
+            EXPECT_EQ(
+                window_->MessageStrip()->Text(),
+                mismatch +
+                    QStringLiteral(" - Desk holds the session \"%1\", this show is \"%2\"").arg(consoleName, name));
         window_.reset();
         console_.reset();
     }
+}
+
+TEST_F(MainMirrorTest, OnLineButtonIsNotShownPressedOnceItsConsoleIsGone)
+{
+    Start(editorShow_, editorShow_);
+    ASSERT_TRUE(GoOnline());
+    QAction* online = window_->ActionNamed("ConsoleOnlineItem");
+    EXPECT_TRUE(online->isChecked());
+    console_.reset();
+    ASSERT_TRUE(WaitFor([&] { return !Link().LinkConnected(); }));
+    EXPECT_EQ(window_->MessageStrip()->Text(), QStringLiteral("Desk has disconnected"));
+    window_->Idle();
+    EXPECT_FALSE(online->isEnabled());
+    EXPECT_FALSE(online->isChecked());
 }
 
 TEST_F(MainMirrorTest, EditsTypedInTheEditorReachTheConsole)

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "app/Main.h"
+#include "app/MainWindowFixture.h"
 #include "app/ProgressMessage.h"
 #include "app/UserMessages.h"
 #include "grids/CueGrid.h"
@@ -37,77 +38,6 @@
 
 namespace k7::test {
 namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home_.isValid());
-        qputenv("K7_HOME", home_.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (window_) {
-            window_->Settings().SessionFilename.clear();
-            window_.reset();
-        }
-        qunsetenv("K7_HOME");
-    }
-
-    QString HomeFile(const QString& name) const { return QDir(home_.path()).filePath(name); }
-
-    // DEMO.SES and DEMO.PRE in the home folder (the shows folder).
-    QString WriteDemo(const QString& presetName = "DEMO.PRE")
-    {
-        const DemoFiles files = WriteDemoShow(home_.path().toStdString());
-        if (presetName != "DEMO.PRE")
-            QFile::rename(QString::fromStdString(files.Presets.string()), HomeFile(presetName));
-        return QString::fromStdString(files.Session.string());
-    }
-    void WriteSettings(const QString& text)
-    {
-        QFile f(HomeFile("K7RevIdariv.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-    }
-    QString SettingsText() const { return QString::fromUtf8(FileBytes(HomeFile("K7RevIdariv.ini"))); }
-
-    void StartWindow(const QString& commandLine = {})
-    {
-        window_ = std::make_unique<TMainForm>(AppPaths::FromEnvironment());
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        window_->Start(commandLine);
-    }
-    // Loads the demo and makes one edit through the cue list, as a user would.
-    void LoadAndEdit()
-    {
-        StartWindow(WriteDemo());
-        auto* cues = static_cast<TCueGridForm*>(window_->ShowEditor(EditorId::CueGrid));
-        ASSERT_NE(cues, nullptr);
-        tCueGrid* grid = cues->CueGrid();
-        grid->SetCurrentCell(1, 2);
-        grid->OpenEditor();
-        ASSERT_NE(grid->ActiveEditor(), nullptr);
-        QTest::keyClicks(grid->ActiveEditor(), "Z");
-        grid->CloseEditor(true);
-    }
-    bool CloseWindow()
-    {
-        window_->close();
-        QCoreApplication::processEvents();
-        return !window_->isVisible();
-    }
-
-    QTemporaryDir home_;
-    std::unique_ptr<TMainForm> window_;
-};
 
 TEST_F(MainWindowTest, StartsWithoutSettingsAndWritesThemOnExit)
 {
@@ -320,15 +250,15 @@ TEST_F(MainWindowTest, WithoutAPresetFileTheCompanionNameIsKeptAndNotCreated)
     const QString session = WriteDemo();
     QFile::remove(HomeFile("DEMO.PRE"));
     StartWindow(session);
-    EXPECT_EQ(window_->PresetFilename(), HomeFile("DEMO.pre"));
-    EXPECT_FALSE(QFile::exists(HomeFile("DEMO.pre")));
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("DEMO.PRE"));
+    EXPECT_FALSE(QFile::exists(HomeFile("DEMO.PRE")));
 
     // Save As moves the session to the new name's companion, not the old show's one.
     window_->ChooseSavePath = [&] { return HomeFile("Other.SES"); };
     window_->ActionNamed("FileSaveAsItem")->trigger();
     EXPECT_EQ(window_->SessionFilename(), HomeFile("Other.SES"));
-    EXPECT_EQ(window_->PresetFilename(), HomeFile("Other.pre"));
-    EXPECT_FALSE(QFile::exists(HomeFile("Other.pre")));
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("Other.PRE"));
+    EXPECT_FALSE(QFile::exists(HomeFile("Other.PRE")));
 }
 
 TEST_F(MainWindowTest, TheTitleShowsModifiedAfterAnEditByItself)
@@ -388,7 +318,10 @@ TEST_F(MainWindowTest, TheSaveQuestionNamesBothFilesAndItsAnswersAreFollowed)
             EXPECT_EQ(ini.ReadString("K7RevIdariv", "SessionFilename"), session.toStdString());
             ASSERT_TRUE(ReadWindowPlacement(ini, "CueGridForm").has_value());
             EXPECT_EQ(ReadWindowPlacement(ini, "CueGridForm")->Open, 1);
-            EXPECT_EQ(ini.ReadString("ColWidths", "CueGridForm"), "1,150,61,78,200,100");
+            // The widths the cue list opened with (its headings whole), fixed count first.
+            const QString widths = QString::fromStdString(ini.ReadString("ColWidths", "CueGridForm"));
+            EXPECT_TRUE(widths.startsWith("1,150,")) << widths.toStdString();
+            EXPECT_EQ(widths.split(',').size(), 6);
         }
         window_.reset();
     }
@@ -412,7 +345,9 @@ TEST_F(MainWindowTest, SaveAsInsideTheShowsFolderSwitchesAndOutsideKeepsABackup)
     window_->ChooseSavePath = [&] { return HomeFile("New.SES"); };
     window_->ActionNamed("FileSaveAsItem")->trigger();
     EXPECT_EQ(window_->SessionFilename(), HomeFile("New.SES"));
-    EXPECT_EQ(window_->PresetFilename(), HomeFile("New.pre"));
+    EXPECT_EQ(window_->PresetFilename(), HomeFile("New.PRE")); // in the letter case of the session's extension
+    EXPECT_TRUE(QFile::exists(HomeFile("New.PRE")));
+    EXPECT_FALSE(QFile::exists(HomeFile("New.pre")));
     EXPECT_FALSE(window_->SessionModified());
     EXPECT_TRUE(window_->windowTitle().contains("[" + HomeFile("New.SES") + "]"));
 
@@ -879,8 +814,9 @@ TEST_F(MainWindowTest, OpeningAShowAnotherRunningEditorHasOpenWarnsOnce)
         QTest::qWait(50);
         ASSERT_EQ(answers.Texts.size(), warned ? 1u : 0u) << pid;
         if (warned) {
-            EXPECT_EQ(answers.Texts[0], session + " is open in another K7RevIdariv (process " + QString::number(pid) +
-                                            "). What one of them saves, the other overwrites when it saves.");
+            EXPECT_EQ(answers.Texts[0], "DEMO.SES is already open in another K7RevIdariv window. Changes saved in one "
+                                        "replace the other's.");
+            EXPECT_EQ(answers.Icons[0], QMessageBox::Warning);
         }
         EXPECT_TRUE(OtherOpener(session.toStdString()) == (warned ? std::optional<long>(pid) : std::nullopt));
         CloseWindow();

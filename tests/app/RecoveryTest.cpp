@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/Main.h"
 #include "edit/CueEdits.h"
@@ -17,6 +20,8 @@
 #include "session/SessionFile.h"
 #include "show/Show.h"
 #include "support/QtDialogs.h"
+#include "util/FileIO.h"
+#include "util/FileLock.h"
 
 namespace k7::test {
 namespace {
@@ -146,6 +151,33 @@ TEST_F(RecoveryTest, LaterKeepsTheCopyAndDiscardRemovesIt)
         EXPECT_FALSE(window.SessionModified());
         EXPECT_EQ(QFile::exists(copy.Note), answer == TMainForm::RecoveryAnswer::Later);
     }
+}
+
+// A copy of a show that another running editor has open is that editor's: it
+// is not offered (the show's open note names the running process).
+TEST_F(RecoveryTest, ACopyOfAShowARunningEditorHasOpenIsNotOffered)
+{
+    const AppPaths paths = AppPaths::FromEnvironment();
+    Show demo;
+    MakeDemoShow(demo);
+    RecoveryCopy copy = RecoveryCopyFor(paths, show_, 999999); // its writer has ended
+    WriteRecoveryCopy(demo, copy, show_, {});
+    {
+        QFile f(show_);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
+    ASSERT_EQ(FindRecoveryCopies(paths).size(), 1u);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    WriteFileAtomic(LockFilePath(show_.toStdString()), std::string_view(std::to_string(other) + "\n"));
+    EXPECT_TRUE(FindRecoveryCopies(paths).empty());
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    EXPECT_EQ(FindRecoveryCopies(paths).size(), 1u) << "offered again once that editor has ended";
 }
 
 TEST_F(RecoveryTest, UndoAndRedoFromTheEditMenuFollowTheSavedPoint)

@@ -64,10 +64,10 @@ TEST(SettingsTest, FaderExclusionKeepsSectionsOneToSixtyFour)
     }
 }
 
-TEST(SettingsTest, PlacementRecordsReadFiveNumbers)
+TEST(SettingsTest, PlacementRecordsReadFiveNumbersAndTheMaximisedMark)
 {
     QTemporaryDir dir;
-    AppSettings s = SettingsFrom(dir, "[Windows]\nA=100,50,600,400,1\nB=100 50 600 400\nC=\nD=1,2,3,4,1,9\n");
+    AppSettings s = SettingsFrom(dir, "[Windows]\nA=100,50,600,400,1\nB=100 50 600 400\nC=\nD=1,2,3,4,1,9,7\n");
     const auto a = s.Placement("A");
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(PlacementText(*a), "100,50,600,400,1");
@@ -75,7 +75,8 @@ TEST(SettingsTest, PlacementRecordsReadFiveNumbers)
     EXPECT_EQ(s.Placement("B")->Height, 400);
     EXPECT_FALSE(s.Placement("C").has_value());
     EXPECT_FALSE(s.Placement("Missing").has_value());
-    EXPECT_EQ(PlacementText(*s.Placement("D")), "1,2,3,4,1");
+    EXPECT_EQ(s.Placement("A")->Maximised, 0);
+    EXPECT_EQ(PlacementText(*s.Placement("D")), "1,2,3,4,1,1");
 }
 
 TEST(SettingsTest, SavingWritesTheSessionOnlyWhenThereIsOneAndKeepsUnknownLines)
@@ -184,7 +185,8 @@ TEST(FirstStartTest, TheDemoShowIsPlacedOnlyAtTheFirstStart)
 
 TEST(AppPathsTest, PresetPathReplacesTheExtension)
 {
-    EXPECT_EQ(PresetPathFor("/s/ACT1.SES"), "/s/ACT1.pre");
+    EXPECT_EQ(PresetPathFor("/s/ACT1.SES"), "/s/ACT1.PRE");
+    EXPECT_EQ(PresetPathFor("/s/Act1.Ses"), "/s/Act1.pre");
     EXPECT_EQ(PresetPathFor("/s.d/show.ses"), "/s.d/show.pre");
     EXPECT_EQ(PresetPathFor("/s.d/show"), "");
     EXPECT_EQ(PresetPathFor(""), "");

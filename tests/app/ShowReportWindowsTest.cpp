@@ -1,21 +1,26 @@
 // The GO preview, "Compare With..." and the PDF cue sheet in the editor, on the
 // demo show, with K7_HOME pointing at a fresh folder.
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "../cli/K7RevRun.h"
+#include "app/CueSheetPrint.h"
 #include "app/Main.h"
 #include "app/MergeCommands.h"
 #include "app/ShowReportWindows.h"
@@ -245,6 +250,65 @@ TEST_F(ShowReportWindowsTest, ExportCueSheetAsPdfWritesAWholeFile)
     EXPECT_TRUE(answers.Texts[0].contains("is the show itself"));
     ASSERT_TRUE(show.open(QIODevice::ReadOnly));
     EXPECT_EQ(show.readAll(), before);
+}
+
+// A printer that does not keep table rows whole left the end of a long cue
+// row at the top of the next page without its cue number.
+TEST(CueSheetPrint, EveryPageHoldsWholeRowsUnderItsHeadings)
+{
+    Show show;
+    MakeDemoShow(show);
+    // Notes of different lengths, so that rows end all over the pages; cue 20's
+    // are longer than a page.
+    for (int i = 0; i < show.Snapshots.Count(); ++i) {
+        std::string notes;
+        for (int line = 0; line < (i == 20 ? 200 : i % 9); ++line)
+            notes += "Stand by line " + std::to_string(line) + "\r\n";
+        GetCue(show, i)->Notes = notes;
+    }
+    const CueSheet sheet = BuildCueSheet(show);
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath("sheet.pdf"));
+    writer.setResolution(1200);
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    const QSizeF page(writer.width(), writer.height());
+
+    // Laid out as one document, rows cross page breaks.
+    QTextDocument plain;
+    plain.documentLayout()->setPaintDevice(&writer);
+    plain.setHtml(QString::fromStdString(CueSheetHtml(sheet)));
+    plain.setPageSize(page);
+    const std::vector<CueSheetRowSpan> plainRows = CueSheetRowSpans(plain, 0);
+    ASSERT_EQ(plainRows.size(), sheet.Cues.size());
+    EXPECT_TRUE(std::any_of(plainRows.begin(), plainRows.end(), [&](const CueSheetRowSpan& r) {
+        return r.Cue != 20 && std::floor(r.Top / page.height()) != std::floor(r.Bottom / page.height());
+    }));
+
+    const PrintedSheet printed = LayOutCueSheet(sheet, writer, page);
+    size_t next[2] = {0, 0};
+    for (const PrintedPage& p : printed.Pages) {
+        const bool groups = p.Part.ControlGroups;
+        SCOPED_TRACE((groups ? "control groups from " : "cues from ") + std::to_string(p.Part.First));
+        EXPECT_EQ(p.Part.First, next[groups]) << "every cue once, in order";
+        EXPECT_GT(p.Part.End, p.Part.First);
+        next[groups] = p.Part.End;
+        EXPECT_EQ(p.Part.Title, &p == &printed.Pages.front());
+        EXPECT_EQ(p.Part.GroupsHeading, groups && p.Part.First == 0);
+        EXPECT_EQ(CueSheetRowSpans(*p.Doc, p.Part.First).size(), p.Part.End - p.Part.First);
+        // A page's rows fit on it; only the cue longer than a page is alone and goes on.
+        if (!groups && p.Part.First == 20) {
+            EXPECT_EQ(p.Part.End, 21u);
+            EXPECT_GT(DocumentHeight(*p.Doc), printed.Body);
+            EXPECT_EQ(p.Continued, "Cue 19.50, continued"); // heads the pages it goes on over
+        } else
+            EXPECT_LE(DocumentHeight(*p.Doc), printed.Body);
+    }
+    EXPECT_EQ(next[0], sheet.Cues.size());
+    EXPECT_EQ(next[1], sheet.ControlGroups.size());
+    // The pages are filled: hardly more of them than one long document takes.
+    EXPECT_LT(printed.Pages.size(), plain.pageCount() + 3u);
+    PrintCueSheetPages(printed, writer);
 }
 
 } // namespace

@@ -59,7 +59,8 @@ TEST_F(ChannelCommandsTest, ChannelsListNamesAliasesSetsAndBanks)
 TEST_F(ChannelCommandsTest, ControlGroupsShowTheSavedAssignment)
 {
     json first = Groups(4);
-    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(first.size(), 24u); // the demo's cues hold every control group
+    EXPECT_EQ(first[4]["title"], "");
     EXPECT_EQ(first[0]["title"], "Leads");
     EXPECT_EQ(first[0]["state"], "carried");
     EXPECT_EQ(first[0]["channels"].size(), 2u);
@@ -78,14 +79,15 @@ TEST_F(ChannelCommandsTest, ControlGroupsShowTheSavedAssignment)
     const json groups = Groups(4);
     EXPECT_EQ(groups[2]["title"], "Leads");
     EXPECT_EQ(groups[2]["state"], "new");
-    EXPECT_EQ(groups[2]["channels"].size(), 6u); // the demo's cues hold records of channels 1 to 6
+    EXPECT_EQ(groups[2]["channels"].size(), 8u);
     EXPECT_EQ(Groups(5)[2]["state"], "carried");
     EXPECT_EQ(Groups(3)[2]["title"], "Band");
 
     const std::string csv = Run({"cg", Files.Session.string(), "--csv"});
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "index,number,cue,group,title,state,channels,banks,sets");
     EXPECT_NE(
-        csv.find("4,4.50,Act 1 top,3,Leads,new,1 Eliza; 2 Henry; 3 Mrs Pea; 4 Freddy; 5 Pickrng; 6 Doolitl,,1 Leads"),
+        csv.find("4,4.50,Act 1 top,3,Leads,new,1 Eliza; 2 Henry; 3 Mrs Pea; 4 Freddy; 5 Pickrng; 6 Doolitl; 7 Ensbl 1; "
+                 "8 Ensbl 2,Leads,1 Leads"),
         std::string::npos)
         << csv;
     const std::string text = Run({"cg", Files.Session.string()});

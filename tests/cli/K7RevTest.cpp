@@ -21,6 +21,7 @@
 using namespace k7;
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
@@ -311,6 +312,10 @@ TEST_F(K7Rev, CheckReportsEveryProblemWithItsSectionAndOffset)
     RunResult r = K7({"check", ses_.string()});
     EXPECT_EQ(r.Status, 0) << r.Out;
     EXPECT_THAT(r.Out, HasSubstr("no problems found"));
+    // Cues without the records a console writes are noted, runs of cues at once.
+    EXPECT_THAT(r.Out, HasSubstr(": note: cue 2.00 holds no channel record for Input 2: the editor refuses edits of "
+                                 "those there\n"));
+    EXPECT_THAT(r.Out, HasSubstr(": note: cues 2.50 to 4.00 hold no channel record for Input 1-2:"));
     EXPECT_EQ(K7({"check", pre_.string()}).Status, 0);
 
     // Point the MIDI list's directory entry past the end of the file and break
@@ -669,7 +674,11 @@ TEST(K7RevDemo, WritesADemoShowThatChecksClean)
     fs::remove_all(dir);
     RunResult r = K7({"demo", dir.string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(K7({"check", (dir / "DEMO.SES").string()}).Status, 0);
+    // Every cue holds a record of every channel and control group.
+    r = K7({"check", (dir / "DEMO.SES").string()});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_THAT(r.Out, Not(HasSubstr("note:"))) << r.Out;
+    EXPECT_THAT(r.Out, HasSubstr("no problems found"));
     EXPECT_EQ(K7({"check", (dir / "DEMO.PRE").string()}).Status, 0);
     fs::remove_all(dir);
 }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ChannelFixture.h"
 #include "edit/CueEdits.h"
 
@@ -231,19 +233,76 @@ TEST(AssignChannel, NoConflictWhenTheChannelIsOnlyInThisGroupOrHasTheAliasName)
     EXPECT_TRUE(f.User.Warnings.empty());
 }
 
-TEST(AssignChannel, ChannelWithoutARecordInACueLetsTheRippleGoOn)
+void EraseRecord(Show& show, int cue, ChannelId id)
 {
-    ChannelFixture f({"A", "A", "A"});
-    auto& channels = GetCue(f.TheShow, 0)->Channels;
+    auto& channels = GetCue(show, cue)->Channels;
     const auto& records = channels.Records();
     for (size_t k = records.size(); k-- > 0;)
-        if (records[k].Id() == Input(5)) channels.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
-    f.SetMasks(Input(3), 0b001);
-    EXPECT_EQ(AssignChannel(f.Ctx, 0, 1, 1, false, NoAlias, 5), 2);
-    // Cue 0 is emptied; the later cues take the channel's name from cue 1.
-    EXPECT_EQ(f.Titles(1), (Titles{"A", "In5", "In5"}));
-    EXPECT_EQ(f.Channel(0, Input(3)).ControlGroups(), 0u);
-    EXPECT_EQ(f.Channel(2, Input(5)).ControlGroups(), 1u);
+        if (records[k].Id() == id) channels.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+TEST(ControlGroupEdits, AnEditACueCannotTakeIsRefusedWholeWithAMessage)
+{
+    struct Case {
+        const char* What;
+        int Cue;           // the cue whose record goes
+        ChannelId Missing; // the record that goes
+        std::function<int(EditContext&)> Edit;
+        const char* Message; // empty: the edit goes ahead
+    };
+    const ChannelId cg1 = MakeChannelId(8, 1);
+    const Case cases[] = {
+        {"a channel missing in a later cue of the ripple", 2, Input(5),
+         [](EditContext& ctx) { return AssignChannel(ctx, 0, 1, 1, false, NoAlias, 5); },
+         "Channel 5 - In5 cannot be assigned to CG1: cue 3.00 holds no record of that channel. Nothing was changed."},
+        {"a channel missing in the cue clicked, toggled", 0, Input(5),
+         [](EditContext& ctx) { return AssignChannel(ctx, 0, 1, 1, true, NoAlias, 5); },
+         "Channel 5 - In5 cannot be assigned to CG1: cue 1.00 holds no record of that channel. Nothing was changed."},
+        {"a bank member missing", 1, Input(7), [](EditContext& ctx) { return AssignBank(ctx, 0, 1, 1, false); },
+         "Channel 7 - In7 cannot be assigned to CG1: cue 2.00 holds no record of that channel. Nothing was changed."},
+        {"a set member missing", 1, Input(4), [](EditContext& ctx) { return AssignSet(ctx, 0, 1, 1, 0); },
+         "Channel 4 - In4 cannot be assigned to CG1: cue 2.00 holds no record of that channel. Nothing was changed."},
+        {"a title typed into a group the cue lacks", 1, cg1,
+         [](EditContext& ctx) { return SetControlGroupTitle(ctx, 1, 1, "Brass"); },
+         "CG1 cannot be changed in cue 2.00: the cue holds no record of that control group"},
+        {"a channel chosen for a group the cue lacks", 0, cg1,
+         [](EditContext& ctx) { return AssignChannel(ctx, 0, 1, 1, false, NoAlias, 5); },
+         "CG1 cannot be changed in cue 1.00: the cue holds no record of that control group"},
+        {"a bank chosen for a group the cue lacks", 0, cg1,
+         [](EditContext& ctx) { return AssignBank(ctx, 0, 1, 1, false); },
+         "CG1 cannot be changed in cue 1.00: the cue holds no record of that control group"},
+        {"a channel missing only after the ripple", 2, cg1,
+         [](EditContext& ctx) { return AssignChannel(ctx, 0, 1, 1, false, NoAlias, 5); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ChannelFixture f({"A", "A", "A"});
+        f.SetMasks(Input(3), 0b001);
+        EraseRecord(f.TheShow, c.Cue, c.Missing);
+        f.Link.MirroringOn = true;
+        const Titles titles = f.Titles(1);
+        const int last = c.Edit(f.Ctx);
+        if (*c.Message) {
+            EXPECT_EQ(last, -1);
+            EXPECT_THAT(f.User.Messages, ElementsAre(c.Message));
+            EXPECT_EQ(f.Titles(1), titles);
+            EXPECT_EQ(f.Masks(Input(3)), (Masks{1, 1, 1}));
+            EXPECT_TRUE(f.Link.Sent.empty());
+            EXPECT_FALSE(f.Views.Modified);
+        } else {
+            EXPECT_EQ(last, 1);
+            EXPECT_TRUE(f.User.Messages.empty());
+            EXPECT_EQ(f.Masks(Input(5)), (Masks{1, 1, 0}));
+        }
+    }
+    // Many cues and channels are summed up.
+    ChannelFixture f(OptTitles(6, std::string("A")));
+    for (int cue = 1; cue < 6; ++cue)
+        for (int n = 4; n <= 8; ++n) EraseRecord(f.TheShow, cue, Input(n));
+    EXPECT_EQ(AssignBank(f.Ctx, 0, 1, 1, false), -1);
+    EXPECT_THAT(f.User.Messages, ElementsAre("Channels 4 - In4, 5 - In5, 6 - In6 and 2 more cannot be assigned to CG1: "
+                                             "cues 2.00, 3.00, 4.00 and 2 more hold no record of them. Nothing was "
+                                             "changed."));
 }
 
 TEST(AssignBank, MakesTheBanksEightChannelsMembersInBankOrder)

@@ -149,6 +149,43 @@ TEST(EditHistory, EveryEditUndoesToTheSavedBytesAndRedoesToItsOwn)
     }
 }
 
+TEST(EditHistory, EveryStepIsNamedByWhatItChanged)
+{
+    const struct {
+        std::function<void(DemoHistory&)> Edit;
+        const char* Name;
+    } cases[] = {
+        {[](DemoHistory& h) { CueMove(h.Ctx, ViewRecorder::TestGrid(), 2, 9); }, "Move Cue 3.00"},
+        {[](DemoHistory& h) { SetChannelName(h.Ctx, 1, "Lead vocal"); }, "Rename Input 1"},
+        {[](DemoHistory& h) { SetChannelName(h.Ctx, 3, "Mrs P"); }, "Rename Input 3"},
+        {[](DemoHistory& h) { ToggleChannelSet(h.Ctx, 3, 4); }, "Add Input 3 to Set 5"},
+        {[](DemoHistory& h) { ToggleChannelSet(h.Ctx, 3, 0); }, "Take Input 3 out of Set Leads"},
+        {[](DemoHistory& h) { SetChannelSetTitle(h.Ctx, 2, "Brass"); }, "Rename Set 2"},
+        {[](DemoHistory& h) { SetChannelSetColour(h.Ctx, 2, 0x123456); }, "Colour of Set 2"},
+        {[](DemoHistory& h) { MIDIChannelRename(h.Ctx, 2, "Keys"); }, "Rename MIDI Channel A2"},
+        {[](DemoHistory& h) { MIDIChannelSetBase(h.Ctx, 21, 0); }, "Program Base of MIDI Channel B5"},
+        {[](DemoHistory& h) { ASSERT_GE(CreateAlias(h.Ctx, 5, "Cover"), 0); }, "New Alias Cover of Input 5"},
+        {[](DemoHistory& h) { RenameAlias(h.Ctx, 0, "Gown"); }, "Rename Alias Gown of Input 1"},
+        {[](DemoHistory& h) { DeleteAlias(h.Ctx, 1, MakeChannelId(1, 1)); }, "Delete Alias Eliza gown of Input 1"},
+        {[](DemoHistory& h) { ASSERT_GE(SetControlGroupTitle(h.Ctx, 2, 1, "Band"), 2); }, "CG1 on 3.00-37.00"},
+        {[](DemoHistory& h) { AssignChannel(h.Ctx, 5, 2, 1, false, NoAlias, 7); }, "CG2 on 5.50-20.50"},
+        {[](DemoHistory& h) { AssignChannel(h.Ctx, 22, 2, 1, true, NoAlias, 7); }, "CG2 on 21.50"},
+        {[](DemoHistory& h) { RelayStep(h.Ctx, 2, 5, true); }, "Relay 5 of Cue 3.00"},
+        {[](DemoHistory& h) { MIDIProgramSet(h.Ctx, nullptr, 9, 1, 3, 17); }, "MIDI of Cue 9.50"},
+        {[](DemoHistory& h) { MIDIEventSet(h.Ctx, nullptr, 3, 0, MidiField::Data1, 5); }, "MIDI of Cue 4.00"},
+        {[](DemoHistory& h) { CueSetColours(h.Ctx, 4, 0x0000FF, 0xFFEEDD); }, "Colour of Cue 4.50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DemoHistory h;
+        c.Edit(h);
+        ASSERT_TRUE(h.History.Commit(h.TheShow));
+        EXPECT_EQ(h.History.UndoText(), c.Name);
+        ASSERT_TRUE(h.History.Undo(h.Ctx));
+        EXPECT_EQ(h.History.RedoText(), c.Name);
+    }
+}
+
 TEST(EditHistory, AChainOfEditsUndoesAndRedoesInOrder)
 {
     DemoHistory h;

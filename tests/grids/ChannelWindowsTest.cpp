@@ -61,7 +61,7 @@ TEST_F(ChannelWindowsTest, ControlGroupEditorShowsTitlesColouredByTheirOrigin)
     EXPECT_EQ(grid->Model()->HeadingText(25), "CG24");
     EXPECT_EQ(grid->RowCount(), host_.TheShow.Snapshots.Count() + 1);
     EXPECT_EQ(grid->Model()->CellText(3, 2), "Ensemble");
-    EXPECT_EQ(grid->Model()->CellText(6, 2), ""); // the demo's cues carry CG1 to CG4 only
+    EXPECT_EQ(grid->Model()->CellText(6, 2), ""); // CG5 has no title yet
     // Cue 22 has CG2 edited by hand; cue 23 then differs from it.
     EXPECT_EQ(grid->Model()->CellTextColour(3, 1), QColor(Qt::black));
     EXPECT_EQ(grid->Model()->CellTextColour(3, 2), QColor(0, 128, 0));
@@ -83,6 +83,27 @@ TEST_F(ChannelWindowsTest, TypedTitleRipplesForwardAndNamesAreCommittedOnLeaving
 
     TypeInto(*grid, 1, 3, QStringLiteral("House lights"));
     EXPECT_EQ(GetCue(host_.TheShow, 2)->Name, "House lights");
+}
+
+TEST_F(ChannelWindowsTest, ATitleACueCannotHoldIsRefusedWithAMessage)
+{
+    // Cue 3 lost its record of CG5; the demo's other cues hold every group.
+    auto& channels = GetCue(host_.TheShow, 3)->Channels;
+    const auto& records = channels.Records();
+    for (size_t k = records.size(); k-- > 0;)
+        if (records[k].Id() == MakeChannelId(8, 5)) channels.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
+    TCGTitleGridForm* cg = OpenCG();
+    tCTGrid* grid = cg->Grid();
+    TypeInto(*grid, 6, 4, QStringLiteral("Horns"));
+    EXPECT_EQ(grid->Model()->CellText(6, 4), "");
+    ASSERT_EQ(host_.TheUser.Messages.size(), 1u);
+    EXPECT_EQ(host_.TheUser.Messages[0],
+              "CG5 cannot be changed in cue 4.00: the cue holds no record of that control group");
+    EXPECT_FALSE(host_.Modified);
+    // The cue after it takes the title, and so do the cues after that.
+    TypeInto(*grid, 6, 5, QStringLiteral("Horns"));
+    EXPECT_EQ(grid->Model()->CellText(6, 5), "Horns");
+    EXPECT_EQ(Title(39, 5), "Horns");
 }
 
 TEST_F(ChannelWindowsTest, SelectorAssignsChannelsBanksSetsAndHighlightsWhatTheGroupHolds)

@@ -270,7 +270,11 @@ TEST_F(CueGridTest, NameAndNotesAreDrawnInTheCuesOwnColours)
         {Qt::white, QColor(128, 0, 0), Qt::white},
         {Qt::white, Qt::white, Qt::black},
         {QColor(250, 250, 250), Qt::white, Qt::black},
-        {Qt::red, Qt::red, Qt::white},
+        {Qt::red, Qt::red, Qt::black},
+        {QColor(0, 0, 255), Qt::red, Qt::black}, // a control-group title on the current cue's row
+        {QColor(0, 128, 0), Qt::red, Qt::black},
+        {QColor(0, 0, 255), QColor(0, 0, 128), Qt::white},
+        {QColor(0, 128, 0), Qt::white, QColor(0, 128, 0)},
         {Qt::black, Qt::black, Qt::white},
         {Qt::black, Qt::white, Qt::black},
         {QColor(192, 192, 192), Qt::white, QColor(192, 192, 192)}, // unused times

@@ -2,6 +2,7 @@
 // that keep their place, the Shift rule for moving rows, shared row heights and
 // equal column widths, right-click rules, keys, in-place editing and the
 // persistence of column widths.
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -292,6 +293,52 @@ TEST_F(GridTest, TypingANameRenamesTheCueOnEveryKeystroke)
     EXPECT_EQ(second->Grid()->Model()->CellText(1, 4), QStringLiteral("Caf\u00e9 ?"));
 }
 
+// Keys go where the keyboard is: the grid, or its in-place editor once open.
+void TypeKeys(tCTGrid& grid, const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || (target != &grid && !grid.isAncestorOf(target))) target = &grid;
+        QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+// Typing on a selected name cell edits that cell: at once after a click on
+// it (while the view would still wait for a double click), after Escape, and
+// after the editor was closed with Enter. No key searches the rows by name.
+TEST_F(GridTest, TypingOnTheSelectedCellEditsThatCellAndNoOther)
+{
+    host_.TheShow.Snapshots.Cues[5]->Name = "dancers";
+    host_.TheShow.Snapshots.Cues[6]->Name = "ave";
+    grid_->RefreshRow(0);
+    const std::vector<std::string> before = CueNames();
+    const QRect cell = grid_->visualRect(grid_->Model()->index(2, 0)); // name of cue row 3
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(grid_->Row(), 3);
+
+    struct Case {
+        const char* Before; // what happens between the typing
+        const char* Typed;
+    };
+    for (const Case& c : {Case{"click", "dave"}, Case{"escape", "dx"}, Case{"enter", "a"}}) {
+        const std::string step = c.Before;
+        if (step == "click") {
+            // A second click on the selected cell, then typing within the double-click time.
+            QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, cell.center());
+        } else if (step == "escape") {
+            TypeKeys(*grid_, "zz");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        TypeKeys(*grid_, c.Typed);
+        ASSERT_NE(grid_->ActiveEditor(), nullptr) << step;
+        QTest::keyClick(grid_->ActiveEditor(), Qt::Key_Return);
+        EXPECT_EQ(grid_->Row(), 3) << step;
+        std::vector<std::string> expected = before;
+        expected[2] = c.Typed;
+        EXPECT_EQ(CueNames(), expected) << step;
+    }
+}
+
 TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)
 {
     host_.TheShow.TimecodeDecimal = false;
@@ -442,6 +489,8 @@ TEST_F(GridTest, AFixedNameColumnStaysInViewAndIsNeverCurrent)
 TEST_F(GridTest, ClosingRecordsPlacementAndWidthsAndReloadMarksItOpen)
 {
     grid_->SetColWidth(1, 170);
+    grid_->SetColWidth(2, 61);
+    grid_->SetColWidth(3, 78);
     cues_->CloseForReload();
     const auto placement = ReadWindowPlacement(host_.Ini, "CueGridForm");
     ASSERT_TRUE(placement.has_value());

@@ -2,6 +2,8 @@
 // and leaving, on a fake transport.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/FakeLink.h"
 
 namespace k7 {
@@ -41,7 +43,10 @@ public:
     void CueChannelData(int, const NetMessage&) override { Calls.push_back("CueChannelData"); }
     void LiveValueBlock(int, const NetMessage&) override { Calls.push_back("LiveValueBlock"); }
     void TimecodeMessage(int, const NetMessage&) override { Calls.push_back("Timecode"); }
-    void ConnectionLost(int c) override { Calls.push_back("Lost " + std::to_string(c)); }
+    void ConnectionLost(int c, const std::string& why) override
+    {
+        Calls.push_back("Lost " + std::to_string(c) + ": " + why);
+    }
 };
 
 class LinkTest : public ::testing::Test {
@@ -309,7 +314,7 @@ TEST_F(LinkTest, BusyDeviceMayStaySilentLongerBeforeItIsLost)
     link_.CheckConnections();
     EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
     EXPECT_EQ(host_.Messages.back(), "Desk connection lost");
-    EXPECT_EQ(handlers_.Calls.back(), "Lost 0");
+    EXPECT_EQ(handlers_.Calls.back(), "Lost 0: Desk connection lost");
     EXPECT_FALSE(link_.LinkConnected());
 }
 
@@ -395,17 +400,26 @@ TEST_F(LinkTest, FlushSendsAtMostOneChunkOfAPartialAndStopsWhenTheStreamIsFull)
     EXPECT_EQ(transport_.SentTo(PeerA).size(), 3u + 4u);
 }
 
-TEST_F(LinkTest, StreamThatNeverConnectsQueuesAndReportsClientError)
+TEST_F(LinkTest, StreamThatNeverConnectsQueuesAndIsTriedAgainAtTheNextPresence)
 {
+    std::string log;
+    link_.Log().SetSink([&](const std::string& l) { log += l + "\n"; });
     transport_.ConnectNewStreams = false;
     Receive(PeerA, PresenceFrom(PeerA));
     const NetConnection* c = link_.Connections().ConnectionAt(0);
     EXPECT_EQ(c->Queue.size(), 1u); // the hello waits
-    link_.ClientError(transport_.HandleTo(PeerA), 0, EventConnect);
-    EXPECT_EQ(host_.Boxes, (std::vector<std::string>{"client error 0 3"}));
+    const SocketHandle first = transport_.HandleTo(PeerA);
+    link_.ClientError(first, 0, EventConnect);
+    // A device that never answered goes without a word to the user; the log says why.
+    EXPECT_FALSE(c->Open);
+    EXPECT_TRUE(transport_.Out.at(first).Closed);
+    EXPECT_TRUE(host_.Messages.empty());
+    EXPECT_NE(log.find("client error 0 3 (connection 0)"), std::string::npos) << log;
+    transport_.ConnectNewStreams = true;
+    Receive(PeerA, PresenceFrom(PeerA));
     EXPECT_TRUE(c->Open);
-    link_.ServerClientError(7, 1, EventReceive);
-    EXPECT_EQ(host_.Messages.back(), "server client error 1 2");
+    EXPECT_NE(transport_.HandleTo(PeerA), first);
+    EXPECT_EQ(transport_.SentTo(PeerA).size(), 1u); // a new hello on the new stream
 }
 
 TEST_F(LinkTest, PeerThatStopsReadingIsClosedAtTheQueueLimit)
@@ -420,8 +434,8 @@ TEST_F(LinkTest, PeerThatStopsReadingIsClosedAtTheQueueLimit)
     EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
     EXPECT_TRUE(link_.Connections().ConnectionAt(1)->Open);
     EXPECT_EQ(host_.Messages.back(), "Desk connection lost");
-    // The other connection got every message.
-    EXPECT_EQ(transport_.SentTo(PeerB).size(), 4u + 100u);
+    // The other connection got every message, and the mirror list without Desk.
+    EXPECT_EQ(transport_.SentTo(PeerB).size(), 4u + 100u + 1u);
 }
 
 TEST_F(LinkTest, LeavingSendsGoodbyeToAllAndClosesOnlyWhenEverythingLeft)
@@ -451,21 +465,104 @@ TEST_F(LinkTest, LeavingSendsGoodbyeToAllAndClosesOnlyWhenEverythingLeft)
     }
 }
 
-TEST_F(LinkTest, MalformedStreamIsClosedAndOthersCarryOn)
+// Every way a connection ends takes its whole record with it: both streams, the
+// mirror group, the handlers' state; the user hears of it once, the log says
+// why, and the next presence starts a new handshake.
+TEST_F(LinkTest, ConnectionEndsWholeWhicheverWayItsStreamsOrThePeerGo)
 {
-    Identify(PeerA, "A");
-    Identify(PeerB, "B");
-    std::vector<uint8_t> bad{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
-    link_.StreamBytes(1, PeerA, bad);
-    EXPECT_EQ(transport_.ClosedIncoming, (std::vector<SocketHandle>{1}));
-    NetMessage cue = PeerMessage(TypeCueParameter, 6, 253u << 16);
-    cue.SetChecksum();
-    link_.StreamBytes(2, PeerB, cue.Bytes());
-    EXPECT_EQ(handlers_.Calls, (std::vector<std::string>{"CueParameter 1 link 1"}));
-    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Open);
+    struct Case {
+        const char* What;
+        std::function<void(EthernetLink&, FakeTransport&)> End;
+        std::string Message, Lost, Logged;
+        bool StreamClosedHere; // the accepted stream is closed by this side
+    } cases[] = {
+        {"the peer leaves",
+         [](EthernetLink& l, FakeTransport&) {
+             NetMessage m = IdentityMessage(IdentityLeaving, ProtocolVersion, "Desk");
+             m.SetChecksum();
+             l.StreamBytes(1, PeerA, m.Bytes());
+         },
+         "Desk has disconnected", "Desk left", "closed: it left", true},
+        {"its stream ends (a console killed or restarted)",
+         [](EthernetLink& l, FakeTransport&) { l.StreamClosed(1, PeerA); }, "Desk has disconnected",
+         "Desk disconnected", "closed: its stream ended", false},
+        {"its stream cannot be framed",
+         [](EthernetLink& l, FakeTransport&) {
+             const std::vector<uint8_t> bad{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+             l.StreamBytes(1, PeerA, bad);
+         },
+         "Desk has disconnected", "Desk disconnected", "message length below 10", true},
+        {"its accepted stream fails", [](EthernetLink& l, FakeTransport&) { l.ServerClientError(1, 1, EventReceive); },
+         "Desk has disconnected", "Desk disconnected", "server client error 1 2", true},
+        {"the outgoing stream fails",
+         [](EthernetLink& l, FakeTransport& t) { l.ClientError(t.HandleTo(PeerA), 1, EventDisconnect); },
+         "Desk has disconnected", "Desk disconnected", "client error 1 4", true},
+        {"the watchdog",
+         [](EthernetLink& l, FakeTransport&) {
+             for (int i = 0; i <= NormalSilenceLimit; ++i) {
+                 l.DatagramReceived(PresenceFrom(PeerB).Bytes());
+                 l.CheckConnections();
+             }
+         },
+         "Desk connection lost", "Desk connection lost", "nothing heard for 6 watchdog ticks", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        FakeTransport transport;
+        RecordingHost host;
+        HandlerRecorder handlers;
+        EthernetLink link(transport, host, Own);
+        link.SetHandlers(&handlers);
+        std::string log;
+        link.Log().SetSink([&](const std::string& l) { log += l + "\n"; });
+        // Desk speaks on accepted stream 1, Other on stream 2; both are mirrored.
+        const auto say = [&](SocketHandle stream, uint32_t from, NetMessage m) {
+            m.SetChecksum();
+            link.StreamBytes(stream, from, m.Bytes());
+        };
+        say(1, PeerA, IdentityMessage(IdentityHello, ProtocolVersion, "Desk"));
+        say(2, PeerB, IdentityMessage(IdentityHello, ProtocolVersion, "Other"));
+        link.SetMirroring(0, true);
+        link.SetMirroring(1, true);
+        link.RecomputeMirroring();
+        const SocketHandle out = transport.HandleTo(PeerA);
+        host.Messages.clear();
+        handlers.Calls.clear();
+
+        c.End(link, transport);
+        const NetConnection* desk = link.Connections().ConnectionAt(0);
+        EXPECT_FALSE(desk->Open);
+        EXPECT_FALSE(desk->Mirrored);
+        EXPECT_TRUE(transport.Out.at(out).Closed);
+        EXPECT_EQ(transport.ClosedIncoming,
+                  c.StreamClosedHere ? std::vector<SocketHandle>{1} : std::vector<SocketHandle>{});
+        EXPECT_EQ(host.Messages, std::vector<std::string>{c.Message});
+        EXPECT_EQ(handlers.Calls, std::vector<std::string>{"Lost 0: " + c.Lost});
+        EXPECT_NE(log.find(c.Logged), std::string::npos) << log;
+        // The other device carries on, still mirrored, and hears that Desk left the group.
+        EXPECT_TRUE(link.Connections().ConnectionAt(1)->Open);
+        EXPECT_TRUE(link.Mirroring());
+        EXPECT_EQ(transport.SentTo(PeerB).back().Sub(), SubMirrorList);
+        EXPECT_EQ(transport.SentTo(PeerB).back().U16(8), 1);
+        // A later end of the same connection says nothing again.
+        link.StreamClosed(1, PeerA);
+        EXPECT_EQ(host.Messages.size(), 1u);
+
+        // Desk comes back: its presence opens the record on a new stream with a hello,
+        // and its answer identifies it again.
+        link.DatagramReceived(PresenceFrom(PeerA).Bytes());
+        ASSERT_TRUE(desk->Open);
+        EXPECT_NE(transport.HandleTo(PeerA), out);
+        const auto hello = transport.SentTo(PeerA);
+        ASSERT_EQ(hello.size(), 1u);
+        EXPECT_EQ(hello[0].U8(8), IdentityHello);
+        say(3, PeerA, IdentityMessage(IdentityAnswer, ProtocolVersion, "Desk"));
+        EXPECT_EQ(desk->Name, "Desk");
+        EXPECT_EQ(host.Messages.back(), "Desk has connected");
+    }
 }
 
-TEST_F(LinkTest, StreamWhoseMessageNeverCompletesIsClosedByTheWatchdog)
+TEST_F(LinkTest, StreamWhoseMessageNeverCompletesEndsItsConnection)
 {
     Identify(PeerA, "A");
     NetMessage m = PeerMessage(TypeCueParameter, 100, 253u << 16);
@@ -478,7 +575,8 @@ TEST_F(LinkTest, StreamWhoseMessageNeverCompletesIsClosedByTheWatchdog)
     EXPECT_TRUE(transport_.ClosedIncoming.empty());
     link_.CheckConnections();
     EXPECT_EQ(transport_.ClosedIncoming.size(), 2u);
-    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Open);
+    EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
+    EXPECT_EQ(host_.Messages.back(), "A has disconnected");
 }
 
 TEST_F(LinkTest, MirrorListMarksGroupAndDialogRowsShowOpenRecordsOnly)

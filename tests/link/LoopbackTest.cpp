@@ -3,11 +3,16 @@
 // for each test so that tests can run side by side.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -81,6 +86,14 @@ protected:
         return c;
     }
     static bool Heard(const ConsoleSimulator& c, const QString& event) { return c.Events.contains(event); }
+    static int HeardCount(const ConsoleSimulator& c, const QString& event)
+    {
+        return static_cast<int>(c.Events.count(event));
+    }
+    static bool Contains(const std::vector<std::string>& messages, const std::string& text)
+    {
+        return std::find(messages.begin(), messages.end(), text) != messages.end();
+    }
     static bool HeardStart(const ConsoleSimulator& c, const QString& start)
     {
         for (const QString& e : c.Events)
@@ -182,22 +195,153 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
               (std::vector<uint32_t>{EditorAddress}));
 }
 
-TEST_F(LoopbackTest, MalformedStreamFromOneConsoleLeavesTheOthersConnected)
+TEST_F(LoopbackTest, GarbageFromAMirroredConsoleEndsItsConnectionAndItComesBackByItself)
 {
     Editor editor(endpoint_);
+    std::vector<std::string> log;
+    editor.Link->Log().SetSink([&](const std::string& line) { log.push_back(line); });
     ConsoleSimulator& bad = AddConsole(3, "Bad");
     ConsoleSimulator& good = AddConsole(4, "Good");
     ASSERT_TRUE(WaitFor([&] {
         return editor.Named("Bad") >= 0 && editor.Named("Good") >= 0 && Heard(bad, "RevIdariv has connected") &&
                Heard(good, "RevIdariv has connected");
     }));
+    const int c = editor.Named("Bad");
+    editor.Link->SetMirroring(c, true);
+    editor.Link->RecomputeMirroring();
     Do(bad, "garbage");
     Do(bad, "rename 1 Lost");
     Do(good, "rename 2 Kept");
     ASSERT_TRUE(WaitFor([&] { return !editor.Handlers.Cues.empty(); }));
-    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(WaitFor([&] { return Contains(editor.Host.Messages, "Bad has disconnected"); }));
     EXPECT_EQ(editor.Handlers.Cues, (std::vector<std::string>{std::to_string(editor.Named("Good")) + ":86:Kept"}));
+    EXPECT_FALSE(editor.Link->Mirroring());
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find("(Bad, 127.0.0.3) closed: its stream broke (message length below 10)") != std::string::npos;
+    }));
+    // Both sides start over: the console is identified again and what it sends arrives.
+    ASSERT_TRUE(WaitFor([&] { return editor.Named("Bad") >= 0 && HeardCount(bad, "RevIdariv has connected") == 2; }));
+    Do(bad, "rename 3 Again");
+    ASSERT_TRUE(WaitFor([&] { return editor.Handlers.Cues.size() == 2; }));
+    EXPECT_EQ(editor.Handlers.Cues[1], std::to_string(c) + ":86:Again");
+    EXPECT_EQ(std::count(editor.Host.Messages.begin(), editor.Host.Messages.end(), "Bad has disconnected"), 1);
     EXPECT_EQ(editor.Link->Connections().OpenConnectionCount(), 2);
+}
+
+// A k7console program of its own, which the tests can kill, stop and resume.
+class ConsoleProcess {
+public:
+    ConsoleProcess(const LinkEndpoint& endpoint, const QString& address, const QString& name)
+    {
+        arguments_ = {QStringLiteral("--address"),     address,
+                      QStringLiteral("--broadcast"),   endpoint.Broadcast,
+                      QStringLiteral("--tcp-port"),    QString::number(endpoint.TcpPort),
+                      QStringLiteral("--udp-port"),    QString::number(endpoint.UdpPort),
+                      QStringLiteral("--presence-ms"), QString::number(endpoint.PresenceInterval),
+                      QStringLiteral("--name"),        name,
+                      QStringLiteral("--disk"),        disk_.path(),
+                      QStringLiteral("--stdin")};
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
+    }
+    ~ConsoleProcess() { Kill(); }
+    bool Start()
+    {
+        output_.clear();
+        process_.start(QStringLiteral(K7CONSOLE_PATH), arguments_);
+        return process_.waitForStarted();
+    }
+    void Kill()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        Signal(SIGCONT);
+        process_.kill();
+        process_.waitForFinished();
+    }
+    void Signal(int signal) const
+    {
+        if (process_.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(process_.processId()), signal);
+    }
+    void Do(const QString& line)
+    {
+        process_.write((line + QLatin1Char('\n')).toUtf8());
+        process_.waitForBytesWritten();
+    }
+    // How often the console printed `event` since it started.
+    int Count(const QString& event) const { return QString::fromUtf8(output_).count(event); }
+    QString Output() const { return QString::fromUtf8(output_); }
+
+private:
+    QTemporaryDir disk_;
+    QStringList arguments_;
+    QProcess process_;
+    QByteArray output_;
+};
+
+// Waits until the editor has identified "K7 Desk" and the console has told of
+// its connection `times` times since it started.
+bool BothIdentified(const Editor& editor, const ConsoleProcess& desk, int times)
+{
+    return WaitFor([&] { return editor.Named("K7 Desk") >= 0 && desk.Count("RevIdariv has connected") == times; },
+                   10000);
+}
+
+// A console program killed and started again on its address well within the
+// watchdog time: the editor hears its streams close, tells the user once, and
+// the new one is identified and usable at its first presences.
+TEST_F(LoopbackTest, ConsoleRestartedWithinTheWatchdogTimeIsUsableAgain)
+{
+    Editor editor(endpoint_);
+    ConsoleProcess desk(endpoint_, QStringLiteral("127.0.0.3"), QStringLiteral("K7 Desk"));
+    ASSERT_TRUE(desk.Start());
+    ASSERT_TRUE(BothIdentified(editor, desk, 1)) << desk.Output().toStdString();
+    const int c = editor.Named("K7 Desk");
+
+    desk.Kill();
+    ASSERT_TRUE(WaitFor([&] { return Contains(editor.Host.Messages, "K7 Desk has disconnected"); }));
+    EXPECT_FALSE(editor.Link->LinkConnected());
+    ASSERT_TRUE(desk.Start());
+    ASSERT_TRUE(BothIdentified(editor, desk, 1)) << desk.Output().toStdString();
+    EXPECT_EQ(editor.Named("K7 Desk"), c);
+    EXPECT_EQ(std::count(editor.Host.Messages.begin(), editor.Host.Messages.end(), "K7 Desk has disconnected"), 1);
+    EXPECT_EQ(editor.Host.Messages.back(), "K7 Desk has connected");
+
+    // Usable both ways: the editor's message reaches the new console, and the console's the editor.
+    NetMessage rename = MakeMessage(TypeCueParameter, 2 + 5 + 2);
+    rename.SetParam(86);
+    rename.SetCode(253);
+    PutMessageText(rename, 10, "Fresh");
+    rename.SetLink(static_cast<uint8_t>(c));
+    editor.Link->SendMessage(std::move(rename));
+    ASSERT_TRUE(WaitFor([&] { return desk.Count("cue parameter 86 for cue 0") == 1; })) << desk.Output().toStdString();
+    desk.Do(QStringLiteral("rename 4 Back"));
+    ASSERT_TRUE(WaitFor([&] { return !editor.Handlers.Cues.empty(); }));
+    EXPECT_EQ(editor.Handlers.Cues.back(), std::to_string(c) + ":86:Back");
+}
+
+// A console program that hangs longer than the watchdog time (stopped, then
+// continued) is dropped by the editor, which closes its streams; once it runs
+// again it sees them closed, drops its record of the editor, and both start over.
+TEST_F(LoopbackTest, ConsoleFrozenPastTheWatchdogIsUsableAgainSoonAfterItResumes)
+{
+    Editor editor(endpoint_);
+    ConsoleProcess desk(endpoint_, QStringLiteral("127.0.0.3"), QStringLiteral("K7 Desk"));
+    ASSERT_TRUE(desk.Start());
+    ASSERT_TRUE(BothIdentified(editor, desk, 1)) << desk.Output().toStdString();
+    const int c = editor.Named("K7 Desk");
+
+    desk.Signal(SIGSTOP);
+    WaitFor([] { return false; }, 300); // presences already on their way are heard
+    for (int i = 0; i <= NormalSilenceLimit; ++i) editor.Link->CheckConnections();
+    EXPECT_EQ(editor.Host.Messages.back(), "K7 Desk connection lost");
+    WaitFor([] { return false; }, 500); // the editor's presences and hellos pile up at the stopped console
+    desk.Signal(SIGCONT);
+    ASSERT_TRUE(BothIdentified(editor, desk, 2)) << desk.Output().toStdString();
+    EXPECT_EQ(editor.Named("K7 Desk"), c);
+    EXPECT_EQ(desk.Count("RevIdariv has disconnected"), 1);
+    desk.Do(QStringLiteral("rename 4 Awake"));
+    ASSERT_TRUE(WaitFor([&] { return !editor.Handlers.Cues.empty(); }));
+    EXPECT_EQ(editor.Handlers.Cues.back(), std::to_string(c) + ":86:Awake");
 }
 
 TEST_F(LoopbackTest, ClosingWithTwoConsolesSaysGoodbyeToBothAndClosesWhenSent)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/PeerFileNames.h"
+#include "link/Transfer.h"
 
 namespace k7 {
 namespace {
@@ -80,6 +81,24 @@ TEST(PeerFileNames, RefusesHostileNames)
         "a|b.SES",
     };
     for (const std::string& name : hostile) EXPECT_FALSE(ConfinePeerName(name, Folders)) << name;
+}
+
+// The presets of a show take the session's name and letter case, on a console's
+// disk and here alike, so that a show never has two preset files.
+TEST(PeerFileNames, PresetsTakeTheSessionsBaseNameAndCase)
+{
+    const struct {
+        const char* Session;
+        const char* Presets;
+    } cases[] = {
+        {"/home/op/shows/ACT1.SES", "/home/op/shows/ACT1.PRE"},
+        {"/home/op/shows/act1.ses", "/home/op/shows/act1.pre"},
+        {"/home/op/shows/Act1.Ses", "/home/op/shows/Act1.pre"},
+        {"C:\\SHOWS\\ACT1.SES", "C:\\SHOWS\\ACT1.PRE"},
+        {"/home/op/shows/my.session.SES", "/home/op/shows/my.session.PRE"},
+        {"/home/op/shows/ACT1", "/home/op/shows/ACT1.pre"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PeerPresetPath(c.Session), c.Presets) << c.Session;
 }
 
 } // namespace

@@ -61,7 +61,7 @@ public:
     std::vector<std::string> Calls;
     void FileMessage(int c, const NetMessage&) override { Calls.push_back("File " + std::to_string(c)); }
     void LinkStatusReceived(int c) override { Calls.push_back("Status " + std::to_string(c)); }
-    void ConnectionLost(int c) override { Calls.push_back("Lost " + std::to_string(c)); }
+    void ConnectionLost(int c, const std::string&) override { Calls.push_back("Lost " + std::to_string(c)); }
     void ConnectionReleased(int c) override { Calls.push_back("Released " + std::to_string(c)); }
 };
 
@@ -156,12 +156,16 @@ TEST(MirrorCheck, RequestMatchesOnStructureLowerCasedPathAndExactName)
         bool SameStructure;
         std::string Path, Name;
         bool Matched;
+        std::string Why; // what the user reads after the Part's words
     } cases[] = {
-        {"the request carries the path in lower case", true, "c:\\shows\\act1.ses", "Act One", true},
-        {"a path not lowered by the sender", true, "C:\\SHOWS\\Act1.SES", "Act One", false},
-        {"the session name in another case", true, "c:\\shows\\act1.ses", "act one", false},
-        {"another console structure", false, "c:\\shows\\act1.ses", "Act One", false},
-        {"another show", true, "c:\\shows\\act2.ses", "Act One", false},
+        {"the request carries the path in lower case", true, "c:\\shows\\act1.ses", "Act One", true, ""},
+        {"a path not lowered by the sender", true, "C:\\SHOWS\\Act1.SES", "Act One", false,
+         "Desk holds C:\\SHOWS\\Act1.SES, this show is C:\\SHOWS\\Act1.SES"},
+        {"the session name in another case", true, "c:\\shows\\act1.ses", "act one", false,
+         "Desk holds the session \"act one\", this show is \"Act One\""},
+        {"another console structure", false, "c:\\shows\\act1.ses", "Act One", false,
+         "Desk: structure differs: Sync Session required"},
+        {"another show", true, "c:\\shows\\act2.ses", "Act One", false, "Desk holds act2.ses, this show is Act1.SES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -189,7 +193,8 @@ TEST(MirrorCheck, RequestMatchesOnStructureLowerCasedPathAndExactName)
         EXPECT_EQ(r.Link.MirrorMatched(), c.Matched);
         EXPECT_EQ(r.Link.SessionsDiffer(), !c.Matched);
         EXPECT_FALSE(r.Link.Mirroring()); // the idle pass turns it on
-        EXPECT_EQ(r.User.Messages.back(), c.Matched ? ShowReceiver::MatchedText : ShowReceiver::MismatchText);
+        EXPECT_EQ(r.User.Messages.back(),
+                  c.Matched ? ShowReceiver::MatchedText : std::string(ShowReceiver::MismatchText) + " - " + c.Why);
     }
 }
 
@@ -238,7 +243,17 @@ TEST(MirrorCheck, AskingSideSendsTheStateWhenTheFlagSaysSo)
     EXPECT_FALSE(mismatch.Link.Mirroring());
     EXPECT_TRUE(mismatch.Link.SessionsDiffer());
     EXPECT_EQ(mismatch.TheClock.TimecodeSource, LocalTimecodeSource);
-    EXPECT_EQ(mismatch.User.Messages.back(), ShowReceiver::MismatchText);
+    EXPECT_EQ(mismatch.User.Messages.back(),
+              std::string(ShowReceiver::MismatchText) + " - Desk: file or structure differs: Sync Session required");
+    // When the device holds another session, the message says which.
+    Rig other;
+    NetMessage session = MakeMessage(TypeFile, 6);
+    session.SetSub(SubSessionName);
+    PutMessageText(session, 8, "Act 2");
+    other.Receive(session);
+    other.Receive(Message(TypeFile, SubCode(SubMirrorAnswer), U16(0x0000)));
+    EXPECT_EQ(other.User.Messages.back(), std::string(ShowReceiver::MismatchText) +
+                                              " - Desk holds the session \"Act 2\", this show is \"Act One\"");
 }
 
 // One received update and what it must have done to the rig's show.

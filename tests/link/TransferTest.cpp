@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "support/FakeTransfer.h"
 
@@ -257,7 +259,7 @@ TEST_F(TransferTest, SenderRepeatsRejectedBlocksAndGivesUpOnAbort)
     // A second transfer while this one runs is refused and sends nothing.
     editor_->Transfer.SendFile(c, KindSession, CodePlain, source.string());
     EXPECT_EQ(editor_->Files.Messages,
-              std::vector<std::string>{"Ethernet error - A file transfer is already in progress"});
+              std::vector<std::string>{"Ethernet error - A file transfer is already in progress with B"});
     EXPECT_TRUE(blocksSent().empty());
 
     ack(ConsoleAddress, AckAbort, 1);
@@ -283,9 +285,116 @@ TEST_F(TransferTest, TheDeadlineIsCheckedWhenTheTransferConnectionReportsItsStat
 
     // Losing the transfer connection fails the transfer at once.
     StartIncoming(8, 3);
-    editor_->Transfer.ConnectionLost(ConsoleIndex());
+    editor_->Transfer.ConnectionLost(ConsoleIndex(), "Desk left");
     EXPECT_FALSE(editor_->Transfer.Running());
     EXPECT_EQ(editor_->Files.Messages.size(), 2u);
+}
+
+// The files in a folder, by name.
+std::set<std::string> FilesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// However its peer goes, a transfer in either direction ends on both sides: the
+// progress closes, each user reads what happened, nothing half-written is left,
+// and once the peers find each other again the next transfer runs.
+TEST_F(TransferTest, TransferEndsWhenItsPeerGoesAndTheNextOneRuns)
+{
+    struct Ending {
+        const char* What;
+        std::function<void(TransferSide& side, uint32_t peer)> End;
+        std::string Why; // "{}" stands for the peer's name
+    };
+    const auto leaving = [](TransferSide& side, uint32_t peer) {
+        side.Receive(peer, test::IdentityMessage(IdentityLeaving, ProtocolVersion, "B"));
+    };
+    const Ending endings[] = {
+        {"the peer leaves", leaving, "{} left"},
+        {"its stream closes", [](TransferSide& side, uint32_t peer) { side.Link.StreamClosed(77, peer); },
+         "{} disconnected"},
+        {"the watchdog loses it",
+         [](TransferSide& side, uint32_t) {
+             for (int i = 0; i <= NormalSilenceLimit; ++i) side.Link.CheckConnections();
+         },
+         "{} connection lost"},
+        {"nothing arrives for the deadline",
+         [this](TransferSide& side, uint32_t) {
+             now_ += TransferTimeoutMs + 1;
+             side.Transfer.CheckDeadline();
+         },
+         "no answer from {} for 10 seconds"},
+    };
+    for (bool editorSends : {true, false}) {
+        for (const Ending& e : endings) {
+            SCOPED_TRACE(std::string(editorSends ? "Sync To, " : "Sync From, ") + e.What);
+            TearDown();
+            SetUp();
+            TransferSide& sender = editorSends ? *editor_ : *console_;
+            TransferSide& receiver = editorSends ? *console_ : *editor_;
+            GiveShow(sender, 40000, 20000, "ACT1");
+            const fs::path receiverData = fs::path(receiver.Files.Folders().WorkingSession).parent_path();
+            const std::set<std::string> before = FilesIn(receiverData);
+            if (editorSends)
+                editor_->Transfer.SendFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+            else
+                editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+            // One block across and its acknowledgement back.
+            Pump(*editor_, *console_, editorSends ? 2 : 3);
+            ASSERT_TRUE(sender.Transfer.Sending());
+            ASSERT_TRUE(receiver.Transfer.Receiving());
+            ASSERT_TRUE(receiver.Files.ProgressShown);
+
+            // Both sides see it end: the editor of the console, the console of the editor.
+            e.End(*editor_, ConsoleAddress);
+            e.End(*console_, EditorAddress);
+            for (TransferSide* side : {editor_.get(), console_.get()}) {
+                // The editor knows the console as B, the console the editor as A.
+                const std::string peer = side == editor_.get() ? "B" : "A";
+                std::string why = e.Why;
+                why.replace(why.find("{}"), 2, peer);
+                EXPECT_FALSE(side->Transfer.Running());
+                EXPECT_FALSE(side->Files.ProgressShown);
+                ASSERT_FALSE(side->Files.Messages.empty());
+                EXPECT_EQ(side->Files.Messages.back(),
+                          (side == &sender ? "Sync To " : "Sync From ") + peer + " failed: " + why);
+            }
+            EXPECT_EQ(FilesIn(receiverData), before);
+            EXPECT_TRUE(receiver.Files.Received.empty());
+
+            // The next transfer runs to its end; a file it replaces keeps its mode.
+            if (!editor_->Link.Connections().ConnectionAt(ConsoleIndex())->Open) Introduce(*editor_, *console_);
+            const std::string presets = receiver.Files.Folders().WorkingPresets;
+            WriteBytes(presets, 10);
+            fs::permissions(presets, fs::perms::owner_read | fs::perms::owner_write);
+            if (editorSends)
+                editor_->Transfer.SendFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+            else
+                editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+            Pump(*editor_, *console_);
+            EXPECT_EQ(ReadText(presets), ReadText(sender.Files.Folders().WorkingPresets));
+            EXPECT_EQ(ReadText(receiver.Files.Folders().WorkingSession),
+                      ReadText(sender.Files.Folders().WorkingSession));
+            EXPECT_EQ(fs::status(presets).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_FALSE(editor_->Transfer.Running());
+            EXPECT_FALSE(console_->Transfer.Running());
+        }
+    }
+}
+
+TEST_F(TransferTest, SyncFromThatIsNeverAnsweredEndsAtTheDeadline)
+{
+    editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    EXPECT_TRUE(editor_->Transfer.Running());
+    now_ += TransferTimeoutMs;
+    editor_->Transfer.CheckDeadline();
+    EXPECT_TRUE(editor_->Transfer.Running());
+    now_ += 1;
+    editor_->Transfer.CheckDeadline();
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_EQ(editor_->Files.Messages, std::vector<std::string>{"Sync From B failed: no answer from B for 10 seconds"});
 }
 
 TEST_F(TransferTest, LoadNoticeLoadsAtTheSecondNoticeAndAnswersDone)
@@ -362,7 +471,7 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
     const std::vector<Sent> sent = Decode(editor_->TakeSentTo(ConsoleAddress));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Header.BlockBytes, 100);
-    editor_->Transfer.ConnectionLost(ConsoleIndex());
+    editor_->Transfer.ConnectionLost(ConsoleIndex(), "Desk left");
     editor_->Receive(ConsoleAddress, Block(KindProgramFile, 0, 1, 9, "D:\\PROG\\NEW.SES", "new"));
     EXPECT_EQ(ReadText(EditorShows() / "NEW.SES"), "new");
 }

@@ -78,21 +78,25 @@ Table HtmlTable(const std::string& html, const std::string& cls)
     return rows;
 }
 
+const std::string Leads = "1 Eliza, 2 Henry, 3 Mrs Pea, 4 Freddy, 5 Pickrng, 6 Doolitl";
+
 class CueSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         test::LoadDemoShow(show_);
-        // A hostile name and notes; control group 3 holds the whole first bank in cue 0,
-        // control group 4 the whole of set 1 (inputs 1 to 6).
+        // A hostile name and notes. In cue 0: CG3 holds the whole first bank and
+        // CG4 the whole of set 1 (inputs 1 to 6) under titles of their own; CG5
+        // was assigned set 1 and CG6 bank 1 (both "Leads").
         SetCueName(show_, 2, "=1+2, <b>\"Out\" & 'in'</b>");
         GetCue(show_, 2)->Notes = "line one\r\nline <two>";
         CueRecord& first = *GetCue(show_, 0);
-        for (int ch = 7; ch <= 8; ++ch)
-            first.Channels.push_back(CueChannelRecord::ForChannel(MakeChannelId(1, static_cast<uint8_t>(ch))));
-        for (CueChannelRecord& r : first.Channels)
-            if (ChannelType(r.Id()) == 1)
-                r.SetControlGroups(r.ControlGroups() | 4 | (ChannelNumber(r.Id()) <= 6 ? 8 : 0));
+        for (CueChannelRecord& r : first.Channels) {
+            const int n = ChannelNumber(r.Id());
+            if (ChannelType(r.Id()) == 1 && n <= 8)
+                r.SetControlGroups(r.ControlGroups() | 4 | 32 | (n <= 6 ? 8 | 16 : 0));
+            if (ChannelType(r.Id()) == 8 && (n == 5 || n == 6)) r.SetName("Leads");
+        }
     }
     Show show_;
 };
@@ -111,7 +115,7 @@ TEST_F(CueSheetTest, CsvHasOneRowPerCueAndTheControlGroupsPerCue)
     EXPECT_EQ(cues[3][3], "line one\nline <two>");
     EXPECT_EQ(cues[2][5], "00:00:08:00");
     // Index 3: MIDI program change to QLab, Play From/To; index 10 pulses relay 3; 12 is relative.
-    EXPECT_EQ(cues[4][7], "A C0 01 (QLab)");
+    EXPECT_EQ(cues[4][7], "port A, ch 1 (QLab), program 1");
     EXPECT_EQ(cues[4][6], "Play From 00:03:00:00; Play To 00:04:35:00");
     EXPECT_EQ(cues[11][8], "3 Pulse");
     EXPECT_EQ(cues[13][1], "yes");
@@ -122,11 +126,13 @@ TEST_F(CueSheetTest, CsvHasOneRowPerCueAndTheControlGroupsPerCue)
     std::vector<std::vector<std::string>> firstCue;
     for (const auto& row : groups)
         if (row[0] == "1.00") firstCue.push_back({row[2], row[3], row[4]});
-    EXPECT_EQ(firstCue,
-              (std::vector<std::vector<std::string>>{{"1", "Leads", "1 Eliza, 2 Henry"},
-                                                     {"2", "Ensemble", "3 Mrs Pea, 4 Freddy, 5 Pickrng, 6 Doolitl"},
-                                                     {"3", "Band", "bank Leads"},
-                                                     {"4", "FX", "set " + show_.ChannelSets.Name(1)}}));
+    EXPECT_EQ(firstCue, (std::vector<std::vector<std::string>>{
+                            {"1", "Leads", "1 Eliza, 2 Henry"},
+                            {"2", "Ensemble", "3 Mrs Pea, 4 Freddy, 5 Pickrng, 6 Doolitl"},
+                            {"3", "Band", Leads + ", 7 Ensbl 1, 8 Ensbl 2"},
+                            {"4", "FX", Leads},
+                            {"5", "Leads", "set Leads: " + Leads},
+                            {"6", "Leads", "bank Leads: " + Leads + ", 7 Ensbl 1, 8 Ensbl 2"}}));
 }
 
 TEST_F(CueSheetTest, HtmlEscapesShowTextsAndHoldsTheSameRows)
@@ -148,7 +154,39 @@ TEST_F(CueSheetTest, HtmlEscapesShowTextsAndHoldsTheSameRows)
 
     const Table groups = HtmlTable(html, "groups");
     ASSERT_GE(groups.size(), 5u);
-    EXPECT_EQ(groups[3], (std::vector<std::string>{"CG3", "Band", "bank Leads"}));
+    EXPECT_EQ(groups[3], (std::vector<std::string>{"CG3", "Band", Leads + ", 7 Ensbl 1, 8 Ensbl 2"}));
+}
+
+TEST_F(CueSheetTest, MidiReadsAsAMusicianReadsIt)
+{
+    // Port A channel 5 is unnamed with programs from 1; port B channel 1 is
+    // "Lights" with programs from 0.
+    show_.MidiChannelNames.SetName(5, "");
+    show_.MidiChannelNames.SetProgramBase(5, 1);
+    show_.MidiChannelNames.SetProgramBase(17, 0);
+    const struct {
+        Bytes Event;
+        const char* Text;
+    } cases[] = {
+        {{'A', 0x94, 0x40, 0x64}, "port A, ch 5, note on 64 vel 100"},
+        {{'A', 0x84, 0x40, 0x00}, "port A, ch 5, note off 64 vel 0"},
+        {{'B', 0xB0, 0x07, 0x7F}, "port B, ch 1 (Lights), cc 7 value 127"},
+        {{'A', 0xC4, 0x00}, "port A, ch 5, program 1"},
+        {{'B', 0xC0, 0x00}, "port B, ch 1 (Lights), program 0"},
+        {{0xC2, 0x05}, "port T, ch 3 (T3), program 6"},
+        {{'A', 0xF8}, "port A, bytes F8"},
+        {{'T', 0xF0, 0x43, 0x10, 0xF7}, "port T, system exclusive F0 43 10 F7"},
+        {{'A', 0x94, 0x40}, "port A, ch 5, incomplete event 94 40"},
+    };
+    CueRecord& cue = *GetCue(show_, 3);
+    ASSERT_NE(cue.Midi, nullptr);
+    for (const auto& c : cases) {
+        cue.Midi->Data = c.Event;
+        EXPECT_EQ(BuildCueSheet(show_).Cues[3].Midi, c.Text);
+    }
+    // Several events of one cue follow each other.
+    cue.Midi->Data = {'A', 0x94, 0x40, 0x64, 'A', 0xC4, 0x02};
+    EXPECT_EQ(BuildCueSheet(show_).Cues[3].Midi, "port A, ch 5, note on 64 vel 100; port A, ch 5, program 3");
 }
 
 } // namespace

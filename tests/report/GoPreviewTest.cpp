@@ -66,7 +66,7 @@ TEST_F(GoPreviewTest, ShowsRelaysMidiAndTiming)
 {
     const GoPreview mc = PreviewGo(show_, 3);
     EXPECT_EQ(mc.Title, "Cue 4.00 Overture");
-    EXPECT_EQ(mc.Midi, (std::vector<std::string>{"A C0 01 (QLab)"}));
+    EXPECT_EQ(mc.Midi, (std::vector<std::string>{"port A, ch 1 (QLab), program 1"}));
     EXPECT_EQ(mc.Relays, "");
     ASSERT_GE(mc.Timing.size(), 2u);
     EXPECT_EQ(mc.Timing[0], (std::pair<std::string, std::string>{"Play From", "00:03:00:00"}));

@@ -1,6 +1,7 @@
 // The show comparison on the demo show and changed copies of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ReportFixture.h"
@@ -79,7 +80,7 @@ TEST_F(ShowDiffTest, EachFieldChangedAloneIsReportedAlone)
          "value Input 3 Mrs Pea fader"},
         {"relative offset sign", [](Show& s) { Cue(s, 12).SignBits[0] ^= 2; }, "cue", "value Input 1 Eliza fader"},
         {"record name", [](Show& s) { Cue(s, 6).Channels[0].SetName("Liza"); }, "cue", "channel Input 1 name"},
-        {"control-group title", [](Show& s) { Cue(s, 6).Channels[7].SetName("Girls"); }, "cue", "channel CG2 title"},
+        {"control-group title", [](Show& s) { Cue(s, 6).Channels[70].SetName("Girls"); }, "cue", "channel CG2 title"},
         {"control-group membership", [](Show& s) { Cue(s, 6).Channels[2].SetControlGroups(3); }, "cue",
          "channel Input 3 control groups"},
         {"attribute list", [](Show& s) { Cue(s, 6).Channels[1].SetList(std::array<uint16_t, 1>{2}); }, "cue",
@@ -95,6 +96,41 @@ TEST_F(ShowDiffTest, EachFieldChangedAloneIsReportedAlone)
         EXPECT_EQ(d.Field, c.Field);
         EXPECT_NE(d.Old, d.New);
     }
+}
+
+// What the Parts do not name is compared as bytes, and told as such.
+TEST_F(ShowDiffTest, BytesBeyondNamedFieldsAreReportedAsBytes)
+{
+    struct BytesCase {
+        const char* Label;
+        std::function<void(Show&)> Change;
+        const char* Line;
+    };
+    const BytesCase cases[] = {
+        {"layout record",
+         [](Show& s) {
+             ChannelRecord& r = FindChannel(s.Console, MakeChannelId(1, 3))->Record;
+             r.Bytes[18] ^= 1;
+             r.Bytes[19] ^= 1;
+         },
+         "Input 3: console layout record differs in bytes 18-19\n"},
+        {"cue channel record", [](Show& s) { Cue(s, 6).Channels[0].Data[4] ^= 1; },
+         ": channel Input 1 record differs in byte 4\n"},
+        {"bank name past its end", [](Show& s) { s.BankNames.Bytes[8] ^= 1; },
+         "Bank 1: bank name entry differs in byte 8\n"},
+        {"reserved cue block", [](Show& s) { Cue(s, 6).Reserved300[7] ^= 1; },
+         ": reserved block of 300 bytes differs in byte 7\n"},
+    };
+    for (const BytesCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const std::string text = DiffText(After(c.Change));
+        EXPECT_TRUE(text.ends_with(c.Line) && std::count(text.begin(), text.end(), '\n') == 1) << text;
+    }
+    // A MIDI channel's first program is a field of its own.
+    const ShowDiff base =
+        After([](Show& s) { s.MidiChannelNames.SetProgramBase(5, 1 - s.MidiChannelNames.ProgramBase(5)); });
+    ASSERT_EQ(base.Items.size(), 1u) << DiffText(base);
+    EXPECT_EQ(base.Items[0].Field, "first program");
 }
 
 TEST_F(ShowDiffTest, NamesGroupsAndMutesAsTheOperatorKnowsThem)

@@ -37,7 +37,13 @@ TEST(DemoShow, LoadsAsATheatreShowAndSavesBackToTheEditorsForm)
         stepped += cue.Timing.UseStepTime != 0;
         withMidi += cue.Midi != nullptr;
         EXPECT_FALSE(cue.Name.empty());
-        EXPECT_NE(FindCueChannelRecord(cue.Channels, 8, 1), nullptr) << "control-group titles in cue " << i;
+        // As a console writes it: a record of every channel and control group, in layout order.
+        std::vector<ChannelId> layout, records;
+        for (const tGroup& g : show.Console.Groups)
+            for (const ChannelEntry& e : g.Entries) layout.push_back(e.Id());
+        for (const CueChannelRecord& r : cue.Channels) records.push_back(r.Id());
+        EXPECT_EQ(records, layout) << "cue " << i;
+        EXPECT_EQ(records.size(), 48u + 8 + 8 + 4 + 1 + 24);
     }
     EXPECT_GE(relative, 2);
     EXPECT_GE(stepped, 2);
@@ -59,8 +65,23 @@ TEST(DemoShow, LoadsAsATheatreShowAndSavesBackToTheEditorsForm)
     plain.Kept = plain.Fields;
     plain.Fields = WriteStyle{};
     EXPECT_EQ(ReadWholeFile(files.Session), BuildSessionFile(demo, plain));
-    SortPresets(*PresetLibrary(demo, 0));
     EXPECT_EQ(ReadWholeFile(files.Presets), BuildPresetFile(demo, plain));
+}
+
+TEST(DemoShow, ASaveAfterANameChangeLeavesThePresetFileAsItWas)
+{
+    // The aliases are written in the editor's order, so renaming a channel
+    // without an alias leaves DEMO.PRE byte for byte.
+    const auto folder = test::FreshFolder("demo-rename");
+    const DemoFiles files = WriteDemoShow(folder);
+    const Bytes presets = ReadWholeFile(files.Presets);
+    Show show;
+    ASSERT_TRUE(LoadSession(show, files.Session).Clean());
+    ASSERT_TRUE(LoadPresets(show, files.Presets).Clean());
+    FindGroup(show.Console, 1)->Entries[2].Record.SetName("Mrs P");
+    ASSERT_TRUE(SaveSession(show, files.Session));
+    SavePresets(show, files.Presets);
+    EXPECT_EQ(ReadWholeFile(files.Presets), presets);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -19,6 +20,10 @@ protected:
     std::unique_ptr<ConsoleSimulator> console_;
     LinkEndpoint endpoint_;
     QString disk_;
+    // Makes the console Start runs (a test may give it a console of its own kind).
+    std::function<std::unique_ptr<ConsoleSimulator>(const ConsoleOptions&)> makeConsole_ = [](const ConsoleOptions& o) {
+        return std::make_unique<ConsoleSimulator>(o);
+    };
 
     void SetUp() override
     {
@@ -47,12 +52,20 @@ protected:
         ASSERT_EQ(window_->StartLink(), QString());
         window_->show();
         window_->Start(editorShow);
+        // A received show replaces a file of its name that holds changes made
+        // here (a copy is kept); tests of that question answer it themselves.
+        window_->AskReplaceReceived = [](const QString&) { return TMainForm::ReceivedShowAnswer::Replace; };
+        StartConsole(std::move(options));
+    }
+    // The console "Desk" at 127.0.0.3 (again); returns once it is connected.
+    void StartConsole(ConsoleOptions options)
+    {
         options.Endpoint = endpoint_;
         options.Endpoint.Address = QStringLiteral("127.0.0.3");
         options.Name = QStringLiteral("Desk");
         options.Disk = disk_;
         options.Verbose = false;
-        console_ = std::make_unique<ConsoleSimulator>(options);
+        console_ = makeConsole_(options);
         console_->Finished = [] {};
         ASSERT_EQ(console_->Start(), QString());
         ASSERT_TRUE(WaitFor([&] { return window_->Link().LinkConnected(); }));

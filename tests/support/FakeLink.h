@@ -79,14 +79,12 @@ private:
 class RecordingHost : public LinkHost {
 public:
     std::vector<std::string> Messages;
-    std::vector<std::string> Boxes;
     int Refreshes = 0;
     int CloseRequests = 0;
     std::string Session = "Act One";
     std::string MirroredName;
 
     void ShowUserMessage(const std::string& text) override { Messages.push_back(text); }
-    void ClientErrorBox(const std::string& text) override { Boxes.push_back(text); }
     void ConnectionsChanged() override { ++Refreshes; }
     void CloseMainWindow() override { ++CloseRequests; }
     std::string SessionName() const override { return Session; }

@@ -42,7 +42,7 @@ struct LoopbackPeer : LinkHandlers {
         Transfer->FileMessage(c, m);
     }
     void LinkStatusReceived(int c) override { Transfer->LinkStatusReceived(c); }
-    void ConnectionLost(int c) override { Transfer->ConnectionLost(c); }
+    void ConnectionLost(int c, const std::string& why) override { Transfer->ConnectionLost(c, why); }
     std::vector<TransferHeader> Acks() const
     {
         std::vector<TransferHeader> acks;

@@ -23,6 +23,7 @@ public:
 
     std::vector<QString> Texts; // text of every box answered, in order
     std::vector<QString> Titles;
+    std::vector<QMessageBox::Icon> Icons;
 
 private:
     void Poll()
@@ -32,6 +33,7 @@ private:
         last_ = box;
         Texts.push_back(box->text());
         Titles.push_back(box->windowTitle());
+        Icons.push_back(box->icon());
         QMessageBox::StandardButton answer = QMessageBox::Cancel;
         if (next_ < script_.size()) answer = script_[next_++];
         QAbstractButton* button = box->button(answer);

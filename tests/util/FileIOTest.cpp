@@ -82,6 +82,24 @@ TEST(FileIO, MissingFileAndCaseInsensitiveLookup)
     EXPECT_TRUE(EndsWithIgnoringCase("ACT1.SES", ".ses"));
 }
 
+TEST(FileIO, OtherSpellingsOfANameAreRemovedButNeverTheFileItself)
+{
+    const test::TempFolder folder;
+    const fs::path& dir = folder.Path();
+    for (const char* name : {"ACT1.PRE", "act1.pre", "Act1.Pre", "act2.pre"}) std::ofstream(dir / name) << name;
+    EXPECT_EQ(FilesNamedIgnoringCase(dir / "ACT1.pre").size(), 3u);
+    const auto removed = RemoveOtherSpellings(dir / "ACT1.PRE");
+    EXPECT_EQ(removed, (std::vector<fs::path>{dir / "Act1.Pre", dir / "act1.pre"}));
+    EXPECT_EQ(FilesNamedIgnoringCase(dir / "act1.pre"), std::vector<fs::path>{dir / "ACT1.PRE"});
+    EXPECT_TRUE(fs::exists(dir / "act2.pre"));
+    // A name with no file of its own removes nothing: its other spellings are all there is.
+    EXPECT_TRUE(RemoveOtherSpellings(dir / "ACT2.PRE").empty());
+    EXPECT_TRUE(fs::exists(dir / "act2.pre"));
+    // A link in another spelling that leads to the file is the file.
+    fs::create_symlink(dir / "ACT1.PRE", dir / "aCT1.pre");
+    EXPECT_TRUE(RemoveOtherSpellings(dir / "ACT1.PRE").empty());
+}
+
 namespace {
 
 std::string ErrorOf(const std::function<void()>& fn)
@@ -212,9 +230,17 @@ TEST(FileIO, AReplacedFileKeepsItsOwnerGroupAndMode)
     WriteFileAtomic(f, std::string_view("old"));
     ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
-    for (bool unnamed : {true, false}) {
-        UseUnnamedTemporaryFiles(unnamed);
-        WriteFileAtomic(f, std::string_view("new"));
+    for (int way = 0; way < 3; ++way) {
+        UseUnnamedTemporaryFiles(way != 1);
+        if (way < 2) {
+            WriteFileAtomic(f, std::string_view("new"));
+        } else {
+            // A file that arrives in pieces (a received show) is put in place the same way.
+            PendingFile appended(f);
+            const std::string piece = "new";
+            appended.Append({reinterpret_cast<const uint8_t*>(piece.data()), piece.size()});
+            appended.Commit();
+        }
         struct stat st {};
         ASSERT_EQ(::stat(f.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 65534u);
@@ -295,6 +321,27 @@ TEST(FileIO, PiecesAreWrittenInOrder)
     }
     EXPECT_EQ(Text(dir / "A.SES"), a + b + c) << "a pending file that is not committed changes nothing";
     EXPECT_EQ(Entries(dir), 1u);
+
+    // A file that arrives piece by piece: in place only at Commit; one dropped leaves nothing.
+    for (bool unnamed : {true, false}) {
+        UseUnnamedTemporaryFiles(unnamed);
+        {
+            PendingFile dropped(dir / "B.SES");
+            dropped.Append(span(a));
+        }
+        EXPECT_EQ(Entries(dir), 1u);
+        PendingFile growing(dir / "A.SES");
+        growing.Append(span(c));
+        growing.Append(span(b));
+        EXPECT_EQ(growing.Size(), c.size() + b.size());
+        EXPECT_EQ(Text(dir / "A.SES"), a + b + c);
+        growing.Commit();
+        EXPECT_EQ(Text(dir / "A.SES"), c + b);
+        EXPECT_EQ(Entries(dir), 1u);
+        EXPECT_THROW(growing.Append(span(a)), FileError);
+        WriteFileAtomic(dir / "A.SES", std::string_view(a + b + c));
+    }
+    UseUnnamedTemporaryFiles(true);
     fs::remove_all(dir);
 }
 

@@ -14,6 +14,7 @@
 #include "util/FileIO.h"
 
 namespace k7 {
+namespace fs = std::filesystem;
 
 ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)), transport_(std::make_unique<QtLinkTransport>(options_.Endpoint)),
@@ -30,6 +31,8 @@ ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     idle_.setInterval(40);
     connect(&idle_, &QTimer::timeout, this, [this] {
         if (ethernet_->MirrorMatched() && !ethernet_->Mirroring()) ethernet_->SetMirroringOn();
+        // A transfer whose peer stopped answering ends.
+        transfer_->CheckDeadline();
     });
     if (options_.Disk.isEmpty())
         options_.Disk = QDir::temp().filePath(QStringLiteral("k7console-") + options_.Endpoint.Address);
@@ -258,8 +261,6 @@ void ConsoleSimulator::Finish()
 
 void ConsoleSimulator::ShowUserMessage(const std::string& text) { Note(QString::fromStdString(text)); }
 
-void ConsoleSimulator::ClientErrorBox(const std::string& text) { Note(QString::fromStdString(text)); }
-
 void ConsoleSimulator::CloseMainWindow() { Finish(); }
 
 void ConsoleSimulator::CueParameter(int c, const NetMessage& m)
@@ -346,10 +347,10 @@ std::string ConsoleSimulator::PeerName(const std::string& localPath) const
     return "C:\\SHOWS\\" + base.substr(0, FileNameField - 10);
 }
 
-bool ConsoleSimulator::CopyOver(const QString& source, const QString& target)
+bool ConsoleSimulator::Guarded(const std::function<void()>& write)
 {
     try {
-        WriteFileAtomic(target.toStdString(), ReadWholeFile(source.toStdString()));
+        write();
         return true;
     } catch (const std::exception& e) {
         Note(QString::fromStdString(e.what()));
@@ -357,15 +358,21 @@ bool ConsoleSimulator::CopyOver(const QString& source, const QString& target)
     }
 }
 
-// The console holds its show as files: the working files are copies of them.
+// Like a console, the simulator keeps its show on its disk: what it sends, and
+// what it says it stored, is the show as it stands, mirrored and typed edits and
+// all, written into a copy of the file the show was loaded from.
 void ConsoleSimulator::PrepareWorkingSession()
 {
-    if (!options_.ShowFile.isEmpty()) CopyOver(options_.ShowFile, QString::fromStdString(Folders().WorkingSession));
+    if (options_.ShowFile.isEmpty()) return;
+    const std::string working = Folders().WorkingSession;
+    Guarded([&] { SaveShowFilesAs(show_, options_.ShowFile.toStdString(), working, {}, {}); });
 }
 
 void ConsoleSimulator::PrepareWorkingPresets()
 {
-    if (!presetFile_.isEmpty()) CopyOver(presetFile_, QString::fromStdString(Folders().WorkingPresets));
+    if (presetFile_.isEmpty()) return;
+    const std::string working = Folders().WorkingPresets;
+    Guarded([&] { WriteFileAtomic(working, RewritePresetBytes(show_, ReadWholeFile(presetFile_.toStdString()))); });
 }
 
 void ConsoleSimulator::LoadSession(const std::string& path)
@@ -383,15 +390,24 @@ void ConsoleSimulator::LoadSession(const std::string& path)
     Note(problem.isEmpty() ? QStringLiteral("loaded %1").arg(QString::fromStdString(path)) : problem);
 }
 
+// A name a device gives a file is the file whatever its letter case: the file
+// stored takes that name (the presets the session's, see PeerPresetPath), and one
+// whose name differs only in case is the file it replaces.
 void ConsoleSimulator::StoreSessionAs(const std::string& path)
 {
     const QString target = QString::fromStdString(path);
-    if (target != options_.ShowFile && !options_.ShowFile.isEmpty()) {
-        if (!CopyOver(options_.ShowFile, target)) return;
-        if (!presetFile_.isEmpty()) {
-            const QString presets = QString::fromStdString(PeerPresetPath(path));
-            if (CopyOver(presetFile_, presets)) presetFile_ = presets;
-        }
+    if (options_.ShowFile.isEmpty()) {
+        Note(QStringLiteral("no session to store as %1").arg(target));
+        return;
+    }
+    const std::string presets = presetFile_.isEmpty() ? std::string() : PeerPresetPath(path);
+    if (!Guarded(
+            [&] { SaveShowFilesAs(show_, options_.ShowFile.toStdString(), path, presetFile_.toStdString(), presets); }))
+        return;
+    RemoveOtherSpellings(path);
+    if (!presets.empty()) {
+        RemoveOtherSpellings(presets);
+        presetFile_ = QString::fromStdString(presets);
     }
     options_.ShowFile = target;
     Note(QStringLiteral("session stored as %1").arg(target));
@@ -404,15 +420,23 @@ void ConsoleSimulator::PeerSessionPath(const std::string& path, const std::strin
 
 void ConsoleSimulator::StorePresetsAs(const std::string& path)
 {
-    const QString target = QString::fromStdString(path);
-    if (target != presetFile_ && !presetFile_.isEmpty()) {
-        if (target.compare(presetFile_, Qt::CaseInsensitive) == 0)
-            QFile::rename(presetFile_, target);
-        else if (!CopyOver(presetFile_, target))
-            return;
+    if (presetFile_.isEmpty()) {
+        Note(QStringLiteral("no presets to store as %1").arg(QString::fromStdString(path)));
+        return;
     }
-    presetFile_ = target;
-    Note(QStringLiteral("presets stored as %1").arg(target));
+    // The presets of the show go by the session's name.
+    const std::string own =
+        options_.ShowFile.isEmpty() ? std::string() : PeerPresetPath(options_.ShowFile.toStdString());
+    const std::string target =
+        !own.empty() && fs::path(own).parent_path() == fs::path(path).parent_path() &&
+                EqualIgnoringCase(fs::path(own).filename().string(), fs::path(path).filename().string())
+            ? own
+            : path;
+    if (!Guarded([&] { WriteFileAtomic(target, RewritePresetBytes(show_, ReadWholeFile(presetFile_.toStdString()))); }))
+        return;
+    RemoveOtherSpellings(target);
+    presetFile_ = QString::fromStdString(target);
+    Note(QStringLiteral("presets stored as %1").arg(presetFile_));
 }
 
 void ConsoleSimulator::ShowProgress(const std::string& text, int maximum)

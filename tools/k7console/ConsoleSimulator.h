@@ -98,7 +98,6 @@ public:
 
     // LinkHost
     void ShowUserMessage(const std::string& text) override;
-    void ClientErrorBox(const std::string& text) override;
     void CloseMainWindow() override;
     std::string SessionName() const override { return show_.SessionName; }
     void MirroredSessionName(const std::string& name) override { show_.SessionName = name; }
@@ -117,7 +116,7 @@ public:
     void TimecodeMessage(int c, const NetMessage& m) override;
     void FileMessage(int c, const NetMessage& m) override { receiver_->FileMessage(c, m); }
     void LinkStatusReceived(int c) override { receiver_->LinkStatusReceived(c); }
-    void ConnectionLost(int c) override { receiver_->ConnectionLost(c); }
+    void ConnectionLost(int c, const std::string& why) override { receiver_->ConnectionLost(c, why); }
     void ConnectionReleased(int c) override { receiver_->ConnectionReleased(c); }
     // ShowReceiverHost
     std::string MirrorPath() const override;
@@ -155,8 +154,8 @@ private:
     bool PerformEdit(const QString& what, const QStringList& args);
     // Loads a session file (and the presets beside it); returns what went wrong.
     QString LoadShow(const QString& path);
-    // Copies a file over another; false (and a note) when it cannot.
-    bool CopyOver(const QString& source, const QString& target);
+    // Runs a write; false (and a note) when it fails.
+    bool Guarded(const std::function<void()>& write);
 
     ConsoleOptions options_;
     std::unique_ptr<QtLinkTransport> transport_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ConsoleSimulator.h"
+#include "show/Layout.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("k7console"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.39.393"));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(k7::VersionText()));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));

@@ -14,6 +14,7 @@
 #include "app/ShowReportWindows.h"
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
+#include "grids/TrackingGrid.h"
 #include "session/DemoShow.h"
 #include "show/Show.h"
 
@@ -84,6 +85,13 @@ int main(int argc, char** argv)
             ok = Save(preview, QDir(out).filePath("go-preview.png")) && ok;
         }
         reports->ExportPdf(QDir(out).filePath("cue-sheet.pdf"));
+    }
+    // The tracking window: the inputs' faders through the show, the current cue marked.
+    if (auto* tracking = static_cast<k7::TrackingForm*>(window.ShowEditor(k7::EditorId::Tracking))) {
+        tracking->setGeometry(0, 0, 1176, 570);
+        tracking->Tracking()->SetCurrentCell(15, 4);
+        Settle(300);
+        ok = Save(tracking, QDir(out).filePath("tracking.png")) && ok;
     }
     window.SetSessionModified(false); // nothing to ask on the way out
     window.close();

@@ -77,7 +77,7 @@ QLineEdit* ConfigForm::Text(const char* name)
 
 ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent), utility_(utility)
 {
-    setWindowTitle("OrvantoConfig v 4.2");
+    setWindowTitle(tr("OrvantoConfig v 4.2"));
     setObjectName("configForm");
     chooseFile_ = [this](const QString& title, const QString& start,
                          const QString& filter) -> std::optional<std::string> {
@@ -92,7 +92,7 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
     heading->setFixedHeight(50);
     auto* headingLayout = new QHBoxLayout(heading);
     headingLayout->setContentsMargins(8, 0, 8, 0);
-    auto* title = new QLabel("Console Configuration");
+    auto* title = new QLabel(tr("Console Configuration"));
     QFont big = title->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
@@ -100,11 +100,11 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
     headingLayout->addWidget(title);
     headingLayout->addStretch(1);
     auto* where = new QGridLayout;
-    where->addWidget(new QLabel("Console Type:"), 0, 0);
+    where->addWidget(new QLabel(tr("Console Type:")), 0, 0);
     model_ = new QLabel(Q(utility_.Installation().ModelName));
     model_->setObjectName("modelName");
     where->addWidget(model_, 0, 1);
-    where->addWidget(new QLabel("File:"), 1, 0);
+    where->addWidget(new QLabel(tr("File:")), 1, 0);
     file_ = new QLabel(Q(utility_.Installation().ConfigPath.string()));
     file_->setObjectName("configFile");
     where->addWidget(file_, 1, 1);
@@ -119,28 +119,28 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
     relayCards_ = Spin("relayCards", CardsRange);
     relayPort_ = Spin("relayPort", PortRange);
     auto* hardware = new QGridLayout;
-    AddRow(hardware, "Slave cards", {slaveCards_});
-    AddRow(hardware, "MADI cards", {madiCards_});
-    AddRow(hardware, "Input surfaces", {inputSurfaces_});
-    AddRow(hardware, "GPI cards, port", {gpiCards_, gpiPort_});
-    AddRow(hardware, "Relay cards, port", {relayCards_, relayPort_});
+    AddRow(hardware, tr("Slave cards"), {slaveCards_});
+    AddRow(hardware, tr("MADI cards"), {madiCards_});
+    AddRow(hardware, tr("Input surfaces"), {inputSurfaces_});
+    AddRow(hardware, tr("GPI cards, port"), {gpiCards_, gpiPort_});
+    AddRow(hardware, tr("Relay cards, port"), {relayCards_, relayPort_});
 
-    audioEngine_ = Check("audioEngine", "Audio Engine");
-    timecode_ = Check("timecode", "Timecode");
-    deruRurodud_ = Check("deruRurodud", "DeruRurodud");
+    audioEngine_ = Check("audioEngine", tr("Audio Engine"));
+    timecode_ = Check("timecode", tr("Timecode"));
+    deruRurodud_ = Check("deruRurodud", tr("DeruRurodud"));
     auto* installed = new QVBoxLayout;
     for (QWidget* w : {audioEngine_, timecode_, deruRurodud_}) installed->addWidget(w);
 
-    onBoardFx_ = Check("onBoardFx", "On-Board FX");
-    processing_ = Check("processingChannels", "Processing Channels");
+    onBoardFx_ = Check("onBoardFx", tr("On-Board FX"));
+    processing_ = Check("processingChannels", tr("Processing Channels"));
     auto* options = new QVBoxLayout;
     options->addWidget(onBoardFx_);
     options->addWidget(processing_);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(Group("Hardware Expected", hardware));
-    left->addWidget(Group("Locally Installed", installed));
-    left->addWidget(Group("Audio Engine Options", options));
+    left->addWidget(Group(tr("Hardware Expected"), hardware));
+    left->addWidget(Group(tr("Locally Installed"), installed));
+    left->addWidget(Group(tr("Audio Engine Options"), options));
     left->addStretch(1);
 
     // Files, Fader Start, tracks, overview and surround orders
@@ -148,64 +148,64 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
     sockets_ = Text("socketsFile");
     gpiScript_->installEventFilter(this);
     sockets_->installEventFilter(this);
-    auto* editGpi = new QPushButton("Edit");
+    auto* editGpi = new QPushButton(tr("Edit"));
     editGpi->setObjectName("editGpiScript");
-    auto* editSockets = new QPushButton("Edit");
+    auto* editSockets = new QPushButton(tr("Edit"));
     editSockets->setObjectName("editSocketsFile");
-    rate48_ = new QRadioButton("48k");
+    rate48_ = new QRadioButton(tr("48k"));
     rate48_->setObjectName("rate48");
-    rate96_ = new QRadioButton("96k");
+    rate96_ = new QRadioButton(tr("96k"));
     rate96_->setObjectName("rate96");
     threshold_ = Spin("faderThreshold", ThresholdRange);
     hysteresis_ = Spin("faderHysteresis", HysteresisRange);
     tracks_ = Spin("tracksToArm", TracksRange);
     auto* files = new QGridLayout;
-    AddRow(files, "GPI Script file", {gpiScript_, editGpi});
-    AddRow(files, "Sockets file", {sockets_, editSockets});
+    AddRow(files, tr("GPI Script file"), {gpiScript_, editGpi});
+    AddRow(files, tr("Sockets file"), {sockets_, editSockets});
     auto* rates = new QHBoxLayout;
     rates->addWidget(rate48_);
     rates->addWidget(rate96_);
     files->addLayout(rates, files->rowCount(), 1);
-    AddRow(files, "Fader Start threshold", {threshold_});
-    AddRow(files, "Fader Start hysteresis", {hysteresis_});
-    AddRow(files, "9-pin Tracks to arm", {tracks_});
+    AddRow(files, tr("Fader Start threshold"), {threshold_});
+    AddRow(files, tr("Fader Start hysteresis"), {hysteresis_});
+    AddRow(files, tr("9-pin Tracks to arm"), {tracks_});
 
-    overview_ = Check("overviewConnected", "Connected");
+    overview_ = Check("overviewConnected", tr("Connected"));
     overviewWidth_ = Spin("overviewWidth", OverviewWidthRange);
     overviewHeight_ = Spin("overviewHeight", OverviewHeightRange);
     auto* overview = new QGridLayout;
     overview->addWidget(overview_, 0, 0, 1, 2);
-    AddRow(overview, "W", {overviewWidth_});
-    AddRow(overview, "H", {overviewHeight_});
+    AddRow(overview, tr("W"), {overviewWidth_});
+    AddRow(overview, tr("H"), {overviewHeight_});
 
     orderLcrs_ = Text("orderLcrs");
     order51_ = Text("order51");
     order71_ = Text("order71");
     auto* orders = new QGridLayout;
-    AddRow(orders, "LCRS", {orderLcrs_});
-    AddRow(orders, "5.1", {order51_});
-    AddRow(orders, "7.1", {order71_});
+    AddRow(orders, tr("LCRS"), {orderLcrs_});
+    AddRow(orders, tr("5.1"), {order51_});
+    AddRow(orders, tr("7.1"), {order71_});
 
     auto* middle = new QVBoxLayout;
     middle->addLayout(files);
-    middle->addWidget(Group("Overview Screen", overview));
-    middle->addWidget(Group("Surround Signal Order", orders));
+    middle->addWidget(Group(tr("Overview Screen"), overview));
+    middle->addWidget(Group(tr("Surround Signal Order"), orders));
     middle->addStretch(1);
 
     // Network, optical links, password
-    connect_ = Check("connect", "Connect");
+    connect_ = Check("connect", tr("Connect"));
     address_ = new QLabel;
     address_->setObjectName("ipAddress");
-    auto* change = new QPushButton("Change");
+    auto* change = new QPushButton(tr("Change"));
     change->setObjectName("changeNetwork");
     auto* network = new QGridLayout;
     network->addWidget(connect_, 0, 0);
-    AddRow(network, "IP address", {address_, change});
+    AddRow(network, tr("IP address"), {address_, change});
 
     auto* optocore = new QGridLayout;
     auto* madiOnly = new QHBoxLayout;
-    optocore->addWidget(new QLabel("Connected"), 0, 0);
-    optocore->addWidget(new QLabel("Copy to MADI"), 1, 0);
+    optocore->addWidget(new QLabel(tr("Connected")), 0, 0);
+    optocore->addWidget(new QLabel(tr("Copy to MADI")), 1, 0);
     for (int n = 1; n <= 4; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
         ports_[i] = Check(qPrintable(QStringLiteral("opticalPort%1").arg(n)), QString::number(n));
@@ -216,33 +216,33 @@ ConfigForm::ConfigForm(ConfigUtility& utility, QWidget* parent) : QWidget(parent
         madiOnly->addWidget(halves_[i]);
     }
     opticalId_ = Spin("opticalId", OpticalIdRange);
-    optocore->addWidget(new QLabel("ID"), 2, 0);
+    optocore->addWidget(new QLabel(tr("ID")), 2, 0);
     optocore->addWidget(opticalId_, 2, 1, 1, 2);
     auto* madiGroup = new QVBoxLayout;
-    madiGroup->addWidget(new QLabel("Half Connected"));
+    madiGroup->addWidget(new QLabel(tr("Half Connected")));
     madiGroup->addLayout(madiOnly);
 
     password_ = Text("systemAccess");
     password_->setEchoMode(QLineEdit::Password);
     password_->setMaxLength(SystemAccessMaxLength);
     auto* access = new QGridLayout;
-    AddRow(access, "System Access Password", {password_});
+    AddRow(access, tr("System Access Password"), {password_});
 
     auto* right = new QVBoxLayout;
-    right->addWidget(Group("Console Network", network));
-    right->addWidget(Group("Optocore", optocore));
-    right->addWidget(Group("MADI In Only", madiGroup));
+    right->addWidget(Group(tr("Console Network"), network));
+    right->addWidget(Group(tr("Optocore"), optocore));
+    right->addWidget(Group(tr("MADI In Only"), madiGroup));
     right->addLayout(access);
     right->addStretch(1);
 
-    auto* ok = new QPushButton("OK");
+    auto* ok = new QPushButton(tr("OK"));
     ok->setObjectName("okButton");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel");
+    auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName("cancelButton");
-    auto* restore = new QPushButton("&Restore");
+    auto* restore = new QPushButton(tr("&Restore"));
     restore->setObjectName("restoreButton");
-    auto* editRig = new QPushButton("Edit Rig");
+    auto* editRig = new QPushButton(tr("Edit Rig"));
     editRig->setObjectName("editRigButton");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(editRig);
@@ -425,14 +425,14 @@ bool ConfigForm::eventFilter(QObject* watched, QEvent* event)
 void ConfigForm::ChooseGpiScript()
 {
     const QString start = Q((utility_.Installation().Folder / utility_.State().GpiScript).string());
-    const auto chosen = chooseFile_("Select GPI Script file", start, "Script files (*.txt);;All files (*.*)");
+    const auto chosen = chooseFile_(tr("Select GPI Script file"), start, tr("Script files (*.txt);;All files (*.*)"));
     Edit([&] { utility_.GpiScriptChosen(chosen); });
 }
 
 void ConfigForm::ChooseSocketsFile()
 {
     const QString start = Q((utility_.Installation().Folder / utility_.State().SocketsFile()).string());
-    const auto chosen = chooseFile_("Select Sockets file", start, "Sockets files (*.skt)");
+    const auto chosen = chooseFile_(tr("Select Sockets file"), start, tr("Sockets files (*.skt)"));
     Edit([&] { utility_.SocketsFileChosen(chosen); });
 }
 

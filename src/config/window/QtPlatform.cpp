@@ -1,5 +1,6 @@
 #include "config/window/QtPlatform.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHostAddress>
 #include <QMessageBox>
@@ -60,8 +61,10 @@ bool QtConfigPlatform::OpenNetworkSettings()
 
 std::string QtConfigPlatform::NetworkSettingsHelp() const
 {
-    return "The network settings open next.\r\nChoose the connection to the console network, open its IPv4 "
-           "settings\r\nand change the last number of the address.";
+    return QCoreApplication::translate("OrvantoConfig",
+                                       "The network settings open next.\r\nChoose the connection to the console "
+                                       "network, open its IPv4 settings\r\nand change the last number of the address.")
+        .toStdString();
 }
 
 void QtConfigPlatform::Pause(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }

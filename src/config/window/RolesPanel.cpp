@@ -13,9 +13,18 @@ namespace k7 {
 
 namespace {
 
-const char* const RoleCaptions[RoleCount] = {"FOH Main",   "FOH Mirror",       "Remote PC",       "K7 XR / RC",
-                                             "MON Main",   "MON Mirror",       "Remote PC",       "Standalone PC",
-                                             "K7 XR / RC", "Redundant Engine", "Redundant Engine"};
+// The captions of the role buttons, in the order of the roles.
+const char* const RoleCaptions[RoleCount] = {QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "FOH Main"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "FOH Mirror"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "Remote PC"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "K7 XR / RC"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "MON Main"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "MON Mirror"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "Remote PC"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "Standalone PC"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "K7 XR / RC"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "Redundant Engine"),
+                                             QT_TRANSLATE_NOOP("k7::ConsoleRolesPanel", "Redundant Engine")};
 
 QLabel* Heading(const QString& title, const QString& note)
 {
@@ -33,38 +42,38 @@ ConsoleRolesPanel::ConsoleRolesPanel(ConfigState& state, QWidget* parent) : QFra
     setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel("Console Use");
+    auto* caption = new QLabel(tr("Console Use"));
     QFont big = caption->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.4);
     caption->setFont(big);
     layout->addWidget(caption, 0, Qt::AlignHCenter);
     auto* instruction = new QLabel(
-        "Press each button that applies to the current console network, and select one of them as this console");
+        tr("Press each button that applies to the current console network, and select one of them as this console"));
     instruction->setWordWrap(true);
     layout->addWidget(instruction);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(Heading("FRONT OF HOUSE", "(optical output enabled)"), 0, 0, 1, 2);
-    grid->addWidget(Heading("MONITORS", "(local output only)"), 0, 3, 1, 2);
+    grid->addWidget(Heading(tr("FRONT OF HOUSE"), tr("(optical output enabled)")), 0, 0, 1, 2);
+    grid->addWidget(Heading(tr("MONITORS"), tr("(local output only)")), 0, 3, 1, 2);
     grid->setColumnMinimumWidth(2, 24);
     for (int side = 0; side < 2; ++side) {
-        grid->addWidget(new QLabel("consoles present"), 1, side * 3, Qt::AlignHCenter);
-        grid->addWidget(new QLabel("this one?"), 1, side * 3 + 1, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(tr("consoles present")), 1, side * 3, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(tr("this one?")), 1, side * 3 + 1, Qt::AlignHCenter);
     }
     const int fohRows[] = {0, 1, 9, 2, 3};
     const int monRows[] = {4, 5, 10, 6, 8};
     for (int i = 0; i < 5; ++i) {
         for (int side = 0; side < 2; ++side) {
             const int r = side == 0 ? fohRows[i] : monRows[i];
-            auto* present = new QPushButton(RoleCaptions[r]);
+            auto* present = new QPushButton(tr(RoleCaptions[r]));
             present->setObjectName(QStringLiteral("present%1").arg(r));
             present->setCheckable(true);
             present->setMinimumWidth(140);
             auto* mine = new QToolButton;
             mine->setObjectName(QStringLiteral("thisOne%1").arg(r));
             mine->setCheckable(true);
-            mine->setToolTip("this one?");
+            mine->setToolTip(tr("this one?"));
             mine->setFixedSize(28, 24);
             grid->addWidget(present, i + 2, side * 3);
             grid->addWidget(mine, i + 2, side * 3 + 1, Qt::AlignHCenter);
@@ -86,7 +95,7 @@ ConsoleRolesPanel::ConsoleRolesPanel(ConfigState& state, QWidget* parent) : QFra
 
     auto* standalone = new QToolButton;
     standalone->setObjectName("thisOne7");
-    standalone->setText(RoleCaptions[StandaloneRole]);
+    standalone->setText(tr(RoleCaptions[StandaloneRole]));
     standalone->setCheckable(true);
     standalone->setMinimumWidth(140);
     thisOne_[StandaloneRole] = standalone;
@@ -99,11 +108,11 @@ ConsoleRolesPanel::ConsoleRolesPanel(ConfigState& state, QWidget* parent) : QFra
     layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    auto* details = new QPushButton("Edit Details");
+    auto* details = new QPushButton(tr("Edit Details"));
     details->setObjectName("editDetailsButton");
-    auto* ok = new QPushButton("OK");
+    auto* ok = new QPushButton(tr("OK"));
     ok->setObjectName("rolesOkButton");
-    auto* cancel = new QPushButton("Cancel");
+    auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName("rolesCancelButton");
     buttons->addWidget(details);
     buttons->addStretch(1);

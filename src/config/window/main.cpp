@@ -13,11 +13,13 @@
 #include "config/ConfigUtility.h"
 #include "config/window/ConfigWindow.h"
 #include "config/window/QtPlatform.h"
+#include "translations/Translations.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvanto Console Configuration");
+    k7::InstallTranslations();
 
     QString folder = qEnvironmentVariable("ORVANTO_FOLDER");
     QString exitProgram;
@@ -37,7 +39,8 @@ int main(int argc, char* argv[])
 
     const auto installation = k7::FindConsoleModel(std::filesystem::path(folder.toStdString()));
     if (!installation) {
-        QMessageBox::critical(nullptr, "OrvantoConfig", k7::MessageText(k7::NoConsoleMessage));
+        QMessageBox::critical(nullptr, "OrvantoConfig",
+                              k7::MessageText(k7::UserText("OrvantoConfig", k7::NoConsoleMessage.data())));
         return 1;
     }
     k7::QtConfigPlatform platform;

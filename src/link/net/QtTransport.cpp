@@ -191,14 +191,17 @@ void QtLinkTransport::Accept()
         const SocketHandle h = next_++;
         incoming_[h] = s;
         connect(s, &QTcpSocket::readyRead, this, [this, h] { ReadStream(h); });
-        connect(s, &QTcpSocket::disconnected, this, [this, h] {
+        const uint32_t remote = s->peerAddress().toIPv4Address();
+        connect(s, &QTcpSocket::disconnected, this, [this, h, remote] {
+            if (!incoming_.count(h)) return;
+            // Bytes that came with the close are still read (the link may close the stream meanwhile).
+            ReadStream(h);
             auto it = incoming_.find(h);
             if (it == incoming_.end()) return;
-            // Bytes that came with the close are still read.
-            ReadStream(h);
-            if (link_) link_->StreamClosed(h);
-            if (it->second) it->second->deleteLater();
-            incoming_.erase(h);
+            const QPointer<QTcpSocket> closed = it->second;
+            incoming_.erase(it);
+            if (link_) link_->StreamClosed(h, remote);
+            if (closed) closed->deleteLater();
         });
         connect(s, &QTcpSocket::errorOccurred, this, [this, h](QAbstractSocket::SocketError error) {
             // A peer that closes its stream is leaving, not failing.
