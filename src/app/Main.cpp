@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "app/Icons.h"
+#include "app/MergeCommands.h"
 #include "app/ProgressMessage.h"
 #include "app/ShowReportWindows.h"
 #include "app/UserMessages.h"
@@ -279,6 +280,7 @@ void TMainForm::CreateMenus()
     controlMenu_->addAction(autoScope_);
 
     new ShowReportCommands(*this, fileMenu_, viewMenu_);
+    new MergeCommands(*this, fileMenu_);
 
     windowMenu_ = bar->addMenu(tr("&Window"));
     windowMenu_->setObjectName("WindowMenu");

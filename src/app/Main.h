@@ -82,6 +82,7 @@ public:
     enum class ReceivedShowAnswer {
         Replace,
         KeepBoth,
+        Merge, // merge the received show with the file's, from the show's base
         Cancel
     };
     // The question about replacing a file with changes, replaceable so that tests can answer it.
@@ -237,6 +238,9 @@ private:
     // when `keepReplaced`).
     void StoreReceivedShow(const QString& session, const QString& presets, bool keepReplaced);
     void AnswerPendingStore();
+    // Merges the received show (open) with the file `session` from its base;
+    // the result becomes that file's show, modified. False when not merged.
+    bool MergeReceived(const QString& session, const QString& from);
     QString ReplaceQuestion(const QString& path, const QString& from) const;
 
     AppPaths paths_;

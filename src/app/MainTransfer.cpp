@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/Main.h"
+#include "app/MergeCommands.h"
 #include "app/ShowCopies.h"
 #include "app/UserMessages.h"
 #include "link/Transfer.h"
@@ -107,7 +108,8 @@ QString TMainForm::ReplaceQuestion(const QString& path, const QString& from) con
            QStringLiteral(" in the shows folder holds changes made here since it was last in common with a "
                           "console.\r\nReplace it with the show received") +
            (from.isEmpty() ? QString() : QStringLiteral(" from ") + from) +
-           QStringLiteral(", keep both (the received show as ") + QFileInfo(FreeShowName(path)).fileName() +
+           QStringLiteral(", merge the two, keep both (the received show as ") +
+           QFileInfo(FreeShowName(path)).fileName() +
            QStringLiteral("), or cancel (the received show stays open as the working session)?");
 }
 
@@ -122,18 +124,21 @@ void TMainForm::AnswerPendingStore()
         QMessageBox box(QMessageBox::Question, QStringLiteral("K7 Rev Idariv"), question, QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("ReplaceReceivedBox"));
         QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+        QPushButton* merge = box.addButton(QStringLiteral("Merge"), QMessageBox::AcceptRole);
         QPushButton* both = box.addButton(QStringLiteral("Keep Both"), QMessageBox::AcceptRole);
         QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box.setDefaultButton(both);
         box.setEscapeButton(cancel);
         box.exec();
         answer = box.clickedButton() == replace ? ReceivedShowAnswer::Replace
+                 : box.clickedButton() == merge ? ReceivedShowAnswer::Merge
                  : box.clickedButton() == both  ? ReceivedShowAnswer::KeepBoth
                                                 : ReceivedShowAnswer::Cancel;
     }
     const PendingStore pending = *pendingStore_;
     pendingStore_.reset();
-    if (answer == ReceivedShowAnswer::Cancel) {
+    if (answer == ReceivedShowAnswer::Merge && MergeReceived(pending.Session, pending.From)) return;
+    if (answer == ReceivedShowAnswer::Cancel || answer == ReceivedShowAnswer::Merge) {
         ShowUserMessage(QFileInfo(pending.Session).fileName().toStdString() +
                         " was not replaced; the received show is open as the working session");
         return;
@@ -143,6 +148,40 @@ void TMainForm::AnswerPendingStore()
         presetFilename_.isEmpty() ? QString() : QString::fromStdString(PeerPresetPath(session.toStdString()));
     StoreReceivedShow(session, presets, answer == ReceivedShowAnswer::Replace);
     if (session != pending.Session) link_->PeerShowStoredAs(session.toStdString());
+}
+
+bool TMainForm::MergeReceived(const QString& session, const QString& from)
+{
+    const QString name = QFileInfo(session).fileName();
+    const KeptCopy base = Synced().Base(session);
+    if (base.Session.isEmpty()) {
+        ShowError(name + QStringLiteral(" has no state in common with a console to merge from; nothing was merged."));
+        return false;
+    }
+    const QString file = QString::fromStdString(ResolveShowFile(FsPath(session)).string());
+    const QString presets = QString::fromStdString(PeerPresetPath(file.toStdString()));
+    const auto load = [](Show& show, const QString& s, const QString& p) {
+        if (!LoadSession(show, FsPath(s)).Clean()) return false;
+        return p.isEmpty() || !FindFileIgnoringCase(FsPath(p)) || LoadPresets(show, FsPath(p)).Problems.empty();
+    };
+    Show baseShow, here;
+    if (!load(baseShow, base.Session, base.Presets) || !load(here, file, presets)) {
+        ShowError(name + QStringLiteral(" or the state it last had in common with a console could not be read "
+                                        "whole; nothing was merged."));
+        return false;
+    }
+    auto* merges = findChild<MergeCommands*>();
+    const QString received = sessionFilename_, receivedPresets = presetFilename_;
+    if (!merges || !merges->Merge(baseShow, here, *show_, from.isEmpty() ? QStringLiteral("the console") : from))
+        return false;
+    // The console holds the received show: it is the base of the next merge.
+    Guarded([&] { Synced().KeepBase(session, received, receivedPresets); });
+    // The merged show is the file's show, changed and not saved yet.
+    sessionFilename_ = file;
+    if (!presetFilename_.isEmpty() || FindFileIgnoringCase(FsPath(presets))) presetFilename_ = presets;
+    RememberFileIdentities();
+    ChangeCaption();
+    return true;
 }
 
 QString TMainForm::FreeShowName(const QString& path)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "link/Transfer.h"
 #include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "util/FileIO.h"
@@ -142,11 +143,33 @@ void SyncedShows::Record(const QString& session, const QString& presets) const
     write("Session", session);
     write("Presets", presets);
     std::filesystem::create_directories(FsPath(Folder()));
+    KeepBase(session, session, presets);
     const QString path = NoteFor(session);
     // The note takes the show's spelling of the name.
     const QString wanted = QDir(Folder()).filePath(QFileInfo(session).fileName() + QStringLiteral(".txt"));
     WriteFileAtomic(FsPath(wanted), note.Text());
     if (path != wanted) QFile::remove(path);
+}
+
+KeptCopy SyncedShows::Base(const QString& session) const
+{
+    const QString kept = Existing(QDir(Folder()).filePath(QFileInfo(session).fileName()));
+    if (kept.isEmpty()) return {};
+    return {kept, Existing(QString::fromStdString(PeerPresetPath(kept.toStdString())))};
+}
+
+void SyncedShows::KeepBase(const QString& session, const QString& fromSession, const QString& fromPresets) const
+{
+    std::filesystem::create_directories(FsPath(Folder()));
+    // The base takes the show's spelling of the name; an older spelling goes.
+    const QString target = QDir(Folder()).filePath(QFileInfo(session).fileName());
+    const QString presetTarget = QString::fromStdString(PeerPresetPath(target.toStdString()));
+    const KeptCopy old = Base(session);
+    const QString file = Existing(fromSession), presetFile = Existing(fromPresets);
+    if (!file.isEmpty()) WriteFileAtomic(FsPath(target), ReadWholeFile(FsPath(file)));
+    if (!presetFile.isEmpty()) WriteFileAtomic(FsPath(presetTarget), ReadWholeFile(FsPath(presetFile)));
+    if (!old.Session.isEmpty() && old.Session != target && !file.isEmpty()) QFile::remove(old.Session);
+    if (!old.Presets.isEmpty() && (old.Presets != presetTarget || presetFile.isEmpty())) QFile::remove(old.Presets);
 }
 
 bool SyncedShows::ChangedSince(const QString& session, const QString& presets) const

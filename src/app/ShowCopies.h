@@ -48,6 +48,11 @@ public:
     // common with a console: they differ from the recorded state, or none was
     // recorded. False when neither file exists.
     bool ChangedSince(const QString& session, const QString& presets) const;
+    // The show's base for a merge: its files as they were when last in common
+    // with a console, kept as Synced/NAME.SES and .PRE; names empty when none.
+    KeptCopy Base(const QString& session) const;
+    // Keeps `fromSession` and `fromPresets` (either may be missing) as the base of `session`.
+    void KeepBase(const QString& session, const QString& fromSession, const QString& fromPresets) const;
 
 private:
     QString NoteFor(const QString& session) const;

@@ -84,6 +84,18 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     diff->add_option("B", secondFile, "second (later) session file")->required();
     diff->add_flag("--json", json, "JSON output");
 
+    MergeRequest merge;
+    CLI::App* mergeCmd =
+        app.add_subcommand("merge", "merge two shows changed from a common base into one; exit status 0 when clean, "
+                                    "1 with conflicts (written only with --ours or --theirs), 2 on trouble");
+    mergeCmd->add_option("BASE", merge.Base, "the state both shows started from")->required();
+    mergeCmd->add_option("OURS", merge.Here, "the show changed here (the editor's)")->required();
+    mergeCmd->add_option("THEIRS", merge.Console, "the show changed on the console")->required();
+    mergeCmd->add_option("--out", merge.Out, "merged session file to write")->required();
+    CLI::Option* oursOpt = mergeCmd->add_flag("--ours", merge.TakeHere, "conflicts keep OURS");
+    mergeCmd->add_flag("--theirs", merge.TakeConsole, "conflicts take THEIRS")->excludes(oursOpt);
+    mergeCmd->add_flag("--json", merge.Json, "JSON output");
+
     bool html = false;
     CLI::App* exportSheet = app.add_subcommand("export", "write the cue sheet (cues and control groups)");
     exportSheet->add_option("FILE", file, "session file")->required();
@@ -138,6 +150,7 @@ int RunK7Rev(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (demo->parsed()) return DemoCommand(folder, io);
     if (recall->parsed()) return RecallCommand(file, cueArg, byIndex, json, io);
     if (diff->parsed()) return DiffCommand(file, secondFile, json, io);
+    if (mergeCmd->parsed()) return MergeCommand(merge, io);
     if (exportSheet->parsed()) {
         if (!html && !csv) {
             err << "k7rev export: choose --html or --csv\n";

@@ -7,26 +7,21 @@
 
 namespace k7::cli {
 
-namespace {
-
-// Loads a session and the preset file beside it; false (with the reason on
-// err) when the show could not be read whole.
-bool LoadWhole(Show& show, const std::filesystem::path& file, Streams io)
+bool LoadWholeShow(Show& show, const std::filesystem::path& file, Streams io, const char* notDone)
 {
     LoadResult result;
     if (LoadSessionFor(show, file, LoadNeeds::Anything, io, &result) != ExitOk) return false;
     LoadCompanionPresets(show, file, io, result);
     if (result.Problems.empty()) return true;
-    io.Err << "k7rev: " << file.string() << " could not be read whole; the shows were not compared\n";
+    io.Err << "k7rev: " << file.string() << " could not be read whole; " << notDone << "\n";
     return false;
 }
-
-} // namespace
 
 int DiffCommand(const std::filesystem::path& first, const std::filesystem::path& second, bool asJson, Streams io)
 {
     Show a, b;
-    if (!LoadWhole(a, first, io) || !LoadWhole(b, second, io)) return DiffTrouble;
+    const char* notDone = "the shows were not compared";
+    if (!LoadWholeShow(a, first, io, notDone) || !LoadWholeShow(b, second, io, notDone)) return DiffTrouble;
     CompareOptions options;
     options.Presets = !ExistingPresetFile(first).empty() && !ExistingPresetFile(second).empty();
     if (!options.Presets)

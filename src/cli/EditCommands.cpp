@@ -245,10 +245,6 @@ std::optional<uint32_t> ParseColour(const std::string& text)
     return static_cast<uint32_t>(n);
 }
 
-namespace {
-
-// Takes the lock of a show that a command changes, held until the command ends.
-// A show that is not there needs none (loading it reports that). False after an error.
 bool LockForSaving(const fs::path& file, std::optional<FileLock>& lock, Streams io)
 {
     std::error_code ec;
@@ -262,8 +258,6 @@ bool LockForSaving(const fs::path& file, std::optional<FileLock>& lock, Streams 
     }
     return true;
 }
-
-} // namespace
 
 int EditCommand(const EditRequest& rq, Streams io)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/CliSupport.h"
+#include "util/FileLock.h"
 
 namespace k7::cli {
 
@@ -25,6 +26,10 @@ struct EditRequest {
 };
 
 int EditCommand(const EditRequest& request, Streams io);
+
+// Takes the lock of a show that a command changes, held until the command ends.
+// A show that is not there needs none (loading it reports that). False after an error.
+bool LockForSaving(const std::filesystem::path& file, std::optional<FileLock>& lock, Streams io);
 int ResaveCommand(const std::filesystem::path& file, Streams io);
 int DemoCommand(const std::filesystem::path& folder, Streams io);
 

@@ -13,6 +13,7 @@
 #include "app/ConnectionsForm.h"
 #include "app/ConsoleLink.h"
 #include "app/Main.h"
+#include "app/MergeCommands.h"
 #include "app/ProgressMessage.h"
 #include "app/ShowCopies.h"
 #include "app/UserMessages.h"
@@ -252,6 +253,48 @@ TEST_F(MainTransferTest, ReplacingAFileWithChangesMadeHereIsAskedFirst)
     EXPECT_EQ(FileBytes(Shows(QStringLiteral("DEMO.PRE"))), minePresets);
     EXPECT_TRUE(Replaced().isEmpty());
     EXPECT_TRUE(GoOnline());
+}
+
+TEST_F(MainTransferTest, MergeAnswerMergesTheReceivedShowWithTheFileFromItsBase)
+{
+    StartWithConsoleShow();
+    ASSERT_TRUE(SyncFromInto(QStringLiteral("DEMO.SES")));
+    // The synced state is kept as the show's base.
+    const KeptCopy base = window_->Synced().Base(Shows(QStringLiteral("DEMO.SES")));
+    ASSERT_FALSE(base.Session.isEmpty());
+    EXPECT_EQ(FileBytes(base.Session), FileBytes(Shows(QStringLiteral("DEMO.SES"))));
+    EXPECT_FALSE(base.Presets.isEmpty());
+
+    // An evening's edit here, saved; a day's edit on the console.
+    CueRename(*window_->Edit(), nullptr, 1, "Evening");
+    window_->CommitEdits();
+    window_->FileSave(true);
+    Do(QStringLiteral("name 0 From the desk"));
+
+    window_->AskReplaceReceived = [](const QString&) { return TMainForm::ReceivedShowAnswer::Merge; };
+    auto* merges = window_->findChild<MergeCommands*>();
+    ASSERT_NE(merges, nullptr);
+    int windows = 0;
+    merges->ChooseSides = [&](const MergeResult& r, const QString&) -> std::optional<std::vector<MergeSide>> {
+        ++windows;
+        EXPECT_TRUE(r.Conflicts.empty()) << ConflictsText(r.Conflicts);
+        return std::vector<MergeSide>{};
+    };
+    ASSERT_TRUE(SyncFrom([&] { return windows == 1; }));
+    Show& show = window_->CurrentShowRef();
+    EXPECT_EQ(GetCue(show, 0)->Name, "From the desk");
+    EXPECT_EQ(GetCue(show, 1)->Name, "Evening");
+    EXPECT_EQ(window_->SessionFilename(), Shows(QStringLiteral("DEMO.SES")));
+    EXPECT_TRUE(window_->SessionModified());
+    // The received show is the next base; the file is not written until saved.
+    EXPECT_EQ(CueName(window_->Synced().Base(Shows(QStringLiteral("DEMO.SES"))).Session, 0), "From the desk");
+    EXPECT_EQ(CueName(window_->Synced().Base(Shows(QStringLiteral("DEMO.SES"))).Session, 1), "House half");
+    EXPECT_EQ(CueName(Shows(QStringLiteral("DEMO.SES")), 0), "Preshow");
+
+    // One Undo takes the merge back: the received show.
+    window_->UndoCommand();
+    EXPECT_EQ(GetCue(show, 1)->Name, "House half");
+    EXPECT_EQ(GetCue(show, 0)->Name, "From the desk");
 }
 
 // Loading a show from a second console ends mirroring with the first: neither

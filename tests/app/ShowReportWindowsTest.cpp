@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -20,10 +22,14 @@
 #include "../cli/K7RevRun.h"
 #include "app/CueSheetPrint.h"
 #include "app/Main.h"
+#include "app/MergeCommands.h"
 #include "app/ShowReportWindows.h"
+#include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
 #include "report/CueText.h"
 #include "session/DemoShow.h"
+#include "session/SessionFile.h"
+#include "session/ShowBuilder.h"
 #include "support/QtDialogs.h"
 
 namespace k7::test {
@@ -166,6 +172,58 @@ TEST_F(ShowReportWindowsTest, CompareWithShowsTheChangedCues)
     ASSERT_EQ(answers.Texts.size(), 1u);
     EXPECT_TRUE(answers.Texts[0].startsWith("NOTES.SES is not a show file"));
     EXPECT_EQ(reports_->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
+}
+
+TEST_F(ShowReportWindowsTest, MergeWithTakesBothSidesAndOneUndoTakesItBack)
+{
+    const auto copy = [&](const QString& name) {
+        const QString path = QDir(home_.path()).filePath(name + ".SES");
+        EXPECT_TRUE(QFile::copy(demo_, path));
+        EXPECT_TRUE(QFile::copy(QDir(home_.path()).filePath("DEMO.PRE"), QDir(home_.path()).filePath(name + ".PRE")));
+        return path;
+    };
+    const QString base = copy("BASE"), console = copy("CONSOLE");
+    ASSERT_EQ(K7({"rename", console.toStdString(), "2.00", "Storm 2"}).Status, 0);
+    ASSERT_EQ(K7({"notes", console.toStdString(), "3.00", "Thunder"}).Status, 0);
+    Show& show = *window_->CurrentShow();
+    CueRename(*window_->Edit(), nullptr, 1, "Storm");
+    window_->CommitEdits();
+
+    auto* merge = window_->findChild<MergeCommands*>();
+    ASSERT_NE(merge, nullptr);
+    merge->ChooseOtherPath = [&] { return console; };
+    merge->ChooseBasePath = [&] { return base; };
+    std::vector<std::string> listed;
+    merge->ChooseSides = [&](const MergeResult& r, const QString&) -> std::optional<std::vector<MergeSide>> {
+        // The merge window itself lists the conflict and answers "all console".
+        MergeWindow w(r, "CONSOLE.SES");
+        EXPECT_EQ(w.ConflictTable()->rowCount(), 1);
+        w.findChild<QPushButton*>("AllConsoleButton")->click();
+        for (const MergeConflict& c : r.Conflicts) listed.push_back(c.Text());
+        return w.Choices();
+    };
+    window_->ActionNamed("MergeWithItem")->trigger();
+    ASSERT_EQ(listed, std::vector<std::string>{"Cue 2.00 name: here \"Storm\", console \"Storm 2\""});
+    EXPECT_EQ(GetCue(show, 1)->Name, "Storm 2");
+    EXPECT_EQ(GetCue(show, 2)->Notes, "Thunder");
+    EXPECT_TRUE(window_->History().Modified());
+
+    window_->UndoCommand();
+    EXPECT_EQ(GetCue(show, 1)->Name, "Storm");
+    EXPECT_EQ(GetCue(show, 2)->Notes, "");
+
+    // Another console structure: refused with the reason, the show unchanged.
+    ASSERT_EQ(K7({"rename", console.toStdString(), "2.00", "Storm 3"}).Status, 0);
+    Show other;
+    ASSERT_TRUE(LoadSession(other, console.toStdString()).Problems.empty());
+    AddChannel(other, 1, 49, "Extra", 1);
+    Show baseShow;
+    ASSERT_TRUE(LoadSession(baseShow, base.toStdString()).Problems.empty());
+    MessageBoxAnswerer answers;
+    EXPECT_FALSE(merge->Merge(baseShow, show, other, "CONSOLE.SES"));
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_TRUE(answers.Texts[0].endsWith("the consoles' structure differs: Sync Session required"));
+    EXPECT_EQ(GetCue(show, 1)->Name, "Storm");
 }
 
 TEST_F(ShowReportWindowsTest, ExportCueSheetAsPdfWritesAWholeFile)

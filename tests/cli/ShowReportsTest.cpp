@@ -81,6 +81,48 @@ TEST_F(ShowReports, DiffTroubleIsStatusTwo)
     EXPECT_THAT(help.Out, HasSubstr("exit status 0 when they are equal, 1 when they differ, 2 on trouble"));
 }
 
+TEST_F(ShowReports, MergeExitsZeroWhenCleanOneWithConflictsTwoOnTrouble)
+{
+    // a_ is the base; b_ is changed here, c on the console.
+    const std::string c = WriteDemoShow(dir_ / "c").Session.string();
+    const std::string out = (dir_ / "OUT.SES").string();
+    ASSERT_EQ(K7({"rename", b_, "2", "Storm"}).Status, 0);
+    ASSERT_EQ(K7({"notes", c, "3", "Thunder"}).Status, 0);
+    const RunResult clean = K7({"merge", a_, b_, c, "--out", out});
+    ASSERT_EQ(clean.Status, 0) << clean.Out << clean.Err;
+    EXPECT_EQ(clean.Out, "");
+    // The merged show is the editor's show with the console's edit made by hand.
+    ASSERT_EQ(K7({"notes", b_, "3", "Thunder"}).Status, 0);
+    const RunResult same = K7({"diff", b_, out});
+    EXPECT_EQ(same.Status, 0) << same.Out << same.Err;
+    EXPECT_TRUE(fs::exists(dir_ / "OUT.PRE"));
+
+    // A conflict is listed and nothing is written unless a side is chosen.
+    fs::remove(out);
+    ASSERT_EQ(K7({"rename", c, "2", "Storm 2"}).Status, 0);
+    const RunResult conflict = K7({"merge", a_, b_, c, "--out", out});
+    EXPECT_EQ(conflict.Status, 1);
+    EXPECT_EQ(conflict.Out, "Cue 2.00 name: here \"Storm\", console \"Storm 2\"\n");
+    EXPECT_THAT(conflict.Err, HasSubstr("nothing was written"));
+    EXPECT_FALSE(fs::exists(out));
+    const RunResult theirs = K7({"merge", a_, b_, c, "--out", out, "--theirs", "--json"});
+    EXPECT_EQ(theirs.Status, 1);
+    const nlohmann::json parsed = nlohmann::json::parse(theirs.Out);
+    EXPECT_TRUE(parsed["written"].get<bool>());
+    ASSERT_EQ(parsed["conflicts"].size(), 1u);
+    EXPECT_EQ(parsed["conflicts"][0]["console"], "\"Storm 2\"");
+    EXPECT_EQ(parsed["conflicts"][0]["resolution"], "console");
+    EXPECT_EQ(K7({"diff", c, out}).Status, 0);
+    EXPECT_EQ(K7({"merge", a_, b_, c, "--out", out, "--ours"}).Status, 1);
+    // b_ holds both notes by now: the merge keeping its name is b_ itself.
+    EXPECT_EQ(K7({"diff", out, b_}).Status, 0);
+
+    // Trouble: a show missing, the result not writable, both sides chosen.
+    EXPECT_EQ(K7({"merge", a_, b_, (dir_ / "missing.SES").string(), "--out", out}).Status, 2);
+    EXPECT_EQ(K7({"merge", a_, b_, c, "--out", dir_.string(), "--ours"}).Status, 2);
+    EXPECT_EQ(K7({"merge", a_, b_, c, "--out", out, "--ours", "--theirs"}).Status, 2);
+}
+
 TEST_F(ShowReports, ExportWritesTheSheetToStandardOutputOrAFile)
 {
     const RunResult csv = K7({"export", a_, "--csv"});
