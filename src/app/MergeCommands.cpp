@@ -179,6 +179,7 @@ bool MergeCommands::Merge(const Show& base, const Show& here, const Show& consol
     Show* show = main_.CurrentShow();
     EditContext* edit = main_.Edit();
     if (!show || !edit || !result.Merged) return false;
+    main_.History().NameNextStep("Merge With " + consoleName.toStdString());
     TakeMergedShow(*show, std::move(*result.Merged));
     edit->Views.ShowRestored();
     // One step of the history: one Undo takes the whole merge back.

@@ -91,7 +91,8 @@ int MergeCommand(const MergeRequest& rq, Streams io)
         io.Out << ConflictsText(result.Conflicts);
         if (!write)
             io.Err << "k7rev: " << result.Conflicts.size()
-                   << " conflicts; nothing was written (choose a side with --ours or --theirs)\n";
+                   << (result.Conflicts.size() == 1 ? " conflict" : " conflicts")
+                   << "; nothing was written (choose a side with --ours or --theirs)\n";
     }
     return result.Conflicts.empty() ? DiffEqual : DiffDifferent;
 }

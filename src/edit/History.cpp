@@ -239,6 +239,7 @@ struct EditHistory::Impl {
     CueId NextId = 1;
 
     std::deque<Step> Steps;
+    std::string NextName;            // the name of the next step, when the command gave one
     size_t Position = 0;             // steps before it are done, from it on undone
     std::optional<size_t> Saved = 0; // the position of the saved state, if still reachable
     bool Dirty = false;              // a change that is no step came since the save
@@ -247,6 +248,7 @@ struct EditHistory::Impl {
 
     void Reset(const Show& show)
     {
+        NextName.clear();
         Ids.clear();
         Order.clear();
         Cues.clear();
@@ -608,6 +610,11 @@ struct EditHistory::Impl {
     {
         DropRedo();
         Describe(s);
+        if (!NextName.empty()) {
+            s.Name = std::move(NextName);
+            s.Kind = StepKind::Other; // a named command is a step of its own
+        }
+        NextName.clear();
         if (MergeOpen && Position > 0 && Position == Steps.size() && Saved != Position && Mergeable(Steps.back(), s)) {
             Bytes -= Steps.back().Bytes;
             Merge(Steps.back(), s);
@@ -734,7 +741,10 @@ void EditHistory::Reset(const Show& show, bool saved)
 bool EditHistory::Commit(const Show& show)
 {
     Step s = impl_->Take(show);
-    if (s.Empty()) return false;
+    if (s.Empty()) {
+        impl_->NextName.clear(); // a named command that changed nothing leaves no name behind
+        return false;
+    }
     impl_->Record(std::move(s));
     return true;
 }
@@ -764,6 +774,12 @@ void EditHistory::ConsoleEdited(const Show& show)
 }
 
 void EditHistory::BreakMerge() { impl_->MergeOpen = false; }
+
+void EditHistory::NameNextStep(std::string name)
+{
+    impl_->NextName = std::move(name);
+    impl_->MergeOpen = false;
+}
 
 bool EditHistory::CanUndo() const { return impl_->Position > 0; }
 bool EditHistory::CanRedo() const { return impl_->Position < impl_->Steps.size(); }

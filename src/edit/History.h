@@ -69,6 +69,9 @@ public:
 
     // A new step never merges with the one before (a name editor closed).
     void BreakMerge();
+    // The next step is one of its own, named `name` ("Merge With ACT1.SES")
+    // whatever it changed: a command that changes many parts at once.
+    void NameNextStep(std::string name);
 
     bool CanUndo() const;
     bool CanRedo() const;

@@ -207,6 +207,8 @@ TEST_F(ShowReportWindowsTest, MergeWithTakesBothSidesAndOneUndoTakesItBack)
     EXPECT_EQ(GetCue(show, 1)->Name, "Storm 2");
     EXPECT_EQ(GetCue(show, 2)->Notes, "Thunder");
     EXPECT_TRUE(window_->History().Modified());
+    window_->History().Commit(show);
+    EXPECT_EQ(window_->History().UndoText(), "Merge With CONSOLE.SES");
 
     window_->UndoCommand();
     EXPECT_EQ(GetCue(show, 1)->Name, "Storm");
