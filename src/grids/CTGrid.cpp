@@ -474,14 +474,14 @@ void tCTGrid::FitColumns()
 {
     const QFontMetrics heading(HeadingFont()), plain(CellFont(false)), bold(CellFont(true));
     // Texts wider than this are left to their ellipsis (long notes).
-    constexpr int widest = 240;
+    constexpr int Widest = 240;
     const int rows = std::min(RowCount(), 500);
     for (int c = 1; c < ColCount(); ++c) {
         if (isColumnHidden(c - 1) || ColWidth(c) <= 0) continue;
         int need = heading.horizontalAdvance(model_->HeadingText(c)) + 8;
         for (int r = 1; r < rows; ++r) {
             const QFontMetrics& fm = model_->CellBold(c, r) ? bold : plain;
-            need = std::max(need, std::min(fm.horizontalAdvance(model_->CellText(c, r)) + 8, widest));
+            need = std::max(need, std::min(fm.horizontalAdvance(model_->CellText(c, r)) + 8, Widest));
         }
         if (ColWidth(c) < need) SetColWidth(c, need);
     }
