@@ -20,23 +20,6 @@ bool SamePreset(const Preset& a, const Preset& b)
            a.LibraryKind == b.LibraryKind && a.Record.Bytes == b.Record.Bytes;
 }
 
-bool SameMaps(const tSnapshotMaps& a, const tSnapshotMaps& b)
-{
-    if (a.Count() != b.Count()) return false;
-    for (int i = 0; i < a.Count(); ++i) {
-        const SnapshotMap* x = a.Slots[static_cast<size_t>(i)].get();
-        const SnapshotMap* y = b.Slots[static_cast<size_t>(i)].get();
-        if (!x || !y) {
-            if (x != y) return false;
-            continue;
-        }
-        if (x->LowKey != y->LowKey || x->HighKey != y->HighKey || x->UseCount != y->UseCount ||
-            x->ChannelFree != y->ChannelFree || x->Reserved != y->Reserved || x->Keys != y->Keys)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool SameChannels(const tSnapChannelList& a, const tSnapChannelList& b)

@@ -44,6 +44,25 @@ std::string StoredValueText(ParameterKey key, int stored, bool relative, bool ne
     return (negative ? "-" : "+") + std::to_string(stored);
 }
 
+const std::pair<uint16_t, const char*> CueFlagNames[16] = {
+    {0x0001, "console flag 0"},
+    {CueFlagInputNames, "input names"},
+    {CueFlagInput249, "input attribute 249"},
+    {CueFlagAttr246, "attribute 246"},
+    {CueFlagAttr251, "attribute 251"},
+    {CueFlagControlGroups, "control groups"},
+    {CueFlagConsole6, "console flag 6"},
+    {CueFlagInput254, "input attribute 254"},
+    {CueFlagInputList, "input list"},
+    {CueFlagOutputList, "output list"},
+    {CueFlagMidi, "MIDI"},
+    {CueFlagRelays, "relays"},
+    {CueFlagConsole12, "banks"},
+    {CueFlagType12, "FX"},
+    {CueFlagKinds13And14, "kinds 13 and 14"},
+    {CueFlagKind15, "kind 15"},
+};
+
 std::string ControlGroupName(int group) { return "CG" + std::to_string(group); }
 
 std::string ControlGroupsText(uint32_t mask)

@@ -4,6 +4,7 @@
 // through these, so that they all say the same.
 #pragma once
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,9 @@ std::string ParameterValueText(ParameterKey key, int value);
 // A value as a relative cue stores it: the signed offset ("+13", "-5") for a
 // parameter it stores as an offset, else as ParameterValueText.
 std::string StoredValueText(ParameterKey key, int stored, bool relative, bool negative);
+
+// The flags of a cue record with their names, in bit order.
+extern const std::pair<uint16_t, const char*> CueFlagNames[16];
 
 // "CG2".
 std::string ControlGroupName(int group);

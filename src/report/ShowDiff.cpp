@@ -99,25 +99,6 @@ std::string CueKindText(uint8_t kind)
     return "kind " + std::to_string(kind);
 }
 
-constexpr std::pair<uint16_t, const char*> FlagNames[] = {
-    {0x0001, "console flag 0"},
-    {CueFlagInputNames, "input names"},
-    {CueFlagInput249, "input attribute 249"},
-    {CueFlagAttr246, "attribute 246"},
-    {CueFlagAttr251, "attribute 251"},
-    {CueFlagControlGroups, "control groups"},
-    {CueFlagConsole6, "console flag 6"},
-    {CueFlagInput254, "input attribute 254"},
-    {CueFlagInputList, "input list"},
-    {CueFlagOutputList, "output list"},
-    {CueFlagMidi, "MIDI"},
-    {CueFlagRelays, "relays"},
-    {CueFlagConsole12, "banks"},
-    {CueFlagType12, "FX"},
-    {CueFlagKinds13And14, "kinds 13 and 14"},
-    {CueFlagKind15, "kind 15"},
-};
-
 // A named field of a stored record: where it is and how it reads. Width 0
 // reaches to the end of the record.
 struct NamedBytes {
@@ -548,7 +529,7 @@ private:
         field("input scope", inputs(ca), inputs(cb));
         const auto inverted = [](uint8_t v) { return v <= 1 ? OnOff(v != 0) : "on (" + std::to_string(v) + ")"; };
         field("input scope inverted", inverted(ca.InvertInputScope), inverted(cb.InvertInputScope));
-        for (auto [bit, name] : FlagNames)
+        for (auto [bit, name] : CueFlagNames)
             field(std::string("flag ") + name, OnOff(ca.Flags & bit), OnOff(cb.Flags & bit));
         for (int r = 1; r <= 32; ++r) field("relay " + std::to_string(r), RelayState(ca, r), RelayState(cb, r));
         field("MIDI", MidiText(a_, ca), MidiText(b_, cb));

@@ -111,41 +111,6 @@ const std::vector<Part>& HeaderParts()
     return Parts;
 }
 
-constexpr std::pair<uint16_t, const char*> FlagNames[] = {
-    {0x0001, "console flag 0"},
-    {CueFlagInputNames, "input names"},
-    {CueFlagInput249, "input attribute 249"},
-    {CueFlagAttr246, "attribute 246"},
-    {CueFlagAttr251, "attribute 251"},
-    {CueFlagControlGroups, "control groups"},
-    {CueFlagConsole6, "console flag 6"},
-    {CueFlagInput254, "input attribute 254"},
-    {CueFlagInputList, "input list"},
-    {CueFlagOutputList, "output list"},
-    {CueFlagMidi, "MIDI"},
-    {CueFlagRelays, "relays"},
-    {CueFlagConsole12, "banks"},
-    {CueFlagType12, "FX"},
-    {CueFlagKinds13And14, "kinds 13 and 14"},
-    {CueFlagKind15, "kind 15"},
-};
-
-bool SameMaps(const tSnapshotMaps& a, const tSnapshotMaps& b)
-{
-    if (a.Slots.size() != b.Slots.size()) return false;
-    for (size_t k = 0; k < a.Slots.size(); ++k) {
-        const SnapshotMap *x = a.Slots[k].get(), *y = b.Slots[k].get();
-        if (!x || !y) {
-            if (x != y) return false;
-            continue;
-        }
-        if (x->LowKey != y->LowKey || x->HighKey != y->HighKey || x->UseCount != y->UseCount ||
-            x->ChannelFree != y->ChannelFree || x->Reserved != y->Reserved || x->Keys != y->Keys)
-            return false;
-    }
-    return true;
-}
-
 std::string PresetContent(const Preset& p)
 {
     std::string out;
@@ -628,7 +593,7 @@ private:
         if (Value("cue", subject, "input scope inverted", cb.InvertInputScope, ch.InvertInputScope, cc.InvertInputScope,
                   [](uint8_t v) { return OnOff(v != 0); }))
             r.InvertInputScope = cc.InvertInputScope;
-        for (auto [bit, name] : FlagNames)
+        for (auto [bit, name] : CueFlagNames)
             if (Value("cue", subject, std::string("flag ") + name, (cb.Flags & bit) != 0, (ch.Flags & bit) != 0,
                       (cc.Flags & bit) != 0, OnOff))
                 r.Flags = static_cast<uint16_t>((r.Flags & ~bit) | (cc.Flags & bit));

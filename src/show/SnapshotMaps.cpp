@@ -215,4 +215,20 @@ AddMapResult AddMap(tSnapshotMaps& maps, const tMapKey* live, uint32_t lowKey, u
     return result;
 }
 
+bool SameMaps(const tSnapshotMaps& a, const tSnapshotMaps& b)
+{
+    if (a.Count() != b.Count()) return false;
+    for (size_t k = 0; k < a.Slots.size(); ++k) {
+        const SnapshotMap *x = a.Slots[k].get(), *y = b.Slots[k].get();
+        if (!x || !y) {
+            if (x != y) return false;
+            continue;
+        }
+        if (x->LowKey != y->LowKey || x->HighKey != y->HighKey || x->UseCount != y->UseCount ||
+            x->ChannelFree != y->ChannelFree || x->Reserved != y->Reserved || x->Keys != y->Keys)
+            return false;
+    }
+    return true;
+}
+
 } // namespace k7

@@ -93,4 +93,7 @@ struct AddMapResult {
 AddMapResult AddMap(tSnapshotMaps& maps, const tMapKey* live, uint32_t lowKey, uint32_t highKey, uint8_t flag,
                     const std::function<void(const std::string&)>& message = {});
 
+// Every slot of both holds the same map (range, use count, key list), or both are empty.
+bool SameMaps(const tSnapshotMaps& a, const tSnapshotMaps& b);
+
 } // namespace k7
