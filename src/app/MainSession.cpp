@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTreeView>
 
@@ -60,18 +59,14 @@ bool ReadAsSession(const Show& show, const LoadResult& result)
 }
 
 // Which parts of a file were damaged, in the reader's words; where and how
-// (offsets, sizes) goes to the diagnostic output and `k7rev check`.
+// (offsets, sizes, section codes) goes to the diagnostic output and `k7rev check`.
 QString LoadProblemsText(const LoadResult& result)
 {
+    for (const std::string& problem : result.Problems) qWarning("%s", problem.c_str());
     QString text;
-    for (const std::string& problem : result.Problems) {
-        qWarning("%s", problem.c_str());
-        const std::string_view marker = " is damaged";
-        const size_t at = problem.find(marker);
-        const std::string shown = at == std::string::npos ? problem : problem.substr(0, at + marker.size());
+    for (const std::string& shown : result.Shown) {
         if (!text.isEmpty()) text += QLatin1Char('\n');
-        // Section codes ("the cue list (210) section") are for `k7rev check`.
-        text += QString::fromStdString(shown).remove(QRegularExpression(QStringLiteral(" \\(\\d+\\)")));
+        text += QString::fromStdString(shown);
     }
     return text + TMainForm::tr("\nThe rest of the file was read.");
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/Check.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -23,6 +24,22 @@ std::string SectionName(uint8_t tag)
     default: return "section " + std::to_string(tag);
     }
     return std::string(name) + " (" + std::to_string(tag) + ")";
+}
+
+std::string SectionTitle(uint8_t tag)
+{
+    switch (tag) {
+    case TagConsole: return UserText("k7::ShowFiles", "console layout section");
+    case TagCueList: return UserText("k7::ShowFiles", "cue list section");
+    case TagLiveSnapshot: return UserText("k7::ShowFiles", "live values section");
+    case TagMidiList: return UserText("k7::ShowFiles", "MIDI list section");
+    case TagBankNames: return UserText("k7::ShowFiles", "bank names section");
+    case TagChannelSets: return UserText("k7::ShowFiles", "channel sets section");
+    case TagMidiChannelNames: return UserText("k7::ShowFiles", "MIDI channel names section");
+    case TagPresetMaps: return UserText("k7::ShowFiles", "preset maps section");
+    case TagPresetLibrary: return UserText("k7::ShowFiles", "preset library section");
+    default: return FillArguments(UserText("k7::ShowFiles", "section %1"), {std::to_string(tag)});
+    }
 }
 
 uint16_t FileHeader::Build() const { return GetU16(Bytes.data() + BuildOffset); }
@@ -52,7 +69,8 @@ int FileHeader::UsedEntries() const
 FileHeader ReadHeader(std::span<const uint8_t> file)
 {
     if (file.size() < FileHeaderSize)
-        throw FileDamaged("the file is shorter than its header (" + std::to_string(file.size()) + " bytes)");
+        throw FileDamaged(FillArguments(UserText("k7::ShowFiles", "the file is shorter than its header (%1 bytes)"),
+                                        {std::to_string(file.size())}));
     FileHeader h;
     std::memcpy(h.Bytes.data(), file.data(), FileHeaderSize);
     return h;

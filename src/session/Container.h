@@ -46,6 +46,8 @@ enum SectionTag : uint8_t {
 
 // Readable name of a section for messages ("cue list (210)").
 std::string SectionName(uint8_t tag);
+// The section as a person names it, in their language, without its code ("cue list section").
+std::string SectionTitle(uint8_t tag);
 
 // A file whose header, directory or a section does not hold what it says.
 class FileDamaged : public std::runtime_error {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -19,7 +20,7 @@ MappedFile::MappedFile(const std::filesystem::path& path)
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw FileError(path.string() + " is not a file");
+        throw FileError(FillArguments(UserText("k7::Files", "%1 is not a file"), {path.string()}));
     }
     if (fd >= 0) {
         device_ = static_cast<uint64_t>(st.st_dev);
@@ -101,10 +102,11 @@ std::optional<FileHeader> StartLoad(std::span<const uint8_t> file, const std::st
         for (int k = 0; k < used; ++k)
             if (h.Offset(k) >= FileHeaderSize && h.Offset(k) <= file.size()) fits = true;
         if (!fits && used > 0)
-            throw FileDamaged("its section directory does not fit the file, so it is not a show file");
+            throw FileDamaged(UserText("k7::ShowFiles",
+                                       "its section directory does not fit the file, so it is not a show file"));
         return h;
     } catch (const FileDamaged& e) {
-        result.Problems.push_back(name + ": " + e.what());
+        result.Add(name + ": " + e.what(), name + ": " + e.what());
         return std::nullopt;
     }
 }
@@ -121,7 +123,8 @@ PendingFile PrepareRewrite(const std::filesystem::path& file,
     } catch (const FileDamaged& e) {
         throw FileError(file.string() + ": " + e.what() + "; " + note);
     } catch (const ReadError& e) {
-        throw FileError(file.string() + ": the file is damaged: " + e.what() + "; " + note);
+        throw FileError(FillArguments(UserText("k7::ShowFiles", "%1: the file is damaged: %2; %3"),
+                                      {file.string(), e.what(), note}));
     }
     try {
         return PendingFile(file, bytes.Spans); // the unchanged spans are written from the mapping

@@ -4,6 +4,7 @@
 #include "session/FileAccess.h"
 #include "session/SectionCodec.h"
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -36,8 +37,10 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
             show.PresetMaps = std::move(maps);
         }
     } catch (const std::exception& e) {
-        result.Problems.push_back(Problem(name, "the " + SectionName(TagPresetMaps) + " section is damaged: " +
-                                                    e.what() + "; no preset library was read"));
+        result.Add(Problem(name, "the " + SectionName(TagPresetMaps) + " section is damaged: " + e.what() +
+                                     "; no preset library was read"),
+                   FillArguments(UserText("k7::ShowFiles", "%1: the %2 is damaged"),
+                                 {name, SectionTitle(TagPresetMaps)}));
         return result;
     }
 
@@ -55,8 +58,10 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
                 ReadElements(r, list.Count, PresetTag, [&] { items.push_back(ReadPreset(r)); });
                 if (library) library->Items = std::move(items);
             } catch (const std::exception& e) {
-                result.Problems.push_back(Problem(name, "the preset library section of kind " + std::to_string(kind) +
-                                                            " is damaged: " + e.what()));
+                const std::string number = std::to_string(kind);
+                result.Add(Problem(name, "the preset library section of kind " + number + " is damaged: " + e.what()),
+                           FillArguments(UserText("k7::ShowFiles", "%1: the preset library section of kind %2 is damaged"),
+                                         {name, number}));
             }
             break;
         }
@@ -137,21 +142,23 @@ PendingFile PreparePresetSave(const Show& show, const fs::path& file)
 {
     return PrepareRewrite(
         file, [&](std::span<const uint8_t> old) { return RewritePresets(show, old, true); },
-        "the presets were not saved");
+        UserText("k7::Files", "the presets were not saved"));
 }
 
 bool SaveShowFiles(const Show& show, const fs::path& session, const fs::path& presets)
 {
     auto found = FindFileIgnoringCase(session);
     if (!found) {
-        show.Message("Cannot find " + session.string());
+        show.Message(FillArguments(UserText("k7::Files", "Cannot find %1"), {session.string()}));
         return false;
     }
     std::vector<PendingFile> files;
     files.push_back(PrepareSessionSave(show, *found));
     if (!presets.empty()) {
         auto preset = FindFileIgnoringCase(presets);
-        if (!preset) throw FileError("Cannot find " + presets.string() + "; the files were not changed");
+        if (!preset)
+            throw FileError(FillArguments(UserText("k7::Files", "Cannot find %1; the files were not changed"),
+                                          {presets.string()}));
         files.push_back(PreparePresetSave(show, *preset));
     }
     CommitAll(files); // one flush of the folder for both
@@ -170,7 +177,8 @@ void SaveShowFilesAs(const Show& show, const fs::path& sessionFrom, const fs::pa
         } catch (const FileError&) {
             throw;
         } catch (const std::exception& e) {
-            throw FileError(file.string() + ": the file is damaged: " + e.what() + "; nothing was written");
+            throw FileError(FillArguments(UserText("k7::ShowFiles", "%1: the file is damaged: %2; %3"),
+                                          {file.string(), e.what(), UserText("k7::Files", "nothing was written")}));
         }
     };
     const Bytes sessionBytes = rewrite(sessionFrom, [&](const Bytes& old) { return RewriteSessionBytes(show, old); });
@@ -186,7 +194,7 @@ void SaveShowFilesAs(const Show& show, const fs::path& sessionFrom, const fs::pa
 void SavePresets(const Show& show, const fs::path& path)
 {
     auto found = FindFileIgnoringCase(path);
-    if (!found) throw FileError("Cannot find " + path.string());
+    if (!found) throw FileError(FillArguments(UserText("k7::Files", "Cannot find %1"), {path.string()}));
     PreparePresetSave(show, *found).Commit();
 }
 

@@ -7,6 +7,7 @@
 #include "session/FileAccess.h"
 #include "session/SectionCodec.h"
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -21,19 +22,26 @@ struct FileSource {
     std::shared_ptr<const MappedFile> Owner;
 };
 
+// A part of the file, as the diagnostics name it ("cue list (210) section") and as a person reads it.
+struct SectionLabel {
+    std::string Name;
+    std::string Title;
+};
+
+SectionLabel Label(uint8_t tag) { return {SectionName(tag) + " section", SectionTitle(tag)}; }
+SectionLabel NameLabel() { return {"session name", UserText("k7::ShowFiles", "session name")}; }
+
 // Runs one section reader; a damaged section is reported and changes nothing.
 template <class Fn>
-void ReadSection(LoadResult& result, const std::string& file, const std::string& label, Fn fn)
+void ReadSection(LoadResult& result, const std::string& file, const SectionLabel& label, Fn fn)
 {
     try {
         fn();
     } catch (const std::exception& e) {
-        result.Problems.push_back(file + ": the " + label + " is damaged: " + e.what());
+        result.Add(file + ": the " + label.Name + " is damaged: " + e.what(),
+                   FillArguments(UserText("k7::ShowFiles", "%1: the %2 is damaged"), {file, label.Title}));
     }
 }
-
-std::string Label(uint8_t tag) { return SectionName(tag) + " section"; }
-const std::string NameLabel = "session name";
 
 // A reader at the section of entry k after checking its leading 16-bit tag.
 ByteReader TaggedSection(std::span<const uint8_t> file, const FileHeader& h, int k, uint16_t leading)
@@ -63,7 +71,7 @@ void ReadTable(std::span<const uint8_t> file, const FileHeader& h, uint8_t tag, 
 void ReadConsole(Show& show, std::span<const uint8_t> file, const FileHeader& h, LoadResult& result,
                  const std::string& name)
 {
-    ReadSection(result, name, NameLabel, [&] {
+    ReadSection(result, name, NameLabel(), [&] {
         ByteReader r(file.first(LeadEnd(h, file.size())), FileHeaderSize);
         ReadBlock(r);
         show.SessionName = ReadText(r, 256);
@@ -126,7 +134,7 @@ bool ReadCues(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
         });
     }
     if (show.Snapshots.Count() == 0)
-        show.Message(NoCuesMessage);
+        show.Message(UserText("k7::ShowFiles", NoCuesMessage));
     else
         BuildKeyLists(show);
     return read;
@@ -158,14 +166,14 @@ void ReadMidi(Show& show, std::span<const uint8_t> file, const FileHeader& h, Lo
 
 // Turns a read error while placing a section into FileDamaged naming the section.
 template <class Fn>
-void PlaceSection(const std::string& label, Fn fn)
+void PlaceSection(const SectionLabel& label, Fn fn)
 {
     try {
         fn();
     } catch (const ReadError& e) {
-        throw FileDamaged("the " + label + " is damaged: " + e.what());
+        throw FileDamaged("the " + label.Name + " is damaged: " + e.what());
     } catch (const FileDamaged& e) {
-        throw FileDamaged("the " + label + ": " + e.what());
+        throw FileDamaged("the " + label.Name + ": " + e.what());
     }
 }
 
@@ -194,6 +202,12 @@ std::string LoadResult::Text() const
     std::string text;
     for (const auto& p : Problems) text += (text.empty() ? "" : "\n") + p;
     return text;
+}
+
+void LoadResult::Add(std::string problem, std::string shown)
+{
+    Problems.push_back(std::move(problem));
+    Shown.push_back(std::move(shown));
 }
 
 namespace {
@@ -233,7 +247,7 @@ LoadResult LoadSession(Show& show, const fs::path& path)
 {
     auto found = FindFileIgnoringCase(path);
     if (!found) {
-        show.Message("Cannot find " + path.string());
+        show.Message(FillArguments(UserText("k7::Files", "Cannot find %1"), {path.string()}));
         return {};
     }
     try {
@@ -255,7 +269,7 @@ RewrittenFile RewriteSession(const Show& show, std::span<const uint8_t> old, boo
     static const WriteStyle Plain;
 
     // 1. The session name, right after the first block.
-    PlaceSection(NameLabel, [&] {
+    PlaceSection(NameLabel(), [&] {
         ByteReader r(old.first(LeadEnd(h, old.size())), FileHeaderSize);
         ReadBlock(r);
         const size_t begin = r.Pos();
@@ -356,14 +370,14 @@ PendingFile PrepareSessionSave(const Show& show, const fs::path& file)
 {
     return PrepareRewrite(
         file, [&](std::span<const uint8_t> old) { return RewriteSession(show, old, true); },
-        "the file was not changed");
+        UserText("k7::Files", "the file was not changed"));
 }
 
 bool SaveSession(const Show& show, const fs::path& path)
 {
     auto found = FindFileIgnoringCase(path);
     if (!found) {
-        show.Message("Cannot find " + path.string());
+        show.Message(FillArguments(UserText("k7::Files", "Cannot find %1"), {path.string()}));
         return false;
     }
     PrepareSessionSave(show, *found).Commit();

@@ -16,18 +16,24 @@
 #include "show/Show.h"
 #include "util/ByteIO.h"
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
-inline constexpr const char* NoCuesMessage =
+inline constexpr const char* NoCuesMessage = K7_TEXT_NOOP(
+    "k7::ShowFiles",
     "This session file does not contain any Cues.\r\nThe Rev Idariv requires at least one Cue\r\n"
-    "to be inserted in the Cue List on the K7S console.";
+    "to be inserted in the Cue List on the K7S console.");
 
 struct LoadResult {
     bool Found = false;                // false: the file was missing ("Cannot find " was shown)
     std::vector<std::string> Problems; // one line per damaged section, naming the file and section
+    // The same problems as a person reads them, in their language: which part of which file is
+    // damaged, without the offsets and section codes (those are for `k7rev check` and the log).
+    std::vector<std::string> Shown;
     bool Clean() const { return Found && Problems.empty(); }
     std::string Text() const; // the problems, one per line
+    void Add(std::string problem, std::string shown);
 };
 
 // Reads the session file into the show. A missing file is reported through the
