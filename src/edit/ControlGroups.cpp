@@ -8,6 +8,7 @@
 #include "edit/ChannelEdits.h"
 #include "edit/CueEdits.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 namespace {
@@ -76,13 +77,15 @@ std::vector<int> RippleCues(Show& show, int cue, int g)
 std::string CueListText(const Show& show, const std::vector<int>& cues)
 {
     constexpr size_t Named = 3;
-    std::string text = cues.size() == 1 ? "cue " : "cues ";
+    std::string numbers;
     for (size_t k = 0; k < cues.size() && k < Named; ++k) {
-        if (k > 0) text += k + 1 == cues.size() ? " and " : ", ";
-        text += CueNumberText(GetCue(show, cues[k])->Timing.Number);
+        if (k > 0) numbers += k + 1 == cues.size() ? UserText("k7::Edits", " and ") : ", ";
+        numbers += CueNumberText(GetCue(show, cues[k])->Timing.Number);
     }
-    if (cues.size() > Named) text += " and " + std::to_string(cues.size() - Named) + " more";
-    return text;
+    if (cues.size() > Named)
+        numbers = FillArguments(UserText("k7::Edits", "%1 and %2 more"), {numbers, std::to_string(cues.size() - Named)});
+    return FillArguments(cues.size() == 1 ? UserText("k7::Edits", "cue %1") : UserText("k7::Edits", "cues %1"),
+                         {numbers});
 }
 
 // A group that the cue holds no record of cannot be titled or filled there:
@@ -90,9 +93,9 @@ std::string CueListText(const Show& show, const std::vector<int>& cues)
 bool RefuseWithoutGroup(EditContext& ctx, int cue, int g)
 {
     if (!ValidGroup(g) || !InCueList(ctx.TheShow, cue) || ControlGroupRecord(ctx.TheShow, cue, g)) return false;
-    ctx.User.ShowUserMessage("CG" + std::to_string(g) + " cannot be changed in cue " +
-                             CueNumberText(GetCue(ctx.TheShow, cue)->Timing.Number) +
-                             ": the cue holds no record of that control group");
+    ctx.User.ShowUserMessage(
+        FillArguments(UserText("k7::Edits", "CG%1 cannot be changed in cue %2: the cue holds no record of that control group"),
+                      {std::to_string(g), CueNumberText(GetCue(ctx.TheShow, cue)->Timing.Number)}));
     return true;
 }
 
@@ -121,10 +124,21 @@ bool RefuseWithoutMembers(EditContext& ctx, int cue, int g, const std::vector<Ch
         channels += (k ? ", " : "") + std::to_string(ChannelNumber(missing[k])) +
                     (entry && !entry->Record.Name().empty() ? " - " + entry->Record.Name() : "");
     }
-    if (missing.size() > 3) channels += " and " + std::to_string(missing.size() - 3) + " more";
-    std::string text = (missing.size() == 1 ? "Channel " : "Channels ") + channels + " cannot be assigned to CG" +
-                       std::to_string(g) + ": " + CueListText(show, cues) + (cues.size() == 1 ? " holds" : " hold") +
-                       " no record of " + (missing.size() == 1 ? "that channel" : "them") + ". Nothing was changed.";
+    if (missing.size() > 3)
+        channels = FillArguments(UserText("k7::Edits", "%1 and %2 more"), {channels, std::to_string(missing.size() - 3)});
+    const bool oneChannel = missing.size() == 1;
+    const bool oneCue = cues.size() == 1;
+    const char* sentence =
+        oneChannel ? (oneCue ? K7_TEXT_NOOP("k7::Edits", "Channel %1 cannot be assigned to CG%2: %3 holds no record "
+                                                         "of that channel. Nothing was changed.")
+                             : K7_TEXT_NOOP("k7::Edits", "Channel %1 cannot be assigned to CG%2: %3 hold no record "
+                                                         "of that channel. Nothing was changed."))
+                   : (oneCue ? K7_TEXT_NOOP("k7::Edits", "Channels %1 cannot be assigned to CG%2: %3 holds no record "
+                                                         "of them. Nothing was changed.")
+                             : K7_TEXT_NOOP("k7::Edits", "Channels %1 cannot be assigned to CG%2: %3 hold no record "
+                                                         "of them. Nothing was changed."));
+    std::string text =
+        FillArguments(UserText("k7::Edits", sentence), {channels, std::to_string(g), CueListText(show, cues)});
     if (text.size() > MessageLimit) text.resize(MessageLimit);
     ctx.User.ShowUserMessage(text);
     return true;
@@ -143,9 +157,10 @@ void Finish(EditContext& ctx, int cue, int last)
 
 std::string AlreadyAssignedWarning(const Show& show, int cue, const CueChannelRecord& record)
 {
-    std::string text = "Warning: Channel " + std::to_string(ChannelNumber(record.Id())) + " - " + record.Name() +
-                       " is already assigned to CG " + GroupList(record.ControlGroups()) + " in cue " +
-                       CueNumberText(GetCue(show, cue)->Timing.Number);
+    std::string text =
+        FillArguments(UserText("k7::Edits", "Warning: Channel %1 - %2 is already assigned to CG %3 in cue %4"),
+                      {std::to_string(ChannelNumber(record.Id())), record.Name(), GroupList(record.ControlGroups()),
+                       CueNumberText(GetCue(show, cue)->Timing.Number)});
     if (text.size() > MessageLimit) text.resize(MessageLimit);
     return text;
 }
@@ -153,10 +168,10 @@ std::string AlreadyAssignedWarning(const Show& show, int cue, const CueChannelRe
 std::string RipplingStoppedWarning(const Show& show, int cue, ChannelId id)
 {
     const ChannelEntry* entry = FindChannel(show.Console, id);
-    return "Warning: Rippling stopped because channel " + std::to_string(ChannelNumber(id)) + " - " +
-           (entry ? entry->Record.Name() : std::string()) +
-           " is already assigned to a Control Group with a different alias in cue " +
-           CueNumberText(GetCue(show, cue)->Timing.Number);
+    return FillArguments(UserText("k7::Edits", "Warning: Rippling stopped because channel %1 - %2 is already assigned "
+                                               "to a Control Group with a different alias in cue %3"),
+                         {std::to_string(ChannelNumber(id)), entry ? entry->Record.Name() : std::string(),
+                          CueNumberText(GetCue(show, cue)->Timing.Number)});
 }
 
 // A toggled assignment marks the cue it was made in. The record is sent, so

@@ -2,6 +2,7 @@
 
 #include "edit/CueParameters.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 namespace {
@@ -75,20 +76,20 @@ void CueInsert(EditContext& ctx, int index)
 
 std::string DeleteQuestion(const Show& show, int index)
 {
-    std::string q = "Are you sure you want to delete\r\nCue ";
+    std::string cueText;
     if (InCueList(show, index)) {
         const CueRecord* cue = GetCue(show, index);
-        q += CueNumberText(cue->Timing.Number);
-        if (!cue->Name.empty()) q += " " + cue->Name;
+        cueText = CueNumberText(cue->Timing.Number);
+        if (!cue->Name.empty()) cueText += " " + cue->Name;
     }
-    return q + "?";
+    return FillArguments(UserText("k7::Edits", "Are you sure you want to delete\r\nCue %1?"), {cueText});
 }
 
 bool CueDelete(EditContext& ctx, int index)
 {
     Show& show = ctx.TheShow;
     if (index == 0) {
-        ctx.User.ShowUserMessage("The first cue cannot be deleted");
+        ctx.User.ShowUserMessage(UserText("k7::Edits", "The first cue cannot be deleted"));
         return false;
     }
     if (!InCueList(show, index)) return false;
@@ -141,8 +142,8 @@ bool PlanRenumber(const Show& show, int first, int last, RenumberPlan& plan)
 
 std::string RenumberQuestion(const RenumberPlan& plan)
 {
-    return "Renumber Cues between " + CueNumberText(plan.Low) + " and " + CueNumberText(plan.High) +
-           "\r\nin steps of " + CueNumberText(plan.Step) + "?";
+    return FillArguments(UserText("k7::Edits", "Renumber Cues between %1 and %2\r\nin steps of %3?"),
+                         {CueNumberText(plan.Low), CueNumberText(plan.High), CueNumberText(plan.Step)});
 }
 
 bool CuesRenumber(EditContext& ctx, int first, int last, bool send)

@@ -14,6 +14,7 @@
 #include "edit/HistoryCopies.h"
 #include "edit/MirrorDiff.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 namespace {
@@ -72,10 +73,10 @@ std::string ChannelName(const std::vector<tGroup>& groups, ChannelId id)
             if (g.Type == 1) ++number;
             if (e.Id() == id)
                 return g.Type == 1
-                           ? "Input " + std::to_string(number)
-                           : "Channel " + std::to_string(ChannelNumber(id)) + " of type " + std::to_string(g.Type);
+                           ? FillArguments(UserText("k7::Edits", "Input %1"), {std::to_string(number)})
+                           : FillArguments(UserText("k7::Edits", "Channel %1 of type %2"), {std::to_string(ChannelNumber(id)), std::to_string(g.Type)});
         }
-    return "Channel " + std::to_string(ChannelNumber(id));
+    return FillArguments(UserText("k7::Edits", "Channel %1"), {std::to_string(ChannelNumber(id))});
 }
 
 // "Set Leads", or "Set 5" for a set without a title.
@@ -83,7 +84,7 @@ std::string SetName(const ChannelSetTable& sets, int set)
 {
     const std::string title = sets.Name(set);
     const std::string number = std::to_string(set);
-    return title.empty() || title == "Set" + number ? "Set " + number : "Set " + title;
+    return FillArguments(UserText("k7::Edits", "Set %1"), {title.empty() || title == "Set" + number ? number : title});
 }
 
 // A change of the channel layout: names and set memberships of input channels.
@@ -98,22 +99,22 @@ std::string ChannelsStepName(const std::vector<tGroup>& before, const std::vecto
             if (x.Record.Bytes != y.Record.Bytes || x.ExtraText != y.ExtraText || x.Values != y.Values)
                 changed.emplace_back(&x, &y);
         }
-    if (changed.size() != 1 || before.size() != after.size()) return "Input Channels";
+    if (changed.size() != 1 || before.size() != after.size()) return UserText("k7::Edits", "Input Channels");
     const ChannelEntry& x = *changed[0].first;
     const ChannelEntry& y = *changed[0].second;
     const std::string channel = ChannelName(after, y.Id());
-    if (x.Record.Name() != y.Record.Name()) return "Rename " + channel;
+    if (x.Record.Name() != y.Record.Name()) return FillArguments(UserText("k7::Edits", "Rename %1"), {channel});
     const uint32_t was = x.Record.Sets(), now = y.Record.Sets();
     if (was != now) {
         const uint32_t added = now & ~was, removed = was & ~now;
         const int one = std::countr_zero(added | removed) + 1;
-        if (now == 0 && std::popcount(removed) > 1) return "Clear Sets of " + channel;
+        if (now == 0 && std::popcount(removed) > 1) return FillArguments(UserText("k7::Edits", "Clear Sets of %1"), {channel});
         if (std::popcount(added | removed) == 1)
-            return added ? "Add " + channel + " to " + SetName(sets, one)
-                         : "Take " + channel + " out of " + SetName(sets, one);
-        return "Sets of " + channel;
+            return added ? FillArguments(UserText("k7::Edits", "Add %1 to %2"), {channel, SetName(sets, one)})
+                         : FillArguments(UserText("k7::Edits", "Take %1 out of %2"), {channel, SetName(sets, one)});
+        return FillArguments(UserText("k7::Edits", "Sets of %1"), {channel});
     }
-    return "Edit of " + channel;
+    return FillArguments(UserText("k7::Edits", "Edit of %1"), {channel});
 }
 
 // "07 - Vox" -> 7 (0 when the display name does not start with a number).
@@ -141,7 +142,7 @@ std::string AliasStepName(const std::vector<Preset>& before, const std::vector<P
     std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(removed));
     const auto describe = [](const std::pair<std::string, ChannelId>& alias) {
         const int number = AliasChannel(alias.first);
-        return AliasPart(alias.first) + (number > 0 ? " of Input " + std::to_string(number) : std::string());
+        return number > 0 ? FillArguments(UserText("k7::Edits", "%1 of Input %2"), {AliasPart(alias.first), std::to_string(number)}) : AliasPart(alias.first);
     };
     if (removed.empty() && !added.empty()) {
         // Making an alias may make the channel's current-name alias first: the
@@ -154,11 +155,11 @@ std::string AliasStepName(const std::vector<Preset>& before, const std::vector<P
                     if (e.Id() == a.second) entry = &e;
             if (!entry || AliasPart(a.first) != entry->Record.Name()) made = a;
         }
-        return "New Alias " + describe(made);
+        return FillArguments(UserText("k7::Edits", "New Alias %1"), {describe(made)});
     }
-    if (added.empty() && removed.size() == 1) return "Delete Alias " + describe(removed[0]);
-    if (added.size() == 1 && removed.size() == 1) return "Rename Alias " + describe(added[0]);
-    return "Aliases";
+    if (added.empty() && removed.size() == 1) return FillArguments(UserText("k7::Edits", "Delete Alias %1"), {describe(removed[0])});
+    if (added.size() == 1 && removed.size() == 1) return FillArguments(UserText("k7::Edits", "Rename Alias %1"), {describe(added[0])});
+    return UserText("k7::Edits", "Aliases");
 }
 
 std::string SetsStepName(const ChannelSetTable& before, const ChannelSetTable& after)
@@ -168,16 +169,16 @@ std::string SetsStepName(const ChannelSetTable& before, const ChannelSetTable& a
         if (before.Name(set) != after.Name(set)) named.push_back(set);
         if (before.Colour(set) != after.Colour(set)) coloured.push_back(set);
     }
-    if (named.size() == 1 && coloured.empty()) return "Rename Set " + std::to_string(named[0]);
-    if (coloured.size() == 1 && named.empty()) return "Colour of Set " + std::to_string(coloured[0]);
-    return "Channel Sets";
+    if (named.size() == 1 && coloured.empty()) return FillArguments(UserText("k7::Edits", "Rename Set %1"), {std::to_string(named[0])});
+    if (coloured.size() == 1 && named.empty()) return FillArguments(UserText("k7::Edits", "Colour of Set %1"), {std::to_string(coloured[0])});
+    return UserText("k7::Edits", "Channel Sets");
 }
 
 // "MIDI Channel A5": entries 1-16 are port A, 17-32 port B, 33-48 port T.
 std::string MidiChannelText(int entry)
 {
     static constexpr char Ports[] = {'A', 'B', 'T'};
-    return "MIDI Channel " + std::string(1, Ports[(entry - 1) / 16]) + std::to_string((entry - 1) % 16 + 1);
+    return FillArguments(UserText("k7::Edits", "MIDI Channel %1"), {std::string(1, Ports[(entry - 1) / 16]) + std::to_string((entry - 1) % 16 + 1)});
 }
 
 std::string MidiNamesStepName(const MidiChannelNameTable& before, const MidiChannelNameTable& after)
@@ -187,9 +188,9 @@ std::string MidiNamesStepName(const MidiChannelNameTable& before, const MidiChan
         if (before.Name(n) != after.Name(n) || before.Id(n) != after.Id(n)) named.push_back(n);
         if (before.ProgramBase(n) != after.ProgramBase(n)) based.push_back(n);
     }
-    if (named.size() == 1 && based.empty()) return "Rename " + MidiChannelText(named[0]);
-    if (based.size() == 1 && named.empty()) return "Program Base of " + MidiChannelText(based[0]);
-    return "MIDI Channel Names";
+    if (named.size() == 1 && based.empty()) return FillArguments(UserText("k7::Edits", "Rename %1"), {MidiChannelText(named[0])});
+    if (based.size() == 1 && named.empty()) return FillArguments(UserText("k7::Edits", "Program Base of %1"), {MidiChannelText(based[0])});
+    return UserText("k7::Edits", "MIDI Channel Names");
 }
 
 // The control groups a cue's channel list changed in: a group's record
@@ -398,7 +399,7 @@ struct EditHistory::Impl {
 
     static std::string CueLabel(const CueCopyPtr& copy)
     {
-        return copy ? " Cue " + CueNumberText(copy->Small.Timing.Number) : std::string();
+        return copy ? FillArguments(UserText("k7::Edits", " Cue %1"), {CueNumberText(copy->Small.Timing.Number)}) : std::string();
     }
 
     CueCopyPtr CurrentCopy(CueId id) const
@@ -459,18 +460,18 @@ struct EditHistory::Impl {
                 if (!c.After) ++removed, one = one ? one : c.Before;
             }
             if (added == 1 && removed == 0)
-                s.Name = "Insert" + CueLabel(one);
+                s.Name = FillArguments(UserText("k7::Edits", "Insert%1"), {CueLabel(one)});
             else if (removed == 1 && added == 0)
-                s.Name = "Delete" + CueLabel(one);
+                s.Name = FillArguments(UserText("k7::Edits", "Delete%1"), {CueLabel(one)});
             else if (added == 0 && removed == 0) {
                 // Named by the number the cue had where it was taken from.
                 const CueId moved = MovedCue(s.OrderBefore, s.OrderAfter);
                 CueCopyPtr copy = CurrentCopy(moved);
                 for (const CueChange& c : s.Cues)
                     if (c.Id == moved && c.Before) copy = c.Before;
-                s.Name = moved ? "Move" + CueLabel(copy) : "Move Cues";
+                s.Name = moved ? FillArguments(UserText("k7::Edits", "Move%1"), {CueLabel(copy)}) : UserText("k7::Edits", "Move Cues");
             } else
-                s.Name = "Cue List";
+                s.Name = UserText("k7::Edits", "Cue List");
             return;
         }
         // Windows that change the show's other parts.
@@ -504,7 +505,7 @@ struct EditHistory::Impl {
             groups |= changed;
         }
         if (groups) {
-            s.Name = GroupsText(groups) + " on " + CueRange(grouped);
+            s.Name = FillArguments(UserText("k7::Edits", "%1 on %2"), {GroupsText(groups), CueRange(grouped)});
             return;
         }
         // One cue, or cues whose numbers alone changed.
@@ -517,7 +518,7 @@ struct EditHistory::Impl {
             return x == y;
         });
         if (onlyNumbers) {
-            s.Name = s.Cues.size() == 1 ? "Number of" + CueLabel(s.Cues.front().After) : "Renumber Cues";
+            s.Name = s.Cues.size() == 1 ? "Number of" + CueLabel(s.Cues.front().After) : UserText("k7::Edits", "Renumber Cues");
             return;
         }
         // An edit of one cue that changed others only incidentally is named after that cue.
@@ -527,7 +528,7 @@ struct EditHistory::Impl {
         if (main.empty()) main.push_back(&s.Cues.front());
         const CueChange& first = *main.front();
         if (!first.Before || !first.After) {
-            s.Name = "Cue List";
+            s.Name = UserText("k7::Edits", "Cue List");
             return;
         }
         if (main.size() > 1) {
@@ -537,7 +538,10 @@ struct EditHistory::Impl {
                 ids.push_back(c->Id);
                 channels = channels || (c->Before && c->After && c->Before->Channels != c->After->Channels);
             }
-            s.Name = (channels ? "Channels on " : s.After.Midi ? "MIDI on " : "Cues ") + CueRange(ids);
+            s.Name = FillArguments(channels       ? UserText("k7::Edits", "Channels on %1")
+                                   : s.After.Midi ? UserText("k7::Edits", "MIDI on %1")
+                                                  : UserText("k7::Edits", "Cues %1"),
+                                   {CueRange(ids)});
             return;
         }
         const bool single = s.Cues.size() == 1;
@@ -554,56 +558,56 @@ struct EditHistory::Impl {
         y.Notes = a.Notes;
         const bool onlyNotes = listsSame && a == y && a.Notes != b.Notes;
         if (onlyName && single) {
-            s.Name = "Rename" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Rename%1"), {label});
             s.Kind = StepKind::Name;
             s.Cue = first.Id;
         } else if (onlyNotes && single && !s.After.Any()) {
-            s.Name = "Notes of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Notes of%1"), {label});
             s.Kind = StepKind::Notes;
             s.Cue = first.Id;
         } else if (s.After.Midi || first.Before->MidiLink != first.After->MidiLink) {
-            s.Name = "MIDI of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "MIDI of%1"), {label});
         } else if (first.Before->Channels != first.After->Channels) {
-            s.Name = "Channels of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Channels of%1"), {label});
         } else if (a.Header.Kind != b.Header.Kind) {
-            s.Name = "Relative" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Relative%1"), {label});
         } else if (a.Timing.TextColour != b.Timing.TextColour || a.Timing.BackColour != b.Timing.BackColour) {
-            s.Name = "Colour of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Colour of%1"), {label});
         } else if (a.Crossfade != b.Crossfade) {
-            s.Name = "Crossfade of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Crossfade of%1"), {label});
         } else if (a.Timing.StepDuration != b.Timing.StepDuration || a.Timing.UseStepTime != b.Timing.UseStepTime) {
-            s.Name = "Step Time of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Step Time of%1"), {label});
         } else if (a.Timing.MachineControl != b.Timing.MachineControl || a.Timing.PlayFrom != b.Timing.PlayFrom ||
                    a.Timing.PlayTo != b.Timing.PlayTo || a.Timing.LocateTo != b.Timing.LocateTo) {
-            s.Name = "Machine Control of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Machine Control of%1"), {label});
         } else if (a.RelayOn != b.RelayOn || a.RelayPulse != b.RelayPulse) {
             const uint32_t relays = (a.RelayOn ^ b.RelayOn) | (a.RelayPulse ^ b.RelayPulse);
             s.Name = std::popcount(relays) == 1
-                         ? "Relay " + std::to_string(std::countr_zero(relays) + 1) + " of" + label
-                         : "Relays of" + label;
+                         ? FillArguments(UserText("k7::Edits", "Relay %1 of%2"), {std::to_string(std::countr_zero(relays) + 1), label})
+                         : FillArguments(UserText("k7::Edits", "Relays of%1"), {label});
         } else if (a.Flags != b.Flags || a.Scope != b.Scope || a.InputScope != b.InputScope) {
-            s.Name = "Scope of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Scope of%1"), {label});
         } else if (a.Timing.RowHeight != b.Timing.RowHeight) {
-            s.Name = "Row Height of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Row Height of%1"), {label});
         } else if (*first.Before->Values != *first.After->Values) {
-            s.Name = "Values of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Values of%1"), {label});
         } else {
-            s.Name = "Edit of" + label;
+            s.Name = FillArguments(UserText("k7::Edits", "Edit of%1"), {label});
         }
     }
 
     // The MIDI list changed, no cue did: the entries of cues edited in the MIDI windows.
     std::string MidiListStepName(const std::vector<MidiEntry>& before, const std::vector<MidiEntry>& after) const
     {
-        if (before.size() != after.size()) return "MIDI";
+        if (before.size() != after.size()) return UserText("k7::Edits", "MIDI");
         std::vector<CueId> cues;
         for (size_t i = 0; i < after.size(); ++i) {
             if (SameEntry(before[i], after[i])) continue;
             for (CueId id : Order)
                 if (CurrentCopy(id)->MidiLink == static_cast<int>(i) + 1) cues.push_back(id);
         }
-        if (cues.empty()) return "MIDI";
-        return cues.size() == 1 ? "MIDI of" + CueLabel(CurrentCopy(cues[0])) : "MIDI on " + CueRange(cues);
+        if (cues.empty()) return UserText("k7::Edits", "MIDI");
+        return cues.size() == 1 ? FillArguments(UserText("k7::Edits", "MIDI of%1"), {CueLabel(CurrentCopy(cues[0]))}) : FillArguments(UserText("k7::Edits", "MIDI on %1"), {CueRange(cues)});
     }
 
     void Record(Step&& s)

@@ -6,6 +6,7 @@
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 namespace {
@@ -90,10 +91,10 @@ std::optional<MidiEvent> MidiEventAt(std::span<const uint8_t> data, int offset)
 std::string MidiCommandText(uint8_t status)
 {
     switch (status & 0xF0) {
-    case MidiNoteOff: return "Note off";
-    case MidiNoteOn: return "Note on";
-    case MidiController: return "Controller Change";
-    case MidiProgramChange: return "Program Change";
+    case MidiNoteOff: return UserText("k7::Edits", "Note off");
+    case MidiNoteOn: return UserText("k7::Edits", "Note on");
+    case MidiController: return UserText("k7::Edits", "Controller Change");
+    case MidiProgramChange: return UserText("k7::Edits", "Program Change");
     default: return {};
     }
 }
@@ -105,23 +106,39 @@ std::optional<uint8_t> MidiKindFromText(std::string_view text)
     if (t == "n off" || t == "note off") return MidiNoteOff;
     if (t == "cc" || t.starts_with("controller")) return MidiController;
     if (t == "pc" || t.starts_with("program")) return MidiProgramChange;
+    // The names as the user's language gives them.
+    for (uint8_t kind : {MidiNoteOff, MidiNoteOn, MidiController, MidiProgramChange})
+        if (t == Lower(MidiCommandText(kind))) return kind;
     return std::nullopt;
 }
+
+namespace {
+
+std::string DataValueProblem(int value)
+{
+    return FillArguments(UserText("k7::Edits", "%1 is not a valid MIDI data value: MIDI data runs from 0 to 127"),
+                         {std::to_string(value)});
+}
+
+} // namespace
 
 std::string MidiEventProblem(std::span<const uint8_t> event)
 {
     const size_t s = !event.empty() && IsLetter(event[0]) ? 1 : 0;
-    if (s >= event.size()) return "The MIDI event has no status byte";
+    if (s >= event.size()) return UserText("k7::Edits", "The MIDI event has no status byte");
     const uint8_t status = event[s];
-    if (!IsShownKind(status)) return "The MIDI event is not a note, controller or program change";
+    if (!IsShownKind(status))
+        return UserText("k7::Edits", "The MIDI event is not a note, controller or program change");
     const size_t needed = static_cast<size_t>(DataCount(status));
     if (event.size() - s - 1 < needed)
-        return MidiCommandText(status) + " needs " + (needed == 1 ? "one data byte" : "two data bytes");
+        return FillArguments(needed == 1 ? UserText("k7::Edits", "%1 needs one data byte")
+                                         : UserText("k7::Edits", "%1 needs two data bytes"),
+                             {MidiCommandText(status)});
     if (event.size() - s - 1 > needed)
-        return "The MIDI event has more bytes than " + MidiCommandText(status) + " takes";
+        return FillArguments(UserText("k7::Edits", "The MIDI event has more bytes than %1 takes"),
+                             {MidiCommandText(status)});
     for (size_t k = s + 1; k < event.size(); ++k)
-        if (event[k] >= 0x80)
-            return std::to_string(event[k]) + " is not a valid MIDI data value: MIDI data runs from 0 to 127";
+        if (event[k] >= 0x80) return DataValueProblem(event[k]);
     return {};
 }
 
@@ -164,19 +181,18 @@ int MidiSteppedValue(const MidiEvent& event, MidiField field, bool up)
 std::string MidiFieldProblem(MidiField field, int value)
 {
     switch (field) {
-    case MidiField::Port: return value >= 0 && value < MidiPortCount ? "" : "A MIDI port is A, B or T";
+    case MidiField::Port: return value >= 0 && value < MidiPortCount ? "" : UserText("k7::Edits", "A MIDI port is A, B or T");
     case MidiField::Channel:
-        return value >= 1 && value <= 16 ? ""
-                                         : std::to_string(value) + " is not a MIDI channel: channels run from 1 to 16";
+        return value >= 1 && value <= 16
+                   ? ""
+                   : FillArguments(UserText("k7::Edits", "%1 is not a MIDI channel: channels run from 1 to 16"),
+                                   {std::to_string(value)});
     case MidiField::Command:
         return IsShownKind(static_cast<uint8_t>(value)) && (value & 0x0F) == 0 && value <= 0xFF
                    ? ""
-                   : "The MIDI command is not a note, controller or program change";
+                   : UserText("k7::Edits", "The MIDI command is not a note, controller or program change");
     case MidiField::Data1:
-    case MidiField::Data2:
-        return value >= 0 && value <= 127
-                   ? ""
-                   : std::to_string(value) + " is not a valid MIDI data value: MIDI data runs from 0 to 127";
+    case MidiField::Data2: return value >= 0 && value <= 127 ? "" : DataValueProblem(value);
     }
     return {};
 }

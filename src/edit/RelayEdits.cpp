@@ -2,6 +2,7 @@
 
 #include "edit/CueEdits.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -18,7 +19,12 @@ int RelayStateNumber(const CueRecord& cue, int relay)
     return ((cue.RelayOn & bit) ? 1 : 0) + ((cue.RelayPulse & bit) ? 1 : 0);
 }
 
-const char* RelayStateText(RelayState state) { return state == RelayPulse ? "Pulse" : state == RelayOn ? "ON" : "off"; }
+const char* RelayStateText(RelayState state)
+{
+    return state == RelayPulse ? K7_TEXT_NOOP("k7::Edits", "Pulse")
+           : state == RelayOn  ? K7_TEXT_NOOP("k7::Edits", "ON")
+                               : K7_TEXT_NOOP("k7::Edits", "off");
+}
 
 void RelayStep(EditContext& ctx, int cue, int relay, bool up)
 {

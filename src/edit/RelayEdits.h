@@ -21,7 +21,7 @@ enum RelayState : int {
 RelayState ShownRelayState(const CueRecord& cue, int relay);
 // The state relay r counts as when stepped: ON bit + Pulse bit.
 int RelayStateNumber(const CueRecord& cue, int relay);
-// "off", "ON", "Pulse".
+// "off", "ON", "Pulse" (marked for translation; look it up with UserText where it is shown).
 const char* RelayStateText(RelayState state);
 
 // Steps relay r of cue: up (left button) off -> on -> pulse -> off, down (right

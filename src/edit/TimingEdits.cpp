@@ -10,9 +10,9 @@
 namespace k7 {
 
 const std::array<MachinePoint, 3> MachinePoints{{
-    {McPlayFrom, ParamPlayFrom, ParamPlayFromUsed, "Invalid Play From timecode entered"},
-    {McPlayTo, ParamPlayTo, ParamPlayToUsed, "Invalid Play To timecode entered"},
-    {McLocateTo, ParamLocateTo, ParamLocateToUsed, "Invalid Locate To timecode entered"},
+    {McPlayFrom, ParamPlayFrom, ParamPlayFromUsed, K7_TEXT_NOOP("k7::Edits", "Invalid Play From timecode entered")},
+    {McPlayTo, ParamPlayTo, ParamPlayToUsed, K7_TEXT_NOOP("k7::Edits", "Invalid Play To timecode entered")},
+    {McLocateTo, ParamLocateTo, ParamLocateToUsed, K7_TEXT_NOOP("k7::Edits", "Invalid Locate To timecode entered")},
 }};
 
 const MachinePoint& MachinePointOfFlag(uint8_t flag)

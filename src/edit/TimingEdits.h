@@ -13,6 +13,7 @@
 #include "edit/EditContext.h"
 #include "edit/ProtocolNumbers.h"
 #include "show/Cues.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -31,8 +32,9 @@ const MachinePoint& MachinePointOfFlag(uint8_t flag);
 Timecode& MachinePointTime(CueTiming& timing, const MachinePoint& point);
 Timecode MachinePointTime(const CueTiming& timing, const MachinePoint& point);
 
-inline constexpr const char* InvalidCrossfadeText = "Invalid crossfade time entered";
-inline constexpr const char* InvalidStepDurationText = "Invalid step duration entered";
+// Marked for translation; looked up with UserText where they are shown.
+inline constexpr const char* InvalidCrossfadeText = K7_TEXT_NOOP("k7::Edits", "Invalid crossfade time entered");
+inline constexpr const char* InvalidStepDurationText = K7_TEXT_NOOP("k7::Edits", "Invalid step duration entered");
 
 // A typed time in the show's form: an empty text is 0, a text without a digit
 // cannot be read (-1).

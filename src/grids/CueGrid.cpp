@@ -17,6 +17,7 @@
 #include "grids/GridViews.h"
 #include "show/Show.h"
 #include "util/IntHelpers.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -285,7 +286,7 @@ void tCueGrid::EditorExit(int column, int row, const QString& text)
     const bool crossfade = column == CrossfadeColumn;
     const Timecode value = crossfade ? ReadTypedCrossfade(typed, *show) : ReadTypedTime(typed, *show);
     if (value < 0) {
-        host_.User().ShowUserMessage(crossfade ? InvalidCrossfadeText : InvalidStepDurationText);
+        host_.User().ShowUserMessage(UserText("k7::Edits", crossfade ? InvalidCrossfadeText : InvalidStepDurationText));
     } else {
         WithEdit([row, crossfade, value](EditContext& ctx) {
             if (crossfade)

@@ -11,6 +11,7 @@
 #include "edit/CueEdits.h"
 #include "grids/GridViews.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -86,7 +87,7 @@ void tMachineControlGrid::EditorExit(int column, int row, const QString& text)
     if (!point || !Cue(row) || !show) return;
     const Timecode value = ReadTypedTime(text, *show);
     if (value < 0) {
-        host_.User().ShowUserMessage(point->InvalidMessage);
+        host_.User().ShowUserMessage(UserText("k7::Edits", point->InvalidMessage));
     } else {
         const bool cleared = text.trimmed().isEmpty();
         WithEdit([row, point, value, cleared](EditContext& ctx) {

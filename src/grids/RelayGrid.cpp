@@ -5,6 +5,7 @@
 #include "edit/RelayEdits.h"
 #include "grids/ShowText.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -33,7 +34,7 @@ QString RelayModel::CellText(int column, int row) const
     if (!cue) return {};
     if (column == 1) return ShowText(cue->Name);
     const int relay = RelayOfColumn(column);
-    return relay ? QString::fromLatin1(RelayStateText(ShownRelayState(*cue, relay))) : QString();
+    return relay ? QString::fromStdString(UserText("k7::Edits", RelayStateText(ShownRelayState(*cue, relay)))) : QString();
 }
 
 QColor RelayModel::CellTextColour(int column, int row) const
