@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "edit/ProtocolNumbers.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -35,7 +36,7 @@ void EthernetLink::SendChecked(NetMessage m)
     const int index = m.Link();
     if (connections_.SendOnConnection(std::move(m)) != tNetConnections::SendResult::Overflow) return;
     // A peer that stopped reading: its queue is dropped with the connection.
-    EndConnection(index, Ending::Lost, "it stopped reading (queue limit reached)");
+    EndConnection(index, Ending::Lost, UserText("k7::Link", "it stopped reading (queue limit reached)"));
 }
 
 void EthernetLink::SendMessage(NetMessage m)
@@ -88,7 +89,7 @@ void EthernetLink::StreamClosed(SocketHandle stream, uint32_t remote)
 {
     streams_.erase(stream);
     const int c = connections_.FindConnection(remote);
-    if (c >= 0 && connections_.ConnectionAt(c)->Open) EndConnection(c, Ending::Closed, "its stream ended");
+    if (c >= 0 && connections_.ConnectionAt(c)->Open) EndConnection(c, Ending::Closed, UserText("k7::Link", "its stream ended"));
 }
 
 void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
@@ -101,7 +102,7 @@ void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
     transport_.CloseIncoming(stream);
     const int c = connections_.FindConnection(remote);
     if (c >= 0 && connections_.ConnectionAt(c)->Open)
-        EndConnection(c, Ending::Closed, "its stream broke (" + why + ")");
+        EndConnection(c, Ending::Closed, FillArguments(UserText("k7::Link", "its stream broke (%1)"), {why}));
 }
 
 void EthernetLink::CloseStreamsFrom(uint32_t address)
@@ -226,7 +227,7 @@ void EthernetLink::Identity(int c, const NetMessage& m)
     const int state = m.U8(8);
     const int version = m.Code();
     std::string name = m.Length() > MinMessageLength ? m.Text(10) : std::string();
-    if (name.empty()) name = "Console";
+    if (name.empty()) name = UserText("k7::Link", "Console");
     const bool known = !connections_.ConnectionAt(c)->Name.empty();
     std::string announcement;
     if ((state != IdentityLeaving) != known) {
@@ -247,7 +248,7 @@ void EthernetLink::Identity(int c, const NetMessage& m)
         announcement = name + (state != IdentityLeaving ? " has connected" : " has disconnected");
     }
     if (state == IdentityLeaving) {
-        EndConnection(c, Ending::Left, "it left");
+        EndConnection(c, Ending::Left, UserText("k7::Link", "it left"));
         return;
     }
     if (!known && state == IdentityHello) SendIdentity(c, IdentityAnswer);
@@ -283,7 +284,7 @@ void EthernetLink::CheckConnections()
         if (!rec->Open) continue;
         if (rec->Silence < 255) ++rec->Silence;
         if (rec->Silence <= rec->SilenceLimit) continue;
-        EndConnection(i, Ending::Lost, "nothing heard for " + std::to_string(rec->Silence) + " watchdog ticks");
+        EndConnection(i, Ending::Lost, FillArguments(UserText("k7::Link", "nothing heard for %1 watchdog ticks"), {std::to_string(rec->Silence)}));
     }
     // Accepted streams whose message never completes.
     std::vector<SocketHandle> stalled;
@@ -302,7 +303,7 @@ void EthernetLink::EndConnection(int c, Ending how, const std::string& why)
     const NetConnection* rec = connections_.ConnectionAt(c);
     if (!rec || !rec->Open) return;
     const bool known = !rec->Name.empty();
-    const std::string name = known ? rec->Name : "Console";
+    const std::string name = known ? rec->Name : UserText("k7::Link", "Console");
     const uint32_t address = rec->Address;
     const bool wasMirrored = rec->Mirrored;
     if (log_.Shown())
@@ -351,7 +352,7 @@ void EthernetLink::ClientError(SocketHandle socket, int error, int event)
     const std::string text = "client error " + std::to_string(error) + " " + std::to_string(event);
     const int index = connections_.FindSocket(socket);
     if (log_.Shown()) log_.Add(text + (index >= 0 ? " (connection " + std::to_string(index) + ")" : std::string()));
-    if (index >= 0) EndConnection(index, Ending::Closed, "its stream failed (" + text + ")");
+    if (index >= 0) EndConnection(index, Ending::Closed, FillArguments(UserText("k7::Link", "its stream failed (%1)"), {text}));
 }
 
 void EthernetLink::ServerClientError(SocketHandle stream, int error, int event)
@@ -377,8 +378,8 @@ std::vector<ConnectionRow> EthernetLink::ListConnections() const
             row.Identified = false;
             row.Name = rec->OfferedName;
             row.Why = rec->OfferedVersion != 0
-                          ? "software version " + std::to_string(rec->OfferedVersion) + ", not connected"
-                          : "not connected yet";
+                          ? FillArguments(UserText("k7::Link", "software version %1, not connected"), {std::to_string(rec->OfferedVersion)})
+                          : UserText("k7::Link", "not connected yet");
         }
         rows.push_back(std::move(row));
     }

@@ -6,6 +6,7 @@
 #include "link/CueParameterReceiver.h"
 #include "link/WholeCue.h"
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -163,7 +164,7 @@ void ShowReceiver::ReportMirrorCheck(int c, const std::string& reason)
     std::string text = MatchedText;
     if (!link_.MirrorMatched()) {
         const NetConnection* rec = link_.Connections().ConnectionAt(c);
-        const std::string name = rec && !rec->Name.empty() ? rec->Name : "Console";
+        const std::string name = rec && !rec->Name.empty() ? rec->Name : UserText("k7::Link", "Console");
         text = std::string(MismatchText) + " - " + name + reason;
     }
     if (link_.Log().Shown()) link_.Log().Add(text);

@@ -1,4 +1,5 @@
 #include "link/Transfer.h"
+#include "util/UserText.h"
 
 #include <sys/stat.h>
 
@@ -90,7 +91,7 @@ void SessionTransfer::Begin(int connection, bool outgoing)
     connection_ = connection;
     outgoing_ = outgoing;
     const NetConnection* c = link_.Connections().ConnectionAt(connection);
-    peerName_ = c && !c->Name.empty() ? c->Name : "Console";
+    peerName_ = c && !c->Name.empty() ? c->Name : UserText("k7::Link", "Console");
 }
 
 void SessionTransfer::SendFile(int connection, int kind, int code, const std::string& path)
@@ -371,7 +372,7 @@ void SessionTransfer::FileNotice(int c, const NetMessage& m)
         } else {
             host_.LoadSession({});
             link_.SetMirroring(c, false);
-            host_.ShowUserMessage("Cannot find " + path);
+            host_.ShowUserMessage(FillArguments(UserText("k7::Files", "Cannot find %1"), {path}));
         }
         break;
     case CodeStoredAs:
@@ -409,7 +410,7 @@ void SessionTransfer::LinkStatusReceived(int connection)
 void SessionTransfer::CheckDeadline()
 {
     if (deadline_ != 0 && Now() > deadline_)
-        Fail("no answer from " + peerName_ + " for " + std::to_string(TransferTimeoutMs / 1000) + " seconds");
+        Fail(FillArguments(UserText("k7::Link", "no answer from %1 for %2 seconds"), {peerName_, std::to_string(TransferTimeoutMs / 1000)}));
 }
 
 void SessionTransfer::ConnectionLost(int connection, const std::string& why)
@@ -419,8 +420,9 @@ void SessionTransfer::ConnectionLost(int connection, const std::string& why)
 
 void SessionTransfer::Fail(const std::string& why)
 {
-    const std::string text = why.empty() ? std::string(FailureText)
-                                         : (outgoing_ ? "Sync To " : "Sync From ") + peerName_ + " failed: " + why;
+    const std::string text = why.empty()
+                                 ? UserText("k7::Link", FailureText)
+                                 : FillArguments(outgoing_ ? UserText("k7::Link", "Sync To %1 failed: %2") : UserText("k7::Link", "Sync From %1 failed: %2"), {peerName_, why});
     if (link_.Log().Shown()) link_.Log().Add("transfer with connection " + std::to_string(connection_) + ": " + text);
     host_.ShowUserMessage(text);
     host_.HideProgress();

@@ -23,6 +23,7 @@
 #include "link/Ethernet.h"
 #include "link/PeerFileNames.h"
 #include "util/FileIO.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -145,7 +146,8 @@ public:
     // TransferTimeoutMs; the owner calls it on a timer of its own.
     void CheckDeadline();
 
-    static constexpr const char* FailureText = "File transfer failure.\r\nPlease check connections and try again";
+    static constexpr const char* FailureText =
+        K7_TEXT_NOOP("k7::Link", "File transfer failure.\r\nPlease check connections and try again");
     static constexpr const char* BusyText = "Ethernet error - A file transfer is already in progress";
     static constexpr const char* ProgressText = "Please wait - transferring files";
 

@@ -1,10 +1,13 @@
 #include "report/CueSheet.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "report/CueText.h"
 #include "report/ParameterNames.h"
 #include "util/Text8.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -42,14 +45,14 @@ std::string MembersText(const Show& show, const CueRecord& cue, int g, const std
             for (const ChannelEntry& e : inputs->Entries)
                 if (e.Record.Sets() & (1u << s)) ids.push_back(e.Id());
             if (titled(show.ChannelSets.Name(s + 1)) && same(ids))
-                assignedBy = "set " + Latin1ToUtf8(show.ChannelSets.Name(s + 1)) + ": ";
+                assignedBy = FillArguments(UserText("k7::Reports", "set %1: "), {Latin1ToUtf8(show.ChannelSets.Name(s + 1))});
         }
         const size_t count = inputs->Entries.size();
         for (size_t bank = 0; bank * 8 < count && bank < BankNameTable::Count && assignedBy.empty(); ++bank) {
             std::vector<ChannelId> ids;
             for (size_t k = bank * 8; k < bank * 8 + 8 && k < count; ++k) ids.push_back(inputs->Entries[k].Id());
             const std::string name = show.BankNames.Name(static_cast<int>(bank));
-            if (titled(name) && same(ids)) assignedBy = "bank " + Latin1ToUtf8(name) + ": ";
+            if (titled(name) && same(ids)) assignedBy = FillArguments(UserText("k7::Reports", "bank %1: "), {Latin1ToUtf8(name)});
         }
     }
     std::vector<std::string> parts;
@@ -170,21 +173,44 @@ std::string CsvField(const std::string& text)
 
 namespace {
 
-const char* CueTableHead =
-    "<thead><tr><th width=\"6%\">Cue</th><th width=\"12%\">Name</th>"
-    "<th width=\"17%\">Notes</th><th width=\"8%\">Crossfade</th><th width=\"10%\">Step time</th>"
-    "<th width=\"13%\">Machine control</th><th width=\"12%\">MIDI</th><th width=\"7%\">Relays</th>"
-    "<th width=\"15%\">Scope</th></tr></thead>\n<tbody>\n";
-const char* GroupTableHead = "<thead><tr><th width=\"6%\">Cue</th><th width=\"16%\">Name</th>"
-                             "<th width=\"6%\">Group</th><th width=\"16%\">Title</th><th width=\"56%\">Members</th>"
-                             "</tr></thead>\n<tbody>\n";
+// A table's headings: each with its share of the width.
+std::string TableHead(std::initializer_list<std::pair<const char*, std::string>> columns)
+{
+    std::string h = "<thead><tr>";
+    for (const auto& [width, heading] : columns) h += std::string("<th width=\"") + width + "\">" + HtmlEscape(heading) + "</th>";
+    return h + "</tr></thead>\n<tbody>\n";
+}
 
-std::string TableStart(const char* cls, const char* head)
+std::string CueTableHead()
+{
+    return TableHead({{"6%", UserText("k7::Reports", "Cue")},
+                      {"12%", UserText("k7::Reports", "Name")},
+                      {"17%", UserText("k7::Reports", "Notes")},
+                      {"8%", UserText("k7::Reports", "Crossfade")},
+                      {"10%", UserText("k7::Reports", "Step time")},
+                      {"13%", UserText("k7::Reports", "Machine control")},
+                      {"12%", UserText("k7::Reports", "MIDI")},
+                      {"7%", UserText("k7::Reports", "Relays")},
+                      {"15%", UserText("k7::Reports", "Scope")}});
+}
+
+std::string GroupTableHead()
+{
+    return TableHead({{"6%", UserText("k7::Reports", "Cue")},
+                      {"16%", UserText("k7::Reports", "Name")},
+                      {"6%", UserText("k7::Reports", "Group")},
+                      {"16%", UserText("k7::Reports", "Title")},
+                      {"56%", UserText("k7::Reports", "Members")}});
+}
+
+std::string TableStart(const char* cls, const std::string& head)
 {
     return std::string("<table class=\"") + cls + "\">\n" + head;
 }
 
 const char* TableEnd = "</tbody>\n</table>\n";
+
+std::string GroupsHeading() { return "<h2>" + HtmlEscape(UserText("k7::Reports", "Control groups")) + "</h2>\n"; }
 
 std::string CueRowHtml(const CueSheetRow& r)
 {
@@ -212,7 +238,7 @@ std::string GroupRowsHtml(const ControlGroupRow& r)
 
 std::string PageStart(const CueSheet& sheet, bool title)
 {
-    const std::string name = sheet.SessionName.empty() ? "Cue sheet" : "Cue sheet: " + sheet.SessionName;
+    const std::string name = sheet.SessionName.empty() ? UserText("k7::Reports", "Cue sheet") : FillArguments(UserText("k7::Reports", "Cue sheet: %1"), {sheet.SessionName});
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(name) + "</title>\n" +
            PageStyle + "</head>\n<body>\n" + (title ? "<h1>" + HtmlEscape(name) + "</h1>\n" : std::string());
 }
@@ -221,9 +247,9 @@ std::string PageStart(const CueSheet& sheet, bool title)
 
 std::string CueSheetHtml(const CueSheet& sheet)
 {
-    std::string h = PageStart(sheet, true) + TableStart("cues", CueTableHead);
+    std::string h = PageStart(sheet, true) + TableStart("cues", CueTableHead());
     for (const CueSheetRow& r : sheet.Cues) h += CueRowHtml(r);
-    h += std::string(TableEnd) + "<h2>Control groups</h2>\n" + TableStart("groups", GroupTableHead);
+    h += std::string(TableEnd) + GroupsHeading() + TableStart("groups", GroupTableHead());
     for (const ControlGroupRow& r : sheet.ControlGroups) h += GroupRowsHtml(r);
     return h + TableEnd + "</body>\n</html>\n";
 }
@@ -231,8 +257,8 @@ std::string CueSheetHtml(const CueSheet& sheet)
 std::string CueSheetPartHtml(const CueSheet& sheet, const CueSheetPart& part)
 {
     std::string h = PageStart(sheet, part.Title);
-    if (part.GroupsHeading) h += "<h2>Control groups</h2>\n";
-    h += part.ControlGroups ? TableStart("groups", GroupTableHead) : TableStart("cues", CueTableHead);
+    if (part.GroupsHeading) h += GroupsHeading();
+    h += part.ControlGroups ? TableStart("groups", GroupTableHead()) : TableStart("cues", CueTableHead());
     const size_t count = part.ControlGroups ? sheet.ControlGroups.size() : sheet.Cues.size();
     for (size_t k = part.First; k < part.End && k < count; ++k)
         h += part.ControlGroups ? GroupRowsHtml(sheet.ControlGroups[k]) : CueRowHtml(sheet.Cues[k]);

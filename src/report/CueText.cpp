@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "util/Text8.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -15,20 +16,20 @@ std::vector<std::string> ScopeSummary(const CueRecord& cue)
     const uint16_t f = cue.Flags;
     const uint8_t mc = cue.Timing.MachineControl;
     const std::pair<bool, const char*> dots[] = {
-        {controllers, "ctrlrs"},     {(f & 0xC31E) != 0, "routes"}, {(f & 0x2000) != 0, "FX"},
-        {(f & 0x0020) != 0, "CGs"},  {(f & 0x1000) != 0, "banks"},  {(f & 0x0800) != 0, "relays"},
-        {(f & 0x0400) != 0, "midi"}, {cue.Crossfade != 0, "xfade"}, {cue.Timing.UseStepTime != 0, "step"},
-        {(mc & 3) != 0, "play"},     {(mc & 4) != 0, "locate"},
+        {controllers, K7_TEXT_NOOP("k7::Reports", "ctrlrs")},     {(f & 0xC31E) != 0, K7_TEXT_NOOP("k7::Reports", "routes")}, {(f & 0x2000) != 0, K7_TEXT_NOOP("k7::Reports", "FX")},
+        {(f & 0x0020) != 0, K7_TEXT_NOOP("k7::Reports", "CGs")},  {(f & 0x1000) != 0, K7_TEXT_NOOP("k7::Reports", "banks")},  {(f & 0x0800) != 0, K7_TEXT_NOOP("k7::Reports", "relays")},
+        {(f & 0x0400) != 0, K7_TEXT_NOOP("k7::Reports", "midi")}, {cue.Crossfade != 0, K7_TEXT_NOOP("k7::Reports", "xfade")}, {cue.Timing.UseStepTime != 0, K7_TEXT_NOOP("k7::Reports", "step")},
+        {(mc & 3) != 0, K7_TEXT_NOOP("k7::Reports", "play")},     {(mc & 4) != 0, K7_TEXT_NOOP("k7::Reports", "locate")},
     };
     std::vector<std::string> lit;
     for (auto [on, name] : dots)
-        if (on) lit.emplace_back(name);
+        if (on) lit.push_back(UserText("k7::Reports", name));
     return lit;
 }
 
 std::string CueTitle(const CueRecord& cue)
 {
-    std::string title = "Cue " + CueNumberText(cue.Timing.Number, '.');
+    std::string title = FillArguments(UserText("k7::Reports", "Cue %1"), {CueNumberText(cue.Timing.Number, '.')});
     if (!cue.Name.empty()) title += " " + Latin1ToUtf8(cue.Name);
     return title;
 }
@@ -45,7 +46,7 @@ std::string StepText(const Show& show, const CueRecord& cue)
     const bool used = cue.Timing.UseStepTime != 0;
     if (!used && cue.Timing.StepDuration == 0) return {};
     std::string text = TimecodeToText(cue.Timing.StepDuration, show.FramesPerSecond, show.TimecodeDecimal);
-    return used ? text : text + " (off)";
+    return used ? text : FillArguments(UserText("k7::Reports", "%1 (off)"), {text});
 }
 
 std::string MachineControlText(const Show& show, const CueRecord& cue)
@@ -53,9 +54,9 @@ std::string MachineControlText(const Show& show, const CueRecord& cue)
     const auto tc = [&](Timecode t) { return TimecodeToText(t, show.FramesPerSecond, show.TimecodeDecimal); };
     std::vector<std::string> points;
     const CueTiming& t = cue.Timing;
-    if (t.MachineControl & McPlayFrom) points.push_back("Play From " + tc(t.PlayFrom));
-    if (t.MachineControl & McPlayTo) points.push_back("Play To " + tc(t.PlayTo));
-    if (t.MachineControl & McLocateTo) points.push_back("Locate To " + tc(t.LocateTo));
+    if (t.MachineControl & McPlayFrom) points.push_back(FillArguments(UserText("k7::Reports", "Play From %1"), {tc(t.PlayFrom)}));
+    if (t.MachineControl & McPlayTo) points.push_back(FillArguments(UserText("k7::Reports", "Play To %1"), {tc(t.PlayTo)}));
+    if (t.MachineControl & McLocateTo) points.push_back(FillArguments(UserText("k7::Reports", "Locate To %1"), {tc(t.LocateTo)}));
     return Join(points, "; ");
 }
 
@@ -64,7 +65,8 @@ std::string RelaysText(const CueRecord& cue)
     std::vector<std::string> on;
     for (int r = 1; r <= 32; ++r) {
         const uint32_t bit = 1u << (r - 1);
-        if (cue.RelayOn & bit) on.push_back(std::to_string(r) + ((cue.RelayPulse & bit) ? " Pulse" : " ON"));
+        if (cue.RelayOn & bit)
+            on.push_back(FillArguments((cue.RelayPulse & bit) ? UserText("k7::Reports", "%1 Pulse") : UserText("k7::Reports", "%1 ON"), {std::to_string(r)}));
     }
     return Join(on, ", ");
 }
@@ -86,31 +88,32 @@ std::string HexBytes(std::span<const uint8_t> bytes)
 std::string MidiEventWords(const Show& show, std::span<const uint8_t> event)
 {
     const bool lettered = event[0] >= 'A' && event[0] <= 'Z';
-    std::string text = "port " + std::string(1, lettered ? static_cast<char>(event[0]) : 'T');
+    std::string text = FillArguments(UserText("k7::Reports", "port %1"), {std::string(1, lettered ? static_cast<char>(event[0]) : 'T')});
     const auto body = event.subspan(lettered ? 1 : 0);
-    if (body.empty()) return text + ", no event";
+    if (body.empty()) return FillArguments(UserText("k7::Reports", "%1, no event"), {text});
     const uint8_t status = body[0];
     const int kind = status & 0xF0;
-    if (status == 0xF0) return text + ", system exclusive " + HexBytes(body);
+    if (status == 0xF0) return FillArguments(UserText("k7::Reports", "%1, system exclusive %2"), {text, HexBytes(body)});
     // The console sends notes, controllers and program changes; anything else
     // is shown as the bytes it is.
-    if (kind != 0x80 && kind != 0x90 && kind != 0xB0 && kind != 0xC0) return text + ", bytes " + HexBytes(body);
+    if (kind != 0x80 && kind != 0x90 && kind != 0xB0 && kind != 0xC0)
+        return FillArguments(UserText("k7::Reports", "%1, bytes %2"), {text, HexBytes(body)});
     const int index = MidiChannelIndex(event);
-    text += ", ch " + std::to_string((status & 0x0F) + 1);
+    text = FillArguments(UserText("k7::Reports", "%1, ch %2"), {text, std::to_string((status & 0x0F) + 1)});
     if (index >= 1 && index <= MidiChannelNameTable::Count && !show.MidiChannelNames.Name(index).empty())
         text += " (" + Latin1ToUtf8(show.MidiChannelNames.Name(index)) + ")";
     const size_t needed = kind == 0xC0 ? 2 : 3;
-    if (body.size() < needed) return text + ", incomplete event " + HexBytes(body);
+    if (body.size() < needed) return FillArguments(UserText("k7::Reports", "%1, incomplete event %2"), {text, HexBytes(body)});
     const int d1 = body[1], d2 = needed > 2 ? body[2] : 0;
     switch (kind) {
-    case 0x80: return text + ", note off " + std::to_string(d1) + " vel " + std::to_string(d2);
-    case 0x90: return text + ", note on " + std::to_string(d1) + " vel " + std::to_string(d2);
-    case 0xB0: return text + ", cc " + std::to_string(d1) + " value " + std::to_string(d2);
+    case 0x80: return FillArguments(UserText("k7::Reports", "%1, note off %2 vel %3"), {text, std::to_string(d1), std::to_string(d2)});
+    case 0x90: return FillArguments(UserText("k7::Reports", "%1, note on %2 vel %3"), {text, std::to_string(d1), std::to_string(d2)});
+    case 0xB0: return FillArguments(UserText("k7::Reports", "%1, cc %2 value %3"), {text, std::to_string(d1), std::to_string(d2)});
     default: {
         // Program numbers as the MIDI windows show them: from the channel's base.
         const bool fromOne =
             index >= 1 && index <= MidiChannelNameTable::Count && show.MidiChannelNames.ProgramBase(index) != 0;
-        return text + ", program " + std::to_string(d1 + (fromOne ? 1 : 0));
+        return FillArguments(UserText("k7::Reports", "%1, program %2"), {text, std::to_string(d1 + (fromOne ? 1 : 0))});
     }
     }
 }
@@ -136,9 +139,9 @@ std::vector<std::string> MidiEventTexts(const Show& show, const CueRecord& cue)
 std::string ChannelIdText(ChannelId id)
 {
     const int type = ChannelType(id), number = ChannelNumber(id);
-    if (type == 1) return "Input " + std::to_string(number);
+    if (type == 1) return FillArguments(UserText("k7::Reports", "Input %1"), {std::to_string(number)});
     if (type == 8) return "CG" + std::to_string(number);
-    return "Type " + std::to_string(type) + " channel " + std::to_string(number);
+    return FillArguments(UserText("k7::Reports", "Type %1 channel %2"), {std::to_string(type), std::to_string(number)});
 }
 
 std::string ChannelLabel(const Show& show, ChannelId id)
@@ -156,15 +159,15 @@ std::string ChannelLabel(const Show& show, ChannelId id)
 
 std::string ParameterText(ParameterKey key)
 {
-    if (IsFaderKey(key)) return "fader";
+    if (IsFaderKey(key)) return UserText("k7::Reports", "fader");
     const uint8_t mute = MuteSection(KeyType(key));
-    if (mute != 0 && KeySection(key) == mute && KeyItem(key) == 2) return "mute";
-    return "parameter " + std::to_string(KeySection(key)) + "." + std::to_string(KeyItem(key));
+    if (mute != 0 && KeySection(key) == mute && KeyItem(key) == 2) return UserText("k7::Reports", "mute");
+    return FillArguments(UserText("k7::Reports", "parameter %1.%2"), {std::to_string(KeySection(key)), std::to_string(KeyItem(key))});
 }
 
 std::string ColourText(uint32_t colour)
 {
-    if (colour == DefaultBackColour) return "default";
+    if (colour == DefaultBackColour) return UserText("k7::Reports", "default");
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     return text;

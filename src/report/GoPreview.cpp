@@ -5,6 +5,7 @@
 
 #include "report/CueText.h"
 #include "show/ShowCopy.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -74,20 +75,20 @@ GoPreview PreviewGo(const Show& show, int cue)
 
     if (c.Flags & CueFlagRelays) {
         preview.Relays = RelaysText(c);
-        if (preview.Relays.empty()) preview.Relays = "all off";
+        if (preview.Relays.empty()) preview.Relays = UserText("k7::Reports", "all off");
     }
     if (c.Flags & CueFlagMidi) preview.Midi = MidiEventTexts(show, c);
 
     const tSnapshots& s = after->Snapshots;
     const auto tc = [&](Timecode t) { return TimecodeToText(t, show.FramesPerSecond, show.TimecodeDecimal); };
-    if (s.FollowDue != -1) preview.Timing.emplace_back("step follow", tc(s.FollowDue - after->TickClock));
-    if (c.Timing.MachineControl & McPlayFrom) preview.Timing.emplace_back("Play From", tc(c.Timing.PlayFrom));
-    if (c.Timing.MachineControl & McPlayTo) preview.Timing.emplace_back("Play To", tc(c.Timing.PlayTo));
-    if (c.Timing.MachineControl & McLocateTo) preview.Timing.emplace_back("Locate To", tc(c.Timing.LocateTo));
+    if (s.FollowDue != -1) preview.Timing.emplace_back(UserText("k7::Reports", "step follow"), tc(s.FollowDue - after->TickClock));
+    if (c.Timing.MachineControl & McPlayFrom) preview.Timing.emplace_back(UserText("k7::Reports", "Play From"), tc(c.Timing.PlayFrom));
+    if (c.Timing.MachineControl & McPlayTo) preview.Timing.emplace_back(UserText("k7::Reports", "Play To"), tc(c.Timing.PlayTo));
+    if (c.Timing.MachineControl & McLocateTo) preview.Timing.emplace_back(UserText("k7::Reports", "Locate To"), tc(c.Timing.LocateTo));
     if (after->ShownTimecode != show.ShownTimecode)
-        preview.Timing.emplace_back("shown timecode", tc(after->ShownTimecode));
+        preview.Timing.emplace_back(UserText("k7::Reports", "shown timecode"), tc(after->ShownTimecode));
     if (after->TransportRate != show.TransportRate)
-        preview.Timing.emplace_back("transport", after->TransportRate != 0 ? "running" : "stopped");
+        preview.Timing.emplace_back(UserText("k7::Reports", "transport"), after->TransportRate != 0 ? UserText("k7::Reports", "running") : UserText("k7::Reports", "stopped"));
     return preview;
 }
 

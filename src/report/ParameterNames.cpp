@@ -2,6 +2,7 @@
 
 #include "report/CueText.h"
 #include "util/Text8.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -33,7 +34,7 @@ ParameterName NameParameter(const Show& show, ParameterKey key)
 
 std::string ParameterValueText(ParameterKey key, int value)
 {
-    if (IsMuteKey(key)) return value != 0 ? "muted" : "on";
+    if (IsMuteKey(key)) return value != 0 ? UserText("k7::Reports", "muted") : UserText("k7::Reports", "on");
     return std::to_string(value);
 }
 
@@ -45,22 +46,22 @@ std::string StoredValueText(ParameterKey key, int stored, bool relative, bool ne
 }
 
 const std::pair<uint16_t, const char*> CueFlagNames[16] = {
-    {0x0001, "console flag 0"},
-    {CueFlagInputNames, "input names"},
-    {CueFlagInput249, "input attribute 249"},
-    {CueFlagAttr246, "attribute 246"},
-    {CueFlagAttr251, "attribute 251"},
-    {CueFlagControlGroups, "control groups"},
-    {CueFlagConsole6, "console flag 6"},
-    {CueFlagInput254, "input attribute 254"},
-    {CueFlagInputList, "input list"},
-    {CueFlagOutputList, "output list"},
-    {CueFlagMidi, "MIDI"},
-    {CueFlagRelays, "relays"},
-    {CueFlagConsole12, "banks"},
-    {CueFlagType12, "FX"},
-    {CueFlagKinds13And14, "kinds 13 and 14"},
-    {CueFlagKind15, "kind 15"},
+    {0x0001, K7_TEXT_NOOP("k7::Reports", "console flag 0")},
+    {CueFlagInputNames, K7_TEXT_NOOP("k7::Reports", "input names")},
+    {CueFlagInput249, K7_TEXT_NOOP("k7::Reports", "input attribute 249")},
+    {CueFlagAttr246, K7_TEXT_NOOP("k7::Reports", "attribute 246")},
+    {CueFlagAttr251, K7_TEXT_NOOP("k7::Reports", "attribute 251")},
+    {CueFlagControlGroups, K7_TEXT_NOOP("k7::Reports", "control groups")},
+    {CueFlagConsole6, K7_TEXT_NOOP("k7::Reports", "console flag 6")},
+    {CueFlagInput254, K7_TEXT_NOOP("k7::Reports", "input attribute 254")},
+    {CueFlagInputList, K7_TEXT_NOOP("k7::Reports", "input list")},
+    {CueFlagOutputList, K7_TEXT_NOOP("k7::Reports", "output list")},
+    {CueFlagMidi, K7_TEXT_NOOP("k7::Reports", "MIDI")},
+    {CueFlagRelays, K7_TEXT_NOOP("k7::Reports", "relays")},
+    {CueFlagConsole12, K7_TEXT_NOOP("k7::Reports", "banks")},
+    {CueFlagType12, K7_TEXT_NOOP("k7::Reports", "FX")},
+    {CueFlagKinds13And14, K7_TEXT_NOOP("k7::Reports", "kinds 13 and 14")},
+    {CueFlagKind15, K7_TEXT_NOOP("k7::Reports", "kind 15")},
 };
 
 std::string ControlGroupName(int group) { return "CG" + std::to_string(group); }
@@ -70,7 +71,7 @@ std::string ControlGroupsText(uint32_t mask)
     std::vector<std::string> groups;
     for (int g = 1; g <= 32; ++g)
         if (mask & (1u << (g - 1))) groups.push_back(ControlGroupName(g));
-    return groups.empty() ? "none" : Join(groups, ", ");
+    return groups.empty() ? UserText("k7::Reports", "none") : Join(groups, ", ");
 }
 
 std::string ScopeItemsText(const CueRecord& cue, int section)
@@ -82,9 +83,8 @@ std::string ScopeItemsText(const CueRecord& cue, int section)
             size_t end = k;
             while (end + 1 < plain.size() && plain[end + 1] == plain[end] + 1) ++end;
             const std::string first = std::to_string(section) + "." + std::to_string(plain[k]);
-            parts.push_back(end == k ? "parameter " + first
-                                     : "parameters " + first + "-" + std::to_string(section) + "." +
-                                           std::to_string(plain[end]));
+            parts.push_back(end == k ? FillArguments(UserText("k7::Reports", "parameter %1"), {first})
+                                     : FillArguments(UserText("k7::Reports", "parameters %1-%2"), {first, std::to_string(section) + "." + std::to_string(plain[end])}));
             k = end + 1;
         }
         plain.clear();
@@ -93,32 +93,32 @@ std::string ScopeItemsText(const CueRecord& cue, int section)
         if (!cue.ScopeItem(section, item)) continue;
         if (FaderSection(section) && (item == 1 || item == 2)) {
             flush();
-            parts.emplace_back(item == 1 ? "fader" : "mute");
+            parts.push_back(item == 1 ? UserText("k7::Reports", "fader") : UserText("k7::Reports", "mute"));
         } else {
             plain.push_back(item);
         }
     }
     flush();
-    return parts.empty() ? "none" : Join(parts, ", ");
+    return parts.empty() ? UserText("k7::Reports", "none") : Join(parts, ", ");
 }
 
 std::vector<ChannelField> RecallFields(const ChannelEntry& entry)
 {
     const ChannelRecord& r = entry.Record;
-    const auto number = [](const char* key, const char* label, int64_t v) {
-        return ChannelField{key, label, std::to_string(v), v};
+    const auto number = [](const char* key, std::string label, int64_t v) {
+        return ChannelField{key, std::move(label), std::to_string(v), v};
     };
     // A control group's name is its title.
-    const char* name = ChannelType(entry.Id()) == 8 ? "title" : "name";
+    const std::string name = ChannelType(entry.Id()) == 8 ? UserText("k7::Reports", "title") : UserText("k7::Reports", "name");
     return {{"name", name, "\"" + Latin1ToUtf8(r.Name()) + "\"", Latin1ToUtf8(r.Name())},
-            number("attr16", "attribute 16", r.Attribute(AttrFirst)),
-            number("attr249", "attribute 249", r.Attribute(AttrSecond)),
-            number("attr246", "attribute 246", r.Attribute(AttrThird)),
-            number("attr251", "attribute 251", r.Attribute(AttrFourth)),
-            number("attr254", "attribute 254", r.Attr254()),
-            {"controlGroups", "control groups", ControlGroupsText(r.ControlGroups()),
+            number("attr16", UserText("k7::Reports", "attribute 16"), r.Attribute(AttrFirst)),
+            number("attr249", UserText("k7::Reports", "attribute 249"), r.Attribute(AttrSecond)),
+            number("attr246", UserText("k7::Reports", "attribute 246"), r.Attribute(AttrThird)),
+            number("attr251", UserText("k7::Reports", "attribute 251"), r.Attribute(AttrFourth)),
+            number("attr254", UserText("k7::Reports", "attribute 254"), r.Attr254()),
+            {"controlGroups", UserText("k7::Reports", "control groups"), ControlGroupsText(r.ControlGroups()),
              static_cast<int64_t>(r.ControlGroups())},
-            {"list", "attribute-248 list", ListText(entry.Values), entry.Values}};
+            {"list", UserText("k7::Reports", "attribute-248 list"), ListText(entry.Values), entry.Values}};
 }
 
 } // namespace k7

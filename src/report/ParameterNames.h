@@ -26,7 +26,8 @@ std::string ParameterValueText(ParameterKey key, int value);
 // parameter it stores as an offset, else as ParameterValueText.
 std::string StoredValueText(ParameterKey key, int stored, bool relative, bool negative);
 
-// The flags of a cue record with their names, in bit order.
+// The flags of a cue record with their names, in bit order (marked for translation: looked up with
+// UserText("k7::Reports", name) where they are shown).
 extern const std::pair<uint16_t, const char*> CueFlagNames[16];
 
 // "CG2".

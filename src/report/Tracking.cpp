@@ -9,6 +9,7 @@
 
 #include "report/CueText.h"
 #include "util/Text8.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -639,10 +640,10 @@ int ShowTracking::CuesRecalled() const { return impl_->Recalled; }
 std::string TrackedParameterName(const TrackingRow& row)
 {
     switch (row.Field) {
-    case TrackedField::Fader: return "fader";
-    case TrackedField::Mute: return "mute";
-    case TrackedField::ControlGroups: return "cg";
-    case TrackedField::Name: return "name";
+    case TrackedField::Fader: return UserText("k7::Reports", "fader");
+    case TrackedField::Mute: return UserText("k7::Reports", "mute");
+    case TrackedField::ControlGroups: return UserText("k7::Reports", "cg");
+    case TrackedField::Name: return UserText("k7::Reports", "name");
     case TrackedField::Key: break;
     }
     return ParameterText(row.Key);
@@ -651,12 +652,12 @@ std::string TrackedParameterName(const TrackingRow& row)
 std::string TrackedValueText(const ShowTracking& tracking, int row, uint32_t value)
 {
     switch (tracking.Row(row).Field) {
-    case TrackedField::Mute: return value == 255 ? "muted" : value == 0 ? "on" : std::to_string(value);
+    case TrackedField::Mute: return value == 255 ? UserText("k7::Reports", "muted") : value == 0 ? UserText("k7::Reports", "on") : std::to_string(value);
     case TrackedField::ControlGroups: {
         std::string text;
         for (int cg = 1; cg <= 32; ++cg)
             if (value & (1u << (cg - 1))) text += (text.empty() ? "" : ",") + std::to_string(cg);
-        return text.empty() ? "none" : text;
+        return text.empty() ? UserText("k7::Reports", "none") : text;
     }
     case TrackedField::Name: return Latin1ToUtf8(tracking.Name(value));
     default: return std::to_string(value);

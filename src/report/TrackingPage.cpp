@@ -3,6 +3,7 @@
 #include "report/CueSheet.h"
 #include "report/CueText.h"
 #include "util/Text8.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -72,22 +73,23 @@ std::string Cell(const ShowTracking& t, int row, int cue)
 
 std::string TrackingGroupTitle(uint8_t type)
 {
-    if (type == 1) return "Inputs";
-    if (type == 8) return "Control groups";
-    return "Type " + std::to_string(type);
+    if (type == 1) return UserText("k7::Reports", "Inputs");
+    if (type == 8) return UserText("k7::Reports", "Control groups");
+    return FillArguments(UserText("k7::Reports", "Type %1"), {std::to_string(type)});
 }
 
 std::string TrackingHtml(const Show& show, const ShowTracking& t, const std::vector<int>& rows, const std::string& what)
 {
-    const std::string title = "Tracking: " + Latin1ToUtf8(show.SessionName) + " (" + what + ")";
+    const std::string title = FillArguments(UserText("k7::Reports", "Tracking: %1 (%2)"), {Latin1ToUtf8(show.SessionName), what});
     std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
                     "</title>\n" + PageStyle + "</head>\n<body>\n<h1>" + HtmlEscape(title) + "</h1>\n";
-    h += "<p class=\"legend\"><span class=\"changed\"><b>changed</b></span><span style=\"color:#aaa\">tracked "
-         "through</span><span style=\"background-image:repeating-linear-gradient(45deg,#eee 0 3px,#fff 3px "
-         "6px)\">out of the cue's scope</span></p>\n";
-    h += "<table>\n<thead><tr><th>channel</th>";
+    h += "<p class=\"legend\"><span class=\"changed\"><b>" + HtmlEscape(UserText("k7::Reports", "changed")) +
+         "</b></span><span style=\"color:#aaa\">" + HtmlEscape(UserText("k7::Reports", "tracked through")) +
+         "</span><span style=\"background-image:repeating-linear-gradient(45deg,#eee 0 3px,#fff 3px 6px)\">" +
+         HtmlEscape(UserText("k7::Reports", "out of the cue's scope")) + "</span></p>\n";
+    h += "<table>\n<thead><tr><th>" + HtmlEscape(UserText("k7::Reports", "channel")) + "</th>";
     const bool parameters = what == "all parameters";
-    if (parameters) h += "<th>parameter</th>";
+    if (parameters) h += "<th>" + HtmlEscape(UserText("k7::Reports", "parameter")) + "</th>";
     for (int c = 0; c < t.CueCount(); ++c) {
         const CueRecord& cue = *GetCue(show, c);
         h += std::string("<th") + (c == show.Snapshots.CurrentCue ? " class=\"current\"" : "") + ">" +
@@ -101,7 +103,7 @@ std::string TrackingHtml(const Show& show, const ShowTracking& t, const std::vec
         if (r.Group != group) {
             group = r.Group;
             h += "<tr class=\"group\"><th colspan=\"" + std::to_string(span) + "\">" +
-                 HtmlEscape(group < 0 ? "Channels the layout does not have"
+                 HtmlEscape(group < 0 ? UserText("k7::Reports", "Channels the layout does not have")
                                       : TrackingGroupTitle(ChannelType(r.Channel))) +
                  "</th></tr>\n";
         }

@@ -1,7 +1,8 @@
 // The windowed programs in the user's language: with the test translation (German) installed the
 // editor's menus, an editor window's title (from the table of editor windows), OrvantoConfig's role
-// buttons (a table of captions) and a message of the configuration rules (no Qt, with an argument)
-// change; without one every text stays as written.
+// buttons (a table of captions), a message of the configuration rules (no Qt, with an argument) and
+// texts of the layers under the windows (an edit message, a report heading, the problem of a damaged
+// show file, put together from two texts) change; without one every text stays as written.
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
@@ -11,10 +12,17 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "app/Main.h"
 #include "config/ConfigState.h"
 #include "config/window/RolesPanel.h"
+#include "edit/MidiEdits.h"
+#include "report/TrackingPage.h"
+#include "session/Container.h"
+#include "session/DemoShow.h"
+#include "session/ShowBuilder.h"
+#include "session/SessionFile.h"
 #include "translations/Translations.h"
 #include "util/UserText.h"
 
@@ -26,7 +34,25 @@ struct Captions {
     QString SetsWindow;
     QString RoleButton;
     std::string Message;
+    std::string EditMessage;
+    std::string ReportHeading;
+    std::vector<std::string> LoadProblems;
 };
+
+// The demo show's session file with its cue list section's leading tag spoilt.
+std::vector<std::string> DamagedCueListProblems()
+{
+    Show demo;
+    MakeDemoShow(demo);
+    Bytes file = BuildSessionFile(demo);
+    const FileHeader header = ReadHeader(file);
+    const auto k = FindSection(header, TagCueList);
+    EXPECT_TRUE(k);
+    if (!k) return {};
+    file[header.Offset(*k)] ^= 0xFF;
+    Show show;
+    return LoadSessionBytes(show, file, "DEMO.SES").Shown;
+}
 
 Captions ShownCaptions()
 {
@@ -45,6 +71,9 @@ Captions ShownCaptions()
     ConsoleRolesPanel panel(state, nullptr);
     c.RoleButton = panel.findChild<QPushButton*>("present0")->text();
     c.Message = FillArguments(UserText("OrvantoConfig", "Cannot start %1"), {"/opt/console/K7.EXE"});
+    c.EditMessage = MidiFieldProblem(MidiField::Channel, 17);
+    c.ReportHeading = TrackingGroupTitle(8);
+    c.LoadProblems = DamagedCueListProblems();
     return c;
 }
 
@@ -59,6 +88,9 @@ TEST(Translations, AnInstalledTranslationChangesTheCaptions)
     EXPECT_EQ(c.SetsWindow, "Kanalgruppen");
     EXPECT_EQ(c.RoleButton, "FOH Haupt");
     EXPECT_EQ(c.Message, "/opt/console/K7.EXE kann nicht gestartet werden");
+    EXPECT_EQ(c.EditMessage, "17 ist kein MIDI-Kanal: Kanäle gehen von 1 bis 16");
+    EXPECT_EQ(c.ReportHeading, "Kontrollgruppen");
+    EXPECT_EQ(c.LoadProblems, std::vector<std::string>{"DEMO.SES: der Abschnitt Cue-Liste ist beschädigt"});
 }
 
 TEST(Translations, WithoutOneTheTextsStayAsWritten)
@@ -71,6 +103,9 @@ TEST(Translations, WithoutOneTheTextsStayAsWritten)
     EXPECT_EQ(c.SetsWindow, "Sets");
     EXPECT_EQ(c.RoleButton, "FOH Main");
     EXPECT_EQ(c.Message, "Cannot start /opt/console/K7.EXE");
+    EXPECT_EQ(c.EditMessage, "17 is not a MIDI channel: channels run from 1 to 16");
+    EXPECT_EQ(c.ReportHeading, "Control groups");
+    EXPECT_EQ(c.LoadProblems, std::vector<std::string>{"DEMO.SES: the cue list section is damaged"});
 }
 
 // The (context, source text) pairs of a translation file.

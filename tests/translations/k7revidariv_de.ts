@@ -29,4 +29,29 @@
         <translation>%1 kann nicht gestartet werden</translation>
     </message>
 </context>
+<context>
+    <name>k7::Edits</name>
+    <message>
+        <source>%1 is not a MIDI channel: channels run from 1 to 16</source>
+        <translation>%1 ist kein MIDI-Kanal: Kanäle gehen von 1 bis 16</translation>
+    </message>
+</context>
+<context>
+    <name>k7::Reports</name>
+    <message>
+        <source>Control groups</source>
+        <translation>Kontrollgruppen</translation>
+    </message>
+</context>
+<context>
+    <name>k7::ShowFiles</name>
+    <message>
+        <source>%1: the %2 is damaged</source>
+        <translation>%1: %2 ist beschädigt</translation>
+    </message>
+    <message>
+        <source>cue list section</source>
+        <translation>der Abschnitt Cue-Liste</translation>
+    </message>
+</context>
 </TS>

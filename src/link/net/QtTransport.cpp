@@ -77,20 +77,20 @@ QString QtLinkTransport::Start(EthernetLink& link)
 {
     link_ = &link;
     if (!endpoint_.Address.isEmpty() && own_.protocol() != QAbstractSocket::IPv4Protocol)
-        return QStringLiteral("the link address %1 is not an IPv4 address").arg(endpoint_.Address);
+        return tr("the link address %1 is not an IPv4 address").arg(endpoint_.Address);
     if (broadcast_.protocol() != QAbstractSocket::IPv4Protocol)
-        return QStringLiteral("the broadcast address %1 is not an IPv4 address").arg(endpoint_.Broadcast);
+        return tr("the broadcast address %1 is not an IPv4 address").arg(endpoint_.Broadcast);
 
     server_ = new QTcpServer(this);
     connect(server_, &QTcpServer::newConnection, this, &QtLinkTransport::Accept);
     const QHostAddress listenOn = endpoint_.Address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : own_;
     if (!server_->listen(listenOn, static_cast<quint16>(endpoint_.TcpPort))) {
         const QString why = server_->serverError() == QAbstractSocket::AddressInUseError
-                                ? QStringLiteral("port %1 is in use by another program").arg(endpoint_.TcpPort)
+                                ? tr("port %1 is in use by another program").arg(endpoint_.TcpPort)
                                 : server_->errorString();
         delete server_;
         server_ = nullptr;
-        return QStringLiteral("cannot listen on %1: %2").arg(listenOn.toString(), why);
+        return tr("cannot listen on %1: %2").arg(listenOn.toString(), why);
     }
 
     udp_ = new QUdpSocket(this);
@@ -100,7 +100,7 @@ QString QtLinkTransport::Start(EthernetLink& link)
         delete udp_;
         udp_ = nullptr;
         server_->close();
-        return QStringLiteral("cannot open the presence port %1: %2").arg(endpoint_.UdpPort).arg(why);
+        return tr("cannot open the presence port %1: %2").arg(endpoint_.UdpPort).arg(why);
     }
     connect(udp_, &QUdpSocket::readyRead, this, &QtLinkTransport::ReadDatagrams);
     return {};
