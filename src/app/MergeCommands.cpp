@@ -1,6 +1,7 @@
 #include "app/MergeCommands.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), st
 
 QString ChangeText(const MergeChange& c)
 {
-    return Utf8(c.Subject + " " + c.Field) + (c.Both ? QStringLiteral(" (on both sides)") : QString());
+    return Utf8(c.Subject + " " + c.Field) + (c.Both ? MergeWindow::tr(" (on both sides)") : QString());
 }
 
 // A session and its preset file; an error text when it could not be read whole.
@@ -33,9 +34,9 @@ QString LoadWhole(Show& show, const QString& path, bool& presets)
     const std::filesystem::path file = path.toStdString();
     const QString name = QFileInfo(path).fileName();
     const LoadResult loaded = LoadSession(show, file);
-    if (!loaded.Found) return QStringLiteral("Cannot find ") + path;
+    if (!loaded.Found) return QCoreApplication::translate("k7::Files", "Cannot find %1").arg(path);
     if (!loaded.Problems.empty() || show.Snapshots.Count() == 0)
-        return name + QStringLiteral(" is not a show file, or it is damaged; nothing was merged.");
+        return MergeCommands::tr("%1 is not a show file, or it is damaged; nothing was merged.").arg(name);
     const std::filesystem::path presetPath = CompanionPresetPath(file);
     std::error_code ec;
     presets = presets && !presetPath.empty() && std::filesystem::is_regular_file(presetPath, ec) &&
@@ -48,7 +49,7 @@ QString LoadWhole(Show& show, const QString& path, bool& presets)
 MergeWindow::MergeWindow(const MergeResult& result, const QString& consoleName, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MergeForm"));
-    setWindowTitle(QStringLiteral("Merge With ") + consoleName);
+    setWindowTitle(tr("Merge With %1").arg(consoleName));
     auto* layout = new QVBoxLayout(this);
     const auto list = [&](const QString& title, MergeSide side) {
         layout->addWidget(new QLabel(title, this));
@@ -59,16 +60,14 @@ MergeWindow::MergeWindow(const MergeResult& result, const QString& consoleName, 
             if (c.Side == side) items->addItem(ChangeText(c));
         layout->addWidget(items);
     };
-    list(QStringLiteral("From here:"), MergeSide::Here);
-    list(QStringLiteral("From ") + consoleName + QStringLiteral(":"), MergeSide::Console);
+    list(tr("From here:"), MergeSide::Here);
+    list(tr("From %1:").arg(consoleName), MergeSide::Console);
 
-    layout->addWidget(new QLabel(result.Conflicts.empty() ? QStringLiteral("No conflicts.")
-                                                          : QStringLiteral("Conflicts (choose a side for each):"),
-                                 this));
+    layout->addWidget(
+        new QLabel(result.Conflicts.empty() ? tr("No conflicts.") : tr("Conflicts (choose a side for each):"), this));
     conflicts_ = new QTableWidget(static_cast<int>(result.Conflicts.size()), 4, this);
     conflicts_->setObjectName(QStringLiteral("ConflictTable"));
-    conflicts_->setHorizontalHeaderLabels(
-        {QStringLiteral("Conflict"), QStringLiteral("Here"), QStringLiteral("Console"), QStringLiteral("Take")});
+    conflicts_->setHorizontalHeaderLabels({tr("Conflict"), tr("Here"), tr("Console"), tr("Take")});
     conflicts_->horizontalHeader()->setStretchLastSection(true);
     conflicts_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (size_t k = 0; k < result.Conflicts.size(); ++k) {
@@ -78,7 +77,7 @@ MergeWindow::MergeWindow(const MergeResult& result, const QString& consoleName, 
         conflicts_->setItem(row, 1, new QTableWidgetItem(Utf8(c.Here)));
         conflicts_->setItem(row, 2, new QTableWidgetItem(Utf8(c.Console)));
         auto* choice = new QComboBox(conflicts_);
-        choice->addItems({QStringLiteral("keep here"), QStringLiteral("take console")});
+        choice->addItems({tr("keep here"), tr("take console")});
         choice->setCurrentIndex(c.Resolution == MergeSide::Console ? 1 : 0);
         conflicts_->setCellWidget(row, 3, choice);
         choices_.push_back(choice);
@@ -87,13 +86,13 @@ MergeWindow::MergeWindow(const MergeResult& result, const QString& consoleName, 
     layout->addWidget(conflicts_);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* allHere = buttons->addButton(QStringLiteral("all here"), QDialogButtonBox::ActionRole);
-    QPushButton* allConsole = buttons->addButton(QStringLiteral("all console"), QDialogButtonBox::ActionRole);
+    QPushButton* allHere = buttons->addButton(tr("all here"), QDialogButtonBox::ActionRole);
+    QPushButton* allConsole = buttons->addButton(tr("all console"), QDialogButtonBox::ActionRole);
     allHere->setObjectName(QStringLiteral("AllHereButton"));
     allConsole->setObjectName(QStringLiteral("AllConsoleButton"));
     allHere->setEnabled(!choices_.empty());
     allConsole->setEnabled(!choices_.empty());
-    buttons->addButton(QStringLiteral("Merge"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Merge"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(allHere, &QPushButton::clicked, this, [this] { ChooseAll(MergeSide::Here); });
     connect(allConsole, &QPushButton::clicked, this, [this] { ChooseAll(MergeSide::Console); });
@@ -118,7 +117,7 @@ void MergeWindow::ChooseAll(MergeSide side)
 MergeCommands::MergeCommands(TMainForm& main, QMenu* fileMenu) : QObject(&main), main_(main)
 {
     setObjectName(QStringLiteral("MergeCommands"));
-    auto* mergeWith = new QAction(QStringLiteral("Merge With..."), this);
+    auto* mergeWith = new QAction(tr("Merge With..."), this);
     mergeWith->setObjectName(QStringLiteral("MergeWithItem"));
     // After the comparison, before the separator that precedes Exit.
     const QList<QAction*> fileItems = fileMenu->actions();
@@ -127,10 +126,10 @@ MergeCommands::MergeCommands(TMainForm& main, QMenu* fileMenu) : QObject(&main),
 
     const auto choose = [this](const QString& title) {
         return QFileDialog::getOpenFileName(&main_, title, main_.ShowsFolder(),
-                                            QStringLiteral("Session files (*.ses *.SES);;All files (*)"));
+                                            tr("Session files (*.ses *.SES);;All files (*)"));
     };
-    ChooseOtherPath = [choose] { return choose(QStringLiteral("Merge With")); };
-    ChooseBasePath = [choose] { return choose(QStringLiteral("Merge With: the base both shows started from")); };
+    ChooseOtherPath = [choose] { return choose(tr("Merge With")); };
+    ChooseBasePath = [choose] { return choose(tr("Merge With: the base both shows started from")); };
     ChooseSides = [this](const MergeResult& result, const QString& name) -> std::optional<std::vector<MergeSide>> {
         MergeWindow window(result, name, &main_);
         if (window.exec() != QDialog::Accepted) return std::nullopt;
@@ -166,7 +165,7 @@ bool MergeCommands::Merge(const Show& base, const Show& here, const Show& consol
 {
     MergeResult result = MergeShows(base, here, console);
     if (!result.Refusal.empty()) {
-        main_.ShowError(QStringLiteral("The shows were not merged: ") + Utf8(result.Refusal));
+        main_.ShowError(tr("The shows were not merged: %1").arg(Utf8(result.Refusal)));
         return false;
     }
     const auto sides = ChooseSides(result, consoleName);
@@ -179,7 +178,7 @@ bool MergeCommands::Merge(const Show& base, const Show& here, const Show& consol
     Show* show = main_.CurrentShow();
     EditContext* edit = main_.Edit();
     if (!show || !edit || !result.Merged) return false;
-    main_.History().NameNextStep("Merge With " + consoleName.toStdString());
+    main_.History().NameNextStep(tr("Merge With %1").arg(consoleName).toStdString());
     TakeMergedShow(*show, std::move(*result.Merged));
     edit->Views.ShowRestored();
     // One step of the history: one Undo takes the whole merge back.

@@ -83,7 +83,8 @@ std::string CueListText(const Show& show, const std::vector<int>& cues)
         numbers += CueNumberText(GetCue(show, cues[k])->Timing.Number);
     }
     if (cues.size() > Named)
-        numbers = FillArguments(UserText("k7::Edits", "%1 and %2 more"), {numbers, std::to_string(cues.size() - Named)});
+        numbers =
+            FillArguments(UserText("k7::Edits", "%1 and %2 more"), {numbers, std::to_string(cues.size() - Named)});
     return FillArguments(cues.size() == 1 ? UserText("k7::Edits", "cue %1") : UserText("k7::Edits", "cues %1"),
                          {numbers});
 }
@@ -93,9 +94,9 @@ std::string CueListText(const Show& show, const std::vector<int>& cues)
 bool RefuseWithoutGroup(EditContext& ctx, int cue, int g)
 {
     if (!ValidGroup(g) || !InCueList(ctx.TheShow, cue) || ControlGroupRecord(ctx.TheShow, cue, g)) return false;
-    ctx.User.ShowUserMessage(
-        FillArguments(UserText("k7::Edits", "CG%1 cannot be changed in cue %2: the cue holds no record of that control group"),
-                      {std::to_string(g), CueNumberText(GetCue(ctx.TheShow, cue)->Timing.Number)}));
+    ctx.User.ShowUserMessage(FillArguments(
+        UserText("k7::Edits", "CG%1 cannot be changed in cue %2: the cue holds no record of that control group"),
+        {std::to_string(g), CueNumberText(GetCue(ctx.TheShow, cue)->Timing.Number)}));
     return true;
 }
 
@@ -125,7 +126,8 @@ bool RefuseWithoutMembers(EditContext& ctx, int cue, int g, const std::vector<Ch
                     (entry && !entry->Record.Name().empty() ? " - " + entry->Record.Name() : "");
     }
     if (missing.size() > 3)
-        channels = FillArguments(UserText("k7::Edits", "%1 and %2 more"), {channels, std::to_string(missing.size() - 3)});
+        channels =
+            FillArguments(UserText("k7::Edits", "%1 and %2 more"), {channels, std::to_string(missing.size() - 3)});
     const bool oneChannel = missing.size() == 1;
     const bool oneCue = cues.size() == 1;
     const char* sentence =

@@ -72,9 +72,9 @@ std::string ChannelName(const std::vector<tGroup>& groups, ChannelId id)
         for (const ChannelEntry& e : g.Entries) {
             if (g.Type == 1) ++number;
             if (e.Id() == id)
-                return g.Type == 1
-                           ? FillArguments(UserText("k7::Edits", "Input %1"), {std::to_string(number)})
-                           : FillArguments(UserText("k7::Edits", "Channel %1 of type %2"), {std::to_string(ChannelNumber(id)), std::to_string(g.Type)});
+                return g.Type == 1 ? FillArguments(UserText("k7::Edits", "Input %1"), {std::to_string(number)})
+                                   : FillArguments(UserText("k7::Edits", "Channel %1 of type %2"),
+                                                   {std::to_string(ChannelNumber(id)), std::to_string(g.Type)});
         }
     return FillArguments(UserText("k7::Edits", "Channel %1"), {std::to_string(ChannelNumber(id))});
 }
@@ -108,7 +108,8 @@ std::string ChannelsStepName(const std::vector<tGroup>& before, const std::vecto
     if (was != now) {
         const uint32_t added = now & ~was, removed = was & ~now;
         const int one = std::countr_zero(added | removed) + 1;
-        if (now == 0 && std::popcount(removed) > 1) return FillArguments(UserText("k7::Edits", "Clear Sets of %1"), {channel});
+        if (now == 0 && std::popcount(removed) > 1)
+            return FillArguments(UserText("k7::Edits", "Clear Sets of %1"), {channel});
         if (std::popcount(added | removed) == 1)
             return added ? FillArguments(UserText("k7::Edits", "Add %1 to %2"), {channel, SetName(sets, one)})
                          : FillArguments(UserText("k7::Edits", "Take %1 out of %2"), {channel, SetName(sets, one)});
@@ -142,7 +143,9 @@ std::string AliasStepName(const std::vector<Preset>& before, const std::vector<P
     std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(removed));
     const auto describe = [](const std::pair<std::string, ChannelId>& alias) {
         const int number = AliasChannel(alias.first);
-        return number > 0 ? FillArguments(UserText("k7::Edits", "%1 of Input %2"), {AliasPart(alias.first), std::to_string(number)}) : AliasPart(alias.first);
+        return number > 0 ? FillArguments(UserText("k7::Edits", "%1 of Input %2"),
+                                          {AliasPart(alias.first), std::to_string(number)})
+                          : AliasPart(alias.first);
     };
     if (removed.empty() && !added.empty()) {
         // Making an alias may make the channel's current-name alias first: the
@@ -157,8 +160,10 @@ std::string AliasStepName(const std::vector<Preset>& before, const std::vector<P
         }
         return FillArguments(UserText("k7::Edits", "New Alias %1"), {describe(made)});
     }
-    if (added.empty() && removed.size() == 1) return FillArguments(UserText("k7::Edits", "Delete Alias %1"), {describe(removed[0])});
-    if (added.size() == 1 && removed.size() == 1) return FillArguments(UserText("k7::Edits", "Rename Alias %1"), {describe(added[0])});
+    if (added.empty() && removed.size() == 1)
+        return FillArguments(UserText("k7::Edits", "Delete Alias %1"), {describe(removed[0])});
+    if (added.size() == 1 && removed.size() == 1)
+        return FillArguments(UserText("k7::Edits", "Rename Alias %1"), {describe(added[0])});
     return UserText("k7::Edits", "Aliases");
 }
 
@@ -169,8 +174,10 @@ std::string SetsStepName(const ChannelSetTable& before, const ChannelSetTable& a
         if (before.Name(set) != after.Name(set)) named.push_back(set);
         if (before.Colour(set) != after.Colour(set)) coloured.push_back(set);
     }
-    if (named.size() == 1 && coloured.empty()) return FillArguments(UserText("k7::Edits", "Rename Set %1"), {std::to_string(named[0])});
-    if (coloured.size() == 1 && named.empty()) return FillArguments(UserText("k7::Edits", "Colour of Set %1"), {std::to_string(coloured[0])});
+    if (named.size() == 1 && coloured.empty())
+        return FillArguments(UserText("k7::Edits", "Rename Set %1"), {std::to_string(named[0])});
+    if (coloured.size() == 1 && named.empty())
+        return FillArguments(UserText("k7::Edits", "Colour of Set %1"), {std::to_string(coloured[0])});
     return UserText("k7::Edits", "Channel Sets");
 }
 
@@ -178,7 +185,8 @@ std::string SetsStepName(const ChannelSetTable& before, const ChannelSetTable& a
 std::string MidiChannelText(int entry)
 {
     static constexpr char Ports[] = {'A', 'B', 'T'};
-    return FillArguments(UserText("k7::Edits", "MIDI Channel %1"), {std::string(1, Ports[(entry - 1) / 16]) + std::to_string((entry - 1) % 16 + 1)});
+    return FillArguments(UserText("k7::Edits", "MIDI Channel %1"),
+                         {std::string(1, Ports[(entry - 1) / 16]) + std::to_string((entry - 1) % 16 + 1)});
 }
 
 std::string MidiNamesStepName(const MidiChannelNameTable& before, const MidiChannelNameTable& after)
@@ -188,8 +196,10 @@ std::string MidiNamesStepName(const MidiChannelNameTable& before, const MidiChan
         if (before.Name(n) != after.Name(n) || before.Id(n) != after.Id(n)) named.push_back(n);
         if (before.ProgramBase(n) != after.ProgramBase(n)) based.push_back(n);
     }
-    if (named.size() == 1 && based.empty()) return FillArguments(UserText("k7::Edits", "Rename %1"), {MidiChannelText(named[0])});
-    if (based.size() == 1 && named.empty()) return FillArguments(UserText("k7::Edits", "Program Base of %1"), {MidiChannelText(based[0])});
+    if (named.size() == 1 && based.empty())
+        return FillArguments(UserText("k7::Edits", "Rename %1"), {MidiChannelText(named[0])});
+    if (based.size() == 1 && named.empty())
+        return FillArguments(UserText("k7::Edits", "Program Base of %1"), {MidiChannelText(based[0])});
     return UserText("k7::Edits", "MIDI Channel Names");
 }
 
@@ -399,7 +409,8 @@ struct EditHistory::Impl {
 
     static std::string CueLabel(const CueCopyPtr& copy)
     {
-        return copy ? FillArguments(UserText("k7::Edits", " Cue %1"), {CueNumberText(copy->Small.Timing.Number)}) : std::string();
+        return copy ? FillArguments(UserText("k7::Edits", " Cue %1"), {CueNumberText(copy->Small.Timing.Number)})
+                    : std::string();
     }
 
     CueCopyPtr CurrentCopy(CueId id) const
@@ -469,7 +480,8 @@ struct EditHistory::Impl {
                 CueCopyPtr copy = CurrentCopy(moved);
                 for (const CueChange& c : s.Cues)
                     if (c.Id == moved && c.Before) copy = c.Before;
-                s.Name = moved ? FillArguments(UserText("k7::Edits", "Move%1"), {CueLabel(copy)}) : UserText("k7::Edits", "Move Cues");
+                s.Name = moved ? FillArguments(UserText("k7::Edits", "Move%1"), {CueLabel(copy)})
+                               : UserText("k7::Edits", "Move Cues");
             } else
                 s.Name = UserText("k7::Edits", "Cue List");
             return;
@@ -518,7 +530,8 @@ struct EditHistory::Impl {
             return x == y;
         });
         if (onlyNumbers) {
-            s.Name = s.Cues.size() == 1 ? "Number of" + CueLabel(s.Cues.front().After) : UserText("k7::Edits", "Renumber Cues");
+            s.Name = s.Cues.size() == 1 ? "Number of" + CueLabel(s.Cues.front().After)
+                                        : UserText("k7::Edits", "Renumber Cues");
             return;
         }
         // An edit of one cue that changed others only incidentally is named after that cue.
@@ -582,9 +595,9 @@ struct EditHistory::Impl {
             s.Name = FillArguments(UserText("k7::Edits", "Machine Control of%1"), {label});
         } else if (a.RelayOn != b.RelayOn || a.RelayPulse != b.RelayPulse) {
             const uint32_t relays = (a.RelayOn ^ b.RelayOn) | (a.RelayPulse ^ b.RelayPulse);
-            s.Name = std::popcount(relays) == 1
-                         ? FillArguments(UserText("k7::Edits", "Relay %1 of%2"), {std::to_string(std::countr_zero(relays) + 1), label})
-                         : FillArguments(UserText("k7::Edits", "Relays of%1"), {label});
+            s.Name = std::popcount(relays) == 1 ? FillArguments(UserText("k7::Edits", "Relay %1 of%2"),
+                                                                {std::to_string(std::countr_zero(relays) + 1), label})
+                                                : FillArguments(UserText("k7::Edits", "Relays of%1"), {label});
         } else if (a.Flags != b.Flags || a.Scope != b.Scope || a.InputScope != b.InputScope) {
             s.Name = FillArguments(UserText("k7::Edits", "Scope of%1"), {label});
         } else if (a.Timing.RowHeight != b.Timing.RowHeight) {
@@ -607,7 +620,8 @@ struct EditHistory::Impl {
                 if (CurrentCopy(id)->MidiLink == static_cast<int>(i) + 1) cues.push_back(id);
         }
         if (cues.empty()) return UserText("k7::Edits", "MIDI");
-        return cues.size() == 1 ? FillArguments(UserText("k7::Edits", "MIDI of%1"), {CueLabel(CurrentCopy(cues[0]))}) : FillArguments(UserText("k7::Edits", "MIDI on %1"), {CueRange(cues)});
+        return cues.size() == 1 ? FillArguments(UserText("k7::Edits", "MIDI of%1"), {CueLabel(CurrentCopy(cues[0]))})
+                                : FillArguments(UserText("k7::Edits", "MIDI on %1"), {CueRange(cues)});
     }
 
     void Record(Step&& s)

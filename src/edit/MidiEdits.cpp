@@ -181,7 +181,8 @@ int MidiSteppedValue(const MidiEvent& event, MidiField field, bool up)
 std::string MidiFieldProblem(MidiField field, int value)
 {
     switch (field) {
-    case MidiField::Port: return value >= 0 && value < MidiPortCount ? "" : UserText("k7::Edits", "A MIDI port is A, B or T");
+    case MidiField::Port:
+        return value >= 0 && value < MidiPortCount ? "" : UserText("k7::Edits", "A MIDI port is A, B or T");
     case MidiField::Channel:
         return value >= 1 && value <= 16
                    ? ""

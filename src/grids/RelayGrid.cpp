@@ -34,7 +34,8 @@ QString RelayModel::CellText(int column, int row) const
     if (!cue) return {};
     if (column == 1) return ShowText(cue->Name);
     const int relay = RelayOfColumn(column);
-    return relay ? QString::fromStdString(UserText("k7::Edits", RelayStateText(ShownRelayState(*cue, relay)))) : QString();
+    return relay ? QString::fromStdString(UserText("k7::Edits", RelayStateText(ShownRelayState(*cue, relay))))
+                 : QString();
 }
 
 QColor RelayModel::CellTextColour(int column, int row) const

@@ -89,7 +89,8 @@ void EthernetLink::StreamClosed(SocketHandle stream, uint32_t remote)
 {
     streams_.erase(stream);
     const int c = connections_.FindConnection(remote);
-    if (c >= 0 && connections_.ConnectionAt(c)->Open) EndConnection(c, Ending::Closed, UserText("k7::Link", "its stream ended"));
+    if (c >= 0 && connections_.ConnectionAt(c)->Open)
+        EndConnection(c, Ending::Closed, UserText("k7::Link", "its stream ended"));
 }
 
 void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
@@ -284,7 +285,9 @@ void EthernetLink::CheckConnections()
         if (!rec->Open) continue;
         if (rec->Silence < 255) ++rec->Silence;
         if (rec->Silence <= rec->SilenceLimit) continue;
-        EndConnection(i, Ending::Lost, FillArguments(UserText("k7::Link", "nothing heard for %1 watchdog ticks"), {std::to_string(rec->Silence)}));
+        EndConnection(
+            i, Ending::Lost,
+            FillArguments(UserText("k7::Link", "nothing heard for %1 watchdog ticks"), {std::to_string(rec->Silence)}));
     }
     // Accepted streams whose message never completes.
     std::vector<SocketHandle> stalled;
@@ -352,7 +355,8 @@ void EthernetLink::ClientError(SocketHandle socket, int error, int event)
     const std::string text = "client error " + std::to_string(error) + " " + std::to_string(event);
     const int index = connections_.FindSocket(socket);
     if (log_.Shown()) log_.Add(text + (index >= 0 ? " (connection " + std::to_string(index) + ")" : std::string()));
-    if (index >= 0) EndConnection(index, Ending::Closed, FillArguments(UserText("k7::Link", "its stream failed (%1)"), {text}));
+    if (index >= 0)
+        EndConnection(index, Ending::Closed, FillArguments(UserText("k7::Link", "its stream failed (%1)"), {text}));
 }
 
 void EthernetLink::ServerClientError(SocketHandle stream, int error, int event)
@@ -378,7 +382,8 @@ std::vector<ConnectionRow> EthernetLink::ListConnections() const
             row.Identified = false;
             row.Name = rec->OfferedName;
             row.Why = rec->OfferedVersion != 0
-                          ? FillArguments(UserText("k7::Link", "software version %1, not connected"), {std::to_string(rec->OfferedVersion)})
+                          ? FillArguments(UserText("k7::Link", "software version %1, not connected"),
+                                          {std::to_string(rec->OfferedVersion)})
                           : UserText("k7::Link", "not connected yet");
         }
         rows.push_back(std::move(row));

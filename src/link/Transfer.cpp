@@ -410,7 +410,8 @@ void SessionTransfer::LinkStatusReceived(int connection)
 void SessionTransfer::CheckDeadline()
 {
     if (deadline_ != 0 && Now() > deadline_)
-        Fail(FillArguments(UserText("k7::Link", "no answer from %1 for %2 seconds"), {peerName_, std::to_string(TransferTimeoutMs / 1000)}));
+        Fail(FillArguments(UserText("k7::Link", "no answer from %1 for %2 seconds"),
+                           {peerName_, std::to_string(TransferTimeoutMs / 1000)}));
 }
 
 void SessionTransfer::ConnectionLost(int connection, const std::string& why)
@@ -420,9 +421,10 @@ void SessionTransfer::ConnectionLost(int connection, const std::string& why)
 
 void SessionTransfer::Fail(const std::string& why)
 {
-    const std::string text = why.empty()
-                                 ? UserText("k7::Link", FailureText)
-                                 : FillArguments(outgoing_ ? UserText("k7::Link", "Sync To %1 failed: %2") : UserText("k7::Link", "Sync From %1 failed: %2"), {peerName_, why});
+    const std::string text = why.empty() ? UserText("k7::Link", FailureText)
+                                         : FillArguments(outgoing_ ? UserText("k7::Link", "Sync To %1 failed: %2")
+                                                                   : UserText("k7::Link", "Sync From %1 failed: %2"),
+                                                         {peerName_, why});
     if (link_.Log().Shown()) link_.Log().Add("transfer with connection " + std::to_string(connection_) + ": " + text);
     host_.ShowUserMessage(text);
     host_.HideProgress();

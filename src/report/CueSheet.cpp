@@ -45,14 +45,16 @@ std::string MembersText(const Show& show, const CueRecord& cue, int g, const std
             for (const ChannelEntry& e : inputs->Entries)
                 if (e.Record.Sets() & (1u << s)) ids.push_back(e.Id());
             if (titled(show.ChannelSets.Name(s + 1)) && same(ids))
-                assignedBy = FillArguments(UserText("k7::Reports", "set %1: "), {Latin1ToUtf8(show.ChannelSets.Name(s + 1))});
+                assignedBy =
+                    FillArguments(UserText("k7::Reports", "set %1: "), {Latin1ToUtf8(show.ChannelSets.Name(s + 1))});
         }
         const size_t count = inputs->Entries.size();
         for (size_t bank = 0; bank * 8 < count && bank < BankNameTable::Count && assignedBy.empty(); ++bank) {
             std::vector<ChannelId> ids;
             for (size_t k = bank * 8; k < bank * 8 + 8 && k < count; ++k) ids.push_back(inputs->Entries[k].Id());
             const std::string name = show.BankNames.Name(static_cast<int>(bank));
-            if (titled(name) && same(ids)) assignedBy = FillArguments(UserText("k7::Reports", "bank %1: "), {Latin1ToUtf8(name)});
+            if (titled(name) && same(ids))
+                assignedBy = FillArguments(UserText("k7::Reports", "bank %1: "), {Latin1ToUtf8(name)});
         }
     }
     std::vector<std::string> parts;
@@ -177,7 +179,8 @@ namespace {
 std::string TableHead(std::initializer_list<std::pair<const char*, std::string>> columns)
 {
     std::string h = "<thead><tr>";
-    for (const auto& [width, heading] : columns) h += std::string("<th width=\"") + width + "\">" + HtmlEscape(heading) + "</th>";
+    for (const auto& [width, heading] : columns)
+        h += std::string("<th width=\"") + width + "\">" + HtmlEscape(heading) + "</th>";
     return h + "</tr></thead>\n<tbody>\n";
 }
 
@@ -238,7 +241,9 @@ std::string GroupRowsHtml(const ControlGroupRow& r)
 
 std::string PageStart(const CueSheet& sheet, bool title)
 {
-    const std::string name = sheet.SessionName.empty() ? UserText("k7::Reports", "Cue sheet") : FillArguments(UserText("k7::Reports", "Cue sheet: %1"), {sheet.SessionName});
+    const std::string name = sheet.SessionName.empty()
+                                 ? UserText("k7::Reports", "Cue sheet")
+                                 : FillArguments(UserText("k7::Reports", "Cue sheet: %1"), {sheet.SessionName});
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(name) + "</title>\n" +
            PageStyle + "</head>\n<body>\n" + (title ? "<h1>" + HtmlEscape(name) + "</h1>\n" : std::string());
 }

@@ -16,10 +16,17 @@ std::vector<std::string> ScopeSummary(const CueRecord& cue)
     const uint16_t f = cue.Flags;
     const uint8_t mc = cue.Timing.MachineControl;
     const std::pair<bool, const char*> dots[] = {
-        {controllers, K7_TEXT_NOOP("k7::Reports", "ctrlrs")},     {(f & 0xC31E) != 0, K7_TEXT_NOOP("k7::Reports", "routes")}, {(f & 0x2000) != 0, K7_TEXT_NOOP("k7::Reports", "FX")},
-        {(f & 0x0020) != 0, K7_TEXT_NOOP("k7::Reports", "CGs")},  {(f & 0x1000) != 0, K7_TEXT_NOOP("k7::Reports", "banks")},  {(f & 0x0800) != 0, K7_TEXT_NOOP("k7::Reports", "relays")},
-        {(f & 0x0400) != 0, K7_TEXT_NOOP("k7::Reports", "midi")}, {cue.Crossfade != 0, K7_TEXT_NOOP("k7::Reports", "xfade")}, {cue.Timing.UseStepTime != 0, K7_TEXT_NOOP("k7::Reports", "step")},
-        {(mc & 3) != 0, K7_TEXT_NOOP("k7::Reports", "play")},     {(mc & 4) != 0, K7_TEXT_NOOP("k7::Reports", "locate")},
+        {controllers, K7_TEXT_NOOP("k7::Reports", "ctrlrs")},
+        {(f & 0xC31E) != 0, K7_TEXT_NOOP("k7::Reports", "routes")},
+        {(f & 0x2000) != 0, K7_TEXT_NOOP("k7::Reports", "FX")},
+        {(f & 0x0020) != 0, K7_TEXT_NOOP("k7::Reports", "CGs")},
+        {(f & 0x1000) != 0, K7_TEXT_NOOP("k7::Reports", "banks")},
+        {(f & 0x0800) != 0, K7_TEXT_NOOP("k7::Reports", "relays")},
+        {(f & 0x0400) != 0, K7_TEXT_NOOP("k7::Reports", "midi")},
+        {cue.Crossfade != 0, K7_TEXT_NOOP("k7::Reports", "xfade")},
+        {cue.Timing.UseStepTime != 0, K7_TEXT_NOOP("k7::Reports", "step")},
+        {(mc & 3) != 0, K7_TEXT_NOOP("k7::Reports", "play")},
+        {(mc & 4) != 0, K7_TEXT_NOOP("k7::Reports", "locate")},
     };
     std::vector<std::string> lit;
     for (auto [on, name] : dots)
@@ -54,9 +61,12 @@ std::string MachineControlText(const Show& show, const CueRecord& cue)
     const auto tc = [&](Timecode t) { return TimecodeToText(t, show.FramesPerSecond, show.TimecodeDecimal); };
     std::vector<std::string> points;
     const CueTiming& t = cue.Timing;
-    if (t.MachineControl & McPlayFrom) points.push_back(FillArguments(UserText("k7::Reports", "Play From %1"), {tc(t.PlayFrom)}));
-    if (t.MachineControl & McPlayTo) points.push_back(FillArguments(UserText("k7::Reports", "Play To %1"), {tc(t.PlayTo)}));
-    if (t.MachineControl & McLocateTo) points.push_back(FillArguments(UserText("k7::Reports", "Locate To %1"), {tc(t.LocateTo)}));
+    if (t.MachineControl & McPlayFrom)
+        points.push_back(FillArguments(UserText("k7::Reports", "Play From %1"), {tc(t.PlayFrom)}));
+    if (t.MachineControl & McPlayTo)
+        points.push_back(FillArguments(UserText("k7::Reports", "Play To %1"), {tc(t.PlayTo)}));
+    if (t.MachineControl & McLocateTo)
+        points.push_back(FillArguments(UserText("k7::Reports", "Locate To %1"), {tc(t.LocateTo)}));
     return Join(points, "; ");
 }
 
@@ -66,7 +76,9 @@ std::string RelaysText(const CueRecord& cue)
     for (int r = 1; r <= 32; ++r) {
         const uint32_t bit = 1u << (r - 1);
         if (cue.RelayOn & bit)
-            on.push_back(FillArguments((cue.RelayPulse & bit) ? UserText("k7::Reports", "%1 Pulse") : UserText("k7::Reports", "%1 ON"), {std::to_string(r)}));
+            on.push_back(FillArguments((cue.RelayPulse & bit) ? UserText("k7::Reports", "%1 Pulse")
+                                                              : UserText("k7::Reports", "%1 ON"),
+                                       {std::to_string(r)}));
     }
     return Join(on, ", ");
 }
@@ -88,12 +100,14 @@ std::string HexBytes(std::span<const uint8_t> bytes)
 std::string MidiEventWords(const Show& show, std::span<const uint8_t> event)
 {
     const bool lettered = event[0] >= 'A' && event[0] <= 'Z';
-    std::string text = FillArguments(UserText("k7::Reports", "port %1"), {std::string(1, lettered ? static_cast<char>(event[0]) : 'T')});
+    std::string text = FillArguments(UserText("k7::Reports", "port %1"),
+                                     {std::string(1, lettered ? static_cast<char>(event[0]) : 'T')});
     const auto body = event.subspan(lettered ? 1 : 0);
     if (body.empty()) return FillArguments(UserText("k7::Reports", "%1, no event"), {text});
     const uint8_t status = body[0];
     const int kind = status & 0xF0;
-    if (status == 0xF0) return FillArguments(UserText("k7::Reports", "%1, system exclusive %2"), {text, HexBytes(body)});
+    if (status == 0xF0)
+        return FillArguments(UserText("k7::Reports", "%1, system exclusive %2"), {text, HexBytes(body)});
     // The console sends notes, controllers and program changes; anything else
     // is shown as the bytes it is.
     if (kind != 0x80 && kind != 0x90 && kind != 0xB0 && kind != 0xC0)
@@ -103,12 +117,19 @@ std::string MidiEventWords(const Show& show, std::span<const uint8_t> event)
     if (index >= 1 && index <= MidiChannelNameTable::Count && !show.MidiChannelNames.Name(index).empty())
         text += " (" + Latin1ToUtf8(show.MidiChannelNames.Name(index)) + ")";
     const size_t needed = kind == 0xC0 ? 2 : 3;
-    if (body.size() < needed) return FillArguments(UserText("k7::Reports", "%1, incomplete event %2"), {text, HexBytes(body)});
+    if (body.size() < needed)
+        return FillArguments(UserText("k7::Reports", "%1, incomplete event %2"), {text, HexBytes(body)});
     const int d1 = body[1], d2 = needed > 2 ? body[2] : 0;
     switch (kind) {
-    case 0x80: return FillArguments(UserText("k7::Reports", "%1, note off %2 vel %3"), {text, std::to_string(d1), std::to_string(d2)});
-    case 0x90: return FillArguments(UserText("k7::Reports", "%1, note on %2 vel %3"), {text, std::to_string(d1), std::to_string(d2)});
-    case 0xB0: return FillArguments(UserText("k7::Reports", "%1, cc %2 value %3"), {text, std::to_string(d1), std::to_string(d2)});
+    case 0x80:
+        return FillArguments(UserText("k7::Reports", "%1, note off %2 vel %3"),
+                             {text, std::to_string(d1), std::to_string(d2)});
+    case 0x90:
+        return FillArguments(UserText("k7::Reports", "%1, note on %2 vel %3"),
+                             {text, std::to_string(d1), std::to_string(d2)});
+    case 0xB0:
+        return FillArguments(UserText("k7::Reports", "%1, cc %2 value %3"),
+                             {text, std::to_string(d1), std::to_string(d2)});
     default: {
         // Program numbers as the MIDI windows show them: from the channel's base.
         const bool fromOne =
@@ -162,7 +183,8 @@ std::string ParameterText(ParameterKey key)
     if (IsFaderKey(key)) return UserText("k7::Reports", "fader");
     const uint8_t mute = MuteSection(KeyType(key));
     if (mute != 0 && KeySection(key) == mute && KeyItem(key) == 2) return UserText("k7::Reports", "mute");
-    return FillArguments(UserText("k7::Reports", "parameter %1.%2"), {std::to_string(KeySection(key)), std::to_string(KeyItem(key))});
+    return FillArguments(UserText("k7::Reports", "parameter %1.%2"),
+                         {std::to_string(KeySection(key)), std::to_string(KeyItem(key))});
 }
 
 std::string ColourText(uint32_t colour)

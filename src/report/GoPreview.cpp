@@ -81,14 +81,20 @@ GoPreview PreviewGo(const Show& show, int cue)
 
     const tSnapshots& s = after->Snapshots;
     const auto tc = [&](Timecode t) { return TimecodeToText(t, show.FramesPerSecond, show.TimecodeDecimal); };
-    if (s.FollowDue != -1) preview.Timing.emplace_back(UserText("k7::Reports", "step follow"), tc(s.FollowDue - after->TickClock));
-    if (c.Timing.MachineControl & McPlayFrom) preview.Timing.emplace_back(UserText("k7::Reports", "Play From"), tc(c.Timing.PlayFrom));
-    if (c.Timing.MachineControl & McPlayTo) preview.Timing.emplace_back(UserText("k7::Reports", "Play To"), tc(c.Timing.PlayTo));
-    if (c.Timing.MachineControl & McLocateTo) preview.Timing.emplace_back(UserText("k7::Reports", "Locate To"), tc(c.Timing.LocateTo));
+    if (s.FollowDue != -1)
+        preview.Timing.emplace_back(UserText("k7::Reports", "step follow"), tc(s.FollowDue - after->TickClock));
+    if (c.Timing.MachineControl & McPlayFrom)
+        preview.Timing.emplace_back(UserText("k7::Reports", "Play From"), tc(c.Timing.PlayFrom));
+    if (c.Timing.MachineControl & McPlayTo)
+        preview.Timing.emplace_back(UserText("k7::Reports", "Play To"), tc(c.Timing.PlayTo));
+    if (c.Timing.MachineControl & McLocateTo)
+        preview.Timing.emplace_back(UserText("k7::Reports", "Locate To"), tc(c.Timing.LocateTo));
     if (after->ShownTimecode != show.ShownTimecode)
         preview.Timing.emplace_back(UserText("k7::Reports", "shown timecode"), tc(after->ShownTimecode));
     if (after->TransportRate != show.TransportRate)
-        preview.Timing.emplace_back(UserText("k7::Reports", "transport"), after->TransportRate != 0 ? UserText("k7::Reports", "running") : UserText("k7::Reports", "stopped"));
+        preview.Timing.emplace_back(UserText("k7::Reports", "transport"), after->TransportRate != 0
+                                                                              ? UserText("k7::Reports", "running")
+                                                                              : UserText("k7::Reports", "stopped"));
     return preview;
 }
 

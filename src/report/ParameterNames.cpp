@@ -83,8 +83,10 @@ std::string ScopeItemsText(const CueRecord& cue, int section)
             size_t end = k;
             while (end + 1 < plain.size() && plain[end + 1] == plain[end] + 1) ++end;
             const std::string first = std::to_string(section) + "." + std::to_string(plain[k]);
-            parts.push_back(end == k ? FillArguments(UserText("k7::Reports", "parameter %1"), {first})
-                                     : FillArguments(UserText("k7::Reports", "parameters %1-%2"), {first, std::to_string(section) + "." + std::to_string(plain[end])}));
+            parts.push_back(end == k
+                                ? FillArguments(UserText("k7::Reports", "parameter %1"), {first})
+                                : FillArguments(UserText("k7::Reports", "parameters %1-%2"),
+                                                {first, std::to_string(section) + "." + std::to_string(plain[end])}));
             k = end + 1;
         }
         plain.clear();
@@ -109,7 +111,8 @@ std::vector<ChannelField> RecallFields(const ChannelEntry& entry)
         return ChannelField{key, std::move(label), std::to_string(v), v};
     };
     // A control group's name is its title.
-    const std::string name = ChannelType(entry.Id()) == 8 ? UserText("k7::Reports", "title") : UserText("k7::Reports", "name");
+    const std::string name =
+        ChannelType(entry.Id()) == 8 ? UserText("k7::Reports", "title") : UserText("k7::Reports", "name");
     return {{"name", name, "\"" + Latin1ToUtf8(r.Name()) + "\"", Latin1ToUtf8(r.Name())},
             number("attr16", UserText("k7::Reports", "attribute 16"), r.Attribute(AttrFirst)),
             number("attr249", UserText("k7::Reports", "attribute 249"), r.Attribute(AttrSecond)),

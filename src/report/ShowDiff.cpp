@@ -10,6 +10,7 @@
 #include "report/CueText.h"
 #include "report/ParameterNames.h"
 #include "util/Text8.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -33,7 +34,7 @@ std::string NulName(ByteSpan b)
 // "1-5, 8" for the numbers 1, 2, 3, 4, 5, 8; "none" for none.
 std::string RangesText(const std::vector<int>& numbers)
 {
-    if (numbers.empty()) return "none";
+    if (numbers.empty()) return UserText("k7::Reports", "none");
     std::vector<std::string> parts;
     for (size_t k = 0; k < numbers.size();) {
         size_t end = k;
@@ -53,7 +54,16 @@ std::string MaskText(uint32_t mask)
     return RangesText(bits);
 }
 
-std::string OnOff(bool on) { return on ? "on" : "off"; }
+std::string OnOff(bool on) { return on ? UserText("k7::Reports", "on") : UserText("k7::Reports", "off"); }
+
+// A count where on/off is expected: "on (3)".
+std::string OnNumber(int v) { return FillArguments(UserText("k7::Reports", "on (%1)"), {std::to_string(v)}); }
+
+// "flag input names".
+std::string FlagLabel(const char* name)
+{
+    return FillArguments(UserText("k7::Reports", "flag %1"), {UserText("k7::Reports", name)});
+}
 
 std::string HexBytes(ByteSpan b, const std::vector<int>& offsets)
 {
@@ -81,22 +91,23 @@ std::string TimeStampText(uint32_t t)
 std::string RelayState(const CueRecord& c, int relay)
 {
     const uint32_t bit = 1u << (relay - 1);
-    if (!(c.RelayOn & bit)) return (c.RelayPulse & bit) ? "off (Pulse kept)" : "off";
-    return (c.RelayPulse & bit) ? "Pulse" : "ON";
+    if (!(c.RelayOn & bit))
+        return (c.RelayPulse & bit) ? UserText("k7::Reports", "off (Pulse kept)") : UserText("k7::Reports", "off");
+    return (c.RelayPulse & bit) ? UserText("k7::Reports", "Pulse") : UserText("k7::Reports", "ON");
 }
 
 std::string ChannelTypeText(uint8_t type)
 {
-    if (type == 1) return "inputs";
-    if (type == 8) return "control groups";
-    return "type " + std::to_string(type);
+    if (type == 1) return UserText("k7::Reports", "inputs");
+    if (type == 8) return UserText("k7::Reports", "control groups");
+    return FillArguments(UserText("k7::Reports", "type %1"), {std::to_string(type)});
 }
 
 std::string CueKindText(uint8_t kind)
 {
-    if (kind == KindAbsolute) return "absolute";
-    if (kind == KindRelative) return "relative";
-    return "kind " + std::to_string(kind);
+    if (kind == KindAbsolute) return UserText("k7::Reports", "absolute");
+    if (kind == KindRelative) return UserText("k7::Reports", "relative");
+    return FillArguments(UserText("k7::Reports", "kind %1"), {std::to_string(kind)});
 }
 
 // A named field of a stored record: where it is and how it reads. Width 0
@@ -124,11 +135,12 @@ public:
         if (options_.Presets) Aliases();
         if (options_.Presets) Presets();
         MidiChannelNames();
-        Maps("cue map", "Cue map ", a_.CueMaps, b_.CueMaps);
+        Maps("cue map", UserText("k7::Reports", "Cue map %1"), a_.CueMaps, b_.CueMaps);
         Cues();
         LiveValues();
         MidiList();
-        if (options_.Presets) Maps("preset map", "Preset map ", a_.PresetMaps, b_.PresetMaps);
+        if (options_.Presets)
+            Maps("preset map", UserText("k7::Reports", "Preset map %1"), a_.PresetMaps, b_.PresetMaps);
     }
 
 private:
@@ -166,8 +178,8 @@ private:
                 return r.subspan(f.Offset, f.Width);
             };
             const ByteSpan pa = part(a), pb = part(b);
-            std::string ta = (f.Width != 0 && pa.empty()) ? "none" : f.Text(pa);
-            std::string tb = (f.Width != 0 && pb.empty()) ? "none" : f.Text(pb);
+            std::string ta = (f.Width != 0 && pa.empty()) ? UserText("k7::Reports", "none") : f.Text(pa);
+            std::string tb = (f.Width != 0 && pb.empty()) ? UserText("k7::Reports", "none") : f.Text(pb);
             if (ta == tb) continue;
             Field(section, subject, f.Label, std::move(ta), std::move(tb), cueA, cueB);
             toTheEnd = toTheEnd || f.Width == 0;
@@ -175,7 +187,8 @@ private:
                       false);
         }
         if (a.size() != b.size() && !toTheEnd)
-            Field(section, subject, record + " length", std::to_string(a.size()), std::to_string(b.size()), cueA, cueB);
+            Field(section, subject, FillArguments(UserText("k7::Reports", "%1 length"), {record}),
+                  std::to_string(a.size()), std::to_string(b.size()), cueA, cueB);
         // Bytes past the shorter record are told by the length.
         std::vector<int> rest;
         for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
@@ -198,8 +211,10 @@ private:
     std::string CueAt(const Show& show, int i) const
     {
         const CueRecord* c = i >= 0 ? GetCue(show, i) : nullptr;
-        if (!c) return i < 0 ? "none" : "position " + std::to_string(i + 1) + " (no cue)";
-        return "cue " + CueNumberText(c->Timing.Number, '.');
+        if (!c)
+            return i < 0 ? UserText("k7::Reports", "none")
+                         : FillArguments(UserText("k7::Reports", "position %1 (no cue)"), {std::to_string(i + 1)});
+        return FillArguments(UserText("k7::Reports", "cue %1"), {CueNumberText(c->Timing.Number, '.')});
     }
 
     // Whether cue index i of the first show and j of the second are the same cue
@@ -213,30 +228,35 @@ private:
 
     void Session()
     {
-        Field("session", "Session", "name", Quoted(a_.SessionName), Quoted(b_.SessionName));
+        Field("session", UserText("k7::Reports", "Session"), UserText("k7::Reports", "name"), Quoted(a_.SessionName),
+              Quoted(b_.SessionName));
         if (!SameCue(a_.Snapshots.CurrentCue, b_.Snapshots.CurrentCue))
-            Add({"session", "Session", DiffKind::Changed, "current cue", CueAt(a_, a_.Snapshots.CurrentCue),
+            Add({"session", UserText("k7::Reports", "Session"), DiffKind::Changed,
+                 UserText("k7::Reports", "current cue"), CueAt(a_, a_.Snapshots.CurrentCue),
                  CueAt(b_, b_.Snapshots.CurrentCue)});
-        Field("session", "Session", "first cue shown", std::to_string(a_.Snapshots.TopCue + 1),
-              std::to_string(b_.Snapshots.TopCue + 1));
+        Field("session", UserText("k7::Reports", "Session"), UserText("k7::Reports", "first cue shown"),
+              std::to_string(a_.Snapshots.TopCue + 1), std::to_string(b_.Snapshots.TopCue + 1));
     }
 
     static std::vector<NamedBytes> ChannelRecordFields()
     {
         return {
-            {2, 1, "number", ByteText},
-            {4, 1, "position byte", ByteText},
-            {7, 1, "kind", ByteText},
-            {8, 1, "width", [](ByteSpan b) { return std::to_string(ChannelWidth(b[0])) + " outputs"; }},
-            {9, 2, "attribute 16", S16Text},
-            {11, 2, "attribute 249", S16Text},
-            {13, 2, "attribute 246", S16Text},
-            {15, 2, "attribute 251", S16Text},
-            {17, 1, "hold", [](ByteSpan b) { return OnOff(b[0] != 0); }},
-            {22, 4, "sets", [](ByteSpan b) { return MaskText(U32(b, 0)); }},
-            {ChannelRecord::NameOffset, ChannelRecord::NameField, "name", NulName},
-            {58, 1, "attribute 254", ByteText},
-            {76, 4, "control groups", [](ByteSpan b) { return ControlGroupsText(U32(b, 0)); }},
+            {2, 1, UserText("k7::Reports", "number"), ByteText},
+            {4, 1, UserText("k7::Reports", "position byte"), ByteText},
+            {7, 1, UserText("k7::Reports", "kind"), ByteText},
+            {8, 1, UserText("k7::Reports", "width"),
+             [](ByteSpan b) {
+                 return FillArguments(UserText("k7::Reports", "%1 outputs"), {std::to_string(ChannelWidth(b[0]))});
+             }},
+            {9, 2, UserText("k7::Reports", "attribute 16"), S16Text},
+            {11, 2, UserText("k7::Reports", "attribute 249"), S16Text},
+            {13, 2, UserText("k7::Reports", "attribute 246"), S16Text},
+            {15, 2, UserText("k7::Reports", "attribute 251"), S16Text},
+            {17, 1, UserText("k7::Reports", "hold"), [](ByteSpan b) { return OnOff(b[0] != 0); }},
+            {22, 4, UserText("k7::Reports", "sets"), [](ByteSpan b) { return MaskText(U32(b, 0)); }},
+            {ChannelRecord::NameOffset, ChannelRecord::NameField, UserText("k7::Reports", "name"), NulName},
+            {58, 1, UserText("k7::Reports", "attribute 254"), ByteText},
+            {76, 4, UserText("k7::Reports", "control groups"), [](ByteSpan b) { return ControlGroupsText(U32(b, 0)); }},
         };
     }
 
@@ -251,19 +271,24 @@ private:
 
     void Console()
     {
-        Record(
-            "console", "Console", "console record", a_.Console.ConsoleRecord, b_.Console.ConsoleRecord,
-            {{0, 1, "first output width", [](ByteSpan b) { return std::to_string(ChannelWidth(b[0])) + " outputs"; }},
-             {26, 1, "frame rate", [](ByteSpan b) {
-                  const int fps = FramesForRateCode(b[0]);
-                  return fps ? std::to_string(fps) + " frames per second" : "code " + std::to_string(b[0]);
-              }}});
+        Record("console", UserText("k7::Reports", "Console"), UserText("k7::Reports", "console record"),
+               a_.Console.ConsoleRecord, b_.Console.ConsoleRecord,
+               {{0, 1, UserText("k7::Reports", "first output width"),
+                 [](ByteSpan b) {
+                     return FillArguments(UserText("k7::Reports", "%1 outputs"), {std::to_string(ChannelWidth(b[0]))});
+                 }},
+                {26, 1, UserText("k7::Reports", "frame rate"), [](ByteSpan b) {
+                     const int fps = FramesForRateCode(b[0]);
+                     return fps ? FillArguments(UserText("k7::Reports", "%1 frames per second"), {std::to_string(fps)})
+                                : FillArguments(UserText("k7::Reports", "code %1"), {std::to_string(b[0])});
+                 }}});
         const auto types = [](const Show& s) {
             std::vector<std::string> t;
             for (const tGroup& g : s.Console.Groups) t.push_back(ChannelTypeText(g.Type));
             return Join(t, ", ");
         };
-        Field("console", "Console", "channel groups", types(a_), types(b_));
+        Field("console", UserText("k7::Reports", "Console"), UserText("k7::Reports", "channel groups"), types(a_),
+              types(b_));
 
         const auto inA = Entries(a_), inB = Entries(b_);
         std::set<ChannelId> ids;
@@ -279,12 +304,14 @@ private:
                 const ChannelEntry& x = *ea->second.first;
                 const ChannelEntry& y = *eb->second.first;
                 const std::string subject = ChannelIdText(id);
-                Field("channel", subject, "position", std::to_string(ea->second.second),
+                Field("channel", subject, UserText("k7::Reports", "position"), std::to_string(ea->second.second),
                       std::to_string(eb->second.second));
-                Record("channel", subject, "console layout record", x.Record.Bytes, y.Record.Bytes,
-                       ChannelRecordFields());
-                Field("channel", subject, "extra text", Quoted(x.ExtraText), Quoted(y.ExtraText));
-                Field("channel", subject, "attribute-248 list", ListText(x.Values), ListText(y.Values));
+                Record("channel", subject, UserText("k7::Reports", "console layout record"), x.Record.Bytes,
+                       y.Record.Bytes, ChannelRecordFields());
+                Field("channel", subject, UserText("k7::Reports", "extra text"), Quoted(x.ExtraText),
+                      Quoted(y.ExtraText));
+                Field("channel", subject, UserText("k7::Reports", "attribute-248 list"), ListText(x.Values),
+                      ListText(y.Values));
             }
         }
     }
@@ -303,21 +330,25 @@ private:
                const std::vector<NamedBytes>& fields)
     {
         for (size_t k = 0; k * entrySize < N; ++k)
-            Record(section, prefix + std::to_string(k + 1), record, ByteSpan(a).subspan(k * entrySize, entrySize),
-                   ByteSpan(b).subspan(k * entrySize, entrySize), fields);
+            Record(section, FillArguments(prefix, {std::to_string(k + 1)}), record,
+                   ByteSpan(a).subspan(k * entrySize, entrySize), ByteSpan(b).subspan(k * entrySize, entrySize),
+                   fields);
     }
 
     void Banks()
     {
-        Table("bank", "Bank ", "bank name entry", a_.BankNames.Bytes, b_.BankNames.Bytes, BankNameTable::EntrySize,
-              {{0, BankNameTable::EntrySize, "name", [](ByteSpan b) { return Quoted(FieldText(b, 8)); }}});
+        Table("bank", UserText("k7::Reports", "Bank %1"), "bank name entry", a_.BankNames.Bytes, b_.BankNames.Bytes,
+              BankNameTable::EntrySize, {{0, BankNameTable::EntrySize, UserText("k7::Reports", "name"), [](ByteSpan b) {
+                                              return Quoted(FieldText(b, 8));
+                                          }}});
     }
 
     void Sets()
     {
-        Table("set", "Set ", "set entry", a_.ChannelSets.Bytes, b_.ChannelSets.Bytes, ChannelSetTable::EntrySize,
-              {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
-               {16, 4, "colour", [](ByteSpan b) { return ColourText(U32(b, 0)); }}});
+        Table("set", UserText("k7::Reports", "Set %1"), "set entry", a_.ChannelSets.Bytes, b_.ChannelSets.Bytes,
+              ChannelSetTable::EntrySize,
+              {{0, 16, UserText("k7::Reports", "name"), [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
+               {16, 4, UserText("k7::Reports", "colour"), [](ByteSpan b) { return ColourText(U32(b, 0)); }}});
     }
 
     void MidiChannelNames()
@@ -326,13 +357,13 @@ private:
             const int letter = b[1];
             const std::string name =
                 letter >= 'A' && letter <= 'Z' ? std::string(1, static_cast<char>(letter)) : std::to_string(letter);
-            return "port " + name + " ch " + std::to_string(b[0] + 1);
+            return FillArguments(UserText("k7::Reports", "port %1 ch %2"), {name, std::to_string(b[0] + 1)});
         };
-        Table("midi channel", "MIDI channel ", "MIDI channel entry", a_.MidiChannelNames.Bytes,
-              b_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize,
-              {{0, 16, "name", [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
-               {16, 2, "port and channel", port},
-               {18, 1, "first program", ByteText}});
+        Table("midi channel", UserText("k7::Reports", "MIDI channel %1"), "MIDI channel entry",
+              a_.MidiChannelNames.Bytes, b_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize,
+              {{0, 16, UserText("k7::Reports", "name"), [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
+               {16, 2, UserText("k7::Reports", "port and channel"), port},
+               {18, 1, UserText("k7::Reports", "first program"), ByteText}});
     }
 
     // ---- maps ----
@@ -345,29 +376,39 @@ private:
         for (size_t k = 0; k < n; ++k) {
             const SnapshotMap* x = k < ma.Slots.size() ? ma.Slots[k].get() : nullptr;
             const SnapshotMap* y = k < mb.Slots.size() ? mb.Slots[k].get() : nullptr;
-            const std::string subject = prefix + std::to_string(k);
+            const std::string subject = FillArguments(prefix, {std::to_string(k)});
             if (!x || !y) {
                 const auto state = [&](size_t size, const SnapshotMap* m) {
-                    return k >= size ? "absent" : m ? "a map" : "empty";
+                    return k >= size ? UserText("k7::Reports", "absent")
+                           : m       ? UserText("k7::Reports", "a map")
+                                     : UserText("k7::Reports", "empty");
                 };
-                Field(section, subject, "slot", state(ma.Slots.size(), x), state(mb.Slots.size(), y));
+                Field(section, subject, UserText("k7::Reports", "slot"), state(ma.Slots.size(), x),
+                      state(mb.Slots.size(), y));
                 continue;
             }
-            Field(section, subject, "first parameter", KeyName(a_, x->LowKey), KeyName(b_, y->LowKey));
-            Field(section, subject, "last parameter", KeyName(a_, x->HighKey), KeyName(b_, y->HighKey));
-            Field(section, subject, "use count", std::to_string(x->UseCount), std::to_string(y->UseCount));
-            Field(section, subject, "channel-free", std::to_string(x->ChannelFree), std::to_string(y->ChannelFree));
-            Field(section, subject, "reserved byte", std::to_string(x->Reserved), std::to_string(y->Reserved));
+            Field(section, subject, UserText("k7::Reports", "first parameter"), KeyName(a_, x->LowKey),
+                  KeyName(b_, y->LowKey));
+            Field(section, subject, UserText("k7::Reports", "last parameter"), KeyName(a_, x->HighKey),
+                  KeyName(b_, y->HighKey));
+            Field(section, subject, UserText("k7::Reports", "use count"), std::to_string(x->UseCount),
+                  std::to_string(y->UseCount));
+            Field(section, subject, UserText("k7::Reports", "channel-free"), std::to_string(x->ChannelFree),
+                  std::to_string(y->ChannelFree));
+            Field(section, subject, UserText("k7::Reports", "reserved byte"), std::to_string(x->Reserved),
+                  std::to_string(y->Reserved));
             if (x->Keys != y->Keys) {
                 size_t at = 0;
                 while (at < x->Keys.size() && at < y->Keys.size() && x->Keys[at] == y->Keys[at]) ++at;
                 const auto key = [&](const Show& s, const SnapshotMap& m) {
-                    return at < m.Keys.size() ? KeyName(s, m.Keys[at]) : std::string("none");
+                    return at < m.Keys.size() ? KeyName(s, m.Keys[at]) : UserText("k7::Reports", "none");
                 };
-                Field(section, subject, "parameter " + std::to_string(at + 1) + " of " + std::to_string(x->Keys.size()),
+                Field(section, subject,
+                      FillArguments(UserText("k7::Reports", "parameter %1 of %2"),
+                                    {std::to_string(at + 1), std::to_string(x->Keys.size())}),
                       key(a_, *x), key(b_, *y));
                 if (x->Keys.size() != y->Keys.size())
-                    Field(section, subject, "parameters", std::to_string(x->Keys.size()),
+                    Field(section, subject, UserText("k7::Reports", "parameters"), std::to_string(x->Keys.size()),
                           std::to_string(y->Keys.size()));
             }
         }
@@ -375,13 +416,14 @@ private:
 
     // ---- presets ----
 
-    void Aliases() { Library(a_.Presets[0], b_.Presets[0], "alias", "Alias "); }
+    void Aliases() { Library(a_.Presets[0], b_.Presets[0], "alias", UserText("k7::Reports", "Alias %1")); }
 
     void Presets()
     {
         for (size_t k = 1; k < a_.Presets.size(); ++k)
             Library(a_.Presets[k], b_.Presets[k], "preset",
-                    "Preset library " + std::to_string(PresetLibraryKinds[k]) + " ");
+                    FillArguments(UserText("k7::Reports", "Preset library %1 %2"),
+                                  {std::to_string(PresetLibraryKinds[k]), "%1"}));
     }
 
     static std::string ValuesText(ByteSpan values)
@@ -394,13 +436,15 @@ private:
     static std::vector<NamedBytes> HeaderFields(bool maps)
     {
         std::vector<NamedBytes> f{
-            {0, 4, "time stamp", [](ByteSpan b) { return TimeStampText(U32(b, 0)); }},
-            {4, 1, "kind", [](ByteSpan b) { return CueKindText(b[0]); }},
-            {5, 2, "value count", [](ByteSpan b) { return std::to_string(U16(b, 0)); }},
+            {0, 4, UserText("k7::Reports", "time stamp"), [](ByteSpan b) { return TimeStampText(U32(b, 0)); }},
+            {4, 1, UserText("k7::Reports", "kind"), [](ByteSpan b) { return CueKindText(b[0]); }},
+            {5, 2, UserText("k7::Reports", "value count"), [](ByteSpan b) { return std::to_string(U16(b, 0)); }},
         };
         if (maps) {
-            f.push_back({7, 2, "first map", [](ByteSpan b) { return std::to_string(U16(b, 0)); }});
-            f.push_back({9, 2, "map count", [](ByteSpan b) { return std::to_string(U16(b, 0)); }});
+            f.push_back(
+                {7, 2, UserText("k7::Reports", "first map"), [](ByteSpan b) { return std::to_string(U16(b, 0)); }});
+            f.push_back(
+                {9, 2, UserText("k7::Reports", "map count"), [](ByteSpan b) { return std::to_string(U16(b, 0)); }});
         }
         return f;
     }
@@ -409,7 +453,7 @@ private:
                 const SnapshotHeader& y, bool maps, int cueA = -1, int cueB = -1)
     {
         const auto ha = x.ToBytes(), hb = y.ToBytes();
-        Record(section, subject, "header", maps ? ByteSpan(ha) : ByteSpan(ha).first(7),
+        Record(section, subject, UserText("k7::Reports", "header"), maps ? ByteSpan(ha) : ByteSpan(ha).first(7),
                maps ? ByteSpan(hb) : ByteSpan(hb).first(7), HeaderFields(maps), cueA, cueB);
     }
 
@@ -417,9 +461,12 @@ private:
                       bool alias)
     {
         Header(section, subject, pa.Header, pb.Header, true);
-        Field(section, subject, "values", ValuesText(pa.Values), ValuesText(pb.Values));
-        Field(section, subject, "library", std::to_string(pa.LibraryKind), std::to_string(pb.LibraryKind));
-        if (alias) Record(section, subject, "channel record", pa.Record.Bytes, pb.Record.Bytes, ChannelRecordFields());
+        Field(section, subject, UserText("k7::Reports", "values"), ValuesText(pa.Values), ValuesText(pb.Values));
+        Field(section, subject, UserText("k7::Reports", "library"), std::to_string(pa.LibraryKind),
+              std::to_string(pb.LibraryKind));
+        if (alias)
+            Record(section, subject, UserText("k7::Reports", "channel record"), pa.Record.Bytes, pb.Record.Bytes,
+                   ChannelRecordFields());
     }
 
     // Presets matched by display name (in order where names repeat).
@@ -433,21 +480,24 @@ private:
                 if (used[k] || lb.Items[k]->Name != pa->Name) continue;
                 used[k] = found = true;
                 partners.push_back(static_cast<int>(k));
-                PresetFields(section, prefix + Quoted(pa->Name), *pa, *lb.Items[k], la.Kind == 0);
+                PresetFields(section, FillArguments(prefix, {Quoted(pa->Name)}), *pa, *lb.Items[k], la.Kind == 0);
             }
-            if (!found) Add({section, prefix + Quoted(pa->Name), DiffKind::Deleted, {}, {}, {}});
+            if (!found) Add({section, FillArguments(prefix, {Quoted(pa->Name)}), DiffKind::Deleted, {}, {}, {}});
         }
         for (size_t k = 0; k < lb.Items.size(); ++k)
-            if (!used[k]) Add({section, prefix + Quoted(lb.Items[k]->Name), DiffKind::Inserted, {}, {}, {}});
+            if (!used[k])
+                Add({section, FillArguments(prefix, {Quoted(lb.Items[k]->Name)}), DiffKind::Inserted, {}, {}, {}});
         if (!std::is_sorted(partners.begin(), partners.end())) {
             const auto order = [](const tPresets& l) {
                 std::vector<std::string> names;
                 for (const auto& p : l.Items) names.push_back(Quoted(p->Name));
                 return Join(names, ", ");
             };
-            Field(section, prefix + "library", "order", order(la), order(lb));
+            Field(section, FillArguments(prefix, {UserText("k7::Reports", "library")}),
+                  UserText("k7::Reports", "order"), order(la), order(lb));
         }
-        Field(section, prefix + "library", "kind", std::to_string(la.Kind), std::to_string(lb.Kind));
+        Field(section, FillArguments(prefix, {UserText("k7::Reports", "library")}), UserText("k7::Reports", "kind"),
+              std::to_string(la.Kind), std::to_string(lb.Kind));
     }
 
     // ---- cues ----
@@ -509,14 +559,15 @@ private:
             Field("cue", subject, name, std::move(old), std::move(now), i, j);
         };
 
-        field("name", Quoted(ca.Name), Quoted(cb.Name));
-        field("notes", Quoted(ca.Notes), Quoted(cb.Notes));
+        field(UserText("k7::Reports", "name"), Quoted(ca.Name), Quoted(cb.Name));
+        field(UserText("k7::Reports", "notes"), Quoted(ca.Notes), Quoted(cb.Notes));
         Header("cue", subject, ca.Header, cb.Header, true, i, j);
-        field("crossfade", Crossfade(a_, ca), Crossfade(b_, cb));
+        field(UserText("k7::Reports", "crossfade"), Crossfade(a_, ca), Crossfade(b_, cb));
         Timing(ca, cb, i, j, subject);
 
         for (int s = 1; s <= ScopeSetCount && ca.Scope != cb.Scope; ++s) {
-            const std::string label = s == 16 ? "recall scope of control groups" : "recall scope";
+            const std::string label = s == 16 ? UserText("k7::Reports", "recall scope of control groups")
+                                              : UserText("k7::Reports", "recall scope");
             const std::string sa = ScopeItemsText(ca, s), sb = ScopeItemsText(cb, s);
             if (sa != sb) field(label, sa, sb);
         }
@@ -526,17 +577,22 @@ private:
                 if (c.InputBit(bit)) on.push_back(bit + 1);
             return RangesText(on);
         };
-        field("input scope", inputs(ca), inputs(cb));
-        const auto inverted = [](uint8_t v) { return v <= 1 ? OnOff(v != 0) : "on (" + std::to_string(v) + ")"; };
-        field("input scope inverted", inverted(ca.InvertInputScope), inverted(cb.InvertInputScope));
-        for (auto [bit, name] : CueFlagNames)
-            field(std::string("flag ") + name, OnOff(ca.Flags & bit), OnOff(cb.Flags & bit));
-        for (int r = 1; r <= 32; ++r) field("relay " + std::to_string(r), RelayState(ca, r), RelayState(cb, r));
-        field("MIDI", MidiText(a_, ca), MidiText(b_, cb));
-        RawBytes("cue", subject, "reserved block of 130 bytes", ca.Reserved130, cb.Reserved130, i, j);
-        RawBytes("cue", subject, "reserved block of 16 bytes", ca.Reserved16, cb.Reserved16, i, j);
-        RawBytes("cue", subject, "reserved block of 300 bytes", ca.Reserved300, cb.Reserved300, i, j);
-        Values("cue", subject, "value ", i, j);
+        field(UserText("k7::Reports", "input scope"), inputs(ca), inputs(cb));
+        const auto inverted = [](uint8_t v) { return v <= 1 ? OnOff(v != 0) : OnNumber(v); };
+        field(UserText("k7::Reports", "input scope inverted"), inverted(ca.InvertInputScope),
+              inverted(cb.InvertInputScope));
+        for (auto [bit, name] : CueFlagNames) field(FlagLabel(name), OnOff(ca.Flags & bit), OnOff(cb.Flags & bit));
+        for (int r = 1; r <= 32; ++r)
+            field(FillArguments(UserText("k7::Reports", "relay %1"), {std::to_string(r)}), RelayState(ca, r),
+                  RelayState(cb, r));
+        field(UserText("k7::Reports", "MIDI"), MidiText(a_, ca), MidiText(b_, cb));
+        RawBytes("cue", subject, UserText("k7::Reports", "reserved block of 130 bytes"), ca.Reserved130, cb.Reserved130,
+                 i, j);
+        RawBytes("cue", subject, UserText("k7::Reports", "reserved block of 16 bytes"), ca.Reserved16, cb.Reserved16, i,
+                 j);
+        RawBytes("cue", subject, UserText("k7::Reports", "reserved block of 300 bytes"), ca.Reserved300, cb.Reserved300,
+                 i, j);
+        Values("cue", subject, UserText("k7::Reports", "value %1"), i, j);
         ChannelRecords(ca, cb, i, j, subject);
     }
 
@@ -554,12 +610,13 @@ private:
         const auto point = [](const Show& show, const CueRecord& c, uint8_t flag, Timecode t) {
             const std::string time = TimecodeToText(t, show.FramesPerSecond, false);
             if (c.Timing.MachineControl & flag) return time;
-            return t == 0 ? std::string("off") : "off (" + time + ")";
+            return t == 0 ? UserText("k7::Reports", "off") : FillArguments(UserText("k7::Reports", "off (%1)"), {time});
         };
-        field("Play From", point(a_, ca, McPlayFrom, ca.Timing.PlayFrom),
+        field(UserText("k7::Reports", "Play From"), point(a_, ca, McPlayFrom, ca.Timing.PlayFrom),
               point(b_, cb, McPlayFrom, cb.Timing.PlayFrom));
-        field("Play To", point(a_, ca, McPlayTo, ca.Timing.PlayTo), point(b_, cb, McPlayTo, cb.Timing.PlayTo));
-        field("Locate To", point(a_, ca, McLocateTo, ca.Timing.LocateTo),
+        field(UserText("k7::Reports", "Play To"), point(a_, ca, McPlayTo, ca.Timing.PlayTo),
+              point(b_, cb, McPlayTo, cb.Timing.PlayTo));
+        field(UserText("k7::Reports", "Locate To"), point(a_, ca, McLocateTo, ca.Timing.LocateTo),
               point(b_, cb, McLocateTo, cb.Timing.LocateTo));
 
         // The rest of the block, without the number (told as a renumbering) and the points.
@@ -573,21 +630,21 @@ private:
         const uint8_t fps = b_.FramesPerSecond;
         const auto colour = [](ByteSpan b) { return ColourText(U32(b, 0)); };
         const std::vector<NamedBytes> fields{
-            {0, 1, "use step time",
-             [](ByteSpan b) { return b[0] <= 1 ? OnOff(b[0] != 0) : "on (" + std::to_string(b[0]) + ")"; }},
-            {3, 1, "row height", ByteText},
-            {4, 4, "step duration",
+            {0, 1, UserText("k7::Reports", "use step time"),
+             [](ByteSpan b) { return b[0] <= 1 ? OnOff(b[0] != 0) : OnNumber(b[0]); }},
+            {3, 1, UserText("k7::Reports", "row height"), ByteText},
+            {4, 4, UserText("k7::Reports", "step duration"),
              [fps](ByteSpan b) { return TimecodeToText(static_cast<Timecode>(U32(b, 0)), fps, false); }},
-            {20, 4, "text colour", colour},
-            {24, 4, "background colour", colour},
+            {20, 4, UserText("k7::Reports", "text colour"), colour},
+            {24, 4, UserText("k7::Reports", "background colour"), colour},
         };
         const auto ra = rest(ca.Timing), rb = rest(cb.Timing);
-        Record("cue", subject, "timing block", ra, rb, fields, i, j);
+        Record("cue", subject, UserText("k7::Reports", "timing block"), ra, rb, fields, i, j);
     }
 
     static std::string MidiText(const Show& show, const CueRecord& c)
     {
-        if (!c.Midi) return "none";
+        if (!c.Midi) return UserText("k7::Reports", "none");
         return Join(MidiEventTexts(show, c), "; ");
     }
 
@@ -602,7 +659,7 @@ private:
         const size_t before = out_.Items.size();
         const std::vector<ParameterKey> ka = SnapshotKeys(a_, i), kb = SnapshotKeys(b_, j);
         const auto text = [](const CueRecord& c, ParameterKey key, int p) {
-            if (p < 0) return std::string("not stored");
+            if (p < 0) return UserText("k7::Reports", "not stored");
             return StoredValueText(key, c.Values[static_cast<size_t>(p)], c.Relative(), c.SignBit(p));
         };
         // Named only where they differ: a show holds many values.
@@ -613,8 +670,8 @@ private:
                                          (ca.Relative() == cb.Relative() && ca.SignBit(p) == cb.SignBit(q)))
                                   : p == q;
             if (same) return;
-            Add({section, subject, DiffKind::Changed, prefix + KeyName(b_, key), text(ca, key, p), text(cb, key, q),
-                 cueA, cueB});
+            Add({section, subject, DiffKind::Changed, FillArguments(prefix, {KeyName(b_, key)}), text(ca, key, p),
+                 text(cb, key, q), cueA, cueB});
             out_.Items.back().Key = key;
         };
         if (ka == kb) {
@@ -625,25 +682,26 @@ private:
             for (ParameterKey k : keys) value(k, ValuePosition(a_, i, k), ValuePosition(b_, j, k));
         }
         const ByteSpan va(ca.Values.data(), ca.Values.size()), vb(cb.Values.data(), cb.Values.size());
-        RawBytes(section, subject, "values beyond the maps", va.subspan(std::min(va.size(), ka.size())),
-                 vb.subspan(std::min(vb.size(), kb.size())), cueA, cueB);
+        RawBytes(section, subject, UserText("k7::Reports", "values beyond the maps"),
+                 va.subspan(std::min(va.size(), ka.size())), vb.subspan(std::min(vb.size(), kb.size())), cueA, cueB);
         if (out_.Items.size() == before && ca.SignBits != cb.SignBits)
-            RawBytes(section, subject, "sign bits", ca.SignBits, cb.SignBits, cueA, cueB);
+            RawBytes(section, subject, UserText("k7::Reports", "sign bits"), ca.SignBits, cb.SignBits, cueA, cueB);
     }
 
     static std::vector<NamedBytes> CueChannelFields(bool group)
     {
         return {
-            {5, 2, "attribute 16", S16Text},
-            {7, 2, "attribute 249", S16Text},
-            {9, 2, "attribute 246", S16Text},
-            {11, 2, "attribute 251", S16Text},
-            {13, 1, "title edited", [](ByteSpan b) { return OnOff(b[0] & 1); }},
-            {13, 1, "assignment toggled", [](ByteSpan b) { return OnOff(b[0] & 2); }},
-            {CueChannelRecord::NameOffset, CueChannelRecord::NameField, group ? "title" : "name", NulName},
-            {30, 1, "attribute 254", ByteText},
-            {31, 4, "control groups", [](ByteSpan b) { return ControlGroupsText(U32(b, 0)); }},
-            {CueChannelRecord::FixedSize, 0, "attribute-248 list",
+            {5, 2, UserText("k7::Reports", "attribute 16"), S16Text},
+            {7, 2, UserText("k7::Reports", "attribute 249"), S16Text},
+            {9, 2, UserText("k7::Reports", "attribute 246"), S16Text},
+            {11, 2, UserText("k7::Reports", "attribute 251"), S16Text},
+            {13, 1, UserText("k7::Reports", "title edited"), [](ByteSpan b) { return OnOff(b[0] & 1); }},
+            {13, 1, UserText("k7::Reports", "assignment toggled"), [](ByteSpan b) { return OnOff(b[0] & 2); }},
+            {CueChannelRecord::NameOffset, CueChannelRecord::NameField,
+             group ? UserText("k7::Reports", "title") : UserText("k7::Reports", "name"), NulName},
+            {30, 1, UserText("k7::Reports", "attribute 254"), ByteText},
+            {31, 4, UserText("k7::Reports", "control groups"), [](ByteSpan b) { return ControlGroupsText(U32(b, 0)); }},
+            {CueChannelRecord::FixedSize, 0, UserText("k7::Reports", "attribute-248 list"),
              [](ByteSpan b) {
                  std::vector<uint16_t> list;
                  for (size_t k = 0; k + 1 < b.size(); k += 2) list.push_back(static_cast<uint16_t>(U16(b, k)));
@@ -658,16 +716,20 @@ private:
         for (const CueChannelRecord& r : ca.Channels) records[r.Id()].first = &r;
         for (const CueChannelRecord& r : cb.Channels) records[r.Id()].second = &r;
         for (const auto& [id, pair] : records) {
-            const std::string prefix = "channel " + ChannelIdText(id) + " ";
+            const std::string channel = ChannelIdText(id);
             const auto [ra, rb] = pair;
             if (!ra || !rb) {
-                Field("cue", subject, prefix + "record", ra ? "present" : "none", rb ? "present" : "none", i, j);
+                Field("cue", subject, FillArguments(UserText("k7::Reports", "channel %1 record"), {channel}),
+                      ra ? UserText("k7::Reports", "present") : UserText("k7::Reports", "none"),
+                      rb ? UserText("k7::Reports", "present") : UserText("k7::Reports", "none"), i, j);
                 continue;
             }
             std::vector<NamedBytes> fields = CueChannelFields(ChannelType(id) == 8);
-            for (NamedBytes& f : fields) f.Label = prefix + f.Label;
+            for (NamedBytes& f : fields)
+                f.Label = FillArguments(UserText("k7::Reports", "channel %1 %2"), {channel, f.Label});
             // The stored length (bytes 0-1) is the record's size, told by the fields.
-            Record("cue", subject, prefix + "record", ra->Data, rb->Data, fields, i, j, 2);
+            Record("cue", subject, FillArguments(UserText("k7::Reports", "channel %1 record"), {channel}), ra->Data,
+                   rb->Data, fields, i, j, 2);
         }
         // The same records in another order.
         const auto order = [](const CueRecord& c) {
@@ -682,7 +744,7 @@ private:
                 for (ChannelId id : ids) parts.push_back(ChannelIdText(id));
                 return Join(parts, ", ");
             };
-            Field("cue", subject, "order of channel records", text(oa), text(ob), i, j);
+            Field("cue", subject, UserText("k7::Reports", "order of channel records"), text(oa), text(ob), i, j);
         }
     }
 
@@ -692,21 +754,24 @@ private:
     {
         const CueRecord* la = GetCue(a_, -1);
         const CueRecord* lb = GetCue(b_, -1);
-        const std::string subject = "Live values";
+        const std::string subject = UserText("k7::Reports", "Live values");
         if (!la || !lb) {
-            Field("live values", subject, "live values", la ? "present" : "none", lb ? "present" : "none");
+            Field("live values", subject, UserText("k7::Reports", "live values"),
+                  la ? UserText("k7::Reports", "present") : UserText("k7::Reports", "none"),
+                  lb ? UserText("k7::Reports", "present") : UserText("k7::Reports", "none"));
             return;
         }
-        Field("live values", subject, "name", Quoted(la->Name), Quoted(lb->Name));
+        Field("live values", subject, UserText("k7::Reports", "name"), Quoted(la->Name), Quoted(lb->Name));
         Header("live values", subject, la->Header, lb->Header, true);
-        Values("live values", subject, "", -1, -1);
+        Values("live values", subject, "%1", -1, -1);
     }
 
     void MidiList()
     {
         const int na = a_.MIDIList.Count(), nb = b_.MIDIList.Count();
         for (int k = 0; k < std::max(na, nb); ++k) {
-            const std::string subject = "MIDI entry " + std::to_string(k + 1);
+            const std::string subject =
+                FillArguments(UserText("k7::Reports", "MIDI entry %1"), {std::to_string(k + 1)});
             const MidiEntry* ea = GetEntry(a_, k);
             const MidiEntry* eb = GetEntry(b_, k);
             if (!eb) {
@@ -721,12 +786,14 @@ private:
             const int cueA = EntryCueIndex(a_, k), cueB = EntryCueIndex(b_, k);
             const bool withCues = cueA >= 0 && cueB >= 0;
             if (!withCues || ea->Name != GetCue(a_, cueA)->Name || eb->Name != GetCue(b_, cueB)->Name)
-                Field("midi entry", subject, "name", Quoted(ea->Name), Quoted(eb->Name));
+                Field("midi entry", subject, UserText("k7::Reports", "name"), Quoted(ea->Name), Quoted(eb->Name));
             Header("midi entry", subject, ea->Header, eb->Header, false);
-            if (!withCues) RawBytes("midi entry", subject, "MIDI data", ea->Data, eb->Data);
-            Field("midi entry", subject, "second text", Quoted(ea->SecondText), Quoted(eb->SecondText));
+            if (!withCues) RawBytes("midi entry", subject, UserText("k7::Reports", "MIDI data"), ea->Data, eb->Data);
+            Field("midi entry", subject, UserText("k7::Reports", "second text"), Quoted(ea->SecondText),
+                  Quoted(eb->SecondText));
             if (!SameCue(cueA, cueB))
-                Add({"midi entry", subject, DiffKind::Changed, "cue", CueAt(a_, cueA), CueAt(b_, cueB)});
+                Add({"midi entry", subject, DiffKind::Changed, UserText("k7::Reports", "cue"), CueAt(a_, cueA),
+                     CueAt(b_, cueB)});
         }
     }
 
@@ -766,12 +833,21 @@ std::string DiffText(const ShowDiff& diff)
         out += d.Subject + ": ";
         switch (d.Kind) {
         case DiffKind::Changed: out += d.Field + ": " + d.Old + " -> " + d.New; break;
-        case DiffKind::Renumbered: out += "renumbered " + d.Old + " -> " + d.New; break;
-        case DiffKind::Moved: out += d.New.empty() ? "moved to the top" : "moved after " + d.New; break;
-        case DiffKind::Bytes:
-            out += d.Field + " differs in byte" + (d.Offsets.find_first_of("-,") == std::string::npos ? " " : "s ") +
-                   d.Offsets;
+        case DiffKind::Renumbered:
+            out += FillArguments(UserText("k7::Reports", "renumbered %1 -> %2"), {d.Old, d.New});
             break;
+        case DiffKind::Moved:
+            out += d.New.empty() ? UserText("k7::Reports", "moved to the top")
+                                 : FillArguments(UserText("k7::Reports", "moved after %1"), {d.New});
+            break;
+        case DiffKind::Bytes:
+            out += FillArguments(d.Offsets.find_first_of("-,") == std::string::npos
+                                     ? UserText("k7::Reports", "%1 differs in byte %2")
+                                     : UserText("k7::Reports", "%1 differs in bytes %2"),
+                                 {d.Field, d.Offsets});
+            break;
+        case DiffKind::Inserted: out += UserText("k7::Reports", "inserted"); break;
+        case DiffKind::Deleted: out += UserText("k7::Reports", "deleted"); break;
         default: out += DiffKindText(d.Kind);
         }
         out += "\n";

@@ -11,6 +11,7 @@
 #include "report/ParameterNames.h"
 #include "show/ShowCopy.h"
 #include "util/Text8.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -41,12 +42,12 @@ std::string MaskText(ByteSpan b)
     std::vector<std::string> on;
     for (int bit = 0; bit < 32; ++bit)
         if (U32(b, 0) & (1u << bit)) on.push_back(std::to_string(bit + 1));
-    return on.empty() ? "none" : Join(on, ", ");
+    return on.empty() ? UserText("k7::Reports", "none") : Join(on, ", ");
 }
 std::string GroupsText(ByteSpan b) { return ControlGroupsText(U32(b, 0)); }
 std::string ColourField(ByteSpan b) { return ColourText(U32(b, 0)); }
 std::string CueNumberField(ByteSpan b) { return CueNumberText(static_cast<int32_t>(U32(b, 0)), '.'); }
-std::string OnOff(bool on) { return on ? "on" : "off"; }
+std::string OnOff(bool on) { return on ? UserText("k7::Reports", "on") : UserText("k7::Reports", "off"); }
 
 // A named part of a stored record; width 0 reaches to the end.
 struct Part {
@@ -60,19 +61,19 @@ struct Part {
 const std::vector<Part>& ChannelRecordParts()
 {
     static const std::vector<Part> Parts{
-        {2, 1, "number", NumberText},
-        {4, 1, "position byte", NumberText},
-        {7, 1, "kind", NumberText},
-        {8, 1, "width", NumberText},
-        {9, 2, "attribute 16", NumberText},
-        {11, 2, "attribute 249", NumberText},
-        {13, 2, "attribute 246", NumberText},
-        {15, 2, "attribute 251", NumberText},
-        {17, 1, "hold", NumberText},
-        {22, 4, "sets", MaskText},
-        {ChannelRecord::NameOffset, ChannelRecord::NameField, "name", NulName},
-        {58, 1, "attribute 254", NumberText},
-        {76, 4, "control groups", GroupsText},
+        {2, 1, K7_TEXT_NOOP("k7::Reports", "number"), NumberText},
+        {4, 1, K7_TEXT_NOOP("k7::Reports", "position byte"), NumberText},
+        {7, 1, K7_TEXT_NOOP("k7::Reports", "kind"), NumberText},
+        {8, 1, K7_TEXT_NOOP("k7::Reports", "width"), NumberText},
+        {9, 2, K7_TEXT_NOOP("k7::Reports", "attribute 16"), NumberText},
+        {11, 2, K7_TEXT_NOOP("k7::Reports", "attribute 249"), NumberText},
+        {13, 2, K7_TEXT_NOOP("k7::Reports", "attribute 246"), NumberText},
+        {15, 2, K7_TEXT_NOOP("k7::Reports", "attribute 251"), NumberText},
+        {17, 1, K7_TEXT_NOOP("k7::Reports", "hold"), NumberText},
+        {22, 4, K7_TEXT_NOOP("k7::Reports", "sets"), MaskText},
+        {ChannelRecord::NameOffset, ChannelRecord::NameField, K7_TEXT_NOOP("k7::Reports", "name"), NulName},
+        {58, 1, K7_TEXT_NOOP("k7::Reports", "attribute 254"), NumberText},
+        {76, 4, K7_TEXT_NOOP("k7::Reports", "control groups"), GroupsText},
     };
     return Parts;
 }
@@ -80,15 +81,15 @@ const std::vector<Part>& ChannelRecordParts()
 const std::vector<Part>& CueChannelParts()
 {
     static const std::vector<Part> Parts{
-        {5, 2, "attribute 16", NumberText},
-        {7, 2, "attribute 249", NumberText},
-        {9, 2, "attribute 246", NumberText},
-        {11, 2, "attribute 251", NumberText},
-        {13, 1, "flags", NumberText},
-        {CueChannelRecord::NameOffset, CueChannelRecord::NameField, "name", NulName},
-        {30, 1, "attribute 254", NumberText},
-        {31, 4, "control groups", GroupsText},
-        {CueChannelRecord::FixedSize, 0, "attribute-248 list", NumberText},
+        {5, 2, K7_TEXT_NOOP("k7::Reports", "attribute 16"), NumberText},
+        {7, 2, K7_TEXT_NOOP("k7::Reports", "attribute 249"), NumberText},
+        {9, 2, K7_TEXT_NOOP("k7::Reports", "attribute 246"), NumberText},
+        {11, 2, K7_TEXT_NOOP("k7::Reports", "attribute 251"), NumberText},
+        {13, 1, K7_TEXT_NOOP("k7::Reports", "flags"), NumberText},
+        {CueChannelRecord::NameOffset, CueChannelRecord::NameField, K7_TEXT_NOOP("k7::Reports", "name"), NulName},
+        {30, 1, K7_TEXT_NOOP("k7::Reports", "attribute 254"), NumberText},
+        {31, 4, K7_TEXT_NOOP("k7::Reports", "control groups"), GroupsText},
+        {CueChannelRecord::FixedSize, 0, K7_TEXT_NOOP("k7::Reports", "attribute-248 list"), NumberText},
     };
     return Parts;
 }
@@ -105,8 +106,11 @@ std::string TimeStampText(ByteSpan b)
 const std::vector<Part>& HeaderParts()
 {
     static const std::vector<Part> Parts{
-        {0, 4, "time stamp", TimeStampText}, {4, 1, "kind", NumberText},      {5, 2, "value count", NumberText},
-        {7, 2, "first map", NumberText},     {9, 2, "map count", NumberText},
+        {0, 4, K7_TEXT_NOOP("k7::Reports", "time stamp"), TimeStampText},
+        {4, 1, K7_TEXT_NOOP("k7::Reports", "kind"), NumberText},
+        {5, 2, K7_TEXT_NOOP("k7::Reports", "value count"), NumberText},
+        {7, 2, K7_TEXT_NOOP("k7::Reports", "first map"), NumberText},
+        {9, 2, K7_TEXT_NOOP("k7::Reports", "map count"), NumberText},
     };
     return Parts;
 }
@@ -152,7 +156,7 @@ public:
     void Run()
     {
         if (!SameConsoleStructure(b_, h_) || !SameConsoleStructure(b_, c_)) {
-            out_.Refusal = MergeStructureRefusal;
+            out_.Refusal = UserText("k7::Reports", MergeStructureRefusal);
             return;
         }
         out_.Merged = CopyShow(h_);
@@ -209,7 +213,7 @@ private:
     {
         if (b.size() != h.size() || b.size() != c.size()) {
             const auto whole = [](ByteSpan s) { return std::vector<uint8_t>(s.begin(), s.end()); };
-            return Value(section, subject, prefix + "record", whole(b), whole(h), whole(c),
+            return Value(section, subject, prefix + UserText("k7::Reports", "record"), whole(b), whole(h), whole(c),
                          [](const std::vector<uint8_t>& v) { return NumberText(v); });
         }
         if (std::equal(h.begin(), h.end(), c.begin()) || std::equal(b.begin(), b.end(), c.begin())) {
@@ -236,7 +240,9 @@ private:
         const ByteSpan pb = b.subspan(p.Offset, width), ph = h.subspan(p.Offset, width),
                        pc = c.subspan(p.Offset, width);
         const auto same = [](ByteSpan x, ByteSpan y) { return std::equal(x.begin(), x.end(), y.begin()); };
-        const std::string label = p.Label ? std::string(p.Label) : "byte " + std::to_string(p.Offset);
+        const std::string label = p.Label
+                                      ? UserText("k7::Reports", p.Label)
+                                      : FillArguments(UserText("k7::Reports", "byte %1"), {std::to_string(p.Offset)});
         if (Decide(section, subject, prefix + label, !same(ph, pb), !same(pc, pb), same(ph, pc), [&] {
                 return Texts{p.Text(pb), p.Text(ph), p.Text(pc)};
             }) == MergeSide::Console)
@@ -247,14 +253,16 @@ private:
 
     void Session()
     {
-        if (Value("session", "Session", "name", b_.SessionName, h_.SessionName, c_.SessionName, Quoted))
+        if (Value("session", UserText("k7::Reports", "Session"), UserText("k7::Reports", "name"), b_.SessionName,
+                  h_.SessionName, c_.SessionName, Quoted))
             r_->SessionName = c_.SessionName;
     }
 
     void Console()
     {
-        Record("console", "Console", "", b_.Console.ConsoleRecord, h_.Console.ConsoleRecord, c_.Console.ConsoleRecord,
-               r_->Console.ConsoleRecord, {{26, 1, "frame rate", NumberText}});
+        Record("console", UserText("k7::Reports", "Console"), "", b_.Console.ConsoleRecord, h_.Console.ConsoleRecord,
+               c_.Console.ConsoleRecord, r_->Console.ConsoleRecord,
+               {{26, 1, K7_TEXT_NOOP("k7::Reports", "frame rate"), NumberText}});
         if (const uint8_t fps = FramesForRateCode(r_->Console.FrameRateCode())) r_->FramesPerSecond = fps;
         for (size_t g = 0; g < r_->Console.Groups.size(); ++g) {
             const tGroup &gb = b_.Console.Groups[g], &gh = h_.Console.Groups[g], &gc = c_.Console.Groups[g];
@@ -266,9 +274,11 @@ private:
                 const std::string subject = ChannelIdText(id);
                 Record("channel", subject, "", eb.Record.Bytes, eh.Record.Bytes, ec.Record.Bytes, e.Record.Bytes,
                        ChannelRecordParts());
-                if (Value("channel", subject, "extra text", eb.ExtraText, eh.ExtraText, ec.ExtraText, Quoted))
+                if (Value("channel", subject, UserText("k7::Reports", "extra text"), eb.ExtraText, eh.ExtraText,
+                          ec.ExtraText, Quoted))
                     e.ExtraText = ec.ExtraText;
-                if (Value("channel", subject, "attribute-248 list", eb.Values, eh.Values, ec.Values, ListText)) {
+                if (Value("channel", subject, UserText("k7::Reports", "attribute-248 list"), eb.Values, eh.Values,
+                          ec.Values, ListText)) {
                     e.Values = ec.Values;
                     e.ValuesCapacity = ec.ValuesCapacity;
                 }
@@ -278,8 +288,8 @@ private:
                 for (const ChannelEntry& e : group.Entries) ids.push_back(e.Id());
                 return ids;
             };
-            if (Value("channel", "Channels of " + std::to_string(gr.Type), "order", order(gb), order(gh), order(gc),
-                      [](const std::vector<ChannelId>& ids) {
+            if (Value("channel", FillArguments(UserText("k7::Reports", "Channels of %1"), {std::to_string(gr.Type)}),
+                      "order", order(gb), order(gh), order(gc), [](const std::vector<ChannelId>& ids) {
                           std::vector<std::string> parts;
                           for (ChannelId id : ids) parts.push_back(ChannelIdText(id));
                           return Join(parts, ", ");
@@ -309,22 +319,26 @@ private:
             const auto at = [&](const std::array<uint8_t, N>& t) {
                 return ByteSpan(t).subspan(k * entrySize, entrySize);
             };
-            Record(section, prefix + std::to_string(k + 1), "", at(b), at(h), at(c),
+            Record(section, FillArguments(prefix, {std::to_string(k + 1)}), "", at(b), at(h), at(c),
                    std::span<uint8_t>(r).subspan(k * entrySize, entrySize), parts);
         }
     }
 
     void Tables()
     {
-        Table("set", "Set ", b_.ChannelSets.Bytes, h_.ChannelSets.Bytes, c_.ChannelSets.Bytes, r_->ChannelSets.Bytes,
-              ChannelSetTable::EntrySize, {{0, 16, "name", ShortName}, {16, 4, "colour", ColourField}});
-        Table("bank", "Bank ", b_.BankNames.Bytes, h_.BankNames.Bytes, c_.BankNames.Bytes, r_->BankNames.Bytes,
-              BankNameTable::EntrySize, {{0, BankNameTable::EntrySize, "name", ShortName}});
-        Table("midi channel", "MIDI channel ", b_.MidiChannelNames.Bytes, h_.MidiChannelNames.Bytes,
-              c_.MidiChannelNames.Bytes, r_->MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize,
-              {{0, 16, "name", ShortName},
-               {16, 2, "port and channel", NumberText},
-               {18, 1, "first program", NumberText}});
+        Table("set", UserText("k7::Reports", "Set %1"), b_.ChannelSets.Bytes, h_.ChannelSets.Bytes,
+              c_.ChannelSets.Bytes, r_->ChannelSets.Bytes, ChannelSetTable::EntrySize,
+              {{0, 16, K7_TEXT_NOOP("k7::Reports", "name"), ShortName},
+               {16, 4, K7_TEXT_NOOP("k7::Reports", "colour"), ColourField}});
+        Table("bank", UserText("k7::Reports", "Bank %1"), b_.BankNames.Bytes, h_.BankNames.Bytes, c_.BankNames.Bytes,
+              r_->BankNames.Bytes, BankNameTable::EntrySize,
+              {{0, BankNameTable::EntrySize, K7_TEXT_NOOP("k7::Reports", "name"), ShortName}});
+        Table("midi channel", UserText("k7::Reports", "MIDI channel %1"), b_.MidiChannelNames.Bytes,
+              h_.MidiChannelNames.Bytes, c_.MidiChannelNames.Bytes, r_->MidiChannelNames.Bytes,
+              MidiChannelNameTable::EntrySize,
+              {{0, 16, K7_TEXT_NOOP("k7::Reports", "name"), ShortName},
+               {16, 2, K7_TEXT_NOOP("k7::Reports", "port and channel"), NumberText},
+               {18, 1, K7_TEXT_NOOP("k7::Reports", "first program"), NumberText}});
     }
 
     // ---- presets ----
@@ -333,9 +347,11 @@ private:
     {
         const bool hereMaps = !SameMaps(b_.PresetMaps, h_.PresetMaps);
         const bool consoleMaps = !SameMaps(b_.PresetMaps, c_.PresetMaps);
-        if (Decide("preset", "Preset maps", "maps", hereMaps, consoleMaps, SameMaps(h_.PresetMaps, c_.PresetMaps), [] {
-                return Texts{"as before", "changed", "changed"};
-            }) == MergeSide::Console)
+        if (Decide("preset", UserText("k7::Reports", "Preset maps"), UserText("k7::Reports", "maps"), hereMaps,
+                   consoleMaps, SameMaps(h_.PresetMaps, c_.PresetMaps), [] {
+                       return Texts{UserText("k7::Reports", "as before"), UserText("k7::Reports", "changed"),
+                                    UserText("k7::Reports", "changed")};
+                   }) == MergeSide::Console)
             r_->PresetMaps = c_.PresetMaps;
         for (size_t k = 0; k < r_->Presets.size(); ++k) Library(k);
     }
@@ -345,7 +361,9 @@ private:
         const tPresets &lb = b_.Presets[k], &lh = h_.Presets[k], &lc = c_.Presets[k];
         tPresets& lr = r_->Presets[k];
         const std::string section = k == 0 ? "alias" : "preset";
-        const std::string prefix = k == 0 ? "Alias " : "Preset " + std::to_string(PresetLibraryKinds[k]) + " ";
+        const std::string prefix = k == 0 ? UserText("k7::Reports", "Alias %1")
+                                          : FillArguments(UserText("k7::Reports", "Preset %1 %2"),
+                                                          {std::to_string(PresetLibraryKinds[k]), "%1"});
         const auto find = [](const tPresets& l, const std::string& name) -> const Preset* {
             for (const auto& p : l.Items)
                 if (p->Name == name) return p.get();
@@ -357,7 +375,7 @@ private:
         bool added = false;
         for (const std::string& name : names) {
             const Preset *pb = find(lb, name), *ph = find(lh, name), *pc = find(lc, name);
-            const std::string subject = prefix + Quoted(name);
+            const std::string subject = FillArguments(prefix, {Quoted(name)});
             if (pb && ph && pc) {
                 Preset& pr =
                     **std::find_if(lr.Items.begin(), lr.Items.end(), [&](const auto& p) { return p->Name == name; });
@@ -368,18 +386,22 @@ private:
                 auto hr = pr.Header.ToBytes();
                 Record(section, subject, "", hb, hh, hc, hr, HeaderParts());
                 pr.Header = SnapshotHeader::FromBytes(hr);
-                if (Value(section, subject, "values", pb->Values, ph->Values, pc->Values,
+                if (Value(section, subject, UserText("k7::Reports", "values"), pb->Values, ph->Values, pc->Values,
                           [](const Bytes& v) { return NumberText(v); }))
                     pr.Values = pc->Values;
-                if (Value(section, subject, "library", pb->LibraryKind, ph->LibraryKind, pc->LibraryKind,
-                          [](uint8_t v) { return std::to_string(v); }))
+                if (Value(section, subject, UserText("k7::Reports", "library"), pb->LibraryKind, ph->LibraryKind,
+                          pc->LibraryKind, [](uint8_t v) { return std::to_string(v); }))
                     pr.LibraryKind = pc->LibraryKind;
                 continue;
             }
             const auto content = [](const Preset* p) { return p ? PresetContent(*p) : std::string("\x01none"); };
-            if (!Value(section, prefix + Quoted(name), pb ? (ph && pc ? "settings" : "deleted") : "inserted",
-                       content(pb), content(ph), content(pc),
-                       [](const std::string& s) { return std::string(s == "\x01none" ? "none" : "present"); }))
+            if (!Value(section, subject,
+                       pb ? (ph && pc ? UserText("k7::Reports", "settings") : UserText("k7::Reports", "deleted"))
+                          : UserText("k7::Reports", "inserted"),
+                       content(pb), content(ph), content(pc), [](const std::string& s) {
+                           return s == "\x01none" ? UserText("k7::Reports", "none")
+                                                  : UserText("k7::Reports", "present");
+                       }))
                 continue;
             auto at = std::find_if(lr.Items.begin(), lr.Items.end(), [&](const auto& p) { return p->Name == name; });
             if (!pc) {
@@ -396,7 +418,10 @@ private:
 
     // ---- cues ----
 
-    std::string CueSubject(const CueRecord& c) const { return "Cue " + CueNumberText(c.Timing.Number, '.'); }
+    std::string CueSubject(const CueRecord& c) const
+    {
+        return FillArguments(UserText("k7::Reports", "Cue %1"), {CueNumberText(c.Timing.Number, '.')});
+    }
 
     static bool SameCue(const CueRecord& x, const CueRecord& y)
     {
@@ -434,15 +459,17 @@ private:
             cueH_ = s.Here;
             cueC_ = s.Console;
             if (bi < 0) {
-                Note(MergeSide::Here, CueSubject(ch), "inserted");
+                Note(MergeSide::Here, CueSubject(ch), UserText("k7::Reports", "inserted"));
             } else if (s.Console >= 0) {
                 Cue(*GetCue(b_, bi), ch, *GetCue(c_, s.Console), *s.Cue);
             } else {
                 const CueRecord& cb = *GetCue(b_, bi);
                 const bool changed = !SameCue(cb, ch);
-                s.Removed = Decide("cue", CueSubject(ch), "deleted", changed, true, false, [&] {
-                                return Texts{"the cue", "changed", "deleted"};
-                            }) == MergeSide::Console;
+                s.Removed =
+                    Decide("cue", CueSubject(ch), UserText("k7::Reports", "deleted"), changed, true, false, [&] {
+                        return Texts{UserText("k7::Reports", "the cue"), UserText("k7::Reports", "changed"),
+                                     UserText("k7::Reports", "deleted")};
+                    }) == MergeSide::Console;
             }
         }
         // Cues the editor deleted: a cue the console changed meanwhile is a conflict.
@@ -455,15 +482,18 @@ private:
             cueH_ = -1;
             cueC_ = j;
             if (j < 0) {
-                out_.Changes.push_back({MergeSide::Here, "cue", CueSubject(cb), "deleted", true});
+                out_.Changes.push_back(
+                    {MergeSide::Here, "cue", CueSubject(cb), UserText("k7::Reports", "deleted"), true});
                 continue;
             }
             const bool changed = !SameCue(cb, *GetCue(c_, j));
-            revive[static_cast<size_t>(j)] = Decide("cue", CueSubject(cb), "deleted", true, changed, false,
-                                                    [&] {
-                                                        return Texts{"the cue", "deleted", "changed"};
-                                                    }) == MergeSide::Console &&
-                                             changed;
+            revive[static_cast<size_t>(j)] =
+                Decide("cue", CueSubject(cb), UserText("k7::Reports", "deleted"), true, changed, false,
+                       [&] {
+                           return Texts{UserText("k7::Reports", "the cue"), UserText("k7::Reports", "deleted"),
+                                        UserText("k7::Reports", "changed")};
+                       }) == MergeSide::Console &&
+                changed;
         }
         // The console's insertions and moves, each after the cue it follows there.
         for (int j = 0; j < c_.Snapshots.Count(); ++j) {
@@ -473,7 +503,7 @@ private:
             cueC_ = j;
             if (bi < 0 || revive[static_cast<size_t>(j)]) {
                 cueH_ = -1;
-                if (bi < 0) Note(MergeSide::Console, CueSubject(cc), "inserted");
+                if (bi < 0) Note(MergeSide::Console, CueSubject(cc), UserText("k7::Reports", "inserted"));
                 Slot s{CopyConsoleCue(j), -1, j};
                 Place(slots, std::move(s), j);
                 continue;
@@ -484,10 +514,11 @@ private:
             cueH_ = at->Here;
             const bool hereMoved = ph.MovedB[static_cast<size_t>(at->Here)];
             const auto after = [&](const Show& show, int i) {
-                return i > 0 ? "after cue " + CueNumberText(GetCue(show, i - 1)->Timing.Number, '.')
-                             : std::string("at the top");
+                return i > 0 ? FillArguments(UserText("k7::Reports", "after cue %1"),
+                                             {CueNumberText(GetCue(show, i - 1)->Timing.Number, '.')})
+                             : UserText("k7::Reports", "at the top");
             };
-            if (Decide("cue", CueSubject(cc), "moved", hereMoved, true, false, [&] {
+            if (Decide("cue", CueSubject(cc), UserText("k7::Reports", "moved"), hereMoved, true, false, [&] {
                     return Texts{after(b_, bi), after(h_, at->Here), after(c_, j)};
                 }) != MergeSide::Console)
                 continue;
@@ -546,39 +577,41 @@ private:
         const uint8_t fps = r_->FramesPerSecond;
         const auto time = [fps](ByteSpan b) { return TimecodeToText(static_cast<Timecode>(U32(b, 0)), fps, false); };
         Record("cue", subject, "", timing(cb), t, timing(cc), t,
-               {{0, 1, "use step time", NumberText},
-                {1, 1, "machine control", NumberText},
-                {3, 1, "row height", NumberText},
-                {4, 4, "step duration", time},
-                {8, 4, "Play From", time},
-                {12, 4, "Play To", time},
-                {16, 4, "number", CueNumberField},
-                {20, 4, "text colour", ColourField},
-                {24, 4, "background colour", ColourField},
-                {28, 4, "Locate To", time}});
+               {{0, 1, K7_TEXT_NOOP("k7::Reports", "use step time"), NumberText},
+                {1, 1, K7_TEXT_NOOP("k7::Reports", "machine control"), NumberText},
+                {3, 1, K7_TEXT_NOOP("k7::Reports", "row height"), NumberText},
+                {4, 4, K7_TEXT_NOOP("k7::Reports", "step duration"), time},
+                {8, 4, K7_TEXT_NOOP("k7::Reports", "Play From"), time},
+                {12, 4, K7_TEXT_NOOP("k7::Reports", "Play To"), time},
+                {16, 4, K7_TEXT_NOOP("k7::Reports", "number"), CueNumberField},
+                {20, 4, K7_TEXT_NOOP("k7::Reports", "text colour"), ColourField},
+                {24, 4, K7_TEXT_NOOP("k7::Reports", "background colour"), ColourField},
+                {28, 4, K7_TEXT_NOOP("k7::Reports", "Locate To"), time}});
         r.Timing = CueTiming::FromBytes(t);
 
         const auto events = [](const Show& show, const CueRecord& c) {
-            return c.Midi ? Join(MidiEventTexts(show, c), "; ") : std::string("none");
+            return c.Midi ? Join(MidiEventTexts(show, c), "; ") : UserText("k7::Reports", "none");
         };
         const std::string mb = MidiContent(cb), mh = MidiContent(ch), mc = MidiContent(cc);
-        if (Decide("cue", subject, "MIDI", mh != mb, mc != mb, mh == mc, [&] {
+        if (Decide("cue", subject, UserText("k7::Reports", "MIDI"), mh != mb, mc != mb, mh == mc, [&] {
                 return Texts{events(b_, cb), events(h_, ch), events(c_, cc)};
             }) == MergeSide::Console)
             TakeMidi(r, cc);
-        if (Value("cue", subject, "name", cb.Name, ch.Name, cc.Name, Quoted)) {
+        if (Value("cue", subject, UserText("k7::Reports", "name"), cb.Name, ch.Name, cc.Name, Quoted)) {
             r.Name = cc.Name;
             if (r.Midi) r.Midi->Name = r.Name;
         }
-        if (Value("cue", subject, "notes", cb.Notes, ch.Notes, cc.Notes, Quoted)) r.Notes = cc.Notes;
-        if (Value("cue", subject, "crossfade", cb.Crossfade, ch.Crossfade, cc.Crossfade,
+        if (Value("cue", subject, UserText("k7::Reports", "notes"), cb.Notes, ch.Notes, cc.Notes, Quoted))
+            r.Notes = cc.Notes;
+        if (Value("cue", subject, UserText("k7::Reports", "crossfade"), cb.Crossfade, ch.Crossfade, cc.Crossfade,
                   [](uint16_t v) { return std::to_string(v); }))
             r.Crossfade = cc.Crossfade;
         for (int s = 0; s < ScopeSetCount; ++s) {
             const size_t at = static_cast<size_t>(s) * ScopeSetSize;
             const auto part = [&](const CueRecord& c) { return ByteSpan(c.Scope).subspan(at, ScopeSetSize); };
             const std::string label =
-                s == 15 ? "recall scope of control groups" : "recall scope " + std::to_string(s + 1);
+                s == 15 ? UserText("k7::Reports", "recall scope of control groups")
+                        : FillArguments(UserText("k7::Reports", "recall scope %1"), {std::to_string(s + 1)});
             const auto same = [&](const CueRecord& x, const CueRecord& y) {
                 return std::ranges::equal(part(x), part(y));
             };
@@ -587,35 +620,38 @@ private:
                 }) == MergeSide::Console)
                 std::copy(part(cc).begin(), part(cc).end(), r.Scope.begin() + static_cast<ptrdiff_t>(at));
         }
-        if (Value("cue", subject, "input scope", cb.InputScope, ch.InputScope, cc.InputScope,
+        if (Value("cue", subject, UserText("k7::Reports", "input scope"), cb.InputScope, ch.InputScope, cc.InputScope,
                   [](const std::array<uint8_t, 32>& v) { return NumberText(v); }))
             r.InputScope = cc.InputScope;
-        if (Value("cue", subject, "input scope inverted", cb.InvertInputScope, ch.InvertInputScope, cc.InvertInputScope,
-                  [](uint8_t v) { return OnOff(v != 0); }))
+        if (Value("cue", subject, UserText("k7::Reports", "input scope inverted"), cb.InvertInputScope,
+                  ch.InvertInputScope, cc.InvertInputScope, [](uint8_t v) { return OnOff(v != 0); }))
             r.InvertInputScope = cc.InvertInputScope;
         for (auto [bit, name] : CueFlagNames)
-            if (Value("cue", subject, std::string("flag ") + name, (cb.Flags & bit) != 0, (ch.Flags & bit) != 0,
-                      (cc.Flags & bit) != 0, OnOff))
+            if (Value("cue", subject,
+                      FillArguments(UserText("k7::Reports", "flag %1"), {UserText("k7::Reports", name)}),
+                      (cb.Flags & bit) != 0, (ch.Flags & bit) != 0, (cc.Flags & bit) != 0, OnOff))
                 r.Flags = static_cast<uint16_t>((r.Flags & ~bit) | (cc.Flags & bit));
         for (int k = 0; k < 32; ++k) {
             const uint32_t bit = 1u << k;
             const auto relay = [&](const CueRecord& c) {
                 return std::pair{(c.RelayOn & bit) != 0, (c.RelayPulse & bit) != 0};
             };
-            if (Value("cue", subject, "relay " + std::to_string(k + 1), relay(cb), relay(ch), relay(cc),
-                      [](std::pair<bool, bool> v) {
-                          return std::string(!v.first ? "off" : v.second ? "Pulse" : "ON");
+            if (Value("cue", subject, FillArguments(UserText("k7::Reports", "relay %1"), {std::to_string(k + 1)}),
+                      relay(cb), relay(ch), relay(cc), [](std::pair<bool, bool> v) {
+                          return !v.first   ? UserText("k7::Reports", "off")
+                                 : v.second ? UserText("k7::Reports", "Pulse")
+                                            : UserText("k7::Reports", "ON");
                       })) {
                 r.RelayOn = (r.RelayOn & ~bit) | (cc.RelayOn & bit);
                 r.RelayPulse = (r.RelayPulse & ~bit) | (cc.RelayPulse & bit);
             }
         }
-        Record("cue", subject, "reserved block of 130 bytes ", cb.Reserved130, ch.Reserved130, cc.Reserved130,
-               r.Reserved130, {});
-        Record("cue", subject, "reserved block of 16 bytes ", cb.Reserved16, ch.Reserved16, cc.Reserved16, r.Reserved16,
-               {});
-        Record("cue", subject, "reserved block of 300 bytes ", cb.Reserved300, ch.Reserved300, cc.Reserved300,
-               r.Reserved300, {});
+        Record("cue", subject, UserText("k7::Reports", "reserved block of 130 bytes "), cb.Reserved130, ch.Reserved130,
+               cc.Reserved130, r.Reserved130, {});
+        Record("cue", subject, UserText("k7::Reports", "reserved block of 16 bytes "), cb.Reserved16, ch.Reserved16,
+               cc.Reserved16, r.Reserved16, {});
+        Record("cue", subject, UserText("k7::Reports", "reserved block of 300 bytes "), cb.Reserved300, ch.Reserved300,
+               cc.Reserved300, r.Reserved300, {});
         Values("cue", subject, cb, ch, cc, r, cueB_);
         Channels(subject, cb, ch, cc, r);
     }
@@ -655,8 +691,10 @@ private:
                 out.append(c.SignBits.begin(), c.SignBits.end());
                 return out;
             };
-            if (Value(section, subject, "values", all(cb), all(ch), all(cc),
-                      [](const std::string& s) { return std::to_string(s.size()) + " bytes"; })) {
+            if (Value(section, subject, UserText("k7::Reports", "values"), all(cb), all(ch), all(cc),
+                      [](const std::string& s) {
+                          return FillArguments(UserText("k7::Reports", "%1 bytes"), {std::to_string(s.size())});
+                      })) {
                 r.Header = cc.Header;
                 r.Values = Bytes(cc.Values);
                 r.SignBits = cc.SignBits;
@@ -692,7 +730,8 @@ private:
             if (keys.empty()) keys = SnapshotKeys(b_, baseIndex);
             const ParameterKey key = p < keys.size() ? keys[p] : 0;
             const std::string field =
-                p < keys.size() ? "value " + NameParameter(b_, key).Text() : "value at " + std::to_string(p + 1);
+                p < keys.size() ? FillArguments(UserText("k7::Reports", "value %1"), {NameParameter(b_, key).Text()})
+                                : FillArguments(UserText("k7::Reports", "value at %1"), {std::to_string(p + 1)});
             if (Value(section, subject, field, b, h, c, [&](std::pair<uint8_t, bool> v) {
                     return key ? StoredValueText(key, v.first, relative, v.second) : std::to_string(v.first);
                 })) {
@@ -704,7 +743,7 @@ private:
 
     void ChangedValues(const std::string& section, const std::string& subject, MergeSide side)
     {
-        out_.Changes.push_back({side, section, subject, "values", false});
+        out_.Changes.push_back({side, section, subject, UserText("k7::Reports", "values"), false});
     }
 
     void Channels(const std::string& subject, const CueRecord& cb, const CueRecord& ch, const CueRecord& cc,
@@ -717,11 +756,14 @@ private:
         const bool hereSame = same(ch.Channels, cb.Channels);
         const bool consoleSame = same(cc.Channels, cb.Channels);
         if (consoleSame) {
-            if (!hereSame) out_.Changes.push_back({MergeSide::Here, "cue", subject, "channel records", false});
+            if (!hereSame)
+                out_.Changes.push_back(
+                    {MergeSide::Here, "cue", subject, UserText("k7::Reports", "channel records"), false});
             return;
         }
         if (hereSame) {
-            out_.Changes.push_back({MergeSide::Console, "cue", subject, "channel records", false});
+            out_.Changes.push_back(
+                {MergeSide::Console, "cue", subject, UserText("k7::Reports", "channel records"), false});
             r.Channels = cc.Channels;
             return;
         }
@@ -730,7 +772,7 @@ private:
             for (const CueChannelRecord& rec : c->Channels) ids.insert(rec.Id());
         for (ChannelId id : ids) {
             const CueChannelRecord *rb = cb.Channels.Find(id), *rh = ch.Channels.Find(id), *rc = cc.Channels.Find(id);
-            const std::string prefix = "channel " + ChannelIdText(id) + " ";
+            const std::string prefix = FillArguments(UserText("k7::Reports", "channel %1 "), {ChannelIdText(id)});
             if (rb && rh && rc) {
                 CueChannelRecord* rr = r.Channels.Find(id);
                 if (Record("cue", subject, prefix, rb->Data, rh->Data, rc->Data, rr->Data, CueChannelParts()))
@@ -738,8 +780,10 @@ private:
                 continue;
             }
             const auto content = [](const CueChannelRecord* x) { return x ? x->Data : Bytes{}; };
-            if (!Value("cue", subject, prefix + "record", content(rb), content(rh), content(rc),
-                       [](const Bytes& b) { return std::string(b.empty() ? "none" : "present"); }))
+            if (!Value("cue", subject, prefix + UserText("k7::Reports", "record"), content(rb), content(rh),
+                       content(rc), [](const Bytes& b) {
+                           return b.empty() ? UserText("k7::Reports", "none") : UserText("k7::Reports", "present");
+                       }))
                 continue;
             auto& list = r.Channels;
             const auto at =
@@ -759,8 +803,10 @@ private:
         const CueRecord *lb = GetCue(b_, -1), *lh = GetCue(h_, -1), *lc = GetCue(c_, -1);
         CueRecord* lr = GetCue(*r_, -1);
         if (!lb || !lh || !lc || !lr) return;
-        if (Value("live values", "Live values", "name", lb->Name, lh->Name, lc->Name, Quoted)) lr->Name = lc->Name;
-        Values("live values", "Live values", *lb, *lh, *lc, *lr, -1);
+        if (Value("live values", UserText("k7::Reports", "Live values"), UserText("k7::Reports", "name"), lb->Name,
+                  lh->Name, lc->Name, Quoted))
+            lr->Name = lc->Name;
+        Values("live values", UserText("k7::Reports", "Live values"), *lb, *lh, *lc, *lr, -1);
     }
 
     const Show& b_;
@@ -819,7 +865,10 @@ void TakeMergedShow(Show& show, Show&& merged)
 
 const char* MergeSideText(MergeSide side) { return side == MergeSide::Console ? "console" : "here"; }
 
-std::string MergeConflict::Text() const { return Subject + " " + Field + ": here " + Here + ", console " + Console; }
+std::string MergeConflict::Text() const
+{
+    return FillArguments(UserText("k7::Reports", "%1 %2: here %3, console %4"), {Subject, Field, Here, Console});
+}
 
 std::string ConflictsText(const std::vector<MergeConflict>& conflicts)
 {

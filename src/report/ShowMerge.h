@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "show/Show.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
-inline constexpr const char* MergeStructureRefusal = "the consoles' structure differs: Sync Session required";
+inline constexpr const char* MergeStructureRefusal =
+    K7_TEXT_NOOP("k7::Reports", "the consoles' structure differs: Sync Session required");
 
 enum class MergeSide {
     Here,    // the editor's show ("ours")

@@ -652,7 +652,10 @@ std::string TrackedParameterName(const TrackingRow& row)
 std::string TrackedValueText(const ShowTracking& tracking, int row, uint32_t value)
 {
     switch (tracking.Row(row).Field) {
-    case TrackedField::Mute: return value == 255 ? UserText("k7::Reports", "muted") : value == 0 ? UserText("k7::Reports", "on") : std::to_string(value);
+    case TrackedField::Mute:
+        return value == 255 ? UserText("k7::Reports", "muted")
+               : value == 0 ? UserText("k7::Reports", "on")
+                            : std::to_string(value);
     case TrackedField::ControlGroups: {
         std::string text;
         for (int cg = 1; cg <= 32; ++cg)

@@ -80,7 +80,8 @@ std::string TrackingGroupTitle(uint8_t type)
 
 std::string TrackingHtml(const Show& show, const ShowTracking& t, const std::vector<int>& rows, const std::string& what)
 {
-    const std::string title = FillArguments(UserText("k7::Reports", "Tracking: %1 (%2)"), {Latin1ToUtf8(show.SessionName), what});
+    const std::string title =
+        FillArguments(UserText("k7::Reports", "Tracking: %1 (%2)"), {Latin1ToUtf8(show.SessionName), what});
     std::string h = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
                     "</title>\n" + PageStyle + "</head>\n<body>\n<h1>" + HtmlEscape(title) + "</h1>\n";
     h += "<p class=\"legend\"><span class=\"changed\"><b>" + HtmlEscape(UserText("k7::Reports", "changed")) +

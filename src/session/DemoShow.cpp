@@ -214,7 +214,8 @@ DemoFiles WriteDemoShow(const std::filesystem::path& folder)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) throw FileError(FillArguments(UserText("k7::Files", "Cannot create %1: %2"), {folder.string(), ec.message()}));
+    if (ec)
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot create %1: %2"), {folder.string(), ec.message()}));
     Show show;
     MakeDemoShow(show);
     const ConsoleStyle style = DemoConsoleStyle();

@@ -102,8 +102,8 @@ std::optional<FileHeader> StartLoad(std::span<const uint8_t> file, const std::st
         for (int k = 0; k < used; ++k)
             if (h.Offset(k) >= FileHeaderSize && h.Offset(k) <= file.size()) fits = true;
         if (!fits && used > 0)
-            throw FileDamaged(UserText("k7::ShowFiles",
-                                       "its section directory does not fit the file, so it is not a show file"));
+            throw FileDamaged(
+                UserText("k7::ShowFiles", "its section directory does not fit the file, so it is not a show file"));
         return h;
     } catch (const FileDamaged& e) {
         result.Add(name + ": " + e.what(), name + ": " + e.what());

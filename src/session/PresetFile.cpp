@@ -37,10 +37,10 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
             show.PresetMaps = std::move(maps);
         }
     } catch (const std::exception& e) {
-        result.Add(Problem(name, "the " + SectionName(TagPresetMaps) + " section is damaged: " + e.what() +
-                                     "; no preset library was read"),
-                   FillArguments(UserText("k7::ShowFiles", "%1: the %2 is damaged"),
-                                 {name, SectionTitle(TagPresetMaps)}));
+        result.Add(
+            Problem(name, "the " + SectionName(TagPresetMaps) + " section is damaged: " + e.what() +
+                              "; no preset library was read"),
+            FillArguments(UserText("k7::ShowFiles", "%1: the %2 is damaged"), {name, SectionTitle(TagPresetMaps)}));
         return result;
     }
 
@@ -59,9 +59,10 @@ LoadResult LoadPresetsBytes(Show& show, std::span<const uint8_t> file, const std
                 if (library) library->Items = std::move(items);
             } catch (const std::exception& e) {
                 const std::string number = std::to_string(kind);
-                result.Add(Problem(name, "the preset library section of kind " + number + " is damaged: " + e.what()),
-                           FillArguments(UserText("k7::ShowFiles", "%1: the preset library section of kind %2 is damaged"),
-                                         {name, number}));
+                result.Add(
+                    Problem(name, "the preset library section of kind " + number + " is damaged: " + e.what()),
+                    FillArguments(UserText("k7::ShowFiles", "%1: the preset library section of kind %2 is damaged"),
+                                  {name, number}));
             }
             break;
         }
@@ -157,8 +158,8 @@ bool SaveShowFiles(const Show& show, const fs::path& session, const fs::path& pr
     if (!presets.empty()) {
         auto preset = FindFileIgnoringCase(presets);
         if (!preset)
-            throw FileError(FillArguments(UserText("k7::Files", "Cannot find %1; the files were not changed"),
-                                          {presets.string()}));
+            throw FileError(
+                FillArguments(UserText("k7::Files", "Cannot find %1; the files were not changed"), {presets.string()}));
         files.push_back(PreparePresetSave(show, *preset));
     }
     CommitAll(files); // one flush of the folder for both

@@ -21,9 +21,8 @@
 namespace k7 {
 
 inline constexpr const char* NoCuesMessage = K7_TEXT_NOOP(
-    "k7::ShowFiles",
-    "This session file does not contain any Cues.\r\nThe Rev Idariv requires at least one Cue\r\n"
-    "to be inserted in the Cue List on the K7S console.");
+    "k7::ShowFiles", "This session file does not contain any Cues.\r\nThe Rev Idariv requires at least one Cue\r\n"
+                     "to be inserted in the Cue List on the K7S console.");
 
 struct LoadResult {
     bool Found = false;                // false: the file was missing ("Cannot find " was shown)

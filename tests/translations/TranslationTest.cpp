@@ -21,8 +21,8 @@
 #include "report/TrackingPage.h"
 #include "session/Container.h"
 #include "session/DemoShow.h"
-#include "session/ShowBuilder.h"
 #include "session/SessionFile.h"
+#include "session/ShowBuilder.h"
 #include "translations/Translations.h"
 #include "util/UserText.h"
 
