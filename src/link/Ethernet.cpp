@@ -233,7 +233,9 @@ void EthernetLink::Identity(int c, const NetMessage& m)
     std::string announcement;
     if ((state != IdentityLeaving) != known) {
         if (state != IdentityLeaving && version != version_) {
-            if (!versionWarned_) host_.ShowUserMessage(name + " not connected - software versions do not match");
+            if (!versionWarned_)
+                host_.ShowUserMessage(
+                    FillArguments(UserText("k7::Link", "%1 not connected - software versions do not match"), {name}));
             versionWarned_ = true;
             NetConnection* rec = connections_.ConnectionAt(c);
             if (rec->OfferedVersion != version || rec->OfferedName != name) {
@@ -246,7 +248,9 @@ void EthernetLink::Identity(int c, const NetMessage& m)
             }
             return;
         }
-        announcement = name + (state != IdentityLeaving ? " has connected" : " has disconnected");
+        announcement = FillArguments(state != IdentityLeaving ? UserText("k7::Link", "%1 has connected")
+                                                              : UserText("k7::Link", "%1 has disconnected"),
+                                     {name});
     }
     if (state == IdentityLeaving) {
         EndConnection(c, Ending::Left, UserText("k7::Link", "it left"));
@@ -318,12 +322,14 @@ void EthernetLink::EndConnection(int c, Ending how, const std::string& why)
     if (wasMirrored && !closing_) SendMirrorList();
     // Once: a device that was never identified closes without a word, except to the watchdog.
     if (how == Ending::Lost)
-        host_.ShowUserMessage(name + " connection lost");
+        host_.ShowUserMessage(FillArguments(UserText("k7::Link", "%1 connection lost"), {name}));
     else if (known)
-        host_.ShowUserMessage(name + " has disconnected");
+        host_.ShowUserMessage(FillArguments(UserText("k7::Link", "%1 has disconnected"), {name}));
     // A transfer with it fails after that, so that its message is the one left on the strip.
-    const char* what = how == Ending::Left ? " left" : how == Ending::Closed ? " disconnected" : " connection lost";
-    handlers_->ConnectionLost(c, name + what);
+    const std::string what = how == Ending::Left     ? UserText("k7::Link", "%1 left")
+                             : how == Ending::Closed ? UserText("k7::Link", "%1 disconnected")
+                                                     : UserText("k7::Link", "%1 connection lost");
+    handlers_->ConnectionLost(c, FillArguments(what, {name}));
     host_.ConnectionsChanged();
 }
 

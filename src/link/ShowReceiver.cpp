@@ -108,16 +108,17 @@ void ShowReceiver::MirrorRequest(int c, const NetMessage& m)
     const std::string own = host_.MirrorPath();
     std::string reason;
     if (!ctx.TheShow.Console.SameStructure(signature))
-        reason = ": structure differs: Sync Session required";
+        reason = UserText("k7::Link", ": structure differs: Sync Session required");
     else if (path != LowerCasePath(own)) {
         // The same file name in another folder: the whole paths say what differs.
         const bool sameName = LowerCasePath(FileNameOf(path)) == LowerCasePath(FileNameOf(own));
-        reason = " holds " + (sameName ? path : FileNameOf(path)) + ", this show is " +
-                 (own.empty() ? "not saved"
-                  : sameName  ? own
-                              : FileNameOf(own));
+        reason = FillArguments(UserText("k7::Link", " holds %1, this show is %2"),
+                               {sameName ? path : FileNameOf(path), own.empty() ? UserText("k7::Link", "not saved")
+                                                                    : sameName  ? own
+                                                                                : FileNameOf(own)});
     } else if (name != ctx.TheShow.SessionName)
-        reason = " holds the session \"" + name + "\", this show is \"" + ctx.TheShow.SessionName + "\"";
+        reason = FillArguments(UserText("k7::Link", " holds the session \"%1\", this show is \"%2\""),
+                               {name, ctx.TheShow.SessionName});
     const bool matched = reason.empty();
     if (matched) link_.SetMirrorMatched(true);
     MirrorChecked(c, matched, flag == 0);
@@ -151,9 +152,10 @@ void ShowReceiver::MirrorAnswer(int c, const NetMessage& m)
     const std::string& own = host_.Edit().TheShow.SessionName;
     if (!link_.MirrorMatched()) {
         if (rec && !rec->Session.empty() && rec->Session != own)
-            reason = " holds the session \"" + rec->Session + "\", this show is \"" + own + "\"";
+            reason = FillArguments(UserText("k7::Link", " holds the session \"%1\", this show is \"%2\""),
+                                   {rec->Session, own});
         else
-            reason = ": file or structure differs: Sync Session required";
+            reason = UserText("k7::Link", ": file or structure differs: Sync Session required");
     }
     ReportMirrorCheck(c, reason);
     link_.SendMirrorList();
@@ -161,11 +163,11 @@ void ShowReceiver::MirrorAnswer(int c, const NetMessage& m)
 
 void ShowReceiver::ReportMirrorCheck(int c, const std::string& reason)
 {
-    std::string text = MatchedText;
+    std::string text = UserText("k7::Link", MatchedText);
     if (!link_.MirrorMatched()) {
         const NetConnection* rec = link_.Connections().ConnectionAt(c);
         const std::string name = rec && !rec->Name.empty() ? rec->Name : UserText("k7::Link", "Console");
-        text = std::string(MismatchText) + " - " + name + reason;
+        text = UserText("k7::Link", MismatchText) + " - " + name + reason;
     }
     if (link_.Log().Shown()) link_.Log().Add(text);
     host_.Edit().User.ShowUserMessage(text);
@@ -307,7 +309,7 @@ void ShowReceiver::WholeCue(const NetMessage& m, int cue)
         if (GetMap(show.CueMaps, id)) continue;
         Ignore(m, "whole cue names snapshot map " + std::to_string(id));
         link_.SetMirroring(AllConnections, false);
-        ctx.User.ShowUserMessage(SyncRequiredText);
+        ctx.User.ShowUserMessage(UserText("k7::Link", SyncRequiredText));
         return;
     }
     if (decoded.MidiIndex != NoMidiIndex) decoded.Cue->Midi = GetEntry(show, decoded.MidiIndex);

@@ -15,6 +15,7 @@
 #include "link/Ethernet.h"
 #include "link/PeerFileNames.h"
 #include "link/TimecodeSource.h"
+#include "util/UserText.h"
 
 namespace k7 {
 
@@ -61,9 +62,11 @@ public:
     void ConnectionLost(int c, const std::string& why) override;
     void ConnectionReleased(int c) override;
 
-    static constexpr const char* MatchedText = "Now mirroring the console";
-    static constexpr const char* MismatchText = "Console is connected but not mirrored because sessions do not match";
-    static constexpr const char* SyncRequiredText = "Sync Session required - console structure has changed";
+    static constexpr const char* MatchedText = K7_TEXT_NOOP("k7::Link", "Now mirroring the console");
+    static constexpr const char* MismatchText =
+        K7_TEXT_NOOP("k7::Link", "Console is connected but not mirrored because sessions do not match");
+    static constexpr const char* SyncRequiredText =
+        K7_TEXT_NOOP("k7::Link", "Sync Session required - console structure has changed");
 
 private:
     // Logs why a message is not applied.

@@ -97,7 +97,8 @@ void SessionTransfer::Begin(int connection, bool outgoing)
 void SessionTransfer::SendFile(int connection, int kind, int code, const std::string& path)
 {
     if (Running()) {
-        host_.ShowUserMessage(std::string(BusyText) + " with " + peerName_);
+        host_.ShowUserMessage(UserText("k7::Link", BusyText) +
+                              FillArguments(UserText("k7::Link", " with %1"), {peerName_}));
         return;
     }
     localPath_ = path;
@@ -155,7 +156,7 @@ void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
         link_.SendMessage(std::move(m));
         // The sender shows the progress too, so that a user sending a show sees it move.
         if (n == 0)
-            host_.ShowProgress(ProgressText, record_->BlockCount);
+            host_.ShowProgress(UserText("k7::Link", ProgressText), record_->BlockCount);
         else
             host_.SetProgress(n);
     }
@@ -233,7 +234,7 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
         } catch (const FileError& e) {
             partProblem = e.what();
         }
-        host_.ShowProgress(ProgressText, header->BlockCount);
+        host_.ShowProgress(UserText("k7::Link", ProgressText), header->BlockCount);
     } else {
         if (!record_) return; // nothing is being received: the block is stray
         if (Receiving()) host_.SetProgress(n);

@@ -148,8 +148,9 @@ public:
 
     static constexpr const char* FailureText =
         K7_TEXT_NOOP("k7::Link", "File transfer failure.\r\nPlease check connections and try again");
-    static constexpr const char* BusyText = "Ethernet error - A file transfer is already in progress";
-    static constexpr const char* ProgressText = "Please wait - transferring files";
+    static constexpr const char* BusyText =
+        K7_TEXT_NOOP("k7::Link", "Ethernet error - A file transfer is already in progress");
+    static constexpr const char* ProgressText = K7_TEXT_NOOP("k7::Link", "Please wait - transferring files");
 
 private:
     void SendBlock(int connection, int kind, int code, int n);
