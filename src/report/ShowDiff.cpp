@@ -337,16 +337,16 @@ private:
 
     void Banks()
     {
-        Table("bank", UserText("k7::Reports", "Bank %1"), "bank name entry", a_.BankNames.Bytes, b_.BankNames.Bytes,
-              BankNameTable::EntrySize, {{0, BankNameTable::EntrySize, UserText("k7::Reports", "name"), [](ByteSpan b) {
-                                              return Quoted(FieldText(b, 8));
-                                          }}});
+        Table("bank", UserText("k7::Reports", "Bank %1"), UserText("k7::Reports", "bank name entry"),
+              a_.BankNames.Bytes, b_.BankNames.Bytes, BankNameTable::EntrySize,
+              {{0, BankNameTable::EntrySize, UserText("k7::Reports", "name"),
+                [](ByteSpan b) { return Quoted(FieldText(b, 8)); }}});
     }
 
     void Sets()
     {
-        Table("set", UserText("k7::Reports", "Set %1"), "set entry", a_.ChannelSets.Bytes, b_.ChannelSets.Bytes,
-              ChannelSetTable::EntrySize,
+        Table("set", UserText("k7::Reports", "Set %1"), UserText("k7::Reports", "set entry"), a_.ChannelSets.Bytes,
+              b_.ChannelSets.Bytes, ChannelSetTable::EntrySize,
               {{0, 16, UserText("k7::Reports", "name"), [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
                {16, 4, UserText("k7::Reports", "colour"), [](ByteSpan b) { return ColourText(U32(b, 0)); }}});
     }
@@ -359,7 +359,7 @@ private:
                 letter >= 'A' && letter <= 'Z' ? std::string(1, static_cast<char>(letter)) : std::to_string(letter);
             return FillArguments(UserText("k7::Reports", "port %1 ch %2"), {name, std::to_string(b[0] + 1)});
         };
-        Table("midi channel", UserText("k7::Reports", "MIDI channel %1"), "MIDI channel entry",
+        Table("midi channel", UserText("k7::Reports", "MIDI channel %1"), UserText("k7::Reports", "MIDI channel entry"),
               a_.MidiChannelNames.Bytes, b_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize,
               {{0, 16, UserText("k7::Reports", "name"), [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
                {16, 2, UserText("k7::Reports", "port and channel"), port},
