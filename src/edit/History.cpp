@@ -116,17 +116,6 @@ std::string ChannelsStepName(const std::vector<tGroup>& before, const std::vecto
     return "Edit of " + channel;
 }
 
-// "07 - Vox" -> 7 (0 when the display name does not start with a number).
-int AliasChannel(const std::string& displayName)
-{
-    int n = 0;
-    for (char c : displayName) {
-        if (c < '0' || c > '9') break;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 // A change of the alias library: an alias made, deleted or renamed.
 std::string AliasStepName(const std::vector<Preset>& before, const std::vector<Preset>& after,
                           const std::vector<tGroup>& groups)

@@ -173,4 +173,14 @@ std::string AliasPart(const std::string& displayName)
     return dash == std::string::npos ? displayName : displayName.substr(dash + 3);
 }
 
+int AliasChannel(const std::string& displayName)
+{
+    int n = 0;
+    for (char c : displayName) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
 } // namespace k7::history

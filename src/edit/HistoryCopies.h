@@ -70,5 +70,7 @@ size_t PartsSize(const Parts& p);
 
 // "Vox" of the alias display name "07 - Vox".
 std::string AliasPart(const std::string& displayName);
+// 7 of the alias display name "07 - Vox" (0 when it does not start with a number).
+int AliasChannel(const std::string& displayName);
 
 } // namespace k7::history

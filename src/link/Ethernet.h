@@ -51,6 +51,7 @@ public:
     virtual void CueParameter(int, const NetMessage&) {}                  // type 2 code 253
     virtual void PresetChange(int, const NetMessage&, int /*library*/) {} // type 2 codes 3000..3006
     virtual void MIDIEntryChange(int, const NetMessage&) {}               // type 2 code 3400
+    virtual void MIDIChannelName(int, const NetMessage&) {}               // type 2 code 3402
     virtual void FileMessage(int, const NetMessage&) {}                   // type 3 subs 1-4, 8, 9
     virtual void MirrorRequest(int, const NetMessage&) {}                 // type 3 sub 6
     virtual void MirrorAnswer(int, const NetMessage&) {}                  // type 3 sub 7
