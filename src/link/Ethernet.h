@@ -2,7 +2,7 @@
 // (`SendMessage`), framing of the accepted streams, `DispatchMessage`, the
 // identity handshake and version check, `LinkStatus`, presence, the watchdog,
 // the leave procedure at exit and the mirror bookkeeping every device
-// exchanges (`MirrorSwitch`, `MirrorList`, `SessionNameMessage`).
+// exchanges (`MirrorSwitch`, `MirrorList`, the session name, `SubSessionName`).
 //
 // The show-data messages (transfer, mirroring, cue parameters, timecode) go to
 // a LinkHandlers object; until one is plugged in they are ignored as unknown.
