@@ -1,12 +1,16 @@
-// Undo and redo of a cue insert on a 1,000-cue show with the cue list, the
-// machine control and the notes windows open (every grid rebuilt, painted);
-// and the autosave of a 16 MB show in the editor: how long the window thread
-// is held up while the recovery copy is written.
+// Undo and redo of a cue insert with the cue list, the machine control and the
+// notes windows open (every grid rebuilt, painted), and the step the history
+// takes after a rename, on shows of 100, 1,000 and 10,000 cues of real size
+// (about 14 KB of values a cue); the memory the history holds beside a show
+// loaded from its file as the editor loads it; and the autosave of a
+// 16 MB show in the editor: how long the window thread is held up while the
+// recovery copy is written.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 #include "LargeShow.h"
 #include "QtBenchMain.h"
@@ -14,6 +18,7 @@
 #include "app/Main.h"
 #include "edit/CueEdits.h"
 #include "edit/History.h"
+#include "session/SessionFile.h"
 #include "show/Show.h"
 #include "support/EditorWindowsHost.h"
 
@@ -21,13 +26,33 @@ namespace {
 
 using namespace k7;
 
+// The large show of `cues` cues of real size.
+void MakeShow(Show& show, int cues)
+{
+    show = Show{};
+    MakeLargeShow(show, cues);
+}
+
+// The resident size of this process in KB (VmRSS).
+long ResidentKilobytes()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
 struct UndoBench {
     test::EditorWindowsHost Host;
     EditHistory History;
 
     explicit UndoBench(int count)
     {
-        while (Host.TheShow.Snapshots.Count() < count) DuplicateCue(Host.TheShow, Host.TheShow.Snapshots.Count() - 1);
+        MakeShow(Host.TheShow, count);
         Host.Window.resize(1180, 720);
         Host.OpenCueList()->setGeometry(0, 0, 700, 570);
         Host.OpenMachineControl()->setGeometry(704, 204, 470, 366);
@@ -39,6 +64,34 @@ struct UndoBench {
         QApplication::processEvents();
     }
 };
+
+// Runs first, before other benchmarks leave freed memory behind.
+// What the history's copy of a loaded 1,000-cue show (14.5 MB as a file) adds
+// to the process's resident size, against the file's size.
+void BM_HistoryMemory(benchmark::State& state)
+{
+    const std::filesystem::path file = WriteLargeShow("k7-history-memory");
+    const double fileKb = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
+    double added = 0, showKb = 0;
+    for (auto _ : state) {
+        const long start = ResidentKilobytes();
+        auto show = std::make_unique<Show>();
+        if (!LoadSession(*show, file).Clean()) state.SkipWithError("the large show did not load cleanly");
+        const long loaded = ResidentKilobytes();
+        auto history = std::make_unique<EditHistory>();
+        history->Reset(*show);
+        SetCueName(*show, 500, "Renamed");
+        history->Commit(*show);
+        added = static_cast<double>(ResidentKilobytes() - loaded);
+        showKb = static_cast<double>(loaded - start);
+    }
+    state.counters["file_MB"] = fileKb / 1024;
+    state.counters["show_MB"] = showKb / 1024;
+    state.counters["history_MB"] = added / 1024;
+    state.counters["history_x_file"] = added / fileKb;
+    std::filesystem::remove_all(file.parent_path());
+}
+BENCHMARK(BM_HistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_UndoCueInsert(benchmark::State& state)
 {
@@ -53,7 +106,7 @@ void BM_UndoCueInsert(benchmark::State& state)
     }
     state.counters["cues"] = b.Host.TheShow.Snapshots.Count();
 }
-BENCHMARK(BM_UndoCueInsert)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoCueInsert)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_RedoCueInsert(benchmark::State& state)
 {
@@ -68,23 +121,24 @@ void BM_RedoCueInsert(benchmark::State& state)
     }
     state.counters["cues"] = b.Host.TheShow.Snapshots.Count();
 }
-BENCHMARK(BM_RedoCueInsert)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoCueInsert)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The step taken after an edit: the show compared with the history's copy.
-void BM_CommitRenameLargeShow(benchmark::State& state)
+void BM_CommitRename(benchmark::State& state)
 {
     Show show;
-    MakeLargeShow(show);
+    const int cues = static_cast<int>(state.range(0));
+    MakeShow(show, cues);
     EditHistory history;
     history.Reset(show);
     int n = 0;
     for (auto _ : state) {
-        SetCueName(show, 500, "Name " + std::to_string(++n));
+        SetCueName(show, cues / 2, "Name " + std::to_string(++n));
         history.Commit(show);
     }
     state.counters["cues"] = show.Snapshots.Count();
 }
-BENCHMARK(BM_CommitRenameLargeShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitRename)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The editor with a 16 MB show: an edit, then the autosave. The time of an
 // iteration is the longest the window thread was held up (between two ticks

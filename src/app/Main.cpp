@@ -92,7 +92,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     CreateToolBar();
     ReplaceShow(std::make_unique<Show>());
 
-    // FormCreate: the message strip takes over ShowUserMessage; settings; placement.
+    // The message strip takes over ShowUserMessage; settings; placement.
     strip_ = new TMessageForm(this, menuBar());
     SetUserMessageHook([this](const std::string& text) { strip_->ShowText(QString::fromStdString(text)); });
 

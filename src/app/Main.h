@@ -41,7 +41,7 @@ class TProgressForm;
 class TMainForm : public QMainWindow, public EditorHost, public UserInterface {
     Q_OBJECT
 public:
-    // `FormCreate`: reads the settings and places the window. Nothing is loaded yet.
+    // Reads the settings and places the window. Nothing is loaded yet.
     explicit TMainForm(AppPaths paths, QWidget* parent = nullptr);
     ~TMainForm() override;
 

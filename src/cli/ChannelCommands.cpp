@@ -103,8 +103,7 @@ int ChannelsCommand(const std::filesystem::path& file, bool asJson, Streams io)
 {
     Show show;
     LoadResult result;
-    if (int status = LoadSessionFor(show, file, LoadNeeds::Anything, io, &result)) return status;
-    LoadCompanionPresets(show, file, io, result);
+    if (int status = LoadShowFor(show, file, io, result)) return status;
     const std::vector<const ChannelEntry*> inputs = InputChannels(std::as_const(show));
     const tPresets* aliases = PresetLibrary(show, AliasLibrary);
     json out = json::array();

@@ -134,6 +134,13 @@ void LoadCompanionPresets(Show& show, const fs::path& sessionPath, Streams io, L
     }
 }
 
+int LoadShowFor(Show& show, const fs::path& path, Streams io, LoadResult& result)
+{
+    if (int status = LoadSessionFor(show, path, LoadNeeds::Anything, io, &result)) return status;
+    LoadCompanionPresets(show, path, io, result);
+    return ExitOk;
+}
+
 std::optional<int32_t> ParseCueNumber(const std::string& text)
 {
     size_t k = 0;

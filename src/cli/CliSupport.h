@@ -97,6 +97,11 @@ std::filesystem::path ExistingPresetFile(const std::filesystem::path& sessionPat
 // written to err and added to the result.
 void LoadCompanionPresets(Show& show, const std::filesystem::path& sessionPath, Streams io, LoadResult& result);
 
+// The show of a read-only command: the session (LoadSessionFor) and the preset
+// file beside it. Returns ExitOk, or the exit status to end the command with;
+// `result` gets the problems of both files.
+int LoadShowFor(Show& show, const std::filesystem::path& path, Streams io, LoadResult& result);
+
 // The cue an argument names: a cue number as shown ("2.50", "12", "3,5") or,
 // with byIndex, a 0-based index. Writes a message and returns none when there
 // is no such cue (or the number names more than one).

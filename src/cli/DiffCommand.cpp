@@ -10,8 +10,7 @@ namespace k7::cli {
 bool LoadWholeShow(Show& show, const std::filesystem::path& file, Streams io, const char* notDone)
 {
     LoadResult result;
-    if (LoadSessionFor(show, file, LoadNeeds::Anything, io, &result) != ExitOk) return false;
-    LoadCompanionPresets(show, file, io, result);
+    if (LoadShowFor(show, file, io, result) != ExitOk) return false;
     if (result.Problems.empty()) return true;
     io.Err << "k7rev: " << file.string() << " could not be read whole; " << notDone << "\n";
     return false;

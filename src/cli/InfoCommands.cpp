@@ -66,8 +66,7 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
     l.Number = CueNumberText(c.Timing.Number, '.');
     l.Name = Latin1ToUtf8(c.Name);
     l.Kind = c.Relative() ? "relative" : "absolute";
-    if (c.Crossfade != 0)
-        l.Crossfade = TimecodeToText(static_cast<Timecode>(c.Crossfade) * 4, show.FramesPerSecond, decimal).substr(6);
+    l.Crossfade = CrossfadeText(c, show.FramesPerSecond, decimal);
     l.UseStepTime = c.Timing.UseStepTime != 0;
     if (l.UseStepTime || c.Timing.StepDuration != 0)
         l.Step = TimecodeToText(c.Timing.StepDuration, show.FramesPerSecond, decimal);
@@ -101,8 +100,7 @@ int InfoCommand(const std::filesystem::path& file, bool asJson, Streams io)
 {
     Show show;
     LoadResult result;
-    if (int status = LoadSessionFor(show, file, LoadNeeds::Anything, io, &result)) return status;
-    LoadCompanionPresets(show, file, io, result);
+    if (int status = LoadShowFor(show, file, io, result)) return status;
 
     json groups = json::array();
     int channels = 0;
@@ -217,9 +215,8 @@ int DumpCommand(const std::filesystem::path& file, Streams io)
 {
     Show show;
     LoadResult result;
-    if (int status = LoadSessionFor(show, file, LoadNeeds::Anything, io, &result)) return status;
     // The preset file beside the session belongs to the show.
-    LoadCompanionPresets(show, file, io, result);
+    if (int status = LoadShowFor(show, file, io, result)) return status;
     io.Out << JsonDump(ShowToJson(show)) << "\n";
     return result.Problems.empty() ? ExitOk : ExitFileProblem;
 }

@@ -118,17 +118,6 @@ std::string ChannelsStepName(const std::vector<tGroup>& before, const std::vecto
     return FillArguments(UserText("k7::Edits", "Edit of %1"), {channel});
 }
 
-// "07 - Vox" -> 7 (0 when the display name does not start with a number).
-int AliasChannel(const std::string& displayName)
-{
-    int n = 0;
-    for (char c : displayName) {
-        if (c < '0' || c > '9') break;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 // A change of the alias library: an alias made, deleted or renamed.
 std::string AliasStepName(const std::vector<Preset>& before, const std::vector<Preset>& after,
                           const std::vector<tGroup>& groups)
@@ -257,7 +246,7 @@ struct EditHistory::Impl {
     bool MergeOpen = false;
     size_t Bytes = 0;
 
-    void Reset(const Show& show)
+    void Reset(Show& show)
     {
         NextName.clear();
         Ids.clear();
@@ -282,24 +271,47 @@ struct EditHistory::Impl {
         Current.MidiNames = std::make_shared<const MidiChannelNameTable>(show.MidiChannelNames);
     }
 
+    // The MIDI link of every cue that has one: the position of its entry (1-based).
+    static std::unordered_map<const MidiEntry*, int> EntryNumbers(const Show& show)
+    {
+        std::unordered_map<const MidiEntry*, int> numbers;
+        numbers.reserve(show.MIDIList.Entries.size());
+        for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i)
+            numbers.emplace(show.MIDIList.Entries[i].get(), static_cast<int>(i) + 1);
+        return numbers;
+    }
+
     // What changed since the last step; the copy is brought up to the show.
-    Step Take(const Show& show)
+    // Values that the show's cues hold in storage of their own but equal to
+    // the copy's go back to sharing the copy's (their bytes stay as they are).
+    Step Take(Show& show)
     {
         Step s;
-        std::unordered_map<const CueRecord*, CueId> newIds;
+        const auto entries = EntryNumbers(show);
         std::vector<CueId> newOrder;
         newOrder.reserve(show.Snapshots.Cues.size());
+        bool newCues = false;
         for (const auto& cue : show.Snapshots.Cues) {
             const auto known = Ids.find(cue.get());
+            newCues = newCues || known == Ids.end();
             const CueId id = known != Ids.end() ? known->second : NextId++;
-            newIds[cue.get()] = id;
             newOrder.push_back(id);
-            const int link = MidiLinkOf(show, *cue);
+            const auto entry = cue->Midi ? entries.find(cue->Midi) : entries.end();
+            const int link = entry != entries.end() ? entry->second : 0;
             const auto it = Cues.find(id);
             const CueCopy* previous = it != Cues.end() ? it->second.get() : nullptr;
-            if (previous && SameCue(*previous, *cue, link)) continue;
+            if (previous && SameCue(*previous, *cue, link)) {
+                ShareLists(*cue, *previous);
+                continue;
+            }
             CueCopyPtr after = MakeCopy(*cue, link, previous);
             s.Cues.push_back({id, previous ? it->second : nullptr, after});
+        }
+        // The same cue objects as before (none new, as many): the ids stay as they are.
+        if (newCues || newOrder.size() != Order.size()) {
+            Ids.clear();
+            Ids.reserve(newOrder.size());
+            for (size_t i = 0; i < newOrder.size(); ++i) Ids.emplace(show.Snapshots.Cues[i].get(), newOrder[i]);
         }
         if (newOrder != Order) {
             const std::unordered_set<CueId> present(newOrder.begin(), newOrder.end());
@@ -316,7 +328,6 @@ struct EditHistory::Impl {
                 Cues.erase(c.Id);
         }
         Order = std::move(newOrder);
-        Ids = std::move(newIds);
 
         if (!SameMidi(*Current.Midi, show.MIDIList)) {
             s.Before.Midi = Current.Midi;
@@ -750,13 +761,13 @@ struct EditHistory::Impl {
 EditHistory::EditHistory() : impl_(std::make_unique<Impl>()) {}
 EditHistory::~EditHistory() = default;
 
-void EditHistory::Reset(const Show& show, bool saved)
+void EditHistory::Reset(Show& show, bool saved)
 {
     impl_->Reset(show);
     impl_->Dirty = !saved;
 }
 
-bool EditHistory::Commit(const Show& show)
+bool EditHistory::Commit(Show& show)
 {
     Step s = impl_->Take(show);
     if (s.Empty()) {
@@ -767,7 +778,7 @@ bool EditHistory::Commit(const Show& show)
     return true;
 }
 
-void EditHistory::Absorb(const Show& show)
+void EditHistory::Absorb(Show& show)
 {
     impl_->MergeOpen = false;
     if (impl_->Take(show).Empty()) return;
@@ -776,7 +787,7 @@ void EditHistory::Absorb(const Show& show)
     impl_->DropRedo();
 }
 
-void EditHistory::ConsoleEdited(const Show& show)
+void EditHistory::ConsoleEdited(Show& show)
 {
     Impl& h = *impl_;
     const Step received = h.Take(show);

@@ -43,17 +43,19 @@ public:
 
     // A show was loaded (or replaced): no steps, and this state is the saved one
     // (unless `saved` is false: a show recovered from a copy differs from its files).
-    void Reset(const Show& show, bool saved = true);
+    // The history's copy shares the cues' values with the show (the show's
+    // cues keep their bytes; see HistoryCopies.h), hence a show that can change.
+    void Reset(Show& show, bool saved = true);
 
     // A user command has ended: what it changed becomes one step, named after
     // what changed ("Rename Cue 2.50"). Consecutive changes of only the name
     // (or only the notes) of one cue merge into the step before, so typing a
     // name is one step. Returns true when the show had changed. Clears the redo list.
-    bool Commit(const Show& show);
+    bool Commit(Show& show);
 
     // Takes the show as it is now as the base of the next step without recording
     // anything: changes that are not edits (a recall renames channels).
-    void Absorb(const Show& show);
+    void Absorb(Show& show);
 
     // A console changed the show (the received message has been applied). Call it
     // after every received change that goes into the show; it costs one
@@ -65,7 +67,7 @@ public:
     // undoing it would overwrite the console's change. A change of the cue order
     // (insert, delete, move) drops the steps that changed the order; a change of
     // the MIDI list drops them all. Steps on other cues stay undoable.
-    void ConsoleEdited(const Show& show);
+    void ConsoleEdited(Show& show);
 
     // A new step never merges with the one before (a name editor closed).
     void BreakMerge();

@@ -1,5 +1,7 @@
 #include "edit/HistoryCopies.h"
 
+#include <algorithm>
+
 namespace k7::history {
 
 namespace {
@@ -10,6 +12,7 @@ size_t SmallSize(const CueFields& c) { return sizeof(CueRecord) + c.Name.size() 
 size_t ChannelsSize(const tSnapChannelList& list)
 {
     size_t n = sizeof(tSnapChannelList);
+    if (list.IsPacked()) return n + list.PackedBytes().size();
     for (const CueChannelRecord& r : list) n += sizeof(r) + r.Data.size();
     return n;
 }
@@ -22,9 +25,65 @@ bool SamePreset(const Preset& a, const Preset& b)
 
 } // namespace
 
+namespace {
+
+bool SameStorage(const ValueArray& a, const ValueArray& b) { return a.data() == b.data() && a.size() == b.size(); }
+bool SameValues(const ValueArray& a, const ValueArray& b) { return SameStorage(a, b) || a == b; }
+
+// Packed bytes against records taken apart: record by record, as stored.
+bool SamePackedAndRecords(std::span<const uint8_t> packed, const tSnapChannelList& records)
+{
+    size_t at = 0;
+    for (const CueChannelRecord& r : records) {
+        if (at + r.Data.size() > packed.size() || !std::equal(r.Data.begin(), r.Data.end(), packed.begin() + at))
+            return false;
+        at += r.Data.size();
+    }
+    return at == packed.size();
+}
+
+// Whether each record's stored length is its size, so the list packed reads back as it is.
+bool Packable(const tSnapChannelList& list)
+{
+    for (const CueChannelRecord& r : list)
+        if (r.Data.size() < 2 || r.Data.size() > 0xFFFF || GetU16(r.Data.data()) != r.Data.size()) return false;
+    return true;
+}
+
+// The cue's values, in storage the copy can share: an array of its own becomes
+// a buffer both view.
+std::shared_ptr<const ValueArray> SharedValues(ValueArray& values)
+{
+    if (!values.IsView()) {
+        auto buffer = std::make_shared<const Bytes>(std::move(values.Owned()));
+        values = ValueArray::View(*buffer, buffer);
+    }
+    return std::make_shared<const ValueArray>(values);
+}
+
+// The channel list as the copy keeps it: a list still packed is shared with
+// the cue; records taken apart are kept packed (one buffer, not one per record).
+std::shared_ptr<const tSnapChannelList> CopyChannels(const tSnapChannelList& list)
+{
+    if (list.IsPacked() || list.empty() || !Packable(list)) return std::make_shared<const tSnapChannelList>(list);
+    auto buffer = std::make_shared<Bytes>();
+    for (const CueChannelRecord& r : list) buffer->insert(buffer->end(), r.Data.begin(), r.Data.end());
+    const std::shared_ptr<const Bytes> owner = std::move(buffer);
+    return std::make_shared<const tSnapChannelList>(tSnapChannelList::Packed(*owner, list.size(), owner));
+}
+
+} // namespace
+
 bool SameChannels(const tSnapChannelList& a, const tSnapChannelList& b)
 {
     if (a.size() != b.size()) return false;
+    if (a.IsPacked() && b.IsPacked()) {
+        const auto x = a.PackedBytes(), y = b.PackedBytes();
+        if ((x.data() == y.data() && x.size() == y.size()) || std::equal(x.begin(), x.end(), y.begin(), y.end()))
+            return true;
+    }
+    if (a.IsPacked() && !b.IsPacked()) return SamePackedAndRecords(a.PackedBytes(), b);
+    if (b.IsPacked() && !a.IsPacked()) return SamePackedAndRecords(b.PackedBytes(), a);
     for (size_t k = 0; k < a.size(); ++k)
         if (a[k].Data != b[k].Data) return false;
     return true;
@@ -38,27 +97,33 @@ int MidiLinkOf(const Show& show, const CueRecord& cue)
 
 bool SameCue(const CueCopy& copy, const CueRecord& cue, int midiLink)
 {
-    return copy.MidiLink == midiLink && copy.Small == cue.Fields() && *copy.Values == cue.Values &&
+    return copy.MidiLink == midiLink && copy.Small == cue.Fields() && SameValues(*copy.Values, cue.Values) &&
            SameChannels(*copy.Channels, cue.Channels);
 }
 
 bool SameCopies(const CueCopy& a, const CueCopy& b)
 {
-    return a.MidiLink == b.MidiLink && a.Small == b.Small && *a.Values == *b.Values &&
+    return a.MidiLink == b.MidiLink && a.Small == b.Small && SameValues(*a.Values, *b.Values) &&
            SameChannels(*a.Channels, *b.Channels);
 }
 
-CueCopyPtr MakeCopy(const CueRecord& cue, int midiLink, const CueCopy* previous)
+CueCopyPtr MakeCopy(CueRecord& cue, int midiLink, const CueCopy* previous)
 {
     auto copy = std::make_shared<CueCopy>();
     copy->Small = cue.Fields();
     copy->MidiLink = midiLink;
-    copy->Values =
-        previous && *previous->Values == cue.Values ? previous->Values : std::make_shared<const Bytes>(cue.Values);
-    copy->Channels = previous && SameChannels(*previous->Channels, cue.Channels)
-                         ? previous->Channels
-                         : std::make_shared<const tSnapChannelList>(cue.Channels);
+    if (previous) ShareLists(cue, *previous);
+    copy->Values = previous && SameStorage(*previous->Values, cue.Values) ? previous->Values : SharedValues(cue.Values);
+    const tSnapChannelList& channels = cue.Channels;
+    copy->Channels =
+        previous && SameChannels(*previous->Channels, channels) ? previous->Channels : CopyChannels(channels);
     return copy;
+}
+
+void ShareLists(CueRecord& cue, const CueCopy& copy)
+{
+    const CueRecord& read = cue;
+    if (!SameStorage(*copy.Values, read.Values) && *copy.Values == read.Values) cue.Values = *copy.Values;
 }
 
 void PutBack(CueRecord& cue, const CueCopy& copy)
@@ -171,6 +236,16 @@ std::string AliasPart(const std::string& displayName)
 {
     const size_t dash = displayName.find(" - ");
     return dash == std::string::npos ? displayName : displayName.substr(dash + 3);
+}
+
+int AliasChannel(const std::string& displayName)
+{
+    int n = 0;
+    for (char c : displayName) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+    }
+    return n;
 }
 
 } // namespace k7::history

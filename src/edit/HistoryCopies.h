@@ -18,23 +18,32 @@ namespace k7::history {
 using CueId = uint64_t;
 
 // A cue as it was. Its value and channel lists are shared with the version
-// before while they stay the same; the MIDI link is kept as the entry's
-// position (1-based, 0 none), which is what a file stores too.
+// before while they stay the same, and with the show itself: the copy views
+// the storage the show's cue views (the file read, or a buffer the two share),
+// and the show's cue makes its own copy on its first change. The MIDI link is
+// kept as the entry's position (1-based, 0 none), which is what a file stores too.
 struct CueCopy {
     CueFields Small; // everything but the value and channel lists and the MIDI link
-    std::shared_ptr<const Bytes> Values;
+    std::shared_ptr<const ValueArray> Values;
     std::shared_ptr<const tSnapChannelList> Channels;
     int MidiLink = 0;
 };
 using CueCopyPtr = std::shared_ptr<const CueCopy>;
 
+// Whether two channel lists hold the same records; lists still packed are
+// compared as stored and never taken apart.
 bool SameChannels(const tSnapChannelList& a, const tSnapChannelList& b);
 // The MIDI link of a cue as a position (1-based, 0 none).
 int MidiLinkOf(const Show& show, const CueRecord& cue);
 bool SameCue(const CueCopy& copy, const CueRecord& cue, int midiLink);
 bool SameCopies(const CueCopy& a, const CueCopy& b);
-// A copy of the cue; the lists are shared with `previous` where they are the same.
-CueCopyPtr MakeCopy(const CueRecord& cue, int midiLink, const CueCopy* previous);
+// A copy of the cue; the lists are shared with `previous` where they are the
+// same, and the values with the cue: values the cue holds on its own become a
+// buffer the two share (the cue's bytes stay as they are).
+CueCopyPtr MakeCopy(CueRecord& cue, int midiLink, const CueCopy* previous);
+// The cue's values, where they hold what the copy's hold but in storage of
+// their own, share the copy's again.
+void ShareLists(CueRecord& cue, const CueCopy& copy);
 // The copy's fields and lists into the cue (not its MIDI link).
 void PutBack(CueRecord& cue, const CueCopy& copy);
 // What a copy holds that `other` (the version next to it) does not share.
@@ -70,5 +79,7 @@ size_t PartsSize(const Parts& p);
 
 // "Vox" of the alias display name "07 - Vox".
 std::string AliasPart(const std::string& displayName);
+// 7 of the alias display name "07 - Vox" (0 when it does not start with a number).
+int AliasChannel(const std::string& displayName);
 
 } // namespace k7::history

@@ -50,7 +50,7 @@ public:
     virtual bool CellBold(int /*column*/, int /*row*/) const { return false; }
     // Relative cues get the "R" marker in column 0.
     virtual bool RowIsRelative(int /*row*/) const { return false; }
-    // The in-place editor may open here (`CanEditShow`).
+    // The in-place editor may open here.
     virtual bool CellEditable(int /*column*/, int /*row*/) const { return false; }
     // The cell may become current.
     virtual bool CellSelectable(int /*column*/, int /*row*/) const { return true; }

@@ -131,7 +131,7 @@ TChannelSelectForm::TChannelSelectForm(EditorHost& host, QWidget* parent)
     const Show* show = CurrentShow();
     autoMute_->setChecked(!show || show->AutoMuting);
     connect(autoMute_, &QCheckBox::toggled, this, [this](bool on) {
-        // `AutoMuteBoxClick`
+        // Auto-muting is a setting of the open show.
         if (Show* s = host_.CurrentShow()) s->AutoMuting = on;
     });
     legend->addWidget(autoMute_);

@@ -15,6 +15,7 @@
 #include "edit/ViewState.h"
 #include "grids/GridEditing.h"
 #include "grids/GridViews.h"
+#include "report/CueText.h"
 #include "show/Show.h"
 #include "util/IntHelpers.h"
 #include "util/UserText.h"
@@ -101,11 +102,7 @@ QString CueGridModel::CellText(int column, int row) const
     if (!cue || !show) return {};
     switch (column) {
     case CueNameColumn: return ShowText(cue->Name);
-    case CrossfadeColumn: {
-        if (cue->Crossfade == 0) return {};
-        const std::string text = TimecodeToText(cue->Crossfade * 4, show->FramesPerSecond, show->TimecodeDecimal);
-        return QString::fromStdString(text.size() >= 11 ? text.substr(6, 5) : text);
-    }
+    case CrossfadeColumn: return QString::fromStdString(CrossfadeText(*show, *cue));
     case StepDurationColumn:
         if (!cue->Timing.UseStepTime && cue->Timing.StepDuration == 0) return {};
         return QString::fromStdString(

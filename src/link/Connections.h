@@ -22,7 +22,7 @@ namespace k7 {
 struct NetConnection {
     uint32_t Address = 0;
     std::string Name;    // from `Identity`; empty until identified, cleared on close
-    std::string Session; // last `SessionNameMessage` from this device
+    std::string Session; // the last session name (`SubSessionName`) from this device
     SocketHandle Socket = NoSocket;
     std::deque<NetMessage> Queue;
     size_t QueuedBytes = 0;

@@ -169,6 +169,8 @@ void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
             handlers_->PresetChange(c, m, m.Code() - PresetCodeBase);
         else if (m.Code() == MidiEntryCode)
             handlers_->MIDIEntryChange(c, m);
+        else if (m.Code() == MidiChannelNameCode)
+            handlers_->MIDIChannelName(c, m);
         break;
     case TypeFile:
         switch (m.Sub()) {

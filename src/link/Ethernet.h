@@ -2,7 +2,7 @@
 // (`SendMessage`), framing of the accepted streams, `DispatchMessage`, the
 // identity handshake and version check, `LinkStatus`, presence, the watchdog,
 // the leave procedure at exit and the mirror bookkeeping every device
-// exchanges (`MirrorSwitch`, `MirrorList`, `SessionNameMessage`).
+// exchanges (`MirrorSwitch`, `MirrorList`, the session name, `SubSessionName`).
 //
 // The show-data messages (transfer, mirroring, cue parameters, timecode) go to
 // a LinkHandlers object; until one is plugged in they are ignored as unknown.
@@ -51,6 +51,7 @@ public:
     virtual void CueParameter(int, const NetMessage&) {}                  // type 2 code 253
     virtual void PresetChange(int, const NetMessage&, int /*library*/) {} // type 2 codes 3000..3006
     virtual void MIDIEntryChange(int, const NetMessage&) {}               // type 2 code 3400
+    virtual void MIDIChannelName(int, const NetMessage&) {}               // type 2 code 3402
     virtual void FileMessage(int, const NetMessage&) {}                   // type 3 subs 1-4, 8, 9
     virtual void MirrorRequest(int, const NetMessage&) {}                 // type 3 sub 6
     virtual void MirrorAnswer(int, const NetMessage&) {}                  // type 3 sub 7

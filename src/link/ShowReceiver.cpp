@@ -400,17 +400,41 @@ void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
     case MidiReplace: {
         MidiEntry* old = entries[static_cast<size_t>(k)].get();
         entry->Name = old->Name;
+        entry->SecondText = old->SecondText;
         for (auto& cue : show.Snapshots.Cues)
             if (cue->Midi == old) cue->Midi = entry.get();
         entries[static_cast<size_t>(k)] = std::move(entry);
         break;
     }
-    case MidiRename: entries[static_cast<size_t>(k)]->Name = m.Text(10); break;
+    case MidiRename: {
+        MidiEntry& named = *entries[static_cast<size_t>(k)];
+        named.Name = m.Text(10);
+        // The second text, when the sender has one, follows the name's terminator.
+        if (std::string second = m.Text(10 + static_cast<int>(named.Name.size()) + 1); !second.empty())
+            named.SecondText = std::move(second);
+        break;
+    }
     case MidiDelete: DeleteEntry(show, k); break;
     default: return Ignore(m, "unknown MIDI entry action");
     }
     ctx.Views.RefreshMIDIGrids(nullptr, 0);
     // The change is the open show's: it stays to be saved.
+    ctx.Views.SetSessionModified(true);
+}
+
+void ShowReceiver::MIDIChannelName(int, const NetMessage& m)
+{
+    if (!host_.TakesMidiChannelNames()) return;
+    const AfterShowData after(host_);
+    constexpr size_t Size = MidiChannelNameTable::EntrySize;
+    if (m.PayloadLength() < CueIndexSize + static_cast<int>(Size)) return Ignore(m, "MIDI channel name too short");
+    const int n = m.U16(8);
+    if (n < 1 || n > MidiChannelNameTable::Count) return Ignore(m, "no such MIDI channel");
+    EditContext& ctx = host_.Edit();
+    const auto entry = m.Payload().subspan(CueIndexSize, Size);
+    std::copy(entry.begin(), entry.end(),
+              ctx.TheShow.MidiChannelNames.Bytes.begin() + static_cast<std::ptrdiff_t>((n - 1) * Size));
+    ctx.Views.RefreshMIDIGrids(nullptr, 0);
     ctx.Views.SetSessionModified(true);
 }
 

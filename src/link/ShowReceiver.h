@@ -34,6 +34,9 @@ public:
     // A message that may have changed the show was handled (applied or not):
     // the editor's undo history lets go of the steps it conflicts with.
     virtual void ShowDataReceived() {}
+    // Whether MIDI channel names the peer sends are taken: a console takes the
+    // editor's; the editor does not act on them.
+    virtual bool TakesMidiChannelNames() const { return false; }
 };
 
 class ShowReceiver : public LinkHandlers {
@@ -50,6 +53,7 @@ public:
     void CueParameter(int c, const NetMessage& m) override;
     void PresetChange(int c, const NetMessage& m, int library) override;
     void MIDIEntryChange(int c, const NetMessage& m) override;
+    void MIDIChannelName(int c, const NetMessage& m) override;
     void FileMessage(int c, const NetMessage& m) override;
     void MirrorRequest(int c, const NetMessage& m) override;
     void MirrorAnswer(int c, const NetMessage& m) override;

@@ -59,9 +59,13 @@ void ShowSender::SendMIDIEntry(int action, int index)
         PutMessageU16(m, 8, static_cast<uint16_t>(index));
         link_.SendMessage(std::move(m));
     }
-    // A rename goes as its name only, as does the name of a new entry.
-    if ((action == MidiInsert || action == MidiRename) && entry && !entry->Name.empty())
-        SendCueText(MidiEntryCode, MidiRename, index, entry->Name);
+    // A rename goes as its name only, as does the name of a new entry. An
+    // entry's second text (which the console keeps, as its files do) follows
+    // the name's terminator when there is one; a receiver that reads only the
+    // name passes over it.
+    if ((action == MidiInsert || action == MidiRename) && entry && !(entry->Name.empty() && entry->SecondText.empty()))
+        SendCueText(MidiEntryCode, MidiRename, index,
+                    entry->SecondText.empty() ? entry->Name : entry->Name + '\0' + entry->SecondText);
 }
 
 void ShowSender::SendMIDIChannelName(int n)
@@ -123,6 +127,10 @@ void ShowSender::SendWholeCue(int cue)
     NetMessage m = CueDataMessage(0, cue, static_cast<int>(form.size()));
     std::copy(form.begin(), form.end(), m.Bytes().begin() + 10);
     link_.SendMessage(std::move(m));
+    // The whole-cue form has no Locate To point (a receiver sets it to 0): a
+    // cue that has one sends it after.
+    if (c->Timing.LocateTo != 0)
+        link_.SendCueValue(CueParameterCode, ParamLocateTo, cue, static_cast<int32_t>(c->Timing.LocateTo));
 }
 
 } // namespace k7

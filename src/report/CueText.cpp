@@ -43,9 +43,15 @@ std::string CueTitle(const CueRecord& cue)
 
 std::string CrossfadeText(const Show& show, const CueRecord& cue)
 {
+    return CrossfadeText(cue, show.FramesPerSecond, show.TimecodeDecimal);
+}
+
+std::string CrossfadeText(const CueRecord& cue, uint8_t framesPerSecond, bool decimal)
+{
     if (cue.Crossfade == 0) return {};
-    return TimecodeToText(static_cast<Timecode>(cue.Crossfade) * 4, show.FramesPerSecond, show.TimecodeDecimal)
-        .substr(6);
+    // Seconds and frames of the crossfade, which is stored in units of four frames.
+    const std::string text = TimecodeToText(static_cast<Timecode>(cue.Crossfade) * 4, framesPerSecond, decimal);
+    return text.size() >= 11 ? text.substr(6, 5) : text;
 }
 
 std::string StepText(const Show& show, const CueRecord& cue)

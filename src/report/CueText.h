@@ -13,8 +13,11 @@ namespace k7 {
 std::vector<std::string> ScopeSummary(const CueRecord& cue);
 // "Cue 2.50 Overture" (no name: "Cue 2.50").
 std::string CueTitle(const CueRecord& cue);
-// The crossfade as the cue list shows it ("02:15"); empty for none.
+// The crossfade as the cue list shows it ("02:15"), in the show's timecode
+// form; empty for none. Every window and report writes a crossfade so.
 std::string CrossfadeText(const Show& show, const CueRecord& cue);
+// The same at a frame rate and with decimal frames or not.
+std::string CrossfadeText(const CueRecord& cue, uint8_t framesPerSecond, bool decimal);
 // The step duration as a full timecode; empty when the cue neither uses step
 // time nor has a duration; " (off)" follows when it has one but does not use it.
 std::string StepText(const Show& show, const CueRecord& cue);

@@ -12,6 +12,7 @@
 #include "session/DemoShow.h"
 #include "session/SessionFile.h"
 #include "support/EditRecorders.h"
+#include "support/TempFolder.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -21,10 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ChannelCommandsTest : ::testing::Test {
-    fs::path Dir = fs::temp_directory_path() / ("k7-channels-" + std::to_string(::getpid()));
+    test::TempFolder Folder{"k7-channels"};
+    const fs::path& Dir = Folder.Path();
     DemoFiles Files;
     void SetUp() override { Files = WriteDemoShow(Dir); }
-    void TearDown() override { fs::remove_all(Dir); }
 
     std::string Run(std::vector<std::string> args, int expected = 0)
     {

@@ -15,6 +15,7 @@
 
 #include "K7RevRun.h"
 #include "session/ShowBuilder.h"
+#include "support/TempFolder.h"
 #include "util/FileIO.h"
 #include "util/FileLock.h"
 
@@ -78,16 +79,12 @@ void MakeShow(Show& show)
 
 class K7Rev : public ::testing::Test {
 protected:
-    fs::path dir_;
+    test::TempFolder folder_{"k7rev-test"};
+    const fs::path& dir_ = folder_.Path();
     fs::path ses_, pre_;
 
     void SetUp() override
     {
-        static std::atomic<int> counter{0};
-        dir_ =
-            fs::temp_directory_path() / ("k7rev-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         ses_ = dir_ / "SHOW.SES";
         pre_ = dir_ / "SHOW.PRE";
         Show show;
@@ -98,8 +95,6 @@ protected:
         WriteFileAtomic(ses_, BuildSessionFile(show, style));
         WriteFileAtomic(pre_, BuildPresetFile(show, style));
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
     json Dump()
     {
         RunResult r = K7({"dump", ses_.string(), "--json"});
@@ -692,8 +687,8 @@ TEST(K7RevUsage, HelpVersionAndBadUsage)
 
 TEST(K7RevDemo, WritesADemoShowThatChecksClean)
 {
-    const fs::path dir = fs::temp_directory_path() / ("k7rev-demo-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const test::TempFolder folder("k7rev-demo");
+    const fs::path dir = folder / "demo";
     RunResult r = K7({"demo", dir.string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // Every cue holds a record of every channel and control group.

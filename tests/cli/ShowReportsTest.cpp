@@ -9,6 +9,7 @@
 
 #include "K7RevRun.h"
 #include "session/DemoShow.h"
+#include "support/TempFolder.h"
 #include "util/FileIO.h"
 
 using namespace k7;
@@ -24,17 +25,13 @@ class ShowReports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("k7rev-reports-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "b");
         a_ = WriteDemoShow(dir_).Session.string();
         const DemoFiles copy = WriteDemoShow(dir_ / "b");
         b_ = copy.Session.string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    test::TempFolder folder_{"k7rev-reports"};
+    const fs::path& dir_ = folder_.Path();
     std::string a_, b_;
 };
 

@@ -305,4 +305,35 @@ TEST(EditHistory, RenumberingManyCuesSharesTheirValues)
     EXPECT_EQ(GetCue(f.TheShow, 999)->Timing.Number, 100005);
 }
 
+// The history's copy shares each cue's values with the show (a show read from
+// its files views them there; values of the show's own become a buffer both
+// view): a change written into a cue, as a recall writes it, must make the
+// cue's own copy and leave the recorded step as it was.
+TEST(EditHistory, ValuesSharedWithTheShowStayAsRecordedWhenTheShowChangesThem)
+{
+    for (const bool ownValues : {false, true}) {
+        SCOPED_TRACE(ownValues ? "values of the show's own" : "values read from the file");
+        DemoHistory h;
+        CueRecord& cue = *GetCue(h.TheShow, 4);
+        if (ownValues) cue.Values = Bytes(cue.Values);
+        h.History.Reset(h.TheShow);
+        const Bytes saved = h.Saved();
+        const Bytes before = cue.Values;
+        ASSERT_FALSE(before.empty());
+
+        cue.Values[0] = static_cast<uint8_t>(before[0] ^ 0xFF);
+        cue.Channels[0].Data.back() ^= 0x01;
+        ASSERT_TRUE(h.History.Commit(h.TheShow));
+        const Bytes edited = h.Saved();
+        EXPECT_EQ(h.History.UndoText(), "Channels of Cue " + CueNumberText(cue.Timing.Number));
+        cue.Values[1] = static_cast<uint8_t>(before[1] ^ 0xFF); // after the step: not in it
+        ASSERT_TRUE(h.History.Undo(h.Ctx));                     // commits that change first
+        ASSERT_TRUE(h.History.Undo(h.Ctx));
+        EXPECT_EQ(h.Saved(), saved);
+        EXPECT_EQ(Bytes(GetCue(h.TheShow, 4)->Values), before);
+        ASSERT_TRUE(h.History.Redo(h.Ctx));
+        EXPECT_EQ(h.Saved(), edited);
+    }
+}
+
 } // namespace

@@ -35,6 +35,7 @@ public:
         Calls.push_back("PresetChange " + std::to_string(library));
     }
     void MIDIEntryChange(int, const NetMessage&) override { Calls.push_back("MIDIEntryChange"); }
+    void MIDIChannelName(int, const NetMessage&) override { Calls.push_back("MIDIChannelName"); }
     void FileMessage(int, const NetMessage& m) override { Calls.push_back("File " + std::to_string(m.Sub())); }
     void MirrorRequest(int, const NetMessage&) override { Calls.push_back("MirrorRequest"); }
     void MirrorAnswer(int, const NetMessage&) override { Calls.push_back("MirrorAnswer"); }
@@ -227,7 +228,7 @@ TEST_F(LinkTest, EveryBranchReachesItsHandlerAndUnknownOnesAreIgnored)
         {2, 3006u << 16 | 200, "PresetChange 6"},
         {2, 3007u << 16, nullptr},
         {2, 3400u << 16 | 201, "MIDIEntryChange"},
-        {2, 3402u << 16, nullptr},
+        {2, 3402u << 16, "MIDIChannelName"},
         {3, 1, "File 1"},
         {3, 2, "File 2"},
         {3, 3, "File 3"},

@@ -78,6 +78,7 @@ struct Console : ShowReceiverHost {
     std::string MirrorPath() const override { return "c:\\shows\\demo.ses"; }
     ClockViews& ClockWindows() override { return TheClockViews; }
     CueClock& Clock() override { return TheClock; }
+    bool TakesMidiChannelNames() const override { return true; }
 };
 
 // The editor: the show with its history, sending through the real sender.
@@ -125,27 +126,22 @@ std::string Ignored(const Console& console)
     return lines;
 }
 
-// Where the console does not reach the editor's state today, as "edit: stage".
-// A console does not act on a cue's colours (it keeps its own) and is never
-// told of channel sets; the others are faults of what an undo or an edit
-// sends, listed here so that a fix, or a new divergence, shows.
+// Where the console does not reach the editor's state, as "edit: stage", and
+// why: a console does not act on a cue's colours (it keeps its own) and is
+// never told of channel sets. An alias a console makes is made from its own
+// live values, at its own time, in a preset map it finds or adds: no message
+// carries an alias's stored values or the preset maps, so an undo that brings
+// back a deleted alias, or takes back a new one, leaves the console's alias
+// or maps as it made them.
 const std::set<std::string> KnownDivergences = {
     "colours: edit",
     "colours: redo",
     "sets: edit",
     "sets: redo",
-    "MIDI channel name and base: edit",
-    "MIDI channel name and base: redo",
-    "MIDI event deleted with its entry: undo",
     "alias created: redo",
     "alias created: undo",
     "alias renamed and deleted: redo",
     "alias renamed and deleted: undo",
-    "channel name: undo",
-    "delete a cue with its MIDI entry: undo",
-    "move a cue: redo",
-    "rename a cue with a MIDI entry: redo",
-    "rename a cue with a MIDI entry: undo",
 };
 
 bool Diverges(const EditCase& c)
@@ -204,13 +200,7 @@ TEST(MirroredUndo, AChainOfEditsUndoesOnTheConsoleStepByStep)
     std::vector<Bytes> states{editor.Ed.Saved()};
     std::vector<std::string> names{"start"};
     for (const EditCase& c : test::Edits) {
-        // MIDI and channel edits made after the cue edits above do not undo
-        // to the same state on the console (a fault of what their undo sends,
-        // still open); alone they undo cleanly.
-        const std::string what = c.What;
-        if (Diverges(c) || what.find("MIDI") != std::string::npos || what.find("program") != std::string::npos ||
-            what.find("channel") != std::string::npos || what.find("control group") != std::string::npos)
-            continue;
+        if (Diverges(c)) continue;
         c.Edit(editor.Ed);
         if (!editor.Ed.History.Commit(editor.Ed.TheShow)) continue;
         states.push_back(editor.Ed.Saved());

@@ -83,6 +83,7 @@ struct Rig : ShowReceiverHost {
     std::string Path = "C:\\SHOWS\\Act1.SES";
     std::vector<std::string> Log;
     int A = -1;
+    bool IsConsole = false; // a console takes the MIDI channel names; the editor does not
 
     Rig()
     {
@@ -108,6 +109,7 @@ struct Rig : ShowReceiverHost {
     std::string MirrorPath() const override { return Path; }
     ClockViews& ClockWindows() override { return TheClockViews; }
     CueClock& Clock() override { return TheClock; }
+    bool TakesMidiChannelNames() const override { return IsConsole; }
 
     void Receive(NetMessage m, uint32_t from = PeerA)
     {
@@ -280,6 +282,18 @@ Bytes MidiForm(Bytes data)
     const auto head = h.ToBytes();
     return Cat({Bytes(head.begin(), head.end()), data});
 }
+// Entry n of the MIDI channel names as a table that holds `name` and `base` there.
+NetMessage MidiChannelNameMessage(int n, const std::string& name, uint8_t base)
+{
+    MidiChannelNameTable table;
+    table.SetName(std::min(n, MidiChannelNameTable::Count), name);
+    table.SetProgramBase(std::min(n, MidiChannelNameTable::Count), base);
+    const size_t at =
+        static_cast<size_t>(std::min(n, MidiChannelNameTable::Count) - 1) * MidiChannelNameTable::EntrySize;
+    const Bytes entry(table.Bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      table.Bytes.begin() + static_cast<std::ptrdiff_t>(at + MidiChannelNameTable::EntrySize));
+    return Message(TypeCueParameter, ParamCode(0, 3402), Cat({U16(n), entry}));
+}
 std::vector<std::string> Names(const tGroup& g)
 {
     std::vector<std::string> names;
@@ -412,18 +426,56 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
              EXPECT_EQ(r.TheShow.MIDIList.Entries[1]->Data, (Bytes{'A', 0x90, 60, 100}));
              EXPECT_EQ(r.Views.Calls.back(), "RefreshMIDIGrids(none,0)");
          }},
-        {"MIDI entry replaced keeps its name and its cue",
-         [](Rig&) {
+        {"MIDI entry replaced keeps its name, its second text and its cue",
+         [](Rig& r) {
+             r.TheShow.MIDIList.Entries[0]->SecondText = "cue light";
              return MidiMessage(202, 0, MidiForm({0xC1, 9}));
          },
          [](Rig& r) {
              const MidiEntry* e = r.TheShow.MIDIList.Entries[0].get();
              EXPECT_EQ(e->Data, (Bytes{0xC1, 9}));
              EXPECT_EQ(e->Name, "Horns");
+             EXPECT_EQ(e->SecondText, "cue light");
              EXPECT_EQ(GetCue(r.TheShow, 0)->Midi, e);
          }},
-        {"MIDI entry renamed", [](Rig&) { return MidiMessage(203, 0, Text("Brass")); },
-         [](Rig& r) { EXPECT_EQ(r.TheShow.MIDIList.Entries[0]->Name, "Brass"); }},
+        {"MIDI entry renamed keeps its second text",
+         [](Rig& r) {
+             r.TheShow.MIDIList.Entries[0]->SecondText = "cue light";
+             return MidiMessage(203, 0, Text("Brass"));
+         },
+         [](Rig& r) {
+             EXPECT_EQ(r.TheShow.MIDIList.Entries[0]->Name, "Brass");
+             EXPECT_EQ(r.TheShow.MIDIList.Entries[0]->SecondText, "cue light");
+         }},
+        {"MIDI entry renamed with the second text after the name",
+         [](Rig&) {
+             return MidiMessage(203, 0, Cat({Text("Brass"), Text("GO brass")}));
+         },
+         [](Rig& r) {
+             EXPECT_EQ(r.TheShow.MIDIList.Entries[0]->Name, "Brass");
+             EXPECT_EQ(r.TheShow.MIDIList.Entries[0]->SecondText, "GO brass");
+         }},
+        {"MIDI channel name taken by a console",
+         [](Rig& r) {
+             r.IsConsole = true;
+             return MidiChannelNameMessage(5, "Keys", 0);
+         },
+         [](Rig& r) {
+             EXPECT_EQ(r.TheShow.MidiChannelNames.Name(5), "Keys");
+             EXPECT_EQ(r.TheShow.MidiChannelNames.ProgramBase(5), 0);
+             EXPECT_EQ(r.Views.Calls, (std::vector<std::string>{"RefreshMIDIGrids(none,0)"}));
+         }},
+        {"MIDI channel name left by the editor", [](Rig&) { return MidiChannelNameMessage(5, "Keys", 0); },
+         [](Rig& r) {
+             EXPECT_EQ(r.TheShow.MidiChannelNames.Name(5), "A5");
+             EXPECT_TRUE(r.Views.Calls.empty());
+         }},
+        {"MIDI channel name past the table",
+         [](Rig& r) {
+             r.IsConsole = true;
+             return MidiChannelNameMessage(49, "Keys", 0);
+         },
+         nullptr},
         {"MIDI entry deleted", [](Rig&) { return MidiMessage(205, 0, {}); },
          [](Rig& r) {
              EXPECT_EQ(r.TheShow.MIDIList.Count(), 0);

@@ -149,13 +149,18 @@ TEST(WireForm, WholeCueMessageCarriesTheCueFieldByField)
     const size_t before = transport.SentTo(Peer).size();
     sender.SendWholeCue(1);
     const std::vector<NetMessage> sent = transport.SentTo(Peer);
-    ASSERT_EQ(sent.size(), before + 1);
-    const NetMessage& m = sent.back();
+    // The whole cue, then its Locate To point, which the whole form has no place for.
+    ASSERT_EQ(sent.size(), before + 2);
+    const NetMessage& m = sent[before];
     EXPECT_EQ(m.Type(), TypeCueChannelData);
     EXPECT_EQ(m.Id(), 0);
     ASSERT_EQ(m.PayloadLength(), static_cast<int>(2 + WholeCueBytes.size()));
     EXPECT_EQ(Slice(m, 8, 2), (Bytes{0x01, 0x00})); // cue index
     EXPECT_EQ(Slice(m, 10, WholeCueBytes.size()), WholeCueBytes);
+    const NetMessage& locate = sent.back();
+    EXPECT_EQ(locate.Type(), TypeCueParameter);
+    EXPECT_EQ(Slice(locate, 4, 4), (Bytes{168, 0x00, 253, 0x00}));               // Locate To, code 253
+    EXPECT_EQ(Slice(locate, 8, 6), (Bytes{0x01, 0x00, 0xB0, 0x04, 0x00, 0x00})); // cue 1, 1200
 
     // Read back from the same bytes: every field but Locate To.
     std::string problem;

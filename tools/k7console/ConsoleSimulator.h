@@ -107,6 +107,7 @@ public:
     void CueParameter(int c, const NetMessage& m) override;
     void PresetChange(int c, const NetMessage& m, int library) override;
     void MIDIEntryChange(int c, const NetMessage& m) override;
+    void MIDIChannelName(int c, const NetMessage& m) override { receiver_->MIDIChannelName(c, m); }
     void MirrorRequest(int c, const NetMessage& m) override { receiver_->MirrorRequest(c, m); }
     void MirrorAnswer(int c, const NetMessage& m) override;
     void LiveValue(int c, const NetMessage& m) override;
@@ -122,6 +123,7 @@ public:
     std::string MirrorPath() const override;
     ClockViews& ClockWindows() override { return clockViews_; }
     CueClock& Clock() override { return cueClock_; }
+    bool TakesMidiChannelNames() const override { return true; }
     // UserInterface: the console answers every question with Yes.
     Answer Ask(const std::string&, bool) override { return Answer::Yes; }
     // TransferHost: the console's disk, its names in the console's own form
