@@ -1,14 +1,16 @@
 // Session transfer between two link sides on fake transports, with real files
 // in temporary folders; crafted blocks for the misbehaving peers.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 
-#include "util/FileIO.h"
-
 #include "support/FakeTransfer.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 namespace {
@@ -584,6 +586,40 @@ TEST_F(TransferTest, LastBlockIsAcknowledgedOnlyOnceTheFileIsInPlace)
     std::string old;
     for (size_t i = 0; i < 10; ++i) old.push_back(static_cast<char>((i * 31 + 9) & 0xFF));
     EXPECT_EQ(ReadText(target), old);
+}
+
+// A receiving folder that is read-only or full ends the transfer on both sides
+// at its first block that cannot be written, each side saying why, and the old
+// files stay. (The folder is a small file system of its own, which needs the
+// right to mount one.)
+TEST_F(TransferTest, ReceivingFolderThatCannotBeWrittenEndsTheTransferOnBothSides)
+{
+    const fs::path data = root_ / "editor" / "data";
+    struct Case {
+        const char* Options;
+        size_t Size;
+        std::string Why;
+    };
+    const Case cases[] = {{"size=64k,ro", 100, "cannot write to " + data.string() + ": read-only"},
+                          {"size=64k", 200000, "no space left on " + data.string()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options);
+        TearDown();
+        SetUp();
+        if (::mount("k7test", data.c_str(), "tmpfs", 0, c.Options) != 0)
+            GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+        GiveShow(*console_, c.Size, 100, "ACT1");
+        editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+        const int carried = Pump(*editor_, *console_);
+        const bool nothingLeft = fs::is_empty(data);
+        ::umount(data.c_str());
+        EXPECT_TRUE(nothingLeft);
+        EXPECT_LT(carried, 20);
+        EXPECT_FALSE(editor_->Transfer.Running());
+        EXPECT_FALSE(console_->Transfer.Running());
+        EXPECT_EQ(editor_->Files.Messages.back(), "Sync From B failed: " + c.Why);
+        EXPECT_EQ(console_->Files.Messages.back(), "Sync To A failed: A could not take the file");
+    }
 }
 
 TEST_F(TransferTest, MalformedBlocksAreIgnored)
