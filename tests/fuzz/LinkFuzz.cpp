@@ -147,10 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShowReceiver receiver(link, showHost, &transfer);
     link.SetHandlers(&receiver);
     link.Connections().SetQueueLimit(4096);
-    NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Fuzz");
-    hello.SetChecksum();
-    link.DispatchMessage(0x7F000003, hello);
-
     input.Handle = [&](uint8_t how, std::span<const uint8_t> piece) {
         const uint32_t peer = 0x7F000003 + (how & 3);
         switch (how >> 2 & 3) {
@@ -173,6 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     };
+    // (The boxes of the handshake already take input.)
+    NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Fuzz");
+    hello.SetChecksum();
+    link.DispatchMessage(0x7F000003, hello);
     while (input.More()) input.Take(1);
     return 0;
 }
