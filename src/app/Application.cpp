@@ -17,13 +17,19 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    QString error;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), QString::fromStdString(e.what()));
+        error = QString::fromStdString(e.what());
     } catch (...) {
-        QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), tr("Unexpected error"));
+        error = tr("Unexpected error");
     }
+    // The box opens once the event is over: the object that was handling it
+    // (a socket, a window being closed) may go in the event loop the box runs.
+    QMetaObject::invokeMethod(
+        this, [this, error] { QMessageBox::critical(activeWindow(), QStringLiteral("K7 Rev Idariv"), error); },
+        Qt::QueuedConnection);
     return false;
 }
 

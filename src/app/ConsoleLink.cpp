@@ -11,6 +11,7 @@
 #include "app/UserMessages.h"
 #include "show/Show.h"
 #include "util/FileIO.h"
+#include "util/Text8.h"
 #include "util/UserText.h"
 
 namespace k7 {
@@ -192,7 +193,7 @@ std::string ConsoleLink::PeerName(const std::string& localPath) const
         return PeerPresetPath(peerPath_);
     // Any other file by its name alone: the console keeps it in its own folders;
     // where it lies on this computer is nothing to a console.
-    const std::string name = std::filesystem::path(localPath).filename().string();
+    const std::string name = Utf8ToLatin1(std::filesystem::path(localPath).filename().string());
     return name.substr(0, FileNameField - 1);
 }
 

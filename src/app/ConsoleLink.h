@@ -80,6 +80,7 @@ public:
     void SyncToConsole() override;
     void ConsoleOnline(bool wanted) override;
     void PeerShowStoredAs(const std::string& path) override;
+    bool HandlingLinkEvent() const override { return transport_->Delivering(); }
     // LinkHost
     void ShowUserMessage(const std::string& text) override;
     void ConnectionsChanged() override;

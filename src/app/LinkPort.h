@@ -35,6 +35,10 @@ public:
     // The show a console named in its last notice is kept here under `path`, not
     // under the name asked for (the user kept both); it still goes by the console's name.
     virtual void PeerShowStoredAs(const std::string& /*path*/) {}
+    // A socket event is being handled now (a message from a console, a closed
+    // stream): a box opened now would run the event loop inside it, where the
+    // console's stream may go. The window waits with its boxes until it returns.
+    virtual bool HandlingLinkEvent() const { return false; }
 };
 
 // The link while no console link is built in or configured.

@@ -496,8 +496,18 @@ void TMainForm::RunCommand(const std::function<void()>& command)
     }
 }
 
+bool TMainForm::BoxLater(const std::function<void()>& box)
+{
+    if (!link_->HandlingLinkEvent()) return false;
+    // Opened once the link's event is over, so that the event loop the box runs
+    // cannot free what the link is using.
+    QMetaObject::invokeMethod(this, box, Qt::QueuedConnection);
+    return true;
+}
+
 void TMainForm::ShowError(const QString& text)
 {
+    if (BoxLater([this, text] { ShowError(text); })) return;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("K7 Rev Idariv"), BoxText(text), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
@@ -505,6 +515,12 @@ void TMainForm::ShowError(const QString& text)
 
 Answer TMainForm::Ask(const std::string& question, bool withCancel)
 {
+    if (link_->HandlingLinkEvent()) {
+        // Nothing a console sends is asked about; should it come to that, the
+        // safe answer is given without a box.
+        qWarning("not asked while handling the console link: %s", question.c_str());
+        return withCancel ? Answer::Cancel : Answer::No;
+    }
     QMessageBox box(QMessageBox::Question, tr("Confirm"), BoxText(QString::fromStdString(question)),
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     this);
@@ -521,6 +537,7 @@ void TMainForm::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(t
 
 void TMainForm::ShowWarning(const std::string& text)
 {
+    if (BoxLater([this, text] { ShowWarning(text); })) return;
     QMessageBox box(QMessageBox::Warning, tr("Warning"), BoxText(QString::fromStdString(text)), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WarningBox"));
     box.exec();

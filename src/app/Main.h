@@ -159,6 +159,8 @@ public:
     Answer Ask(const std::string& question, bool withCancel) override;
     void ShowUserMessage(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
+    // While the link handles an event: `box` is opened after it; true then.
+    bool BoxLater(const std::function<void()>& box);
 
     // Runs a command; an error that escapes it is shown in a message box.
     void RunCommand(const std::function<void()>& command);

@@ -67,39 +67,55 @@ void EthernetLink::CloseIfDone()
 
 void EthernetLink::StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes)
 {
-    IncomingStream& s = streams_[stream];
-    s.Remote = remote;
-    feeding_ = stream;
-    feedingClosed_ = false;
-    const bool inStep = s.Framer.Feed(bytes, [this, &s](NetMessage& m) {
-        // What follows on a stream that was closed meanwhile is not read.
-        if (feedingClosed_) return;
-        s.StalledTicks = 0;
-        DispatchMessage(s.Remote, m);
+    std::shared_ptr<IncomingStream>& slot = streams_[stream];
+    if (!slot) slot = std::make_shared<IncomingStream>();
+    // Held here: a handler may close the stream and drop it from the table.
+    const std::shared_ptr<IncomingStream> s = slot;
+    s->Remote = remote;
+    const bool inStep = s->Framer.Feed(bytes, [this, s](NetMessage& m) {
+        s->StalledTicks = 0;
+        HandleMessage(s->Remote, m);
     });
-    feeding_ = NoSocket;
-    if (feedingClosed_) {
-        streams_.erase(stream);
-        return;
-    }
     if (!inStep) DropStream(stream, "message length below 10");
+}
+
+void EthernetLink::HandleMessage(uint32_t sender, NetMessage& m)
+{
+    // What a handler cannot do with a message ends with that message: the
+    // stream stays in step and the next message is handled as usual.
+    try {
+        DispatchMessage(sender, m);
+    } catch (const std::exception& e) {
+        if (log_.Shown())
+            log_.Add("message " + MessageLogLine('R', m) + " from " + AddressText(sender) +
+                     " not handled: " + e.what());
+    }
 }
 
 void EthernetLink::StreamClosed(SocketHandle stream, uint32_t remote)
 {
-    streams_.erase(stream);
+    ForgetStream(stream);
     const int c = connections_.FindConnection(remote);
     if (c >= 0 && connections_.ConnectionAt(c)->Open)
         EndConnection(c, Ending::Closed, UserText("k7::Link", "its stream ended"));
+}
+
+void EthernetLink::ForgetStream(SocketHandle stream)
+{
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return;
+    // A read under way delivers nothing more from it.
+    it->second->Framer.Close();
+    streams_.erase(it);
 }
 
 void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
 {
     auto it = streams_.find(stream);
     if (it == streams_.end()) return;
-    const uint32_t remote = it->second.Remote;
+    const uint32_t remote = it->second->Remote;
     if (log_.Shown()) log_.Add("stream from " + AddressText(remote) + " closed: " + why);
-    streams_.erase(it);
+    ForgetStream(stream);
     transport_.CloseIncoming(stream);
     const int c = connections_.FindConnection(remote);
     if (c >= 0 && connections_.ConnectionAt(c)->Open)
@@ -110,14 +126,10 @@ void EthernetLink::CloseStreamsFrom(uint32_t address)
 {
     std::vector<SocketHandle> from;
     for (const auto& [stream, s] : streams_)
-        if (s.Remote == address) from.push_back(stream);
+        if (s->Remote == address) from.push_back(stream);
     for (SocketHandle stream : from) {
+        ForgetStream(stream);
         transport_.CloseIncoming(stream);
-        // The stream being framed goes once its bytes are done with.
-        if (stream == feeding_)
-            feedingClosed_ = true;
-        else
-            streams_.erase(stream);
     }
 }
 
@@ -131,7 +143,7 @@ void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes)
     const uint32_t sender = m.Address(MessageHeaderSize);
     // Only a device address can open a connection.
     if (sender == 0 || sender == 0xFFFFFFFF || (sender >> 28) >= 14) return;
-    DispatchMessage(sender, m);
+    HandleMessage(sender, m);
 }
 
 void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
@@ -286,6 +298,7 @@ void EthernetLink::LinkStatus(int c, const NetMessage& m)
 
 void EthernetLink::CheckConnections()
 {
+    EndNoticePeriod();
     for (int i = 0; i < connections_.Count(); ++i) {
         NetConnection* rec = connections_.ConnectionAt(i);
         if (!rec->Open) continue;
@@ -298,11 +311,11 @@ void EthernetLink::CheckConnections()
     // Accepted streams whose message never completes.
     std::vector<SocketHandle> stalled;
     for (auto& [stream, s] : streams_) {
-        if (!s.Framer.InProgress()) {
-            s.StalledTicks = 0;
+        if (!s->Framer.InProgress()) {
+            s->StalledTicks = 0;
             continue;
         }
-        if (++s.StalledTicks > StreamStallLimit) stalled.push_back(stream);
+        if (++s->StalledTicks > StreamStallLimit) stalled.push_back(stream);
     }
     for (SocketHandle stream : stalled) DropStream(stream, "message did not complete");
 }
@@ -324,9 +337,9 @@ void EthernetLink::EndConnection(int c, Ending how, const std::string& why)
     if (wasMirrored && !closing_) SendMirrorList();
     // Once: a device that was never identified closes without a word, except to the watchdog.
     if (how == Ending::Lost)
-        host_.ShowUserMessage(FillArguments(UserText("k7::Link", "%1 connection lost"), {name}));
+        ConnectionNotice("lost", FillArguments(UserText("k7::Link", "%1 connection lost"), {name}));
     else if (known)
-        host_.ShowUserMessage(FillArguments(UserText("k7::Link", "%1 has disconnected"), {name}));
+        ConnectionNotice("disconnected", FillArguments(UserText("k7::Link", "%1 has disconnected"), {name}));
     // A transfer with it fails after that, so that its message is the one left on the strip.
     const std::string what = how == Ending::Left     ? UserText("k7::Link", "%1 left")
                              : how == Ending::Closed ? UserText("k7::Link", "%1 disconnected")
@@ -358,11 +371,22 @@ void EthernetLink::WriteReady(SocketHandle socket)
     CloseIfDone();
 }
 
-void EthernetLink::ClientError(SocketHandle socket, int error, int event)
+void EthernetLink::ClientError(SocketHandle socket, int error, int event, const std::string& reason)
 {
     const std::string text = "client error " + std::to_string(error) + " " + std::to_string(event);
     const int index = connections_.FindSocket(socket);
-    if (log_.Shown()) log_.Add(text + (index >= 0 ? " (connection " + std::to_string(index) + ")" : std::string()));
+    const NetConnection* rec = connections_.ConnectionAt(index);
+    const std::string logLine = text + (index >= 0 ? " (connection " + std::to_string(index) + ")" : std::string());
+    // A device that never answered is told about once, in words; one that was
+    // identified is told about when its connection ends.
+    if (rec && rec->Open && rec->Name.empty() && event == EventConnect)
+        ConnectionNotice("unreachable",
+                         FillArguments(reason.empty() ? UserText("k7::Link", "Cannot connect to %1")
+                                                      : UserText("k7::Link", "Cannot connect to %1: %2"),
+                                       {AddressText(rec->Address), reason}),
+                         logLine);
+    else if (log_.Shown())
+        log_.Add(logLine);
     if (index >= 0)
         EndConnection(index, Ending::Closed, FillArguments(UserText("k7::Link", "its stream failed (%1)"), {text}));
 }
@@ -372,6 +396,39 @@ void EthernetLink::ServerClientError(SocketHandle stream, int error, int event)
     const std::string text = "server client error " + std::to_string(error) + " " + std::to_string(event);
     if (log_.Shown()) log_.Add(text);
     DropStream(stream, text);
+}
+
+void EthernetLink::ConnectionNotice(const std::string& kind, const std::string& text, const std::string& logLine)
+{
+    HeldNotices& held = notices_[kind];
+    if (held.Told) {
+        ++held.Count;
+        held.Text = text;
+        held.LogLine = logLine;
+        return;
+    }
+    held.Told = true;
+    if (!logLine.empty() && log_.Shown()) log_.Add(logLine);
+    host_.ShowUserMessage(text);
+}
+
+void EthernetLink::EndNoticePeriod()
+{
+    for (auto it = notices_.begin(); it != notices_.end();) {
+        HeldNotices& held = it->second;
+        if (held.Count == 0) {
+            it = notices_.erase(it);
+            continue;
+        }
+        const std::string more = " (and " + std::to_string(held.Count - 1) + " more like it)";
+        if (!held.LogLine.empty() && log_.Shown()) log_.Add(held.LogLine + (held.Count == 1 ? std::string() : more));
+        host_.ShowUserMessage(held.Count == 1 ? held.Text
+                                              : FillArguments(UserText("k7::Link", "%1 (and %2 more like it)"),
+                                                              {held.Text, std::to_string(held.Count - 1)}));
+        // The period that starts counts from here: the summary was told.
+        held = HeldNotices{{}, {}, 0, true};
+        ++it;
+    }
 }
 
 std::vector<ConnectionRow> EthernetLink::ListConnections() const

@@ -10,6 +10,8 @@
 // the event methods below.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -126,8 +128,9 @@ public:
     // An outgoing stream can take bytes again (`FlushQueue`).
     void WriteReady(SocketHandle socket);
     // Error on an outgoing stream: "client error <error> <event>" in the
-    // diagnostic log; the connection ends.
-    void ClientError(SocketHandle socket, int error, int event);
+    // diagnostic log; the connection ends. `reason` says it in words
+    // ("Connection refused"); a device that never answered is reported with it.
+    void ClientError(SocketHandle socket, int error, int event, const std::string& reason = {});
     // Error on an accepted stream: "server client error <error> <event>" in the
     // diagnostic log; the connection ends.
     void ServerClientError(SocketHandle stream, int error, int event);
@@ -160,6 +163,13 @@ public:
     // says why. The peer's next presence starts a new handshake.
     void EndConnection(int c, Ending how, const std::string& why);
 
+    // Tells the user about an event of some connection on the message strip and
+    // writes `logLine` to the diagnostic log, without a flood: the first event
+    // of a `kind` in a watchdog period is told at once, the ones after it are
+    // counted and told as one line at the next watchdog tick ("... (and 399
+    // more like it)"), so hundreds of peers that fail at once give two lines.
+    void ConnectionNotice(const std::string& kind, const std::string& text, const std::string& logLine = {});
+
     // Mirror bookkeeping shared by every device.
     void SendSessionName(int connection);
     void SendMirrorList();
@@ -180,6 +190,9 @@ public:
     static constexpr int StreamStallLimit = NormalSilenceLimit;
 
 private:
+    // An accepted stream. Handling one of its messages may close it (its peer
+    // leaves, the watchdog drops it) or feed it again (the event loop runs in
+    // the handler): the record lives on until the read that frames it returns.
     struct IncomingStream {
         uint32_t Remote = 0;
         StreamFramer Framer;
@@ -193,21 +206,31 @@ private:
     void SessionNameReceived(int c, const NetMessage& m);
     void SendChecked(NetMessage m);
     void CloseIfDone();
+    // Dispatches a received message; an exception from its handler ends there.
+    void HandleMessage(uint32_t sender, NetMessage& m);
+    // The stream leaves the table; a read of it under way stops.
+    void ForgetStream(SocketHandle stream);
     // A stream that broke ends the connection of its peer.
     void DropStream(SocketHandle stream, const std::string& why);
     // Closes every stream accepted from `address`.
     void CloseStreamsFrom(uint32_t address);
 
+    // Tells what ConnectionNotice held back in the period that ends.
+    void EndNoticePeriod();
+    struct HeldNotices {
+        std::string Text, LogLine; // the last held back
+        int Count = 0;             // held back in this period
+        bool Told = false;         // one was told in this period
+    };
+
     LinkTransport& transport_;
     LinkHost& host_;
+    std::map<std::string, HeldNotices> notices_;
     LinkHandlers noHandlers_;
     LinkHandlers* handlers_ = &noHandlers_;
     DiagnosticLog log_;
     tNetConnections connections_;
-    std::unordered_map<SocketHandle, IncomingStream> streams_;
-    // The stream whose bytes are being framed, and whether it was closed meanwhile.
-    SocketHandle feeding_ = NoSocket;
-    bool feedingClosed_ = false;
+    std::unordered_map<SocketHandle, std::shared_ptr<IncomingStream>> streams_;
 
     uint32_t ownAddress_ = 0;
     uint8_t deviceKind_ = 4;

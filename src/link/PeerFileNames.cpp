@@ -44,8 +44,13 @@ bool IsDeviceName(std::string_view base)
     return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
 }
 
+// The longest file name a folder here holds (bytes); a longer one is refused
+// like any other name that cannot be stored.
+constexpr size_t MaxBaseName = 255;
+
 bool AcceptableBaseName(std::string_view base)
 {
+    if (base.size() > MaxBaseName) return false;
     if (!HasSessionEnding(base) || base.size() <= 4 || base.front() == '.' || base.front() == ' ') return false;
     if (base.find_first_of(":<>\"|?*") != std::string_view::npos) return false;
     return !IsDeviceName(base);

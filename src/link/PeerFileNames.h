@@ -7,7 +7,8 @@
 // Everything else is refused: names with NUL or control characters, a ".."
 // step, absolute local paths outside the shows folder, network and device
 // paths (\\server\share, \\?\...), device names (CON, NUL, COM1, ...), names
-// that Windows could not store, and names that do not end in .ses or .pre.
+// that Windows could not store, names longer than a folder here can hold, and
+// names that do not end in .ses or .pre.
 #pragma once
 #include <optional>
 #include <string>

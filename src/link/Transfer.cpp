@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <random>
 
+#include "util/Text8.h"
+
 namespace k7 {
 namespace fs = std::filesystem;
 
@@ -23,6 +25,30 @@ int64_t FileSize(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Whether the file can be sent: a regular file that can be opened for reading.
+bool Sendable(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+// Why a received file cannot be written, in the user's words.
+std::string WriteProblem(const FileError& e, const std::string& target)
+{
+    const std::string folder = fs::path(target).parent_path().string();
+    switch (e.Error()) {
+    case EROFS:
+    case EACCES:
+    case EPERM: return FillArguments(UserText("k7::Link", "cannot write to %1: read-only"), {folder});
+    case ENOSPC:
+    case EDQUOT: return FillArguments(UserText("k7::Link", "no space left on %1"), {folder});
+    default: return e.what();
+    }
 }
 
 } // namespace
@@ -68,11 +94,14 @@ std::string PeerPresetPath(const std::string& sessionPath)
     return (fs::path(sessionPath).parent_path() / (name + ending)).string();
 }
 
+std::string WireName(const std::string& name) { return Latin1ToUtf8(name); }
+
 std::string TransferHost::PeerName(const std::string& localPath) const
 {
-    if (localPath.size() < FileNameField) return localPath;
+    const std::string name = Utf8ToLatin1(localPath);
+    if (name.size() < FileNameField) return name;
     // Too long for the field: the base name still tells the peer what the file is.
-    return fs::path(localPath).filename().string().substr(0, FileNameField - 1);
+    return Utf8ToLatin1(fs::path(localPath).filename().string()).substr(0, FileNameField - 1);
 }
 
 SessionTransfer::SessionTransfer(EthernetLink& link, TransferHost& host, Clock clock)
@@ -94,12 +123,12 @@ void SessionTransfer::Begin(int connection, bool outgoing)
     peerName_ = c && !c->Name.empty() ? c->Name : UserText("k7::Link", "Console");
 }
 
-void SessionTransfer::SendFile(int connection, int kind, int code, const std::string& path)
+bool SessionTransfer::SendFile(int connection, int kind, int code, const std::string& path)
 {
     if (Running()) {
         host_.ShowUserMessage(UserText("k7::Link", BusyText) +
                               FillArguments(UserText("k7::Link", " with %1"), {peerName_}));
-        return;
+        return false;
     }
     localPath_ = path;
     if (localPath_.empty() && kind == KindSession) {
@@ -110,7 +139,15 @@ void SessionTransfer::SendFile(int connection, int kind, int code, const std::st
         host_.PrepareWorkingPresets();
     }
     dataBlock_ = -1;
+    if (!Sendable(localPath_)) {
+        // Nothing to send: the transfer ends before it starts.
+        Begin(connection, true);
+        Fail(localPath_.empty() ? UserText("k7::Link", "cannot read the file")
+                                : FillArguments(UserText("k7::Link", "cannot read %1"), {localPath_}));
+        return false;
+    }
     SendBlock(connection, kind, code, 0);
+    return true;
 }
 
 void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
@@ -170,6 +207,7 @@ void SessionTransfer::RequestFile(int connection, int kind, int code, const std:
     // The first block is due within the deadline like every other.
     if (record_) return;
     Begin(connection, false);
+    requested_ = name.empty() ? UserText("k7::Link", "the show") : name;
     deadline_ = Now() + TransferTimeoutMs;
 }
 
@@ -220,7 +258,7 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
     const std::optional<TransferHeader> header = TransferHeader::Read(m);
     const int dataBytes = m.Length() - BlockAckLength;
     if (!header || dataBytes > TransferBlockSize) return;
-    const std::optional<std::string> target = ReceiveTarget(m.Kind(), header->FileName);
+    const std::optional<std::string> target = ReceiveTarget(m.Kind(), WireName(header->FileName));
     if (!target) return;
     const int n = header->Block;
     std::string partProblem;
@@ -232,7 +270,7 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
         try {
             part_.emplace(fs::path(*target));
         } catch (const FileError& e) {
-            partProblem = e.what();
+            partProblem = WriteProblem(e, *target);
         }
         host_.ShowProgress(UserText("k7::Link", ProgressText), header->BlockCount);
     } else {
@@ -245,8 +283,11 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
     if (accepted) {
         try {
             part_->Append({m.Bytes().data() + DataOffset, static_cast<size_t>(dataBytes)});
+            // The last block is accepted once the file is in place, so that the
+            // sender never hears "accepted" of a file that is not there.
+            if (n >= record_->BlockCount - 1) part_->Commit();
         } catch (const FileError& e) {
-            partProblem = e.what();
+            partProblem = WriteProblem(e, localPath_);
         }
     }
     if (ours && !partProblem.empty()) {
@@ -269,12 +310,6 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
     if (accepted && n >= record_->BlockCount - 1) {
         const std::string target = localPath_;
         const int kind = m.Kind(), code = m.Code();
-        try {
-            part_->Commit();
-        } catch (const FileError& e) {
-            Fail(e.what());
-            return;
-        }
         Release();
         host_.HideProgress();
         host_.FileReceived(kind, code, target);
@@ -309,15 +344,28 @@ void SessionTransfer::SendAck(int c, const NetMessage& block, const TransferHead
 void SessionTransfer::BlockAck(int c, const NetMessage& m)
 {
     const std::optional<TransferHeader> header = TransferHeader::Read(m);
+    if (!header) return;
+    // A request of ours that the peer cannot serve is answered with an abort.
+    if (!record_ && !requested_.empty() && c == connection_ && header->Status == AckAbort) {
+        Fail(FillArguments(UserText("k7::Link", "%1 could not send %2"), {peerName_, requested_}));
+        return;
+    }
     // Only the receiver of the running outgoing transfer steers it.
-    if (!header || !Sending() || c != connection_ || header->TransferId != record_->TransferId) return;
+    if (!Sending() || c != connection_ || header->TransferId != record_->TransferId) return;
     if (header->Status == AckAbort) {
-        Fail();
+        Fail(FillArguments(UserText("k7::Link", "%1 could not take the file"), {peerName_}));
         return;
     }
     if (header->Status != AckAccepted && header->Status != AckRejected) return;
     const int next = header->Status == AckAccepted ? header->Block + 1 : header->Block;
     if (next < 0) return;
+    // A receiver that keeps refusing the same block is given up on.
+    resends_ = header->Status == AckRejected && next == record_->Block ? resends_ + 1 : 0;
+    if (resends_ > MaxResends) {
+        Fail(FillArguments(UserText("k7::Link", "%1 refused block %2 %3 times"),
+                           {peerName_, std::to_string(next), std::to_string(resends_)}));
+        return;
+    }
     if (next < record_->BlockCount) {
         SendBlock(c, m.Kind(), m.Code(), next);
         return;
@@ -336,13 +384,30 @@ void SessionTransfer::BlockAck(int c, const NetMessage& m)
 
 void SessionTransfer::FileRequest(int c, const NetMessage& m)
 {
+    // A request that cannot be served is answered at once, so that the peer
+    // does not wait for a file that will not come.
     const std::string name = m.Text(MessageHeaderSize);
-    if (name.empty()) {
-        SendFile(c, m.Kind(), m.Code(), {});
+    if (Running()) {
+        Refuse(c, m, name);
         return;
     }
-    if (const std::optional<std::string> local = ConfinePeerName(name, host_.Folders()))
-        SendFile(c, m.Kind(), m.Code(), *local);
+    if (name.empty()) {
+        if (!SendFile(c, m.Kind(), m.Code(), {})) Refuse(c, m, name);
+        return;
+    }
+    const std::optional<std::string> local = ConfinePeerName(WireName(name), host_.Folders());
+    if (!local || !Sendable(*local) || !SendFile(c, m.Kind(), m.Code(), *local)) Refuse(c, m, name);
+}
+
+void SessionTransfer::Refuse(int c, const NetMessage& request, const std::string& name)
+{
+    if (link_.Log().Shown())
+        link_.Log().Add("file request from connection " + std::to_string(c) + " for \"" + name + "\" refused");
+    TransferHeader refusal;
+    refusal.Status = AckAbort;
+    refusal.TransferId = NoTransferId;
+    refusal.FileName = name.substr(0, FileNameField - 1);
+    SendAck(c, request, refusal);
 }
 
 void SessionTransfer::FileNotice(int c, const NetMessage& m)
@@ -353,10 +418,14 @@ void SessionTransfer::FileNotice(int c, const NetMessage& m)
     if (kind == KindSession) {
         path = host_.Folders().WorkingSession;
     } else {
-        const std::optional<std::string> local = ConfinePeerName(peerPath, host_.Folders());
+        const std::optional<std::string> local = ConfinePeerName(WireName(peerPath), host_.Folders());
         if (!local) return;
         path = *local;
     }
+    // A session is stored, named and loaded only as a session file, presets only as a presets file.
+    const bool session = EndsWithIgnoringCase(path, ".ses");
+    if ((code == CodeStoredAs || code == CodeStored || code == CodeLoadRequest) && !session) return;
+    if (code == CodePresetsStoredAs && session) return;
     switch (code) {
     case CodeLoadRequest:
         if (!loadToggle_) {
@@ -366,7 +435,7 @@ void SessionTransfer::FileNotice(int c, const NetMessage& m)
             break;
         }
         loadToggle_ = false;
-        if (fs::exists(path)) {
+        if (std::error_code error; fs::is_regular_file(path, error)) {
             host_.LoadSession(path);
             SendTextMessage(c, SubNoticeDone, kind, CodeLoadRequest,
                             kind == KindSession ? host_.PeerName(path) : peerPath);
@@ -440,6 +509,8 @@ void SessionTransfer::Release()
     deadline_ = 0;
     dataBlock_ = -1;
     data_.clear();
+    requested_.clear();
+    resends_ = 0;
 }
 
 } // namespace k7

@@ -32,6 +32,11 @@ constexpr int TransferHeaderSize = 94; // message offsets 8 .. 101
 constexpr int BlockAckLength = 104;    // header, transfer header, checksum
 constexpr int FileNameField = 80;      // NUL-terminated, at most 79 characters
 constexpr int64_t TransferTimeoutMs = 10000;
+// A block the receiver refuses this many times in a row ends the transfer.
+constexpr int MaxResends = 8;
+// The `transferId` of the abort that answers a request that cannot be served
+// (a sender picks its ids from 0 .. 65534).
+constexpr uint16_t NoTransferId = 0xFFFF;
 
 // File kinds and the codes of transfers and notices.
 enum FileKind : uint8_t {
@@ -70,6 +75,11 @@ struct TransferHeader {
     void Write(NetMessage& m) const;
 };
 
+// A file name as it comes over the link, in the consoles' 8-bit text, in the
+// form this computer's file names take (UTF-8): "CAF\xC9.SES" is "CAFÉ.SES".
+// Names go out the other way (Utf8ToLatin1), so a file keeps one name.
+std::string WireName(const std::string& name);
+
 // The presets file that goes with a session a peer named (notices 421/424):
 // beside it, the session's base name in its own letter case, ending in ".PRE"
 // when the session's ending is written in capitals and ".pre" otherwise
@@ -91,7 +101,8 @@ public:
     virtual void PrepareWorkingSession() = 0;
     virtual void PrepareWorkingPresets() = 0;
     // The name a local file goes by on the link (the `fileName` of its blocks
-    // and the path in notices); at most 79 characters.
+    // and the path in notices): the console's 8-bit text (see WireName), at
+    // most 79 characters.
     virtual std::string PeerName(const std::string& localPath) const;
     // `LoadFile` of the session at `path`, or with none when `path` is empty.
     virtual void LoadSession(const std::string& path) = 0;
@@ -121,7 +132,9 @@ public:
 
     // `SendFile` (connection, kind, code, path): an empty path sends the open
     // show's session (kind 0) or presets (kind 3) through the working files.
-    void SendFile(int connection, int kind, int code, const std::string& path);
+    // False when it did not start: another transfer runs (the user is told),
+    // or the file cannot be read (the transfer fails at once).
+    bool SendFile(int connection, int kind, int code, const std::string& path);
     // `RequestFile` (connection, kind, code, name)
     void RequestFile(int connection, int kind, int code, const std::string& name);
     // `SendFileNotice` (connection, kind, code, path)
@@ -169,6 +182,8 @@ private:
     // Ends the transfer as failed; the user reads what happened ("Sync To Desk
     // failed: Desk left"), or the general failure text when `why` is empty.
     void Fail(const std::string& why = {});
+    // Answers a file request that cannot be served (an abort acknowledgement).
+    void Refuse(int c, const NetMessage& request, const std::string& name);
     void Release();
     // Notes which peer a transfer that starts now runs with.
     void Begin(int connection, bool outgoing);
@@ -187,6 +202,8 @@ private:
     int dataBlock_ = -1;
     int connection_ = -1;
     int64_t deadline_ = 0;
+    std::string requested_; // the file asked for, until its first block comes
+    int resends_ = 0;       // the same block refused so many times in a row
     bool loadToggle_ = false;
 };
 

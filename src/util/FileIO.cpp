@@ -246,9 +246,10 @@ void PendingFile::Open()
         throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: the folder %2 does not exist"),
                                       {path_.string(), folder.string()}));
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        const std::string reason = ErrorText(errno);
-        throw FileError(
-            FillArguments(UserText("k7::Files", "Cannot write in the folder %1: %2"), {folder.string(), reason}));
+        const int err = errno;
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write in the folder %1: %2"),
+                                      {folder.string(), ErrorText(err)}),
+                        err);
     }
 
     RemoveLeftovers(folder, name);
@@ -268,7 +269,8 @@ void PendingFile::Open()
             const int err = errno;
             tempName_.clear();
             throw FileError(FillArguments(UserText("k7::Files", "Cannot write in the folder %1: %2"),
-                                          {folder.string(), ErrorText(err)}));
+                                          {folder.string(), ErrorText(err)}),
+                            err);
         }
     }
     // Held until this writer ends: the next save knows a leftover of a dead writer by it.
@@ -284,7 +286,8 @@ void PendingFile::Append(std::span<const uint8_t> bytes)
         size_ += bytes.size();
     } catch (int err) {
         Discard();
-        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}),
+                        err);
     }
 }
 
@@ -299,7 +302,8 @@ void PendingFile::Seal()
         if (::fsync(fd_) != 0) throw errno;
     } catch (int err) {
         Discard();
-        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}),
+                        err);
     }
     sealed_ = true;
 }
@@ -346,14 +350,15 @@ void PendingFile::Commit(FolderSync sync)
             if (err != EEXIST) {
                 Discard();
                 throw FileError(
-                    FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
+                    FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}), err);
             }
         }
     }
     if (::rename(tempName_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         Discard();
-        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}));
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}),
+                        err);
     }
     tempName_.clear();
     committed_ = true;

@@ -17,6 +17,12 @@ namespace k7 {
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // `error`: the system's error number (ENOSPC, EROFS, ...), 0 when none.
+    FileError(const std::string& what, int error) : std::runtime_error(what), error_(error) {}
+    int Error() const { return error_; }
+
+private:
+    int error_ = 0;
 };
 
 // No reader takes in a file larger than this.

@@ -2,8 +2,11 @@
 // and leaving, on a fake transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 
+#include "edit/ProtocolNumbers.h"
 #include "support/FakeLink.h"
 
 namespace k7 {
@@ -410,17 +413,147 @@ TEST_F(LinkTest, StreamThatNeverConnectsQueuesAndIsTriedAgainAtTheNextPresence)
     const NetConnection* c = link_.Connections().ConnectionAt(0);
     EXPECT_EQ(c->Queue.size(), 1u); // the hello waits
     const SocketHandle first = transport_.HandleTo(PeerA);
-    link_.ClientError(first, 0, EventConnect);
-    // A device that never answered goes without a word to the user; the log says why.
+    link_.ClientError(first, 0, EventConnect, "Connection refused");
+    // The user reads it in words; the log has the numbers.
     EXPECT_FALSE(c->Open);
     EXPECT_TRUE(transport_.Out.at(first).Closed);
-    EXPECT_TRUE(host_.Messages.empty());
+    EXPECT_EQ(host_.Messages, std::vector<std::string>{"Cannot connect to 127.0.0.3: Connection refused"});
     EXPECT_NE(log.find("client error 0 3 (connection 0)"), std::string::npos) << log;
     transport_.ConnectNewStreams = true;
     Receive(PeerA, PresenceFrom(PeerA));
     EXPECT_TRUE(c->Open);
     EXPECT_NE(transport_.HandleTo(PeerA), first);
     EXPECT_EQ(transport_.SentTo(PeerA).size(), 1u); // a new hello on the new stream
+}
+
+// Hundreds of peers failing at once (a flood of made-up presences) give the
+// user and the log one line at once and one summary at the next watchdog
+// tick, not a line per peer; a quiet period after that tells the next one at once.
+TEST_F(LinkTest, ConnectionEventsOfAFloodAreToldOnceAndSummedUpAtTheNextTick)
+{
+    std::vector<std::string> log;
+    link_.Log().SetSink([&](const std::string& l) {
+        if (l.starts_with("client error")) log.push_back(l);
+    });
+    transport_.ConnectNewStreams = false;
+    constexpr int Peers = 200;
+    for (uint32_t i = 0; i < Peers; ++i) link_.DatagramReceived(PresenceFrom(0x7F000A00 + i).Bytes());
+    for (uint32_t i = 0; i < Peers; ++i)
+        link_.ClientError(transport_.HandleTo(0x7F000A00 + i), 0, EventConnect, "Connection refused");
+    EXPECT_EQ(host_.Messages, std::vector<std::string>{"Cannot connect to 127.0.10.0: Connection refused"});
+    EXPECT_EQ(log, std::vector<std::string>{"client error 0 3 (connection 0)"});
+    EXPECT_EQ(link_.Connections().OpenConnectionCount(), 0);
+
+    link_.CheckConnections();
+    EXPECT_EQ(host_.Messages.back(), "Cannot connect to 127.0.10.199: Connection refused (and 198 more like it)");
+    EXPECT_EQ(log.back(), "client error 0 3 (connection 199) (and 198 more like it)");
+    EXPECT_EQ(host_.Messages.size(), 2u);
+    link_.CheckConnections();
+    EXPECT_EQ(host_.Messages.size(), 2u);
+
+    // Quiet since the last tick: the next one is told at once, an identified
+    // device that goes is told about by name.
+    link_.DatagramReceived(PresenceFrom(PeerB).Bytes());
+    link_.ClientError(transport_.HandleTo(PeerB), 0, EventConnect, "Connection refused");
+    EXPECT_EQ(host_.Messages.back(), "Cannot connect to 127.0.0.4: Connection refused");
+    transport_.ConnectNewStreams = true;
+    Identify(PeerA, "Desk");
+    link_.ClientError(transport_.HandleTo(PeerA), 1, EventDisconnect);
+    EXPECT_EQ(host_.Messages.back(), "Desk has disconnected");
+}
+
+// A handler may run the event loop, so more bytes of the same stream (and of
+// others) arrive while one of its messages is handled, and the peer may go
+// meanwhile: messages are still handled whole and in order, a stream that
+// closed delivers nothing more, and nothing freed is touched (the sanitizers
+// watch that).
+TEST_F(LinkTest, StreamReaderIsSafeToReenterAndToFreeInTheMiddleOfARead)
+{
+    struct Reentering : HandlerRecorder {
+        std::function<void(int cue)> During;
+        std::vector<int> Cues;
+        void CueParameter(int, const NetMessage& m) override
+        {
+            Cues.push_back(m.U16(8));
+            if (During) During(m.U16(8));
+        }
+    } handlers;
+    link_.SetHandlers(&handlers);
+    Identify(PeerA, "Desk");
+    Identify(PeerB, "Other");
+    auto stream = [](std::initializer_list<int> cues) {
+        std::vector<uint8_t> bytes;
+        for (int cue : cues) {
+            NetMessage m = PeerMessage(TypeCueParameter, 6, static_cast<uint32_t>(CueParameterCode) << 16);
+            PutMessageU16(m, 8, static_cast<uint16_t>(cue));
+            m.SetChecksum();
+            bytes.insert(bytes.end(), m.Bytes().begin(), m.Bytes().end());
+        }
+        return bytes;
+    };
+    std::vector<uint8_t> first = stream({1, 2});
+    // The rest of message 2 and messages 3 and 4 come in while 1 is handled,
+    // and a message on another stream.
+    std::vector<uint8_t> rest(first.end() - 5, first.end());
+    first.resize(first.size() - 5);
+    for (uint8_t b : stream({3, 4})) rest.push_back(b);
+    const std::vector<uint8_t> other = stream({50});
+    handlers.During = [&](int cue) {
+        if (cue != 1) return;
+        link_.StreamBytes(7, PeerA, rest);
+        link_.StreamBytes(8, PeerB, other);
+    };
+    link_.StreamBytes(7, PeerA, first);
+    EXPECT_EQ(handlers.Cues, (std::vector<int>{1, 50, 2, 3, 4}));
+
+    // The peer goes while message 5 is handled: 6 is not handled.
+    handlers.Cues.clear();
+    handlers.During = [&](int cue) {
+        if (cue == 5) link_.StreamClosed(7, PeerA);
+    };
+    link_.StreamBytes(7, PeerA, stream({5, 6}));
+    EXPECT_EQ(handlers.Cues, std::vector<int>{5});
+    EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
+
+    // The watchdog dropping the other peer in the middle of its stream.
+    handlers.Cues.clear();
+    handlers.During = [&](int cue) {
+        if (cue != 60) return;
+        for (int i = 0; i <= NormalSilenceLimit; ++i) link_.CheckConnections();
+    };
+    link_.StreamBytes(8, PeerB, stream({60, 61}));
+    EXPECT_EQ(handlers.Cues, std::vector<int>{60});
+    EXPECT_EQ(transport_.ClosedIncoming, std::vector<SocketHandle>{8});
+}
+
+// A handler that throws ends with its message: the stream stays in step, the
+// next message is handled, and the log says what happened.
+TEST_F(LinkTest, ExceptionFromAHandlerEndsWithItsMessage)
+{
+    std::vector<std::string> log;
+    link_.Log().SetSink([&](const std::string& l) { log.push_back(l); });
+    struct Throwing : HandlerRecorder {
+        int Handled = 0;
+        void CueParameter(int, const NetMessage&) override
+        {
+            if (++Handled == 1) throw std::runtime_error("filesystem error: File name too long");
+        }
+    } handlers;
+    link_.SetHandlers(&handlers);
+    Identify(PeerA, "Desk");
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 2; ++i) {
+        NetMessage m = PeerMessage(TypeCueParameter, 6, static_cast<uint32_t>(CueParameterCode) << 16);
+        m.SetChecksum();
+        bytes.insert(bytes.end(), m.Bytes().begin(), m.Bytes().end());
+    }
+    link_.StreamBytes(7, PeerA, bytes);
+    EXPECT_EQ(handlers.Handled, 2);
+    EXPECT_TRUE(link_.Connections().ConnectionAt(0)->Open);
+    EXPECT_TRUE(transport_.ClosedIncoming.empty());
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("from 127.0.0.3 not handled: filesystem error: File name too long") != std::string::npos;
+    }));
 }
 
 TEST_F(LinkTest, PeerThatStopsReadingIsClosedAtTheQueueLimit)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "ConsoleSimulator.h"
 #include "link/net/QtTransport.h"
@@ -370,6 +371,60 @@ TEST_F(LoopbackTest, LiveValueFloodIsAbsorbedWholeWhileTimersKeepRunning)
     Do(desk, "flood 100000");
     ASSERT_TRUE(WaitFor([&] { return editor.Handlers.LiveValues == 100000; }, 30000)) << editor.Handlers.LiveValues;
     EXPECT_GT(ticks, 2); // the event loop went round while the flood came in
+}
+
+// A handler that runs the event loop (as a modal box does) while the console
+// that sent the message goes: its stream closes under the read still on the
+// stack, the connection ends, the rest of that read is not handled, and nothing
+// freed is touched (the sanitizers watch that).
+TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnectionOnly)
+{
+    const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.31.3"), 43140, 43169);
+    std::unique_ptr<ConsoleSimulator> console;
+    struct NestingHandlers : CountingHandlers {
+        std::function<void()> During;
+        void CueParameter(int c, const NetMessage& m) override
+        {
+            CountingHandlers::CueParameter(c, m);
+            if (During) During();
+        }
+    } handlers;
+    test::RecordingHost host;
+    LinkEndpoint own = endpoint;
+    own.Address = QStringLiteral("127.0.31.3");
+    QtLinkTransport transport(own);
+    EthernetLink link(transport, host, transport.FindOwnAddress());
+    link.SetHandlers(&handlers);
+    ASSERT_EQ(transport.Start(link), QString());
+    transport.StartPresence();
+
+    ConsoleOptions o;
+    o.Endpoint = endpoint;
+    o.Endpoint.Address = QStringLiteral("127.0.31.4");
+    o.Name = QStringLiteral("Desk");
+    o.Verbose = false;
+    console = std::make_unique<ConsoleSimulator>(o);
+    console->Finished = [] {};
+    ASSERT_EQ(console->Start(), QString());
+    ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Ethernet().LinkConnected(); }));
+
+    bool insideTheRead = false, nested = false;
+    handlers.During = [&] {
+        if (std::exchange(nested, true)) return;
+        insideTheRead = transport.Delivering();
+        QTimer::singleShot(50, [&] { console.reset(); });
+        WaitFor([&] { return !link.LinkConnected(); }, 3000);
+    };
+    // Two renames in one write: the second is in the same read as the first.
+    console->Perform({0, QStringLiteral("rename"), {QStringLiteral("0"), QStringLiteral("One")}});
+    console->Perform({0, QStringLiteral("rename"), {QStringLiteral("0"), QStringLiteral("Two")}});
+    ASSERT_TRUE(WaitFor([&] { return !console; }));
+    ASSERT_TRUE(WaitFor([&] { return transport.IncomingCount() == 0; }));
+    WaitFor([] { return false; }, 200);
+    EXPECT_TRUE(insideTheRead);
+    EXPECT_FALSE(link.LinkConnected());
+    EXPECT_EQ(std::count(host.Messages.begin(), host.Messages.end(), "Desk has disconnected"), 1);
+    EXPECT_EQ(handlers.Cues.size(), 1u);
 }
 
 } // namespace

@@ -155,11 +155,19 @@ TEST_F(TransferLoopbackTest, HostileNamesNeitherReadNorWriteAnything)
         for (int code : {CodeLoadRequest, CodeStoredAs, CodePresetsStoredAs})
             peer_->Send(c, FileTextMessage(SubFileNotice, KindSessionName, code, name));
     }
-    // A harmless request last: once its answer is in, everything before it was handled.
+    // A harmless request last: once its answer is in, everything before it was
+    // handled. Each hostile request was refused at once, and nothing else answered.
+    const size_t refusals = std::size(names);
     peer_->Send(c, FileTextMessage(SubFileRequest, KindSessionName, 0, "C:\\SHOWS\\KEEP.SES"));
-    ASSERT_TRUE(WaitFor([&] { return !peer_->FileMessages.empty(); }));
-    ASSERT_EQ(peer_->FileMessages.size(), 1u);
-    EXPECT_EQ(TransferHeader::Read(peer_->FileMessages[0])->BlockBytes, 200);
+    ASSERT_TRUE(WaitFor([&] { return peer_->FileMessages.size() > refusals; }));
+    ASSERT_EQ(peer_->FileMessages.size(), refusals + 1);
+    for (size_t i = 0; i < refusals; ++i) {
+        const std::optional<TransferHeader> answer = TransferHeader::Read(peer_->FileMessages[i]);
+        EXPECT_EQ(peer_->FileMessages[i].Sub(), SubBlockAck);
+        EXPECT_EQ(answer->Status, AckAbort);
+        EXPECT_EQ(answer->TransferId, NoTransferId);
+    }
+    EXPECT_EQ(TransferHeader::Read(peer_->FileMessages.back())->BlockBytes, 200);
     EXPECT_EQ(DiskListing(), before);
     EXPECT_EQ(ReadText(secret), secretBytes);
     EXPECT_EQ(console_->ShowFile(), QString());

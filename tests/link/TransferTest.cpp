@@ -1,12 +1,16 @@
 // Session transfer between two link sides on fake transports, with real files
 // in temporary folders; crafted blocks for the misbehaving peers.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include "support/FakeTransfer.h"
+#include "util/FileIO.h"
 
 namespace k7 {
 namespace {
@@ -264,7 +268,15 @@ TEST_F(TransferTest, SenderRepeatsRejectedBlocksAndGivesUpOnAbort)
 
     ack(ConsoleAddress, AckAbort, 1);
     EXPECT_FALSE(editor_->Transfer.Running());
-    EXPECT_EQ(editor_->Files.Messages.back(), "File transfer failure.\r\nPlease check connections and try again");
+    EXPECT_EQ(editor_->Files.Messages.back(), "Sync To B failed: B could not take the file");
+
+    // A receiver that keeps refusing a block is given up on after a few resends.
+    editor_->Transfer.SendFile(c, KindPresets, CodePlain, source.string());
+    blocksSent();
+    for (int i = 0; i <= MaxResends + 3; ++i) ack(ConsoleAddress, AckRejected, 0, 101);
+    EXPECT_EQ(blocksSent(), std::vector<int>(MaxResends, 0));
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_EQ(editor_->Files.Messages.back(), "Sync To B failed: B refused block 0 9 times");
 }
 
 TEST_F(TransferTest, TheDeadlineIsCheckedWhenTheTransferConnectionReportsItsStatus)
@@ -448,6 +460,7 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
                                  "SHOW.SES.sh",
                                  "\\\\server\\share\\SHOW.SES",
                                  "/etc/SHOW.SES",
+                                 "C:\\SHOWS\\" + std::string(300, 'A') + ".SES",
                                  "/"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -455,7 +468,12 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
         for (int kind : {2, 5, 7}) editor_->Receive(ConsoleAddress, Block(kind, 0, 1, 9, name, "evil"));
         for (int code : {411, 421, 424, 436})
             for (int kind : {2, 3}) editor_->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, kind, code, name));
-        EXPECT_TRUE(Decode(editor_->TakeSentTo(ConsoleAddress)).empty());
+        // The request alone is answered: refused at once.
+        const std::vector<Sent> sent = Decode(editor_->TakeSentTo(ConsoleAddress));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].Sub, SubBlockAck);
+        EXPECT_EQ(sent[0].Header.Status, AckAbort);
+        EXPECT_EQ(sent[0].Header.TransferId, NoTransferId);
         EXPECT_FALSE(editor_->Transfer.Running());
         EXPECT_FALSE(editor_->Transfer.LoadToggle());
     }
@@ -474,6 +492,134 @@ TEST_F(TransferTest, HostileNamesNeitherReadNorWriteAnything)
     editor_->Transfer.ConnectionLost(ConsoleIndex(), "Desk left");
     editor_->Receive(ConsoleAddress, Block(KindProgramFile, 0, 1, 9, "D:\\PROG\\NEW.SES", "new"));
     EXPECT_EQ(ReadText(EditorShows() / "NEW.SES"), "new");
+}
+
+// A request for a file that is not there, or is a folder, is answered as
+// failed at once: the requester ends its Sync From with the reason, neither
+// side keeps a transfer running, and the next one runs.
+TEST_F(TransferTest, RequestThatCannotBeServedIsAnsweredAtOnceAndTheNextTransferRuns)
+{
+    fs::create_directories(root_ / "console" / "shows" / "DIR.SES");
+    for (const std::string name : {"C:\\SHOWS\\MISSING.SES", "C:\\SHOWS\\DIR.SES"}) {
+        SCOPED_TRACE(name);
+        editor_->Transfer.RequestFile(ConsoleIndex(), KindSessionName, CodePlain, name);
+        Pump(*editor_, *console_);
+        EXPECT_FALSE(editor_->Transfer.Running());
+        EXPECT_FALSE(console_->Transfer.Running());
+        EXPECT_EQ(editor_->Files.Messages.back(), "Sync From B failed: B could not send " + name);
+    }
+    // An empty working file on the console that cannot be made: the same.
+    editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    Pump(*editor_, *console_);
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_EQ(editor_->Files.Messages.back(), "Sync From B failed: B could not send the show");
+
+    GiveShow(*editor_, 40000, 20000, "ACT1");
+    editor_->Transfer.SendFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    Pump(*editor_, *console_);
+    ExpectShowArrived(*editor_, *console_, "ACT1");
+}
+
+// A session is named, stored and loaded only as a .SES file, presets only as
+// a .PRE file: a notice naming a file of the other type is ignored.
+TEST_F(TransferTest, StoreNoticeNamingAFileOfTheOtherTypeIsIgnored)
+{
+    for (int code : {CodeStoredAs, CodeStored})
+        editor_->Receive(ConsoleAddress, FileTextMessage(SubFileNotice, KindSessionName, code, "C:\\_SESSION.PRE"));
+    editor_->Receive(ConsoleAddress,
+                     FileTextMessage(SubFileNotice, KindPresets, CodePresetsStoredAs, "C:\\SHOWS\\ACT1.SES"));
+    for (int i = 0; i < 2; ++i)
+        editor_->Receive(ConsoleAddress,
+                         FileTextMessage(SubFileNotice, KindPresets, CodeLoadRequest, "C:\\SHOWS\\ACT1.PRE"));
+    EXPECT_TRUE(editor_->Files.Session.empty());
+    EXPECT_TRUE(editor_->Files.Presets.empty());
+    EXPECT_TRUE(editor_->Files.Loads.empty());
+
+    editor_->Receive(ConsoleAddress,
+                     FileTextMessage(SubFileNotice, KindSessionName, CodeStoredAs, "C:\\SHOWS\\ACT1.SES"));
+    editor_->Receive(ConsoleAddress,
+                     FileTextMessage(SubFileNotice, KindPresets, CodePresetsStoredAs, "C:\\SHOWS\\ACT1.PRE"));
+    EXPECT_EQ(editor_->Files.Session, (EditorShows() / "ACT1.SES").string());
+    EXPECT_EQ(editor_->Files.Presets, (EditorShows() / "ACT1.PRE").string());
+}
+
+// Names travel in the consoles' 8-bit text and are one file here, in this
+// computer's form (UTF-8), whichever way they go.
+TEST_F(TransferTest, NamesWithEightBitCharactersAreOneFile)
+{
+    const fs::path source = root_ / "console" / "shows" / "CAF\u00c9.PRE";
+    WriteBytes(source, 100);
+    console_->Files.ConsoleNames = true;
+    console_->Transfer.SendFile(console_->Link.Connections().FindConnection(EditorAddress), KindPresets,
+                                CodePresetsStoredAs, source.string());
+    const std::vector<NetMessage> out = console_->TakeSentTo(EditorAddress);
+    ASSERT_EQ(out.size(), 1u);
+    const std::string wire = TransferHeader::Read(out[0])->FileName;
+    EXPECT_EQ(wire.substr(wire.size() - 8), "CAF\xC9.PRE");
+    for (NetMessage m : out) editor_->Receive(ConsoleAddress, m);
+    Pump(*editor_, *console_);
+    EXPECT_EQ(FilesIn(EditorShows()), std::set<std::string>{"CAF\u00c9.PRE"});
+    EXPECT_EQ(editor_->Files.Presets, (EditorShows() / "CAF\u00c9.PRE").string());
+    EXPECT_FALSE(console_->Transfer.Running());
+}
+
+// The last block is acknowledged once the file is in place: a file that cannot
+// be put there is reported to the sender as not taken, and the old one stays.
+TEST_F(TransferTest, LastBlockIsAcknowledgedOnlyOnceTheFileIsInPlace)
+{
+    const fs::path source = root_ / "console" / "shows" / "ACT1.PRE";
+    WriteBytes(source, 20000);
+    console_->Files.ConsoleNames = true;
+    const fs::path target = EditorShows() / "ACT1.PRE";
+    WriteBytes(target, 10, 9);
+    SetBeforeCommitHook([] { throw FileError("Cannot write ACT1.PRE: Input/output error", EIO); });
+    console_->Transfer.SendFile(console_->Link.Connections().FindConnection(EditorAddress), KindPresets,
+                                CodePresetsStoredAs, source.string());
+    Pump(*editor_, *console_);
+    SetBeforeCommitHook({});
+    EXPECT_EQ(console_->Files.Messages.back(), "Sync To A failed: A could not take the file");
+    EXPECT_EQ(editor_->Files.Messages.back(), "Sync From B failed: Cannot write ACT1.PRE: Input/output error");
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_FALSE(console_->Transfer.Running());
+    EXPECT_TRUE(editor_->Files.Received.empty());
+    EXPECT_EQ(FilesIn(EditorShows()), std::set<std::string>{"ACT1.PRE"});
+    std::string old;
+    for (size_t i = 0; i < 10; ++i) old.push_back(static_cast<char>((i * 31 + 9) & 0xFF));
+    EXPECT_EQ(ReadText(target), old);
+}
+
+// A receiving folder that is read-only or full ends the transfer on both sides
+// at its first block that cannot be written, each side saying why, and the old
+// files stay. (The folder is a small file system of its own, which needs the
+// right to mount one.)
+TEST_F(TransferTest, ReceivingFolderThatCannotBeWrittenEndsTheTransferOnBothSides)
+{
+    const fs::path data = root_ / "editor" / "data";
+    struct Case {
+        const char* Options;
+        size_t Size;
+        std::string Why;
+    };
+    const Case cases[] = {{"size=64k,ro", 100, "cannot write to " + data.string() + ": read-only"},
+                          {"size=64k", 200000, "no space left on " + data.string()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options);
+        TearDown();
+        SetUp();
+        if (::mount("k7test", data.c_str(), "tmpfs", 0, c.Options) != 0)
+            GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+        GiveShow(*console_, c.Size, 100, "ACT1");
+        editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+        const int carried = Pump(*editor_, *console_);
+        const bool nothingLeft = fs::is_empty(data);
+        ::umount(data.c_str());
+        EXPECT_TRUE(nothingLeft);
+        EXPECT_LT(carried, 20);
+        EXPECT_FALSE(editor_->Transfer.Running());
+        EXPECT_FALSE(console_->Transfer.Running());
+        EXPECT_EQ(editor_->Files.Messages.back(), "Sync From B failed: " + c.Why);
+        EXPECT_EQ(console_->Files.Messages.back(), "Sync To A failed: A could not take the file");
+    }
 }
 
 TEST_F(TransferTest, MalformedBlocksAreIgnored)

@@ -20,6 +20,9 @@ protected:
     std::unique_ptr<ConsoleSimulator> console_;
     LinkEndpoint endpoint_;
     QString disk_;
+    // The own addresses of the two, and the range of their ports (none: any free one).
+    QString editorAddress_ = QStringLiteral("127.0.0.2"), consoleAddress_ = QStringLiteral("127.0.0.3");
+    std::pair<int, int> ports_;
     // Makes the console Start runs (a test may give it a console of its own kind).
     std::function<std::unique_ptr<ConsoleSimulator>(const ConsoleOptions&)> makeConsole_ = [](const ConsoleOptions& o) {
         return std::make_unique<ConsoleSimulator>(o);
@@ -30,8 +33,9 @@ protected:
         ASSERT_TRUE(home_.isValid());
         QDir(home_.path()).mkpath(QStringLiteral("editor"));
         qputenv("K7_HOME", home_.filePath(QStringLiteral("editor")).toUtf8());
-        endpoint_ = FreeLoopbackEndpoint();
-        qputenv("K7_LINK_ADDRESS", "127.0.0.2");
+        endpoint_ = ports_.first != 0 ? LoopbackEndpointIn(editorAddress_, ports_.first, ports_.second)
+                                      : FreeLoopbackEndpoint();
+        qputenv("K7_LINK_ADDRESS", editorAddress_.toUtf8());
         qputenv("K7_LINK_BROADCAST", "127.255.255.255");
         qputenv("K7_LINK_TCP_PORT", QByteArray::number(endpoint_.TcpPort));
         qputenv("K7_LINK_UDP_PORT", QByteArray::number(endpoint_.UdpPort));
@@ -57,11 +61,11 @@ protected:
         window_->AskReplaceReceived = [](const QString&) { return TMainForm::ReceivedShowAnswer::Replace; };
         StartConsole(std::move(options));
     }
-    // The console "Desk" at 127.0.0.3 (again); returns once it is connected.
+    // The console "Desk" at `consoleAddress_` (again); returns once it is connected.
     void StartConsole(ConsoleOptions options)
     {
         options.Endpoint = endpoint_;
-        options.Endpoint.Address = QStringLiteral("127.0.0.3");
+        options.Endpoint.Address = consoleAddress_;
         options.Name = QStringLiteral("Desk");
         options.Disk = disk_;
         options.Verbose = false;

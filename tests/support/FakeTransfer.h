@@ -8,6 +8,7 @@
 
 #include "link/Transfer.h"
 #include "support/FakeLink.h"
+#include "util/Text8.h"
 
 namespace k7::test {
 
@@ -45,7 +46,7 @@ public:
     std::string PeerName(const std::string& localPath) const override
     {
         if (!ConsoleNames) return TransferHost::PeerName(localPath);
-        return "C:\\SHOWS\\" + std::filesystem::path(localPath).filename().string();
+        return "C:\\SHOWS\\" + Utf8ToLatin1(std::filesystem::path(localPath).filename().string());
     }
     bool ConsoleNames = false;
 

@@ -40,4 +40,22 @@ inline LinkEndpoint FreeLoopbackEndpoint()
     return e;
 }
 
+// The same with ports from `first` .. `last` (a range a group of tests keeps
+// to itself), free on `address` for TCP and on all addresses for UDP.
+inline LinkEndpoint LoopbackEndpointIn(const QString& address, int first, int last)
+{
+    LinkEndpoint e = FreeLoopbackEndpoint();
+    for (int port = first; port <= last; ++port) {
+        QTcpServer tcp;
+        QUdpSocket udp;
+        if (!tcp.listen(QHostAddress(address), static_cast<quint16>(port)) ||
+            !udp.bind(QHostAddress(QHostAddress::AnyIPv4), static_cast<quint16>(port)))
+            continue;
+        e.TcpPort = port;
+        e.UdpPort = port;
+        break;
+    }
+    return e;
+}
+
 } // namespace k7::test

@@ -12,6 +12,7 @@
 #include "session/PresetFile.h"
 #include "session/SessionFile.h"
 #include "util/FileIO.h"
+#include "util/Text8.h"
 
 namespace k7 {
 namespace fs = std::filesystem;
@@ -344,7 +345,7 @@ std::string ConsoleSimulator::PeerName(const std::string& localPath) const
     const QFileInfo info(QString::fromStdString(localPath));
     const std::string base = info.fileName().toStdString();
     if (EqualIgnoringCase(base, "_SESSION.SES") || EqualIgnoringCase(base, "_SESSION.PRE")) return "C:\\" + base;
-    return "C:\\SHOWS\\" + base.substr(0, FileNameField - 10);
+    return "C:\\SHOWS\\" + Utf8ToLatin1(base).substr(0, FileNameField - 10);
 }
 
 bool ConsoleSimulator::Guarded(const std::function<void()>& write)

@@ -50,8 +50,27 @@ QtLinkTransport::QtLinkTransport(LinkEndpoint endpoint, QObject* parent)
     broadcast_.setAddress(endpoint_.Broadcast);
     presence_.setInterval(endpoint_.PresenceInterval);
     connect(&presence_, &QTimer::timeout, this, [this] {
+        const Delivery delivery(*this);
         if (link_) link_->BroadcastPresence();
     });
+}
+
+QtLinkTransport::Delivery::Delivery(QtLinkTransport& transport) : transport_(transport) { ++transport_.delivering_; }
+
+QtLinkTransport::Delivery::~Delivery()
+{
+    if (--transport_.delivering_ > 0) return;
+    for (const QPointer<QTcpSocket>& s : std::exchange(transport_.retired_, {}))
+        if (s) s->deleteLater();
+}
+
+void QtLinkTransport::Retire(const QPointer<QTcpSocket>& socket)
+{
+    if (!socket) return;
+    if (delivering_ > 0)
+        retired_.push_back(socket);
+    else
+        socket->deleteLater();
 }
 
 QtLinkTransport::~QtLinkTransport()
@@ -122,20 +141,24 @@ SocketHandle QtLinkTransport::Connect(uint32_t address)
     auto* s = new QTcpSocket(this);
     outgoing_[h] = s;
     connect(s, &QTcpSocket::connected, this, [this, h] {
+        const Delivery delivery(*this);
         if (link_) link_->WriteReady(h);
     });
     connect(s, &QTcpSocket::bytesWritten, this, [this, h, s] {
+        const Delivery delivery(*this);
         if (link_ && s->bytesToWrite() < StreamBufferLimit) link_->WriteReady(h);
     });
     connect(s, &QTcpSocket::errorOccurred, this, [this, h, s](QAbstractSocket::SocketError error) {
+        const Delivery delivery(*this);
         const int code = static_cast<int>(error);
         if (error != QAbstractSocket::RemoteHostClosedError) {
-            if (link_) link_->ClientError(h, code, ErrorEvent(error, s->state()));
+            if (link_) link_->ClientError(h, code, ErrorEvent(error, s->state()), s->errorString().toStdString());
             return;
         }
         // A device that leaves closes its end right after its goodbye, which
         // comes on the other stream: only a close without one is an error.
         QTimer::singleShot(LeaveGrace, this, [this, h, code] {
+            const Delivery delivery(*this);
             if (link_ && outgoing_.count(h)) link_->ClientError(h, code, EventDisconnect);
         });
     });
@@ -180,9 +203,12 @@ void QtLinkTransport::Close(SocketHandle socket)
     if (!s) return;
     s->disconnect(this);
     // What was taken still leaves; the socket goes once it is closed.
-    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    connect(s, &QTcpSocket::disconnected, this, [this, s] { Retire(s); });
     s->disconnectFromHost();
-    if (s && s->state() == QAbstractSocket::UnconnectedState) s->deleteLater();
+    if (s && s->state() == QAbstractSocket::UnconnectedState) {
+        s->disconnect(this);
+        Retire(s);
+    }
 }
 
 void QtLinkTransport::Accept()
@@ -193,6 +219,7 @@ void QtLinkTransport::Accept()
         connect(s, &QTcpSocket::readyRead, this, [this, h] { ReadStream(h); });
         const uint32_t remote = s->peerAddress().toIPv4Address();
         connect(s, &QTcpSocket::disconnected, this, [this, h, remote] {
+            const Delivery delivery(*this);
             if (!incoming_.count(h)) return;
             // Bytes that came with the close are still read (the link may close the stream meanwhile).
             ReadStream(h);
@@ -200,10 +227,12 @@ void QtLinkTransport::Accept()
             if (it == incoming_.end()) return;
             const QPointer<QTcpSocket> closed = it->second;
             incoming_.erase(it);
+            if (closed) closed->disconnect(this);
             if (link_) link_->StreamClosed(h, remote);
-            if (closed) closed->deleteLater();
+            Retire(closed);
         });
         connect(s, &QTcpSocket::errorOccurred, this, [this, h](QAbstractSocket::SocketError error) {
+            const Delivery delivery(*this);
             // A peer that closes its stream is leaving, not failing.
             if (error == QAbstractSocket::RemoteHostClosedError || !link_) return;
             link_->ServerClientError(h, static_cast<int>(error), EventReceive);
@@ -215,6 +244,7 @@ void QtLinkTransport::ReadStream(SocketHandle stream)
 {
     auto it = incoming_.find(stream);
     if (it == incoming_.end() || !it->second || !link_) return;
+    const Delivery delivery(*this);
     QPointer<QTcpSocket> s = it->second;
     const uint32_t remote = s->peerAddress().toIPv4Address();
     qint64 budget = ReadBudget;
@@ -242,11 +272,12 @@ void QtLinkTransport::CloseIncoming(SocketHandle stream)
     if (!s) return;
     s->disconnect(this);
     s->abort();
-    s->deleteLater();
+    Retire(s);
 }
 
 void QtLinkTransport::ReadDatagrams()
 {
+    const Delivery delivery(*this);
     while (udp_ && udp_->hasPendingDatagrams()) {
         const QNetworkDatagram d = udp_->receiveDatagram();
         const QByteArray data = d.data();

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 #include <unordered_map>
+#include <vector>
 
 #include "link/Ethernet.h"
 #include "link/Transport.h"
@@ -75,11 +76,30 @@ public:
     void CloseIncoming(SocketHandle stream) override;
     void Broadcast(std::span<const uint8_t> bytes) override;
 
+    // Whether an event of a socket is being handed to the link now (the link
+    // and what it calls are on the stack).
+    bool Delivering() const { return delivering_ > 0; }
+
     // Sockets still open, for tests.
     int OutgoingCount() const { return static_cast<int>(outgoing_.size()); }
     int IncomingCount() const { return static_cast<int>(incoming_.size()); }
 
 private:
+    // Counts one hand-over of a socket event to the link while it lives; the
+    // sockets closed meanwhile are deleted once the last one has returned.
+    class Delivery {
+    public:
+        explicit Delivery(QtLinkTransport& transport);
+        ~Delivery();
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+
+    private:
+        QtLinkTransport& transport_;
+    };
+    // A closed socket goes, but never while one of its own events may still be
+    // on the stack: Qt reads on in it when the handler returns.
+    void Retire(const QPointer<QTcpSocket>& socket);
     void Accept();
     void ReadStream(SocketHandle stream);
     void ReadDatagrams();
@@ -93,6 +113,8 @@ private:
     QTimer presence_;
     SocketHandle next_ = 1;
     bool deaf_ = false;
+    int delivering_ = 0;
+    std::vector<QPointer<QTcpSocket>> retired_;
     std::unordered_map<SocketHandle, QPointer<QTcpSocket>> outgoing_;
     std::unordered_map<SocketHandle, QPointer<QTcpSocket>> incoming_;
 };
