@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (how >> 2 & 3) {
         case 0:
         case 1: link.StreamBytes(how & 3, peer, piece); break;
-        case 2: link.DatagramReceived(piece); break;
+        case 2: link.DatagramReceived(piece, peer); break;
         default:
             link.CheckConnections();
             if (how & 0x80) link.WriteReady(transport.HandleTo(0x7F000003));

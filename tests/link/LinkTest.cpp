@@ -80,10 +80,10 @@ protected:
 TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
 {
     NetMessage own = PresenceFrom(Own);
-    link_.DatagramReceived(own.Bytes());
+    link_.DatagramReceived(own.Bytes(), Own);
     EXPECT_EQ(link_.Connections().Count(), 0); // own broadcasts are dropped before anything opens
 
-    link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    link_.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
     ASSERT_EQ(link_.Connections().Count(), 1);
     EXPECT_EQ(link_.Connections().OpenConnectionCount(), 1);
     EXPECT_EQ(transport_.Out.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
     const size_t sentBefore = transport_.SentTo(PeerA).size();
     link_.CheckConnections();
     link_.CheckConnections();
-    link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    link_.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
     EXPECT_EQ(transport_.SentTo(PeerA).size(), sentBefore);
     EXPECT_EQ(link_.Connections().ConnectionAt(0)->Silence, 0);
 }
@@ -127,13 +127,13 @@ TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
 TEST_F(LinkTest, ShortOrForeignDatagramsOpenNothing)
 {
     NetMessage shortOne = MakeMessage(TypeLink, 2);
-    link_.DatagramReceived(shortOne.Bytes());
+    link_.DatagramReceived(shortOne.Bytes(), PeerA);
     NetMessage lying = PresenceFrom(PeerA);
     lying.Bytes()[0] = 40; // claims more bytes than the datagram holds
-    link_.DatagramReceived(lying.Bytes());
-    link_.DatagramReceived(PresenceFrom(0xFFFFFFFF).Bytes());
-    link_.DatagramReceived(PresenceFrom(0).Bytes());
-    link_.DatagramReceived(PresenceFrom(0xE0000001).Bytes()); // multicast
+    link_.DatagramReceived(lying.Bytes(), PeerA);
+    link_.DatagramReceived(PresenceFrom(0xFFFFFFFF).Bytes(), 0xFFFFFFFF);
+    link_.DatagramReceived(PresenceFrom(0).Bytes(), 0);
+    link_.DatagramReceived(PresenceFrom(0xE0000001).Bytes(), 0xE0000001); // multicast
     EXPECT_EQ(link_.Connections().Count(), 0);
 }
 
@@ -500,7 +500,7 @@ TEST_F(LinkTest, ConnectionEndsWholeWhicheverWayItsStreamsOrThePeerGo)
         {"the watchdog",
          [](EthernetLink& l, FakeTransport&) {
              for (int i = 0; i <= NormalSilenceLimit; ++i) {
-                 l.DatagramReceived(PresenceFrom(PeerB).Bytes());
+                 l.DatagramReceived(PresenceFrom(PeerB).Bytes(), PeerB);
                  l.CheckConnections();
              }
          },
@@ -550,7 +550,7 @@ TEST_F(LinkTest, ConnectionEndsWholeWhicheverWayItsStreamsOrThePeerGo)
 
         // Desk comes back: its presence opens the record on a new stream with a hello,
         // and its answer identifies it again.
-        link.DatagramReceived(PresenceFrom(PeerA).Bytes());
+        link.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
         ASSERT_TRUE(desk->Open);
         EXPECT_NE(transport.HandleTo(PeerA), out);
         const auto hello = transport.SentTo(PeerA);
@@ -569,7 +569,7 @@ TEST_F(LinkTest, StreamWhoseMessageNeverCompletesEndsItsConnection)
     link_.StreamBytes(1, PeerA, {m.Bytes().data(), 50});
     link_.StreamBytes(2, PeerA, {m.Bytes().data(), 5}); // not even a header yet
     for (int i = 0; i < EthernetLink::StreamStallLimit; ++i) {
-        link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+        link_.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
         link_.CheckConnections();
     }
     EXPECT_TRUE(transport_.ClosedIncoming.empty());
