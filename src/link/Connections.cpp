@@ -73,8 +73,8 @@ int tNetConnections::ClosedRecord() const
 
 int tNetConnections::UnidentifiedCount() const
 {
-    return static_cast<int>(
-        std::count_if(records_.begin(), records_.end(), [](const NetConnection& c) { return c.Open && c.Name.empty(); }));
+    return static_cast<int>(std::count_if(records_.begin(), records_.end(),
+                                          [](const NetConnection& c) { return c.Open && c.Name.empty(); }));
 }
 
 void tNetConnections::CloseConnection(int index)

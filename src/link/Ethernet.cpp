@@ -147,6 +147,9 @@ void EthernetLink::NoteRefusal(uint32_t address, const std::string& what)
     r = {now, 0};
     const std::string text = "Connections from " + AddressText(address) + " " + what;
     if (log_.Shown()) log_.Add(text);
+    // The strip tells of a flood once, whatever addresses it comes from.
+    if (stripNotedAt_ && now - *stripNotedAt_ < RefusalNoteInterval) return;
+    stripNotedAt_ = now;
     host_.ShowUserMessage(text);
 }
 

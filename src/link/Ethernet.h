@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -202,8 +203,8 @@ public:
     // Accepted streams with a message in progress that do not complete within
     // this many watchdog ticks are closed.
     static constexpr int StreamStallLimit = NormalSilenceLimit;
-    // Refused connections are noted in the diagnostic log and on the message
-    // strip at most once per address in this time (ms).
+    // Refused connections are noted in the diagnostic log at most once per
+    // address in this time (ms), and on the message strip once in all.
     static constexpr int64_t RefusalNoteInterval = 60000;
     // Accepted streams the link holds (for tests and the flood checks).
     int StreamCount() const { return static_cast<int>(streams_.size()); }
@@ -254,6 +255,7 @@ private:
     tNetConnections connections_;
     std::unordered_map<SocketHandle, IncomingStream> streams_;
     std::unordered_map<uint32_t, Refusals> refusals_;
+    std::optional<int64_t> stripNotedAt_;
     LinkLimits limits_;
     std::function<int64_t()> now_;
     // The stream whose bytes are being framed, and whether it was closed meanwhile.

@@ -82,7 +82,7 @@ TEST_F(LinkLimitsTest, SilentStreamsAreCappedPerAddressAndInAllAndRefusalsNotedO
 
     EXPECT_EQ(LinesAbout(Flood), 1);
     EXPECT_EQ(LinesAbout(Desk), 1);
-    EXPECT_EQ(host_.Messages.size(), 2u);
+    EXPECT_EQ(host_.Messages.size(), 1u); // the strip once, for all addresses
     EXPECT_EQ(host_.Messages[0], "Connections from 127.0.0.9 refused: too many of its connections have not said hello");
     // After a while the count of the ones in between is noted.
     now_ += EthernetLink::RefusalNoteInterval;
@@ -105,7 +105,9 @@ TEST_F(LinkLimitsTest, StreamThatSaidHelloLeavesTheSilentCountAndIdentifiedConso
     EXPECT_TRUE(Identified(Desk));
     EXPECT_FALSE(Closed(desk));
     EXPECT_EQ(link_.StreamCount(), 1);
-    EXPECT_TRUE(host_.Messages.back().find("did not say hello") != std::string::npos) << host_.Messages.back();
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& l) {
+        return l.ends_with("closed: they did not say hello in time");
+    }));
 }
 
 TEST_F(LinkLimitsTest, HelloDeadlineClosesSilentStreamsOnTheWatchdogOrWhenRoomIsNeeded)
@@ -159,8 +161,8 @@ TEST_F(LinkLimitsTest, SpoofedPresencesExpireAndLeaveRoomForAConsoleThatAnswers)
         }
     }
     EXPECT_EQ(link_.Connections().Count(), MaxConnections);
-    EXPECT_EQ(std::count_if(transport_.Out.begin(), transport_.Out.end(), [](const auto& s) { return !s.second.Closed; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(transport_.Out.begin(), transport_.Out.end(), [](const auto& s) { return !s.second.Closed; }), 0);
     // A console that answers gets a record and is identified, table full or not.
     link_.DatagramReceived(PresenceFrom(Desk).Bytes(), LoopbackSource);
     Console(Desk, "Desk");
@@ -204,12 +206,12 @@ TEST(LinkPresenceSource, NamedAddressMustBeTheSourceUnlessAllAreLoopback)
     constexpr uint32_t Lan = 0xC0A8010A, LanPeer = 0xC0A80114, LanOther = 0xC0A80142;
     const Case cases[] = {
         {Lan, LanPeer, LanPeer, true},
-        {Lan, LanPeer, LanOther, false},              // made up by another device
-        {Lan, 0x7F000005, LoopbackSource, false},     // loopback named to a device on the network
-        {Own, 0x7F000005, LoopbackSource, true},      // devices sharing this machine's loopback
+        {Lan, LanPeer, LanOther, false},          // made up by another device
+        {Lan, 0x7F000005, LoopbackSource, false}, // loopback named to a device on the network
+        {Own, 0x7F000005, LoopbackSource, true},  // devices sharing this machine's loopback
         {Own, 0x7F000005, 0x7F000005, true},
-        {Own, LanPeer, LoopbackSource, false},        // a network address made up on this machine
-        {Own, 0x7F000005, LanPeer, false},            // loopback named from the network
+        {Own, LanPeer, LoopbackSource, false}, // a network address made up on this machine
+        {Own, 0x7F000005, LanPeer, false},     // loopback named from the network
     };
     for (const Case& c : cases) {
         FakeTransport transport;
