@@ -93,24 +93,24 @@ bool EthernetLink::StreamAccepted(SocketHandle stream, uint32_t remote)
 
 std::string EthernetLink::StreamLimit(uint32_t remote) const
 {
-    if (SocketsInUse() >= limits_.Streams) return "the link holds as many connections as it may";
+    if (SocketsInUse() >= limits_.Streams) return "the link has as many connections as it may hold";
     int silent = 0, silentFromRemote = 0;
     for (const auto& [stream, s] : streams_) {
         if (s.SaidHello) continue;
         ++silent;
         if (s.Remote == remote) ++silentFromRemote;
     }
-    if (silent >= limits_.UnidentifiedStreams) return "too many connections have not said hello";
+    if (silent >= limits_.UnidentifiedStreams) return "too many connections are waiting to identify themselves";
     if (silentFromRemote >= limits_.UnidentifiedStreamsPerAddress)
-        return "too many of its connections have not said hello";
+        return "too many of its connections are waiting to identify themselves";
     return {};
 }
 
 std::string EthernetLink::RecordLimit() const
 {
-    if (SocketsInUse() >= limits_.Streams) return "the link holds as many connections as it may";
+    if (SocketsInUse() >= limits_.Streams) return "the link has as many connections as it may hold";
     if (connections_.UnidentifiedCount() >= limits_.UnidentifiedRecords)
-        return "too many devices have not completed the handshake";
+        return "too many devices are waiting to identify themselves";
     return {};
 }
 
@@ -122,7 +122,7 @@ void EthernetLink::ExpireHandshakes()
         if (!s.SaidHello && now - s.AcceptedAt >= limits_.HelloDeadline) late.push_back(stream);
     // A silent stream goes alone: the record of its address has a deadline of its own.
     for (SocketHandle stream : late) {
-        NoteRefusal(streams_[stream].Remote, "closed: they did not say hello in time");
+        NoteRefusal(streams_[stream].Remote, "closed: they did not identify themselves in time");
         CloseStream(stream);
     }
     for (int i = 0; i < connections_.Count(); ++i) {

@@ -83,7 +83,7 @@ TEST_F(LinkLimitsTest, SilentStreamsAreCappedPerAddressAndInAllAndRefusalsNotedO
     EXPECT_EQ(LinesAbout(Flood), 1);
     EXPECT_EQ(LinesAbout(Desk), 1);
     EXPECT_EQ(host_.Messages.size(), 1u); // the strip once, for all addresses
-    EXPECT_EQ(host_.Messages[0], "Connections from 127.0.0.9 refused: too many of its connections have not said hello");
+    EXPECT_EQ(host_.Messages[0], "Connections from 127.0.0.9 refused: too many of its connections are waiting to identify themselves");
     // After a while the count of the ones in between is noted.
     now_ += EthernetLink::RefusalNoteInterval;
     link_.CheckConnections();
@@ -106,7 +106,7 @@ TEST_F(LinkLimitsTest, StreamThatSaidHelloLeavesTheSilentCountAndIdentifiedConso
     EXPECT_FALSE(Closed(desk));
     EXPECT_EQ(link_.StreamCount(), 1);
     EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& l) {
-        return l.ends_with("closed: they did not say hello in time");
+        return l.ends_with("closed: they did not identify themselves in time");
     }));
 }
 
