@@ -83,7 +83,8 @@ TEST_F(LinkLimitsTest, SilentStreamsAreCappedPerAddressAndInAllAndRefusalsNotedO
     EXPECT_EQ(LinesAbout(Flood), 1);
     EXPECT_EQ(LinesAbout(Desk), 1);
     EXPECT_EQ(host_.Messages.size(), 1u); // the strip once, for all addresses
-    EXPECT_EQ(host_.Messages[0], "Connections from 127.0.0.9 refused: too many of its connections are waiting to identify themselves");
+    EXPECT_EQ(host_.Messages[0],
+              "Connections from 127.0.0.9 refused: too many of its connections are waiting to identify themselves");
     // After a while the count of the ones in between is noted.
     now_ += EthernetLink::RefusalNoteInterval;
     link_.CheckConnections();
