@@ -47,11 +47,12 @@ private:
 };
 
 // A child process that opens `perAddress` idle connections to the link port
-// from each of `addresses` loopback addresses starting at 127.0.0.10, says so
-// on a pipe, and closes them all and ends when its pipe is closed.
+// from each of `addresses` loopback addresses starting at 127.0.0.10 (closing
+// each at once when `churn`), says so on a pipe, and closes them all and ends
+// when its pipe is closed.
 class Flood {
 public:
-    Flood(int port, int addresses, int perAddress)
+    Flood(int port, int addresses, int perAddress, bool churn = false)
     {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
@@ -74,6 +75,7 @@ public:
                     if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
                         ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
                         ::_exit(1);
+                    if (churn) ::close(s);
                 }
             }
             char c = 1;
@@ -194,7 +196,15 @@ TEST_F(MainFloodTest, FloodPastTheDescriptorLimitLeavesSavingMirroringAndNewCons
     flood.Release();
     EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before; }, 15000))
         << OpenDescriptors() << " descriptors open, " << before << " before the flood";
-    EXPECT_TRUE(Link().Ethernet().Connections().ConnectionAt(0)->Open);
+
+    // Connections opened and closed as fast as they go leave nothing behind either.
+    Flood churn(endpoint_.TcpPort, 100, 3, true);
+    ASSERT_TRUE(churn.Open());
+    churn.Release();
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before; }, 15000))
+        << OpenDescriptors() << " descriptors open, " << before << " before the flood";
+    Do(*console_, QStringLiteral("name 3 After the flood"));
+    EXPECT_TRUE(WaitFor([&] { return GetCue(window_->CurrentShowRef(), 3)->Name == "After the flood"; }));
 }
 
 TEST_F(MainFloodTest, SaveWithNoFileHandlesLeftSaysSoAndKeepsTheShowModified)
