@@ -35,6 +35,27 @@ void CopySessionFile(const QString& source, const QString& target)
     WriteFileAtomic(FsPath(target), bytes);
 }
 
+// A save that failed because no file handles were left says so in the user's
+// words and names the show; any other failure keeps its own message.
+template <class Save>
+void SavingShow(const QString& session, Save&& save)
+{
+    bool noHandles = false;
+    try {
+        save();
+    } catch (const FileError& e) {
+        if (!e.NoFileHandles()) throw;
+        noHandles = true;
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::too_many_files_open && e.code() != std::errc::too_many_files_open_in_system) throw;
+        noHandles = true;
+    }
+    if (noHandles)
+        throw FileError(TMainForm::tr("%1 was not saved: the system has no file handles left")
+                            .arg(QFileInfo(session).fileName())
+                            .toStdString());
+}
+
 // The session file dialog, wide enough for the name, size and date columns.
 QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title, const QString& folder,
                       const QString& file)
@@ -344,17 +365,18 @@ void TMainForm::FileSave(bool fromCommand)
         return;
     }
     Answer replace = Answer::Cancel;
-    {
+    bool saved = true;
+    SavingShow(sessionFilename_, [&] {
         // Writers of this show (k7rev, other editors) wait for the lock; what they
         // saved before is found by the identity check.
         FileLock lock(ResolveShowFile(session), LockWait());
         replace = ReplaceChangedFiles();
         // Both files or neither; a missing session file is reported by the save and
         // the session stays modified. The editor never creates a preset file.
-        if (replace == Answer::Yes &&
-            !SaveShowFiles(*show_, session, hasPresets ? FsPath(presetFilename_) : std::filesystem::path()))
-            return;
-    }
+        if (replace == Answer::Yes)
+            saved = SaveShowFiles(*show_, session, hasPresets ? FsPath(presetFilename_) : std::filesystem::path());
+    });
+    if (!saved) return;
     if (replace == Answer::No) FileSaveAs(); // with the lock given back: it may save over the same file
     if (replace != Answer::Yes) return;
     RememberFileIdentities();
@@ -383,7 +405,8 @@ void TMainForm::FileSaveAs()
         return;
     }
     const bool newFiles = target != sessionFilename_;
-    {
+    bool saved = true;
+    SavingShow(target, [&] {
         FileLock lock(ResolveShowFile(FsPath(target)), LockWait());
         if (newFiles) {
             CopySessionFile(sessionFilename_, target);
@@ -394,10 +417,10 @@ void TMainForm::FileSaveAs()
         } else {
             presetTarget = QFileInfo::exists(presetFilename_) ? presetFilename_ : QString();
         }
-        if (!SaveShowFiles(*show_, FsPath(target),
-                           presetTarget.isEmpty() ? std::filesystem::path() : FsPath(presetTarget)))
-            return;
-    }
+        saved = SaveShowFiles(*show_, FsPath(target),
+                              presetTarget.isEmpty() ? std::filesystem::path() : FsPath(presetTarget));
+    });
+    if (!saved) return;
     // Inside the shows folder the session moves to the new files; elsewhere
     // (a USB stick) the copy is a backup and the session stays where it was.
     const bool switches = PathIsInsideFolder(target, ShowsFolder());

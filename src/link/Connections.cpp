@@ -30,8 +30,16 @@ int tNetConnections::FindSocket(SocketHandle socket) const
 int tNetConnections::OpenConnection(uint32_t address)
 {
     int index = FindConnection(address);
-    if (index < 0) {
-        if (Count() >= MaxConnections) return -1;
+    if (index < 0 && Count() >= MaxConnections) {
+        index = ClosedRecord();
+        if (index < 0) return -1;
+        // The index is free: its record was closed and released.
+        NetConnection& old = records_[static_cast<size_t>(index)];
+        byAddress_.erase(old.Address);
+        old = NetConnection{};
+        old.Address = address;
+        byAddress_[address] = index;
+    } else if (index < 0) {
         index = Count();
         records_.emplace_back();
         records_.back().Address = address;
@@ -49,6 +57,24 @@ int tNetConnections::OpenConnection(uint32_t address)
     c.Silence = 0;
     ++openCount_;
     return index;
+}
+
+int tNetConnections::ClosedRecord() const
+{
+    int closed = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const NetConnection& c = records_[static_cast<size_t>(i)];
+        if (c.Open) continue;
+        if (!c.EverIdentified) return i;
+        if (closed < 0) closed = i;
+    }
+    return closed;
+}
+
+int tNetConnections::UnidentifiedCount() const
+{
+    return static_cast<int>(std::count_if(records_.begin(), records_.end(),
+                                          [](const NetConnection& c) { return c.Open && c.Name.empty(); }));
 }
 
 void tNetConnections::CloseConnection(int index)

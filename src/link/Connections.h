@@ -39,6 +39,11 @@ struct NetConnection {
     // for the Connections dialog (it stays unidentified).
     std::string OfferedName;
     uint16_t OfferedVersion = 0;
+    // When the record was last opened (link clock, ms): an unidentified record
+    // that does not complete the handshake in time is closed again.
+    int64_t OpenedAt = 0;
+    // The device completed a handshake at least once.
+    bool EverIdentified = false;
 };
 
 // Watchdog limits, in watchdog ticks.
@@ -65,9 +70,13 @@ public:
     // Index of the record with this outgoing stream, or -1.
     int FindSocket(SocketHandle socket) const;
 
-    // Finds or appends the record and opens it when it is closed. Returns -1
-    // when the list is full (255 records) and the address is new.
+    // Finds or appends the record and opens it when it is closed. A new
+    // address in a full list (255 records) takes over a closed record, one of
+    // a device that never completed a handshake first; returns -1 when every
+    // record is open.
     int OpenConnection(uint32_t address);
+    // Open records whose device has not identified itself.
+    int UnidentifiedCount() const;
     // Closes an open record: its stream, queue, partial message and mirror
     // list go; open, mirrored, blocked and the name are cleared.
     void CloseConnection(int index);
@@ -95,6 +104,8 @@ public:
     void SetQueueLimit(size_t bytes) { queueLimit_ = bytes; }
 
 private:
+    // A closed record to reuse: one of a device never identified first; -1: none.
+    int ClosedRecord() const;
     // Sends what the stream takes of `m` from `offset` (at most `most` bytes).
     long SendBytes(NetConnection& c, const NetMessage& m, size_t offset, size_t most);
 

@@ -1,6 +1,7 @@
 #include "link/Ethernet.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "edit/ProtocolNumbers.h"
 #include "util/UserText.h"
@@ -16,10 +17,19 @@ constexpr int StatusPayload = 1;
 constexpr int SwitchPayload = 2;
 constexpr int ListCountSize = 2;
 
+bool IsLoopback(uint32_t address) { return (address >> 24) == 127; }
+
+int64_t SteadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 EthernetLink::EthernetLink(LinkTransport& transport, LinkHost& host, uint32_t ownAddress)
-    : transport_(transport), host_(host), connections_(transport, log_), ownAddress_(ownAddress)
+    : transport_(transport), host_(host), connections_(transport, log_), now_(SteadyMilliseconds),
+      ownAddress_(ownAddress)
 {}
 
 void EthernetLink::SetDevice(uint8_t kind, std::string name, uint16_t version)
@@ -65,16 +75,125 @@ void EthernetLink::CloseIfDone()
 
 // ------------------------------------------------------------------ receiving
 
+bool EthernetLink::StreamAccepted(SocketHandle stream, uint32_t remote)
+{
+    std::string why = StreamLimit(remote);
+    if (!why.empty()) {
+        ExpireHandshakes();
+        why = StreamLimit(remote);
+    }
+    if (!why.empty()) {
+        NoteRefusal(remote, "refused: " + why);
+        return false;
+    }
+    auto s = std::make_shared<IncomingStream>();
+    s->Remote = remote;
+    s->AcceptedAt = now_();
+    streams_[stream] = std::move(s);
+    return true;
+}
+
+std::string EthernetLink::StreamLimit(uint32_t remote) const
+{
+    if (SocketsInUse() >= limits_.Streams) return "the link has as many connections as it may hold";
+    int silent = 0, silentFromRemote = 0;
+    for (const auto& [stream, s] : streams_) {
+        if (s->SaidHello) continue;
+        ++silent;
+        if (s->Remote == remote) ++silentFromRemote;
+    }
+    if (silent >= limits_.UnidentifiedStreams) return "too many connections are waiting to identify themselves";
+    if (silentFromRemote >= limits_.UnidentifiedStreamsPerAddress)
+        return "too many of its connections are waiting to identify themselves";
+    return {};
+}
+
+std::string EthernetLink::RecordLimit() const
+{
+    if (SocketsInUse() >= limits_.Streams) return "the link has as many connections as it may hold";
+    if (connections_.UnidentifiedCount() >= limits_.UnidentifiedRecords)
+        return "too many devices are waiting to identify themselves";
+    return {};
+}
+
+void EthernetLink::ExpireHandshakes()
+{
+    const int64_t now = now_();
+    std::vector<SocketHandle> late;
+    for (const auto& [stream, s] : streams_)
+        if (!s->SaidHello && now - s->AcceptedAt >= limits_.HelloDeadline) late.push_back(stream);
+    // A silent stream goes alone: the record of its address has a deadline of its own.
+    for (SocketHandle stream : late) {
+        const auto it = streams_.find(stream);
+        if (it == streams_.end()) continue;
+        NoteRefusal(it->second->Remote, "closed: they did not identify themselves in time");
+        CloseStream(stream);
+    }
+    for (int i = 0; i < connections_.Count(); ++i) {
+        const NetConnection* rec = connections_.ConnectionAt(i);
+        // A device that answered in another version has answered: the watchdog keeps it.
+        if (!rec->Open || !rec->Name.empty() || rec->OfferedVersion != 0) continue;
+        if (now - rec->OpenedAt < limits_.HelloDeadline) continue;
+        EndConnection(i, Ending::Closed, "it did not complete the handshake in time");
+    }
+}
+
+void EthernetLink::NoteRefusal(uint32_t address, const std::string& what)
+{
+    const int64_t now = now_();
+    auto [it, added] = refusals_.try_emplace(address);
+    Refusals& r = it->second;
+    if (!added && now - r.NotedAt < RefusalNoteInterval) {
+        ++r.Count;
+        return;
+    }
+    NoteRefusalCount(address, r);
+    r = {now, 0};
+    const std::string text = "Connections from " + AddressText(address) + " " + what;
+    if (log_.Shown()) log_.Add(text);
+    // The strip tells of a flood once, whatever addresses it comes from.
+    if (stripNotedAt_ && now - *stripNotedAt_ < RefusalNoteInterval) return;
+    stripNotedAt_ = now;
+    host_.ShowUserMessage(text);
+}
+
+void EthernetLink::NoteRefusalCount(uint32_t address, const Refusals& r)
+{
+    if (r.Count > 0 && log_.Shown())
+        log_.Add(std::to_string(r.Count) + " more connections from " + AddressText(address) +
+                 " were refused or closed");
+}
+
+void EthernetLink::ForgetOldRefusals()
+{
+    const int64_t now = now_();
+    for (auto it = refusals_.begin(); it != refusals_.end();) {
+        if (now - it->second.NotedAt < RefusalNoteInterval) {
+            ++it;
+            continue;
+        }
+        NoteRefusalCount(it->first, it->second);
+        it = refusals_.erase(it);
+    }
+}
+
 void EthernetLink::StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes)
 {
     std::shared_ptr<IncomingStream>& slot = streams_[stream];
-    if (!slot) slot = std::make_shared<IncomingStream>();
+    if (!slot) {
+        slot = std::make_shared<IncomingStream>();
+        slot->AcceptedAt = now_();
+    }
     // Held here: a handler may close the stream and drop it from the table.
     const std::shared_ptr<IncomingStream> s = slot;
     s->Remote = remote;
     const bool inStep = s->Framer.Feed(bytes, [this, s](NetMessage& m) {
         s->StalledTicks = 0;
         HandleMessage(s->Remote, m);
+        if (s->SaidHello) return;
+        // Said hello: its device is identified, or answered in another version.
+        const NetConnection* rec = connections_.ConnectionAt(connections_.FindConnection(s->Remote));
+        s->SaidHello = rec && rec->Open && (!rec->Name.empty() || rec->OfferedVersion != 0);
     });
     if (!inStep) DropStream(stream, "message length below 10");
 }
@@ -127,13 +246,16 @@ void EthernetLink::CloseStreamsFrom(uint32_t address)
     std::vector<SocketHandle> from;
     for (const auto& [stream, s] : streams_)
         if (s->Remote == address) from.push_back(stream);
-    for (SocketHandle stream : from) {
-        ForgetStream(stream);
-        transport_.CloseIncoming(stream);
-    }
+    for (SocketHandle stream : from) CloseStream(stream);
 }
 
-void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes)
+void EthernetLink::CloseStream(SocketHandle stream)
+{
+    ForgetStream(stream);
+    transport_.CloseIncoming(stream);
+}
+
+void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes, uint32_t source)
 {
     // A datagram is one message; its sender is the address in its payload.
     if (bytes.size() < static_cast<size_t>(MinMessageLength + PresencePayload)) return;
@@ -143,6 +265,12 @@ void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes)
     const uint32_t sender = m.Address(MessageHeaderSize);
     // Only a device address can open a connection.
     if (sender == 0 || sender == 0xFFFFFFFF || (sender >> 28) >= 14) return;
+    // The address named must be the one it came from, or made-up addresses
+    // would fill the connection table. Devices that share this machine's
+    // loopback (tests, rehearsals: each with its own 127.x address, all seen
+    // from 127.0.0.1) name their own: only this machine can send from 127/8.
+    const bool loopbackSetup = IsLoopback(ownAddress_) && IsLoopback(source) && IsLoopback(sender);
+    if (sender != source && !loopbackSetup) return;
     HandleMessage(sender, m);
 }
 
@@ -150,9 +278,26 @@ void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
 {
     // 1. Our own broadcasts come back.
     if (sender == ownAddress_) return;
-    // 2. The sender's connection, opened when needed.
+    // 2. The sender's connection, opened when needed, within the limits.
+    const int known = connections_.FindConnection(sender);
+    const bool wasOpen = known >= 0 && connections_.ConnectionAt(known)->Open;
+    if (!wasOpen) {
+        std::string why = RecordLimit();
+        if (!why.empty()) {
+            ExpireHandshakes();
+            why = RecordLimit();
+        }
+        if (!why.empty()) {
+            NoteRefusal(sender, "refused: " + why);
+            return;
+        }
+    }
     const int c = connections_.OpenConnection(sender);
-    if (c < 0) return;
+    if (c < 0) {
+        NoteRefusal(sender, "refused: every connection record is in use");
+        return;
+    }
+    if (!wasOpen) connections_.ConnectionAt(c)->OpenedAt = now_();
     m.SetLink(static_cast<uint8_t>(c));
     // 3. The log.
     if (log_.Shown() && m.Type() != TypeTimecode) log_.Add(MessageLogLine('R', m));
@@ -272,6 +417,7 @@ void EthernetLink::Identity(int c, const NetMessage& m)
     }
     if (!known && state == IdentityHello) SendIdentity(c, IdentityAnswer);
     connections_.ConnectionAt(c)->Name = name.substr(0, MaxNameLength);
+    connections_.ConnectionAt(c)->EverIdentified = true;
     linkConnected_ = connections_.OpenConnectionCount() > 0;
     RecomputeMirroring();
     SendSessionName(c);
@@ -318,6 +464,8 @@ void EthernetLink::CheckConnections()
         if (++s->StalledTicks > StreamStallLimit) stalled.push_back(stream);
     }
     for (SocketHandle stream : stalled) DropStream(stream, "message did not complete");
+    ForgetOldRefusals();
+    ExpireHandshakes();
 }
 
 void EthernetLink::EndConnection(int c, Ending how, const std::string& why)

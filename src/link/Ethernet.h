@@ -10,8 +10,10 @@
 // the event methods below.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -85,11 +87,31 @@ struct ConnectionRow {
     std::string Why;
 };
 
+// What one device may hold of this one's link, so that a peer that opens
+// connections without end cannot use up the descriptors saving needs, fill the
+// connection table or lock out a console.
+struct LinkLimits {
+    // Accepted streams that have not said hello yet: in all and from one address.
+    int UnidentifiedStreams = 32;
+    int UnidentifiedStreamsPerAddress = 4;
+    // Open records of devices that have not completed the handshake.
+    int UnidentifiedRecords = 32;
+    // How long a stream or a record may take to say hello (ms).
+    int64_t HelloDeadline = 5000;
+    // Accepted and outgoing streams together; the transport sets it well below
+    // the descriptors the program may open.
+    int Streams = 480;
+};
+
 class EthernetLink {
 public:
     EthernetLink(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
 
     void SetHandlers(LinkHandlers* handlers) { handlers_ = handlers ? handlers : &noHandlers_; }
+    const LinkLimits& Limits() const { return limits_; }
+    void SetLimits(const LinkLimits& limits) { limits_ = limits; }
+    // The link's clock in ms (a steady clock unless a test steps its own).
+    void SetClock(std::function<int64_t()> clock) { now_ = std::move(clock); }
     DiagnosticLog& Log() { return log_; }
     tNetConnections& Connections() { return connections_; }
     const tNetConnections& Connections() const { return connections_; }
@@ -118,13 +140,17 @@ public:
     void DispatchMessage(uint32_t sender, NetMessage& m);
 
     // Transport events.
+    // A peer at `remote` opened a stream. False: it is refused (past a limit),
+    // and the transport closes it at once.
+    bool StreamAccepted(SocketHandle stream, uint32_t remote);
     // Bytes arrived on an accepted stream whose peer is `remote`.
     void StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes);
     // An accepted stream from `remote` ended (end of stream or reset): the
     // peer dropped its record of this device, so its record here ends too.
     void StreamClosed(SocketHandle stream, uint32_t remote);
-    // A whole UDP datagram.
-    void DatagramReceived(std::span<const uint8_t> bytes);
+    // A whole UDP datagram from `source`. The address it names must be its
+    // source, except between loopback addresses of this machine (see below).
+    void DatagramReceived(std::span<const uint8_t> bytes, uint32_t source);
     // An outgoing stream can take bytes again (`FlushQueue`).
     void WriteReady(SocketHandle socket);
     // Error on an outgoing stream: "client error <error> <event>" in the
@@ -188,6 +214,11 @@ public:
     // Accepted streams with a message in progress that do not complete within
     // this many watchdog ticks are closed.
     static constexpr int StreamStallLimit = NormalSilenceLimit;
+    // Refused connections are noted in the diagnostic log at most once per
+    // address in this time (ms), and on the message strip once in all.
+    static constexpr int64_t RefusalNoteInterval = 60000;
+    // Accepted streams the link holds (for tests and the flood checks).
+    int StreamCount() const { return static_cast<int>(streams_.size()); }
 
 private:
     // An accepted stream. Handling one of its messages may close it (its peer
@@ -197,6 +228,13 @@ private:
         uint32_t Remote = 0;
         StreamFramer Framer;
         int StalledTicks = 0;
+        // A message came on it from a device that answered the handshake.
+        bool SaidHello = false;
+        int64_t AcceptedAt = 0;
+    };
+    struct Refusals {
+        int64_t NotedAt = 0;
+        int Count = 0; // refused since the last note
     };
     void Presence(int c);
     void Identity(int c, const NetMessage& m);
@@ -214,6 +252,18 @@ private:
     void DropStream(SocketHandle stream, const std::string& why);
     // Closes every stream accepted from `address`.
     void CloseStreamsFrom(uint32_t address);
+    void CloseStream(SocketHandle stream);
+    // Why a new stream or record would pass a limit now (empty: it would not).
+    std::string StreamLimit(uint32_t remote) const;
+    std::string RecordLimit() const;
+    int SocketsInUse() const { return static_cast<int>(streams_.size()) + connections_.OpenConnectionCount(); }
+    // Closes the streams and records that did not say hello within HelloDeadline.
+    void ExpireHandshakes();
+    // A refused or expired connection from `address` ("refused: <why>"):
+    // noted once per address in RefusalNoteInterval.
+    void NoteRefusal(uint32_t address, const std::string& what);
+    void NoteRefusalCount(uint32_t address, const Refusals& r);
+    void ForgetOldRefusals();
 
     // Tells what ConnectionNotice held back in the period that ends.
     void EndNoticePeriod();
@@ -231,6 +281,10 @@ private:
     DiagnosticLog log_;
     tNetConnections connections_;
     std::unordered_map<SocketHandle, std::shared_ptr<IncomingStream>> streams_;
+    std::unordered_map<uint32_t, Refusals> refusals_;
+    std::optional<int64_t> stripNotedAt_;
+    LinkLimits limits_;
+    std::function<int64_t()> now_;
 
     uint32_t ownAddress_ = 0;
     uint8_t deviceKind_ = 4;

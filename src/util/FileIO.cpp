@@ -24,7 +24,7 @@ namespace {
 std::atomic<bool> UnnamedTemporaries{true};
 std::function<void()> BeforeCommit;
 
-std::string ErrorText(int err) { return std::strerror(err); }
+std::string ErrorText(int err) { return FileErrorText(err); }
 
 fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
@@ -114,6 +114,12 @@ void SyncFolder(const fs::path& folder)
 
 } // namespace
 
+std::string FileErrorText(int error)
+{
+    if (error == EMFILE || error == ENFILE) return UserText("k7::Files", "the system has no file handles left");
+    return std::strerror(error);
+}
+
 uint64_t CheckReadableFile(const fs::path& path)
 {
     struct stat st {};
@@ -138,8 +144,9 @@ Bytes ReadWholeFile(const fs::path& path)
     // Not blocking: a FIFO put in place of the file since the check does not hang the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        const std::string reason = ErrorText(errno);
-        throw FileError(FillArguments(UserText("k7::Files", "Cannot open %1: %2"), {path.string(), reason}));
+        const int err = errno;
+        throw FileError(FillArguments(UserText("k7::Files", "Cannot open %1: %2"), {path.string(), ErrorText(err)}),
+                        err);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

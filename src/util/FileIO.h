@@ -1,6 +1,7 @@
 // Whole-file reading, crash-safe writing and name lookups that ignore letter case
 // (consoles write names such as ACT1.SES; the editor asks for act1.ses or .pre).
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,13 +18,25 @@ namespace k7 {
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    // `error`: the system's error number (ENOSPC, EROFS, ...), 0 when none.
-    FileError(const std::string& what, int error) : std::runtime_error(what), error_(error) {}
+    // `error`: the system's error number that caused it. (Made when no
+    // descriptors may be left: the sanitizer's type check, which needs some of
+    // its own, stays out.)
+#if defined(__clang__) || defined(__GNUC__)
+    __attribute__((no_sanitize("vptr")))
+#endif
+    FileError(const std::string& what, int error)
+        : std::runtime_error(what), error_(error)
+    {}
     int Error() const { return error_; }
+    // This program, or the whole system, has no file handles left (an open failed).
+    bool NoFileHandles() const { return error_ == EMFILE || error_ == ENFILE; }
 
 private:
     int error_ = 0;
 };
+
+// The system's error text, in the user's words where ours are plainer.
+std::string FileErrorText(int error);
 
 // No reader takes in a file larger than this.
 inline constexpr uint64_t MaxFileSize = uint64_t(1) << 30;

@@ -109,9 +109,10 @@ FileLock::FileLock(const fs::path& file, std::chrono::milliseconds wait)
     const fs::path lock = LockFilePath(file);
     fd_ = OpenLockFile(lock, O_RDWR);
     if (fd_ < 0) {
-        const std::string reason = std::strerror(errno);
+        const int err = errno;
         throw FileError(FillArguments(UserText("k7::Files", "Cannot write in the folder %1: %2"),
-                                      {lock.parent_path().string(), reason}));
+                                      {lock.parent_path().string(), FileErrorText(err)}),
+                        err);
     }
     const auto until = std::chrono::steady_clock::now() + wait;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else if (how & 0x40)
                 link.ServerClientError(how & 3, 1, EventReceive);
             else
-                link.DatagramReceived(piece);
+                link.DatagramReceived(piece, peer);
             break;
         default:
             link.CheckConnections();

@@ -84,10 +84,10 @@ protected:
 TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
 {
     NetMessage own = PresenceFrom(Own);
-    link_.DatagramReceived(own.Bytes());
+    link_.DatagramReceived(own.Bytes(), Own);
     EXPECT_EQ(link_.Connections().Count(), 0); // own broadcasts are dropped before anything opens
 
-    link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    link_.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
     ASSERT_EQ(link_.Connections().Count(), 1);
     EXPECT_EQ(link_.Connections().OpenConnectionCount(), 1);
     EXPECT_EQ(transport_.Out.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
     const size_t sentBefore = transport_.SentTo(PeerA).size();
     link_.CheckConnections();
     link_.CheckConnections();
-    link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+    link_.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
     EXPECT_EQ(transport_.SentTo(PeerA).size(), sentBefore);
     EXPECT_EQ(link_.Connections().ConnectionAt(0)->Silence, 0);
 }
@@ -131,13 +131,13 @@ TEST_F(LinkTest, PresenceFromNewAddressOpensConnectionAndSaysHelloOnce)
 TEST_F(LinkTest, ShortOrForeignDatagramsOpenNothing)
 {
     NetMessage shortOne = MakeMessage(TypeLink, 2);
-    link_.DatagramReceived(shortOne.Bytes());
+    link_.DatagramReceived(shortOne.Bytes(), PeerA);
     NetMessage lying = PresenceFrom(PeerA);
     lying.Bytes()[0] = 40; // claims more bytes than the datagram holds
-    link_.DatagramReceived(lying.Bytes());
-    link_.DatagramReceived(PresenceFrom(0xFFFFFFFF).Bytes());
-    link_.DatagramReceived(PresenceFrom(0).Bytes());
-    link_.DatagramReceived(PresenceFrom(0xE0000001).Bytes()); // multicast
+    link_.DatagramReceived(lying.Bytes(), PeerA);
+    link_.DatagramReceived(PresenceFrom(0xFFFFFFFF).Bytes(), 0xFFFFFFFF);
+    link_.DatagramReceived(PresenceFrom(0).Bytes(), 0);
+    link_.DatagramReceived(PresenceFrom(0xE0000001).Bytes(), 0xE0000001); // multicast
     EXPECT_EQ(link_.Connections().Count(), 0);
 }
 
@@ -426,9 +426,10 @@ TEST_F(LinkTest, StreamThatNeverConnectsQueuesAndIsTriedAgainAtTheNextPresence)
     EXPECT_EQ(transport_.SentTo(PeerA).size(), 1u); // a new hello on the new stream
 }
 
-// Hundreds of peers failing at once (a flood of made-up presences) give the
-// user and the log one line at once and one summary at the next watchdog
-// tick, not a line per peer; a quiet period after that tells the next one at once.
+// Many peers failing at once (a flood of presences, as many as the link lets
+// wait for a handshake) give the user and the log one line at once and one
+// summary at the next watchdog tick, not a line per peer; a quiet period after
+// that tells the next one at once.
 TEST_F(LinkTest, ConnectionEventsOfAFloodAreToldOnceAndSummedUpAtTheNextTick)
 {
     std::vector<std::string> log;
@@ -436,8 +437,9 @@ TEST_F(LinkTest, ConnectionEventsOfAFloodAreToldOnceAndSummedUpAtTheNextTick)
         if (l.starts_with("client error")) log.push_back(l);
     });
     transport_.ConnectNewStreams = false;
-    constexpr int Peers = 200;
-    for (uint32_t i = 0; i < Peers; ++i) link_.DatagramReceived(PresenceFrom(0x7F000A00 + i).Bytes());
+    constexpr int Peers = 30;
+    for (uint32_t i = 0; i < Peers; ++i)
+        link_.DatagramReceived(PresenceFrom(0x7F000A00 + i).Bytes(), 0x7F000A00 + i);
     for (uint32_t i = 0; i < Peers; ++i)
         link_.ClientError(transport_.HandleTo(0x7F000A00 + i), 0, EventConnect, "Connection refused");
     EXPECT_EQ(host_.Messages, std::vector<std::string>{"Cannot connect to 127.0.10.0: Connection refused"});
@@ -445,15 +447,15 @@ TEST_F(LinkTest, ConnectionEventsOfAFloodAreToldOnceAndSummedUpAtTheNextTick)
     EXPECT_EQ(link_.Connections().OpenConnectionCount(), 0);
 
     link_.CheckConnections();
-    EXPECT_EQ(host_.Messages.back(), "Cannot connect to 127.0.10.199: Connection refused (and 198 more like it)");
-    EXPECT_EQ(log.back(), "client error 0 3 (connection 199) (and 198 more like it)");
+    EXPECT_EQ(host_.Messages.back(), "Cannot connect to 127.0.10.29: Connection refused (and 28 more like it)");
+    EXPECT_EQ(log.back(), "client error 0 3 (connection 29) (and 28 more like it)");
     EXPECT_EQ(host_.Messages.size(), 2u);
     link_.CheckConnections();
     EXPECT_EQ(host_.Messages.size(), 2u);
 
     // Quiet since the last tick: the next one is told at once, an identified
     // device that goes is told about by name.
-    link_.DatagramReceived(PresenceFrom(PeerB).Bytes());
+    link_.DatagramReceived(PresenceFrom(PeerB).Bytes(), PeerB);
     link_.ClientError(transport_.HandleTo(PeerB), 0, EventConnect, "Connection refused");
     EXPECT_EQ(host_.Messages.back(), "Cannot connect to 127.0.0.4: Connection refused");
     transport_.ConnectNewStreams = true;
@@ -634,7 +636,7 @@ TEST_F(LinkTest, ConnectionEndsWholeWhicheverWayItsStreamsOrThePeerGo)
         {"the watchdog",
          [](EthernetLink& l, FakeTransport&) {
              for (int i = 0; i <= NormalSilenceLimit; ++i) {
-                 l.DatagramReceived(PresenceFrom(PeerB).Bytes());
+                 l.DatagramReceived(PresenceFrom(PeerB).Bytes(), PeerB);
                  l.CheckConnections();
              }
          },
@@ -684,7 +686,7 @@ TEST_F(LinkTest, ConnectionEndsWholeWhicheverWayItsStreamsOrThePeerGo)
 
         // Desk comes back: its presence opens the record on a new stream with a hello,
         // and its answer identifies it again.
-        link.DatagramReceived(PresenceFrom(PeerA).Bytes());
+        link.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
         ASSERT_TRUE(desk->Open);
         EXPECT_NE(transport.HandleTo(PeerA), out);
         const auto hello = transport.SentTo(PeerA);
@@ -703,7 +705,7 @@ TEST_F(LinkTest, StreamWhoseMessageNeverCompletesEndsItsConnection)
     link_.StreamBytes(1, PeerA, {m.Bytes().data(), 50});
     link_.StreamBytes(2, PeerA, {m.Bytes().data(), 5}); // not even a header yet
     for (int i = 0; i < EthernetLink::StreamStallLimit; ++i) {
-        link_.DatagramReceived(PresenceFrom(PeerA).Bytes());
+        link_.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
         link_.CheckConnections();
     }
     EXPECT_TRUE(transport_.ClosedIncoming.empty());

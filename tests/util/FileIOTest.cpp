@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,6 +220,52 @@ TEST(FileIO, AFolderThatCannotBeWrittenIsNamed)
     EXPECT_EQ(Text(shows / "A.SES"), "old");
     fs::permissions(shows, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir);
+}
+
+// With every file handle in use, reading, writing and locking fail with an
+// error that says so plainly and can be told from other failures. (In a child
+// process: the limit and the handles taken are its own.)
+TEST(FileIO, NoFileHandlesLeftIsSaidPlainly)
+{
+    const test::TempFolder tempFolder;
+    const fs::path f = tempFolder.Path() / "ACT1.SES";
+    WriteFileAtomic(f, std::string_view("old"));
+    const std::vector<std::function<void()>> attempts = {
+        [&] { ReadWholeFile(f); },
+        [&] { WriteFileAtomic(f, std::string_view("new")); },
+        [&] { FileLock lock(f, std::chrono::milliseconds(0)); },
+    };
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            rlimit few{};
+            ::getrlimit(RLIMIT_NOFILE, &few);
+            few.rlim_cur = 64;
+            ::setrlimit(RLIMIT_NOFILE, &few);
+            std::vector<int> taken;
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+            // Looked at once handles are back: the sanitizers' checks need some.
+            std::exception_ptr failure;
+            try {
+                attempts[i]();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            for (int fd : taken) ::close(fd);
+            try {
+                if (failure) std::rethrow_exception(failure);
+            } catch (const FileError& e) {
+                const std::string text = e.what();
+                ::_exit(e.NoFileHandles() && text.ends_with(": the system has no file handles left") ? 0 : 2);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(Text(f), "old");
 }
 
 TEST(FileIO, AReplacedFileKeepsItsOwnerGroupAndMode)

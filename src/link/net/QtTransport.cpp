@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <algorithm>
+#include <sys/resource.h>
 #include <vector>
 
 namespace k7 {
@@ -32,6 +34,14 @@ int ErrorEvent(QAbstractSocket::SocketError error, QAbstractSocket::SocketState 
 }
 
 } // namespace
+
+int LinkStreamCap()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return MaxLinkStreams;
+    const auto descriptors = static_cast<long long>(limit.rlim_cur);
+    return static_cast<int>(std::clamp<long long>((descriptors - ReservedDescriptors) / 2, 8, MaxLinkStreams));
+}
 
 void LinkEndpoint::ApplyEnvironment()
 {
@@ -95,6 +105,9 @@ uint32_t QtLinkTransport::FindOwnAddress() const
 QString QtLinkTransport::Start(EthernetLink& link)
 {
     link_ = &link;
+    LinkLimits limits = link.Limits();
+    limits.Streams = LinkStreamCap();
+    link.SetLimits(limits);
     if (!endpoint_.Address.isEmpty() && own_.protocol() != QAbstractSocket::IPv4Protocol)
         return tr("the link address %1 is not an IPv4 address").arg(endpoint_.Address);
     if (broadcast_.protocol() != QAbstractSocket::IPv4Protocol)
@@ -102,6 +115,13 @@ QString QtLinkTransport::Start(EthernetLink& link)
 
     server_ = new QTcpServer(this);
     connect(server_, &QTcpServer::newConnection, this, &QtLinkTransport::Accept);
+    // A server that could not accept (no descriptors left) stops; it listens
+    // again a moment later, so that a console can still connect afterwards.
+    connect(server_, &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(AcceptRetry, this, [this] {
+            if (server_) server_->resumeAccepting();
+        });
+    });
     const QHostAddress listenOn = endpoint_.Address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : own_;
     if (!server_->listen(listenOn, static_cast<quint16>(endpoint_.TcpPort))) {
         const QString why = server_->serverError() == QAbstractSocket::AddressInUseError
@@ -202,22 +222,42 @@ void QtLinkTransport::Close(SocketHandle socket)
     outgoing_.erase(it);
     if (!s) return;
     s->disconnect(this);
-    // What was taken still leaves; the socket goes once it is closed.
+    // One that never connected goes now (a connect in progress would keep it).
+    if (s->state() != QAbstractSocket::ConnectedState) {
+        s->abort();
+        Retire(s);
+        return;
+    }
+    // What was taken still leaves; the socket goes once it is closed, or after
+    // CloseGrace when the peer does not take it.
     connect(s, &QTcpSocket::disconnected, this, [this, s] { Retire(s); });
     s->disconnectFromHost();
     if (s && s->state() == QAbstractSocket::UnconnectedState) {
         s->disconnect(this);
         Retire(s);
+        return;
     }
+    QTimer::singleShot(CloseGrace, s, [this, s] {
+        if (!s) return;
+        s->disconnect(this);
+        s->abort();
+        Retire(s);
+    });
 }
 
 void QtLinkTransport::Accept()
 {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
         const SocketHandle h = next_++;
+        const uint32_t remote = s->peerAddress().toIPv4Address();
+        // Past a limit the stream is closed at once and its descriptor freed.
+        if (!link_ || !link_->StreamAccepted(h, remote)) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         incoming_[h] = s;
         connect(s, &QTcpSocket::readyRead, this, [this, h] { ReadStream(h); });
-        const uint32_t remote = s->peerAddress().toIPv4Address();
         connect(s, &QTcpSocket::disconnected, this, [this, h, remote] {
             const Delivery delivery(*this);
             if (!incoming_.count(h)) return;
@@ -281,9 +321,11 @@ void QtLinkTransport::ReadDatagrams()
     while (udp_ && udp_->hasPendingDatagrams()) {
         const QNetworkDatagram d = udp_->receiveDatagram();
         const QByteArray data = d.data();
-        if (link_ && !deaf_)
+        const QHostAddress from = d.senderAddress();
+        if (link_ && !deaf_ && from.protocol() == QAbstractSocket::IPv4Protocol)
             link_->DatagramReceived(
-                {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())});
+                {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())},
+                from.toIPv4Address());
     }
 }
 

@@ -37,6 +37,13 @@ struct LinkEndpoint {
     void ApplyEnvironment();
 };
 
+// The link may hold at most this many streams (accepted and outgoing), and
+// never more than half of the descriptors this program may open beyond
+// ReservedDescriptors: the rest stays free for saving, autosave and the windows.
+constexpr int MaxLinkStreams = 600;
+constexpr int ReservedDescriptors = 64;
+int LinkStreamCap();
+
 class QtLinkTransport : public QObject, public LinkTransport {
     Q_OBJECT
 public:
@@ -47,6 +54,10 @@ public:
     // How long a closed outgoing stream waits for the peer's goodbye before it
     // is reported as an error (ms).
     static constexpr int LeaveGrace = 500;
+    // How long a closed outgoing stream may take to hand over its last bytes (ms).
+    static constexpr int CloseGrace = 2000;
+    // How soon a server that could not accept listens again (ms).
+    static constexpr int AcceptRetry = 200;
 
     explicit QtLinkTransport(LinkEndpoint endpoint, QObject* parent = nullptr);
     ~QtLinkTransport() override;
