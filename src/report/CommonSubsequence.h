@@ -51,7 +51,7 @@ std::vector<std::pair<int, int>> CommonSubsequence(const std::vector<int>& a, co
     for (size_t r = rows; r-- > 0;)
         for (size_t c = columns; c-- > 0;)
             length[r][c] = same(a[head + r], b[head + c]) ? length[r + 1][c + 1] + 1
-                                                           : std::max(length[r + 1][c], length[r][c + 1]);
+                                                          : std::max(length[r + 1][c], length[r][c + 1]);
     std::vector<std::pair<int, int>> pairs;
     for (size_t k = 0; k < head; ++k) pairs.emplace_back(a[k], b[k]);
     size_t i = head, j = head;

@@ -479,6 +479,7 @@ private:
                 nextA = std::max(nextA, i + 1);
             }
             Cue(i, j, pairing.MovedB[static_cast<size_t>(j)]);
+            if (options_.Progress) options_.Progress(j + 1, nb);
         }
         deletedBefore(na);
     }
