@@ -1,8 +1,8 @@
 // The editor's file and report work as a show grows: shows of 100, 1,000 and
 // 10,000 cues of real size (10,000 values and 100 channel records a cue, about
 // 14 KB), written as two session files that differ in one cue name. A session
-// file holds at most 16 MB, so the files of 10,000 cues hold a tenth of the
-// values and records a cue (the same 14.5 MB as 1,000 cues of real size).
+// file holds at most 16 MB and a cue about 1 KB of fixed fields, so the files of
+// 10,000 cues hold 300 values and 3 channel records a cue.
 //
 // Each figure that has a plain read to measure against prints the ratio:
 //   x_read  `k7rev diff` of the two files / reading both files whole
@@ -64,8 +64,8 @@ const ShowFiles& Files(int cues)
     ShowFiles& f = it->second;
     if (!added) return f;
     const std::string name = "cues" + std::to_string(cues);
-    const int share = std::max(1, cues / CueCount); // what fits in a file
-    const int values = ValueCountPerCue / share, records = RecordCount / share;
+    const bool fits = cues <= CueCount;
+    const int values = fits ? ValueCountPerCue : 300, records = fits ? RecordCount : 3;
     f.First = WriteLargeShow((Folder() / name / "a").string(), cues, values, records);
     Show other;
     MakeLargeShow(other, cues, values, records);
