@@ -130,9 +130,17 @@ void CueChannelRecord::SetList(std::span<const uint16_t> values)
     SyncLength();
 }
 
+bool tSnapChannelList::IndexHolds() const
+{
+    if (index_.size() != records_.size()) return false;
+    return std::all_of(index_.begin(), index_.end(),
+                       [&](const auto& item) { return records_[item.second].Id() == item.first; });
+}
+
 const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
 {
     Unpacked();
+    if (indexed_ && recheck_ && !IndexHolds()) indexed_ = false;
     if (!indexed_) {
         index_.clear();
         index_.reserve(records_.size());
@@ -177,7 +185,7 @@ CueChannelRecord* tSnapChannelList::Find(ChannelId id)
 {
     const CueChannelRecord* found = std::as_const(*this).Find(id);
     // The caller may change the record it gets.
-    Changed();
+    Lent();
     return const_cast<CueChannelRecord*>(found);
 }
 

@@ -52,9 +52,12 @@ private:
     void SyncLength();
 };
 
-// A cue's channel records with an index by channel id for lookups. Every call
-// that can change a record (any non-const access) drops the index; the next
-// lookup rebuilds it, so the index is always in step with the records.
+// A cue's channel records with an index by channel id for lookups. A call that
+// adds, removes or replaces records drops the index; the next lookup rebuilds it.
+// A call that hands out a record to change (a writable Find, iterator or element)
+// keeps it: field edits leave ids and positions as they are, so the next lookup
+// only checks that every indexed position still holds its id, and rebuilds the
+// index when one does not. The index is always in step with the records.
 //
 // A list read from a mapped file can stay packed: the records' stored bytes,
 // back to back, viewed in the file and kept alive by a shared owner. Such a list
@@ -117,11 +120,11 @@ public:
     std::span<const uint8_t> PackedBytes() const { return owner_ ? packed_ : std::span<const uint8_t>(); }
     bool IsPacked() const { return owner_ != nullptr; }
 
-    iterator begin() { return Changed(), Unpacked().begin(); }
-    iterator end() { return Changed(), Unpacked().end(); }
-    CueChannelRecord& operator[](size_t k) { return Changed(), Unpacked()[k]; }
-    CueChannelRecord& front() { return Changed(), Unpacked().front(); }
-    CueChannelRecord& back() { return Changed(), Unpacked().back(); }
+    iterator begin() { return Lent(), Unpacked().begin(); }
+    iterator end() { return Lent(), Unpacked().end(); }
+    CueChannelRecord& operator[](size_t k) { return Lent(), Unpacked()[k]; }
+    CueChannelRecord& front() { return Lent(), Unpacked().front(); }
+    CueChannelRecord& back() { return Lent(), Unpacked().back(); }
     void reserve(size_t n) { Unpacked().reserve(n); }
     void clear() { Changed(), ForgetPacked(), records_.clear(); }
     void push_back(const CueChannelRecord& r) { Changed(), Unpacked().push_back(r); }
@@ -140,6 +143,9 @@ public:
 
 private:
     void Changed() { indexed_ = false; }
+    // A record was handed out to be changed: from now on lookups check the index.
+    void Lent() { recheck_ = true; }
+    bool IndexHolds() const;
     // The records, taken apart first when the list is still packed.
     std::vector<CueChannelRecord>& Unpacked() const
     {
@@ -161,6 +167,7 @@ private:
     // (id, position of the channel's first record), sorted by id; valid while indexed_.
     mutable std::vector<std::pair<ChannelId, uint32_t>> index_;
     mutable bool indexed_ = false;
+    bool recheck_ = false; // records were handed out since the list was made
 };
 
 CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number);
