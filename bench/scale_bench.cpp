@@ -31,24 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 struct ShowFiles {
     fs::path First, Second;
-    double ReadBothSeconds = 0; // median of plain reads of both files
-    double ReadFirstSeconds = 0;
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-template <class Work>
-double MedianSeconds(Work work)
-{
-    std::vector<double> runs;
-    for (int k = 0; k < 7; ++k) {
-        const auto start = Clock::now();
-        work();
-        runs.push_back(Seconds(Clock::now() - start));
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
 
 const fs::path& Folder()
 {
@@ -73,35 +58,39 @@ const ShowFiles& Files(int cues)
     f.Second = Folder() / name / "b" / "LARGE.SES";
     fs::create_directories(f.Second.parent_path());
     WriteFileAtomic(f.Second, BuildSessionFile(other));
-    f.ReadBothSeconds = MedianSeconds([&] {
-        benchmark::DoNotOptimize(ReadWholeFile(f.First));
-        benchmark::DoNotOptimize(ReadWholeFile(f.Second));
-    });
-    f.ReadFirstSeconds = MedianSeconds([&] { benchmark::DoNotOptimize(ReadWholeFile(f.First)); });
     return f;
 }
 
-// Runs `work` for each iteration and sets the ratio of its mean time to `reference`.
-template <class Work>
-void Against(benchmark::State& state, double reference, Work work)
+// Runs `work` for each iteration after the plain read `reference`, and sets the
+// ratio of their times: both are measured side by side, under the same load.
+template <class Reference, class Work>
+void Against(benchmark::State& state, Reference reference, Work work)
 {
-    Clock::duration total{};
+    Clock::duration worked{}, read{};
     for (auto _ : state) {
+        state.PauseTiming();
+        const auto before = Clock::now();
+        reference();
+        read += Clock::now() - before;
+        state.ResumeTiming();
         const auto start = Clock::now();
         work();
-        total += Clock::now() - start;
+        worked += Clock::now() - start;
     }
-    state.counters["x_read"] = Seconds(total) / static_cast<double>(state.iterations()) / reference;
+    state.counters["x_read"] = Seconds(worked) / Seconds(read);
     state.counters["cues"] = static_cast<double>(state.range(0));
+}
+
+void ReadBoth(const ShowFiles& f)
+{
+    benchmark::DoNotOptimize(ReadWholeFile(f.First));
+    benchmark::DoNotOptimize(ReadWholeFile(f.Second));
 }
 
 void BM_ReadBothFiles(benchmark::State& state)
 {
     const ShowFiles& f = Files(static_cast<int>(state.range(0)));
-    Against(state, f.ReadBothSeconds, [&] {
-        benchmark::DoNotOptimize(ReadWholeFile(f.First));
-        benchmark::DoNotOptimize(ReadWholeFile(f.Second));
-    });
+    for (auto _ : state) ReadBoth(f);
     state.counters["MB"] = static_cast<double>(fs::file_size(f.First) + fs::file_size(f.Second)) / 1e6;
 }
 
@@ -109,17 +98,21 @@ void BM_ReadBothFiles(benchmark::State& state)
 void BM_DiffCommand(benchmark::State& state)
 {
     const ShowFiles& f = Files(static_cast<int>(state.range(0)));
-    Against(state, f.ReadBothSeconds, [&] {
-        std::ostringstream out, err;
-        const int status = cli::RunK7Rev({"diff", f.First.string(), f.Second.string()}, out, err);
-        if (status != 1) state.SkipWithError(("diff: status " + std::to_string(status) + " " + err.str()).c_str());
-    });
+    Against(
+        state, [&] { ReadBoth(f); },
+        [&] {
+            std::ostringstream out, err;
+            const int status = cli::RunK7Rev({"diff", f.First.string(), f.Second.string()}, out, err);
+            if (status != 1) state.SkipWithError(("diff: status " + std::to_string(status) + " " + err.str()).c_str());
+        });
 }
 
 void BM_FileHash(benchmark::State& state)
 {
     const ShowFiles& f = Files(static_cast<int>(state.range(0)));
-    Against(state, f.ReadFirstSeconds, [&] { benchmark::DoNotOptimize(ReadFileIdentity(f.First)); });
+    Against(
+        state, [&] { benchmark::DoNotOptimize(ReadWholeFile(f.First)); },
+        [&] { benchmark::DoNotOptimize(ReadFileIdentity(f.First)); });
 }
 
 void BM_PreviewGo(benchmark::State& state)

@@ -54,10 +54,11 @@ private:
 
 // A cue's channel records with an index by channel id for lookups. A call that
 // adds, removes or replaces records drops the index; the next lookup rebuilds it.
-// A call that hands out a record to change (a writable Find, iterator or element)
-// keeps it: field edits leave ids and positions as they are, so the next lookup
-// only checks that every indexed position still holds its id, and rebuilds the
-// index when one does not. The index is always in step with the records.
+// A call that hands out records to change (a writable Find, an element or an
+// iterator) keeps it: field edits leave ids and positions as they are, so the
+// next lookup only checks that the records handed out still hold the ids the
+// index has for them, and rebuilds it when one does not. So the index follows
+// every change made before the next lookup, as a rebuilt one would.
 //
 // A list read from a mapped file can stay packed: the records' stored bytes,
 // back to back, viewed in the file and kept alive by a shared owner. Such a list
@@ -122,9 +123,9 @@ public:
 
     iterator begin() { return Lent(), Unpacked().begin(); }
     iterator end() { return Lent(), Unpacked().end(); }
-    CueChannelRecord& operator[](size_t k) { return Lent(), Unpacked()[k]; }
-    CueChannelRecord& front() { return Lent(), Unpacked().front(); }
-    CueChannelRecord& back() { return Lent(), Unpacked().back(); }
+    CueChannelRecord& operator[](size_t k) { return LentAt(k); }
+    CueChannelRecord& front() { return LentAt(0); }
+    CueChannelRecord& back() { return LentAt(size() - 1); }
     void reserve(size_t n) { Unpacked().reserve(n); }
     void clear() { Changed(), ForgetPacked(), records_.clear(); }
     void push_back(const CueChannelRecord& r) { Changed(), Unpacked().push_back(r); }
@@ -143,8 +144,16 @@ public:
 
 private:
     void Changed() { indexed_ = false; }
-    // A record was handed out to be changed: from now on lookups check the index.
-    void Lent() { recheck_ = true; }
+    // Records were handed out to be changed: the next lookup checks them all.
+    void Lent() { lentAll_ = true; }
+    // Record k handed out to be changed: the next lookup checks it.
+    CueChannelRecord& LentAt(size_t k)
+    {
+        CueChannelRecord& record = Unpacked()[k];
+        lent_.emplace_back(static_cast<uint32_t>(k), record.Id());
+        return record;
+    }
+    // Whether the index still holds for the records handed out since the last lookup.
     bool IndexHolds() const;
     // The records, taken apart first when the list is still packed.
     std::vector<CueChannelRecord>& Unpacked() const
@@ -167,7 +176,10 @@ private:
     // (id, position of the channel's first record), sorted by id; valid while indexed_.
     mutable std::vector<std::pair<ChannelId, uint32_t>> index_;
     mutable bool indexed_ = false;
-    bool recheck_ = false; // records were handed out since the list was made
+    // Handed out since the last lookup: (position, id) of records found to be
+    // changed, or every record.
+    mutable std::vector<std::pair<uint32_t, ChannelId>> lent_;
+    mutable bool lentAll_ = false;
 };
 
 CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number);
