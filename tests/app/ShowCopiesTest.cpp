@@ -93,7 +93,7 @@ TEST_F(ShowCopiesTest, AShowHasChangesSinceItWasLastInCommonWithAConsole)
     EXPECT_FALSE(synced.ChangedSince(session, presets));
     // A note from an earlier version holds another hash of the same bytes; a
     // hash that is neither is a change.
-    const QString note = synced.NoteFor(session);
+    const QString note = synced.Folder() + QStringLiteral("/ACT1.SES.txt");
     const std::string recorded = Text(note);
     const std::string hash = std::to_string(ReadFileIdentity(session.toStdString())->Hash);
     ASSERT_NE(recorded.find(hash), std::string::npos);
