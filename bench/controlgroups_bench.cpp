@@ -51,7 +51,7 @@ void BM_AssignBankEdit(benchmark::State& state)
     }
     state.counters["cues"] = host.TheShow.Snapshots.Count();
 }
-BENCHMARK(BM_AssignBankEdit)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssignBankEdit)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_AssignBankFromSelector(benchmark::State& state)
 {
@@ -82,7 +82,7 @@ void BM_AssignBankFromSelector(benchmark::State& state)
     }
     state.counters["cues"] = host.TheShow.Snapshots.Count();
 }
-BENCHMARK(BM_AssignBankFromSelector)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssignBankFromSelector)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,7 +12,7 @@ clang_runtime() {
 missing_packages() {
   local p
   for p in cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
-           libcli11-dev nlohmann-json3-dev qt6-l10n-tools clang clang-tidy clang-format "$(clang_runtime)" help2man dpkg-dev xvfb xauth; do
+           libcli11-dev nlohmann-json3-dev libxxhash-dev qt6-l10n-tools clang clang-tidy clang-format "$(clang_runtime)" help2man dpkg-dev xvfb xauth; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
   done
 }

@@ -183,8 +183,12 @@ bool SyncedShows::ChangedSince(const QString& session, const QString& presets) c
         if (now.isEmpty() || recorded.empty()) return now.isEmpty() != recorded.empty();
         if (QFileInfo(QString::fromStdString(recorded)).absolutePath() != QFileInfo(now).absolutePath()) return true;
         const auto id = ReadFileIdentity(FsPath(now));
-        return !id || note.ReadString(NoteSection, std::string(key) + "Size") != std::to_string(id->Size) ||
-               note.ReadString(NoteSection, std::string(key) + "Hash") != std::to_string(id->Hash);
+        if (!id || note.ReadString(NoteSection, std::string(key) + "Size") != std::to_string(id->Size)) return true;
+        const std::string hash = note.ReadString(NoteSection, std::string(key) + "Hash");
+        if (hash == std::to_string(id->Hash)) return false;
+        // A note written by an earlier version holds the byte-by-byte hash.
+        const auto fnv = ReadFnvFileHash(FsPath(now));
+        return !fnv || hash != std::to_string(*fnv);
     };
     return differs("Session", file) || differs("Presets", presetFile);
 }

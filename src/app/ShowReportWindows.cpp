@@ -1,6 +1,7 @@
 #include "app/ShowReportWindows.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -15,10 +16,14 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "app/CueSheetPrint.h"
 #include "app/Main.h"
+#include "app/ProgressMessage.h"
 #include "grids/CTGrid.h"
 #include "grids/GridForm.h"
 #include "report/CueSheet.h"
@@ -26,6 +31,7 @@
 #include "report/ShowDiff.h"
 #include "session/PresetFile.h"
 #include "session/SessionFile.h"
+#include "show/ShowCopy.h"
 
 namespace k7 {
 
@@ -201,33 +207,98 @@ QPlainTextEdit* ShowReportCommands::CompareText() const
     return compare_ ? qobject_cast<QPlainTextEdit*>(compare_->widget()) : nullptr;
 }
 
+namespace {
+
+// A comparison with a show file, worked out away from the window thread on a
+// copy of the open show. Done and Total follow the cues compared.
+struct CompareJob {
+    std::unique_ptr<Show> Current;
+    std::filesystem::path File;
+    QString Path, Name;
+    std::atomic<int> Done{0}, Total{0};
+    // The outcome: an error to show, or the report.
+    QString Error, Text;
+
+    void Run(const std::function<void()>& beforeComparing)
+    {
+        Show other;
+        const LoadResult loaded = LoadSession(other, File);
+        if (!loaded.Found) {
+            Error = ShowReportCommands::tr("Cannot find %1").arg(Path);
+            return;
+        }
+        if (!loaded.Problems.empty() || other.Snapshots.Count() == 0) {
+            Error = ShowReportCommands::tr("%1 is not a show file, or it is damaged; nothing was compared.").arg(Name);
+            return;
+        }
+        const std::filesystem::path presets = CompanionPresetPath(File);
+        std::error_code ec;
+        CompareOptions options;
+        options.Presets = !presets.empty() && std::filesystem::is_regular_file(presets, ec) &&
+                          LoadPresets(other, presets).Problems.empty();
+        options.Progress = [this](int done, int total) {
+            Total = total;
+            Done = done;
+        };
+        if (beforeComparing) beforeComparing();
+        const ShowDiff diff = CompareShows(other, *Current, options);
+        Text = ShowReportCommands::tr("First: %1\nSecond: the open show\n").arg(Path);
+        if (!options.Presets)
+            Text +=
+                ShowReportCommands::tr("(no readable preset file beside it: aliases and presets are not compared)\n");
+        Text += QStringLiteral("\n");
+        Text += diff.Equal() ? ShowReportCommands::tr("The shows are equal.\n") : Utf8(DiffText(diff));
+    }
+};
+
+// Past this the comparison shows how far it is.
+constexpr int CompareProgressMs = 100;
+
+} // namespace
+
 void ShowReportCommands::CompareWith(const QString& path)
 {
     const Show* current = main_.CurrentShow();
-    if (!current) return;
-    const std::filesystem::path file = path.toStdString();
-    const QString name = QFileInfo(path).fileName();
-    Show other;
-    const LoadResult loaded = LoadSession(other, file);
-    if (!loaded.Found) {
-        main_.ShowError(tr("Cannot find %1").arg(path));
-        return;
-    }
-    if (!loaded.Problems.empty() || other.Snapshots.Count() == 0) {
-        main_.ShowError(tr("%1 is not a show file, or it is damaged; nothing was compared.").arg(name));
-        return;
-    }
-    const std::filesystem::path presets = CompanionPresetPath(file);
-    std::error_code ec;
-    CompareOptions options;
-    options.Presets = !presets.empty() && std::filesystem::is_regular_file(presets, ec) &&
-                      LoadPresets(other, presets).Problems.empty();
+    if (!current || comparing_) return;
+    auto job = std::make_shared<CompareJob>();
+    job->Current = CopyShow(*current);
+    job->File = path.toStdString();
+    job->Path = path;
+    job->Name = QFileInfo(path).fileName();
 
-    const ShowDiff diff = CompareShows(other, *current, options);
-    QString text = tr("First: %1\nSecond: the open show\n").arg(path);
-    if (!options.Presets) text += tr("(no readable preset file beside it: aliases and presets are not compared)\n");
-    text += QStringLiteral("\n");
-    text += diff.Equal() ? tr("The shows are equal.\n") : Utf8(DiffText(diff));
+    // The window keeps answering while the other show is read and compared.
+    comparing_ = true;
+    QEventLoop wait;
+    QTimer progress;
+    progress.setInterval(CompareProgressMs);
+    connect(&progress, &QTimer::timeout, this, [this, job] {
+        if (!progress_) progress_ = new TProgressForm(&main_);
+        if (!progress_->isVisible()) progress_->ShowProgress(tr("Comparing with %1").arg(job->Name), 0);
+        const int total = job->Total;
+        progress_->Bar()->setMaximum(total);
+        progress_->SetProgress(job->Done);
+    });
+    progress.start();
+    std::thread worker([job, &wait, before = BeforeComparing] {
+        try {
+            job->Run(before);
+        } catch (const std::exception& e) {
+            job->Error = QString::fromStdString(e.what());
+        }
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait.exec();
+    worker.join();
+    progress.stop();
+    if (progress_) progress_->HideProgress();
+    comparing_ = false;
+
+    if (!job->Error.isEmpty()) {
+        main_.ShowError(job->Error);
+        return;
+    }
+    const QString name = job->Name;
+    const QString text = job->Text;
 
     if (!compare_) {
         compare_ = new QMdiSubWindow;

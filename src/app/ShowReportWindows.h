@@ -19,6 +19,7 @@ class QTreeWidget;
 namespace k7 {
 
 class TMainForm;
+class TProgressForm;
 
 // What the next GO would change: the selected cue of the cue list (or, with
 // "follow", the cue after the current one), grouped by channel. It looks again
@@ -57,8 +58,13 @@ public:
 
     std::function<QString()> ChooseComparePath;
     std::function<QString()> ChoosePdfPath;
+    // Runs on the comparing thread once the other show is read, before it is compared.
+    std::function<void()> BeforeComparing;
 
     void TogglePreview();
+    // Reads the show file and compares it with the open show away from the window
+    // thread; the window keeps answering meanwhile, and shows how far the
+    // comparison is once it takes longer than a moment. Returns with the report shown.
     void CompareWith(const QString& path);
     void PrintCueSheet();
     // Writes the cue sheet as a PDF file; the file is replaced only once it is complete.
@@ -67,12 +73,16 @@ public:
     GoPreviewForm* Preview() const { return preview_; }
     QMdiSubWindow* CompareWindow() const { return compare_; }
     QPlainTextEdit* CompareText() const;
+    // The comparison's progress window, once a comparison has shown it.
+    TProgressForm* CompareProgress() const { return progress_; }
 
 private:
     TMainForm& main_;
     QAction* previewAction_;
     QPointer<GoPreviewForm> preview_;
     QPointer<QMdiSubWindow> compare_;
+    QPointer<TProgressForm> progress_;
+    bool comparing_ = false;
 };
 
 } // namespace k7

@@ -274,10 +274,13 @@ void EmptyControlGroup(EditContext& ctx, int cue, int g)
     CueRecord* c = GetCue(ctx.TheShow, cue);
     if (!c || !ValidGroup(g)) return;
     const uint32_t bit = GroupBit(g);
-    for (CueChannelRecord& record : c->Channels) {
-        const uint32_t mask = record.ControlGroups();
+    // Read through the list as it is; only the members are taken to be changed.
+    const tSnapChannelList& records = c->Channels;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const uint32_t mask = records[k].ControlGroups();
         if (!(mask & bit)) continue;
-        if (mask == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, record.Id(), true);
+        if (mask == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, records[k].Id(), true);
+        CueChannelRecord& record = c->Channels[k];
         record.SetControlGroups(mask & ~bit);
         SendRecord(ctx, cue, record);
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "report/CommonSubsequence.h"
+
 namespace k7 {
 
 namespace {
@@ -17,30 +19,6 @@ void Put(std::string& out, std::span<const uint8_t> bytes)
 void Put(std::string& out, std::string_view text)
 {
     Put(out, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-// Pairs (i, j) of a longest common subsequence of the cue indexes a and b under `same`, in order.
-template <class Same>
-std::vector<std::pair<int, int>> Lcs(const std::vector<int>& a, const std::vector<int>& b, Same same)
-{
-    const size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> length(n + 1, std::vector<int>(m + 1, 0));
-    for (size_t i = n; i-- > 0;)
-        for (size_t j = m; j-- > 0;)
-            length[i][j] = same(a[i], b[j]) ? length[i + 1][j + 1] + 1 : std::max(length[i + 1][j], length[i][j + 1]);
-    std::vector<std::pair<int, int>> pairs;
-    for (size_t i = 0, j = 0; i < n && j < m;) {
-        if (same(a[i], b[j])) {
-            pairs.emplace_back(a[i], b[j]);
-            ++i;
-            ++j;
-        } else if (length[i + 1][j] >= length[i][j + 1]) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    return pairs;
 }
 
 } // namespace
@@ -122,7 +100,7 @@ CuePairing MatchCues(const Show& a, const Show& b)
     // Equal content or name also pairs cues out of order (moved ones); equal
     // values or numbers only in order, where nothing better is near.
     const auto step = [&](auto same, bool anywhere) {
-        for (auto [i, j] : Lcs(unpaired(p.PartnerOfA), unpaired(p.PartnerOfB), same)) pair(i, j);
+        for (auto [i, j] : CommonSubsequence(unpaired(p.PartnerOfA), unpaired(p.PartnerOfB), same)) pair(i, j);
         if (!anywhere) return;
         for (int i : unpaired(p.PartnerOfA))
             for (int j : unpaired(p.PartnerOfB))
@@ -145,7 +123,7 @@ CuePairing MatchCues(const Show& a, const Show& b)
         if (p.PartnerOfA[static_cast<size_t>(i)] >= 0) pairedA.push_back(i);
     std::vector<bool> inOrder(static_cast<size_t>(nb), false);
     for (auto [unused, j] :
-         Lcs(pairedA, pairedB, [&](int x, int y) { return p.PartnerOfA[static_cast<size_t>(x)] == y; }))
+         CommonSubsequence(pairedA, pairedB, [&](int x, int y) { return p.PartnerOfA[static_cast<size_t>(x)] == y; }))
         inOrder[static_cast<size_t>(j)] = true;
     for (int j : pairedB) p.MovedB[static_cast<size_t>(j)] = !inOrder[static_cast<size_t>(j)];
     return p;

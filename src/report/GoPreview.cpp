@@ -19,6 +19,35 @@ std::map<ChannelId, std::vector<ChannelField>> ChannelState(const Show& show)
     return out;
 }
 
+// A show to fire cue i on in place of the show itself: everything but the cue
+// list, and of the cue list only what a recall of cue i reads: the cue, the one
+// after it, and the relative cues back to its base cue (the others are left
+// empty). A recall that also carries its faders into other cues (live update
+// with a relative cue next) gets a copy of the whole show.
+std::unique_ptr<Show> RecallScratch(const Show& show, int i)
+{
+    const tSnapshots& from = show.Snapshots;
+    const CueRecord& cue = *GetCue(show, i);
+    const CueRecord* next = GetCue(show, i + 1);
+    if (from.LiveUpdate && !cue.Relative() && next && next->Relative()) return CopyShow(show);
+    std::unique_ptr<Show> scratch = CopyShow(show, false);
+    tSnapshots& to = scratch->Snapshots;
+    to.Cues.resize(from.Cues.size());
+    const auto take = [&](int k) {
+        if (k < 0 || k >= from.Count() || to.Cues[static_cast<size_t>(k)]) return;
+        auto copy = std::make_unique<CueRecord>(*from.Cues[static_cast<size_t>(k)]);
+        const int entry = EntryIndex(show, copy->Midi);
+        copy->Midi = entry >= 0 ? scratch->MIDIList.Entries[static_cast<size_t>(entry)].get() : nullptr;
+        to.Cues[static_cast<size_t>(k)] = std::move(copy);
+    };
+    take(i);
+    take(i + 1);
+    const int base = BaseCueIndex(show, i);
+    for (int k = i - 1; k >= base && k >= 0; --k) take(k);
+    if (base >= 0 && from.BaseCue && from.BaseCue == GetCue(show, base)) to.BaseCue = GetCue(*scratch, base);
+    return scratch;
+}
+
 } // namespace
 
 int NextGoCue(const Show& show)
@@ -36,7 +65,7 @@ GoPreview PreviewGo(const Show& show, int cue)
     const CueRecord& c = *GetCue(show, cue);
     preview.Title = CueTitle(c);
 
-    std::unique_ptr<Show> after = CopyShow(show);
+    std::unique_ptr<Show> after = RecallScratch(show, cue);
     RecallCue(*after, cue);
 
     std::map<ChannelId, PreviewChannel> channels;

@@ -1,5 +1,6 @@
 // What the GO of a cue would change on the console, worked out by firing the
-// cue on a copy of the show with the same recall simulation the editor uses.
+// cue on a copy of the show (of its cue list only what the recall reads) with
+// the same recall simulation the editor uses.
 // The editor's GO preview and `k7rev recall` both report this. The show itself
 // is left as it was.
 #pragma once

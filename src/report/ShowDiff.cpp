@@ -128,6 +128,7 @@ public:
     void Run()
     {
         pairing_ = MatchCues(a_, b_);
+        sameCueMaps_ = SameMapSlots(a_.CueMaps, b_.CueMaps);
         Session();
         Console();
         Banks();
@@ -528,14 +529,47 @@ private:
                 nextA = std::max(nextA, i + 1);
             }
             Cue(i, j, pairing.MovedB[static_cast<size_t>(j)]);
+            if (options_.Progress) options_.Progress(j + 1, nb);
         }
         deletedBefore(na);
+    }
+
+    // Whether both slot lists hold maps in the same slots with the same keys, so
+    // that snapshots with equal headers walk the same keys in both shows.
+    static bool SameMapSlots(const tSnapshotMaps& ma, const tSnapshotMaps& mb)
+    {
+        return std::equal(ma.Slots.begin(), ma.Slots.end(), mb.Slots.begin(), mb.Slots.end(),
+                          [](const auto& x, const auto& y) { return x && y ? x->Keys == y->Keys : !x && !y; });
+    }
+
+    static bool SameRecords(const tSnapChannelList& a, const tSnapChannelList& b)
+    {
+        if (a.size() != b.size()) return false;
+        if (a.IsPacked() && b.IsPacked()) {
+            const auto pa = a.PackedBytes(), pb = b.PackedBytes();
+            return std::equal(pa.begin(), pa.end(), pb.begin(), pb.end());
+        }
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const CueChannelRecord& x, const CueChannelRecord& y) { return x.Data == y.Data; });
+    }
+
+    // Whether two paired cues in their places would be told as the same in every
+    // respect: stored fields, values, channel records, MIDI events, and the frame
+    // rate their times read in. Most cues of two versions of a show are; this
+    // check compares bytes, so that only cues that differ are put into words.
+    bool Identical(const CueRecord& ca, const CueRecord& cb) const
+    {
+        if (!sameCueMaps_ || a_.FramesPerSecond != b_.FramesPerSecond) return false;
+        if (ca.Fields() != cb.Fields() || !(ca.Values == cb.Values)) return false;
+        if (!SameRecords(ca.Channels, cb.Channels)) return false;
+        return (!ca.Midi && !cb.Midi) || MidiText(a_, ca) == MidiText(b_, cb);
     }
 
     void Cue(int i, int j, bool moved)
     {
         const CueRecord& ca = *GetCue(a_, i);
         const CueRecord& cb = *GetCue(b_, j);
+        if (!moved && Identical(ca, cb)) return;
         const std::string subject = CueTitle(cb);
         if (ca.Timing.Number != cb.Timing.Number)
             Add({"cue",
@@ -802,6 +836,7 @@ private:
     CompareOptions options_;
     ShowDiff& out_;
     CuePairing pairing_;
+    bool sameCueMaps_ = false;
 };
 
 } // namespace

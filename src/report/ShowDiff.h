@@ -6,6 +6,7 @@
 // as a field; whatever a record holds beyond its named fields is compared as
 // bytes. Two shows are equal only when they hold the same everywhere.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct CompareOptions {
     // Aliases and preset libraries come from the preset file beside a session;
     // without one on either side they are not compared.
     bool Presets = true;
+    // Told after each cue of the second show has been compared (done of total);
+    // runs on the comparing thread.
+    std::function<void(int done, int total)> Progress;
 };
 
 ShowDiff CompareShows(const Show& a, const Show& b, CompareOptions options = {});

@@ -130,9 +130,22 @@ void CueChannelRecord::SetList(std::span<const uint16_t> values)
     SyncLength();
 }
 
+bool tSnapChannelList::IndexHolds() const
+{
+    if (index_.size() != records_.size()) return false;
+    const auto holds = [&](uint32_t at, ChannelId id) { return records_[at].Id() == id; };
+    if (lentAll_)
+        return std::all_of(index_.begin(), index_.end(),
+                           [&](const auto& item) { return holds(item.second, item.first); });
+    return std::all_of(lent_.begin(), lent_.end(), [&](const auto& item) { return holds(item.first, item.second); });
+}
+
 const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
 {
     Unpacked();
+    if (indexed_ && !IndexHolds()) indexed_ = false;
+    lent_.clear();
+    lentAll_ = false;
     if (!indexed_) {
         index_.clear();
         index_.reserve(records_.size());
@@ -177,7 +190,7 @@ CueChannelRecord* tSnapChannelList::Find(ChannelId id)
 {
     const CueChannelRecord* found = std::as_const(*this).Find(id);
     // The caller may change the record it gets.
-    Changed();
+    if (found) lent_.emplace_back(static_cast<uint32_t>(found - records_.data()), id);
     return const_cast<CueChannelRecord*>(found);
 }
 

@@ -52,9 +52,13 @@ private:
     void SyncLength();
 };
 
-// A cue's channel records with an index by channel id for lookups. Every call
-// that can change a record (any non-const access) drops the index; the next
-// lookup rebuilds it, so the index is always in step with the records.
+// A cue's channel records with an index by channel id for lookups. A call that
+// adds, removes or replaces records drops the index; the next lookup rebuilds it.
+// A call that hands out records to change (a writable Find, an element or an
+// iterator) keeps it: field edits leave ids and positions as they are, so the
+// next lookup only checks that the records handed out still hold the ids the
+// index has for them, and rebuilds it when one does not. So the index follows
+// every change made before the next lookup, as a rebuilt one would.
 //
 // A list read from a mapped file can stay packed: the records' stored bytes,
 // back to back, viewed in the file and kept alive by a shared owner. Such a list
@@ -117,11 +121,11 @@ public:
     std::span<const uint8_t> PackedBytes() const { return owner_ ? packed_ : std::span<const uint8_t>(); }
     bool IsPacked() const { return owner_ != nullptr; }
 
-    iterator begin() { return Changed(), Unpacked().begin(); }
-    iterator end() { return Changed(), Unpacked().end(); }
-    CueChannelRecord& operator[](size_t k) { return Changed(), Unpacked()[k]; }
-    CueChannelRecord& front() { return Changed(), Unpacked().front(); }
-    CueChannelRecord& back() { return Changed(), Unpacked().back(); }
+    iterator begin() { return Lent(), Unpacked().begin(); }
+    iterator end() { return Lent(), Unpacked().end(); }
+    CueChannelRecord& operator[](size_t k) { return LentAt(k); }
+    CueChannelRecord& front() { return LentAt(0); }
+    CueChannelRecord& back() { return LentAt(size() - 1); }
     void reserve(size_t n) { Unpacked().reserve(n); }
     void clear() { Changed(), ForgetPacked(), records_.clear(); }
     void push_back(const CueChannelRecord& r) { Changed(), Unpacked().push_back(r); }
@@ -140,6 +144,17 @@ public:
 
 private:
     void Changed() { indexed_ = false; }
+    // Records were handed out to be changed: the next lookup checks them all.
+    void Lent() { lentAll_ = true; }
+    // Record k handed out to be changed: the next lookup checks it.
+    CueChannelRecord& LentAt(size_t k)
+    {
+        CueChannelRecord& record = Unpacked()[k];
+        lent_.emplace_back(static_cast<uint32_t>(k), record.Id());
+        return record;
+    }
+    // Whether the index still holds for the records handed out since the last lookup.
+    bool IndexHolds() const;
     // The records, taken apart first when the list is still packed.
     std::vector<CueChannelRecord>& Unpacked() const
     {
@@ -161,6 +176,10 @@ private:
     // (id, position of the channel's first record), sorted by id; valid while indexed_.
     mutable std::vector<std::pair<ChannelId, uint32_t>> index_;
     mutable bool indexed_ = false;
+    // Handed out since the last lookup: (position, id) of records found to be
+    // changed, or every record.
+    mutable std::vector<std::pair<uint32_t, ChannelId>> lent_;
+    mutable bool lentAll_ = false;
 };
 
 CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number);

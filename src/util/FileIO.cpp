@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include "util/UserText.h"
 
@@ -176,33 +179,69 @@ Bytes ReadWholeFile(const fs::path& path)
     return data;
 }
 
-std::optional<FileIdentity> ReadFileIdentity(const fs::path& path)
+namespace {
+
+// Reads a regular file in blocks, handing each to `take`; false when it cannot be read.
+template <class Take>
+bool ReadBlocks(int fd, Take take)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    FileIdentity id;
-    id.Size = static_cast<uint64_t>(st.st_size);
-    id.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
     uint8_t buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) hash = (hash ^ buf[i]) * 0x100000001b3ull;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        take(std::span<const uint8_t>(buf, static_cast<size_t>(n)));
     }
+}
+
+// An open regular file, closed when done; -1 when there is none.
+int OpenRegular(const fs::path& path, struct stat& st)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+std::optional<FileIdentity> ReadFileIdentity(const fs::path& path)
+{
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    if (fd < 0) return std::nullopt;
+    FileIdentity id;
+    id.Size = static_cast<uint64_t>(st.st_size);
+    id.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    if (!state || XXH3_64bits_reset(state.get()) != XXH_OK) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const bool read = ReadBlocks(
+        fd, [&](std::span<const uint8_t> block) { XXH3_64bits_update(state.get(), block.data(), block.size()); });
     ::close(fd);
-    id.Hash = hash;
+    if (!read) return std::nullopt;
+    id.Hash = XXH3_64bits_digest(state.get());
     return id;
+}
+
+std::optional<uint64_t> ReadFnvFileHash(const fs::path& path)
+{
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    if (fd < 0) return std::nullopt;
+    uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    const bool read = ReadBlocks(fd, [&](std::span<const uint8_t> block) {
+        for (uint8_t b : block) hash = (hash ^ b) * 0x100000001b3ull;
+    });
+    ::close(fd);
+    if (!read) return std::nullopt;
+    return hash;
 }
 
 bool FileIsReadOnly(const fs::path& path)

@@ -57,8 +57,11 @@ struct FileIdentity {
     uint64_t Hash = 0;
     bool operator==(const FileIdentity&) const = default;
 };
-// None when the file cannot be read.
+// None when the file cannot be read. The hash is XXH3 (64 bits).
 std::optional<FileIdentity> ReadFileIdentity(const std::filesystem::path& path);
+// The hash of a file's bytes that records written by earlier versions hold
+// (FNV-1a, 64 bits, byte by byte); none when the file cannot be read.
+std::optional<uint64_t> ReadFnvFileHash(const std::filesystem::path& path);
 // An existing file that this process may not replace (no write permission).
 bool FileIsReadOnly(const std::filesystem::path& path);
 

@@ -91,6 +91,22 @@ TEST_F(ShowCopiesTest, AShowHasChangesSinceItWasLastInCommonWithAConsole)
     // Written again with the same bytes (a save without changes) is no change.
     Show(QStringLiteral("ACT1.SES"), "made here");
     EXPECT_FALSE(synced.ChangedSince(session, presets));
+    // A note from an earlier version holds another hash of the same bytes; a
+    // hash that is neither is a change.
+    const QString note = synced.Folder() + QStringLiteral("/ACT1.SES.txt");
+    const std::string recorded = Text(note);
+    const std::string hash = std::to_string(ReadFileIdentity(session.toStdString())->Hash);
+    ASSERT_NE(recorded.find(hash), std::string::npos);
+    const auto withHash = [&](const std::string& other) {
+        std::string text = recorded;
+        text.replace(text.find(hash), hash.size(), other);
+        WriteFileAtomic(note.toStdString(), std::string_view(text));
+    };
+    withHash(std::to_string(*ReadFnvFileHash(session.toStdString())));
+    EXPECT_FALSE(synced.ChangedSince(session, presets));
+    withHash("12345");
+    EXPECT_TRUE(synced.ChangedSince(session, presets));
+    synced.Record(session, presets);
 
     const struct {
         const char* What;

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,6 +26,7 @@
 #include "app/CueSheetPrint.h"
 #include "app/Main.h"
 #include "app/MergeCommands.h"
+#include "app/ProgressMessage.h"
 #include "app/ShowReportWindows.h"
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
@@ -172,6 +176,33 @@ TEST_F(ShowReportWindowsTest, CompareWithShowsTheChangedCues)
     ASSERT_EQ(answers.Texts.size(), 1u);
     EXPECT_TRUE(answers.Texts[0].startsWith("NOTES.SES is not a show file"));
     EXPECT_EQ(reports_->CompareWindow()->windowTitle(), "Compare With MORNING.SES");
+}
+
+// A comparison that takes a while runs away from the window thread: the window
+// goes on answering, shows how far it is, and the report comes when it is done.
+// The comparison is held until the window thread has looked.
+TEST_F(ShowReportWindowsTest, CompareWithKeepsTheWindowAnswering)
+{
+    const QString morning = QDir(home_.path()).filePath("MORNING.SES");
+    ASSERT_TRUE(QFile::copy(demo_, morning));
+    ASSERT_EQ(K7({"rename", morning.toStdString(), "2.00", "House at half"}).Status, 0);
+    reports_->ChooseComparePath = [&] { return morning; };
+    std::atomic<bool> looked{false};
+    reports_->BeforeComparing = [&] {
+        while (!looked) QThread::msleep(5);
+    };
+    bool progressShown = false;
+    QTimer::singleShot(300, [&] {
+        progressShown = reports_->CompareProgress() && reports_->CompareProgress()->isVisible();
+        looked = true;
+    });
+    window_->ActionNamed("CompareWithItem")->trigger();
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(reports_->CompareProgress()->isVisible());
+    ASSERT_NE(reports_->CompareText(), nullptr);
+    EXPECT_TRUE(reports_->CompareText()->toPlainText().endsWith(
+        "Cue 2.00 House half: name: \"House at half\" -> \"House half\"\n"));
 }
 
 TEST_F(ShowReportWindowsTest, MergeWithTakesBothSidesAndOneUndoTakesItBack)

@@ -62,6 +62,52 @@ TEST_F(GoPreviewTest, PreviewLeavesTheShowAndPredictsTheRecall)
     }
 }
 
+// The preview works on the cue and what its recall reads, not on a copy of the
+// whole show: firing the demo show cue by cue, with and without live update,
+// faders moved live between cues, every preview names exactly the live values,
+// channel fields and timing that firing the cue on a whole copy changes.
+TEST_F(GoPreviewTest, EveryCuePredictsItsRecallOnAWholeCopy)
+{
+    using Change = std::tuple<ChannelId, std::string, std::string>;
+    for (bool liveUpdate : {false, true}) {
+        Show show;
+        test::LoadDemoShow(show);
+        show.Snapshots.LiveUpdate = liveUpdate;
+        for (int cue = 0; cue < show.Snapshots.Count(); ++cue) {
+            SCOPED_TRACE(testing::Message() << "cue " << cue << (liveUpdate ? " with live update" : ""));
+            const GoPreview preview = PreviewGo(show, cue);
+            std::set<Change> predicted, actual;
+            for (const PreviewChannel& ch : preview.Channels) {
+                for (const PreviewValue& v : ch.Values)
+                    predicted.emplace(ch.Id, std::to_string(v.Key), v.OldText + " -> " + v.NewText);
+                for (const PreviewField& f : ch.Fields) predicted.emplace(ch.Id, f.Field, f.Old + " -> " + f.New);
+            }
+            const std::unique_ptr<Show> fired = CopyShow(show);
+            RecallCue(*fired, cue);
+            const std::vector<ParameterKey> keys = SnapshotKeys(show, -1);
+            for (size_t p = 0; p < keys.size(); ++p) {
+                const int old = GetCue(show, -1)->Values[p], now = GetCue(*fired, -1)->Values[p];
+                if (old != now)
+                    actual.emplace(KeyChannel(keys[p]), std::to_string(keys[p]),
+                                   ParameterValueText(keys[p], old) + " -> " + ParameterValueText(keys[p], now));
+            }
+            for (const tGroup& g : show.Console.Groups)
+                for (const ChannelEntry& e : g.Entries) {
+                    const auto was = RecallFields(e), now = RecallFields(*FindChannel(fired->Console, e.Id()));
+                    for (size_t f = 0; f < was.size(); ++f)
+                        if (was[f].Value != now[f].Value)
+                            actual.emplace(e.Id(), now[f].Key, was[f].Text + " -> " + now[f].Text);
+                }
+            EXPECT_EQ(predicted, actual);
+            const bool follows = fired->Snapshots.FollowDue != -1;
+            EXPECT_EQ(!preview.Timing.empty() && preview.Timing[0].first == "step follow", follows);
+            RecallCue(show, cue);
+            // A fader moved live: with relative cues it moves their base as well.
+            if (liveUpdate) ApplyLiveValue(show, MakeKey(MakeChannelId(1, 1 + cue % 4), 3, 1), cue * 37 % 256);
+        }
+    }
+}
+
 TEST_F(GoPreviewTest, ShowsRelaysMidiAndTiming)
 {
     const GoPreview mc = PreviewGo(show_, 3);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "ReportFixture.h"
 #include "report/CueText.h"
@@ -148,6 +149,28 @@ TEST_F(ShowDiffTest, NamesGroupsAndMutesAsTheOperatorKnowsThem)
     EXPECT_EQ(muted.Items[0].Old, wasMuted ? "muted" : "on");
     EXPECT_EQ(muted.Items[0].New, wasMuted ? "on" : "muted");
     EXPECT_EQ(muted.Items[0].Key, mute3);
+}
+
+// Cues that hold the same bytes in both shows read differently where their show
+// reads them differently: times at another frame rate, values under other keys.
+TEST_F(ShowDiffTest, SameCueBytesAreToldWhereTheShowReadsThemDifferently)
+{
+    const auto cueFields = [](const ShowDiff& diff) {
+        std::set<std::string> fields;
+        for (const DiffItem& d : diff.Items)
+            if (d.Section == "cue") fields.insert(d.Key != 0 ? "value" : d.Field);
+        return fields;
+    };
+    const ShowDiff rate = After([](Show& s) { s.FramesPerSecond = s.FramesPerSecond == 25 ? 30 : 25; });
+    EXPECT_TRUE(cueFields(rate).contains("crossfade")) << DiffText(rate);
+
+    const ShowDiff keys = After([](Show& s) {
+        SnapshotMap& map = *s.CueMaps.Slots[static_cast<size_t>(Cue(s, 6).Header.MapId)];
+        std::swap(map.Keys[0], map.Keys[1]);
+        map.KeyList.reset();
+        BuildKeyLists(s);
+    });
+    EXPECT_TRUE(cueFields(keys).contains("value")) << DiffText(keys);
 }
 
 struct MatchCase {

@@ -344,7 +344,7 @@ TEST(Cues, NamesNotesAndChannelRecords)
 
 // The lookup by channel keeps up with every change of the records: records
 // added, a record given another channel, the list replaced; the first record
-// of a channel is the one found.
+// of a channel is the one found, a record changed through what a lookup gave.
 TEST(Cues, ChannelRecordsAreFoundByChannelAfterEveryEdit)
 {
     tSnapChannelList list;
@@ -361,6 +361,13 @@ TEST(Cues, ChannelRecordsAreFoundByChannelAfterEveryEdit)
     for (CueChannelRecord& r : list)
         if (r.Name() == "A") r.SetId(0x0104);
     EXPECT_EQ(list.Find(0x0101)->Name(), "A2");
+    // A record found to be changed: a field edit, then another channel.
+    CueChannelRecord* found = list.Find(0x0102);
+    found->SetName("C2");
+    EXPECT_EQ(list.Find(0x0102), found);
+    found->SetId(0x0106);
+    EXPECT_EQ(list.Find(0x0102), nullptr);
+    EXPECT_EQ(list.Find(0x0106), found);
     list = tSnapChannelList{ShowBuilder::Record(0x0105, "E")};
     EXPECT_EQ(list.Find(0x0101), nullptr);
     EXPECT_EQ(FindCueChannelRecord(list, 1, 5)->Name(), "E");

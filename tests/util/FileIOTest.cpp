@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include "support/TempFolder.h"
 #include "util/FileIO.h"
@@ -153,6 +154,36 @@ std::string AsNobody(const std::function<std::string()>& fn)
 
 // Paths that are no regular file are refused at once by every reader and writer,
 // never read endlessly or replaced.
+// The identity's hash and the earlier versions' hash over files that end in the
+// first read block, exactly on its end and past it.
+TEST(FileIO, FileHashesCoverEveryByte)
+{
+    const test::TempFolder folder;
+    const fs::path f = folder.Path() / "A.SES";
+    WriteFileAtomic(f, std::string_view("a"));
+    EXPECT_EQ(ReadFnvFileHash(f), 0xaf63dc4c8601ec8cull); // FNV-1a of "a"
+    for (size_t size : {size_t{0}, size_t{1} << 16, (size_t{1} << 16) + 3, size_t{300000}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(k * 7 + k / 251);
+        WriteFileAtomic(f, std::string_view(bytes));
+        const auto id = ReadFileIdentity(f);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->Size, size);
+        EXPECT_EQ(id->Hash, XXH3_64bits(bytes.data(), bytes.size()));
+        uint64_t fnv = 0xcbf29ce484222325ull;
+        for (char c : bytes) fnv = (fnv ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
+        EXPECT_EQ(ReadFnvFileHash(f), fnv);
+        // One byte changed at the end changes both.
+        bytes.push_back('x');
+        WriteFileAtomic(f, std::string_view(bytes));
+        EXPECT_NE(ReadFileIdentity(f)->Hash, id->Hash);
+        EXPECT_NE(ReadFnvFileHash(f), fnv);
+    }
+    EXPECT_FALSE(ReadFileIdentity(folder.Path()));
+    EXPECT_FALSE(ReadFnvFileHash(folder.Path() / "none"));
+}
+
 TEST(FileIO, PathsThatAreNotFilesAreRefusedByName)
 {
     const test::TempFolder tempFolder;
