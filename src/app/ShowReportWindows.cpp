@@ -202,6 +202,8 @@ void ShowReportCommands::TogglePreview()
     previewAction_->setChecked(true);
 }
 
+TProgressForm* ShowReportCommands::CompareProgress() const { return progress_; }
+
 QPlainTextEdit* ShowReportCommands::CompareText() const
 {
     return compare_ ? qobject_cast<QPlainTextEdit*>(compare_->widget()) : nullptr;

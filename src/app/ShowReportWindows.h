@@ -74,7 +74,7 @@ public:
     QMdiSubWindow* CompareWindow() const { return compare_; }
     QPlainTextEdit* CompareText() const;
     // The comparison's progress window, once a comparison has shown it.
-    TProgressForm* CompareProgress() const { return progress_; }
+    TProgressForm* CompareProgress() const;
 
 private:
     TMainForm& main_;
