@@ -438,8 +438,7 @@ TEST_F(LinkTest, ConnectionEventsOfAFloodAreToldOnceAndSummedUpAtTheNextTick)
     });
     transport_.ConnectNewStreams = false;
     constexpr int Peers = 30;
-    for (uint32_t i = 0; i < Peers; ++i)
-        link_.DatagramReceived(PresenceFrom(0x7F000A00 + i).Bytes(), 0x7F000A00 + i);
+    for (uint32_t i = 0; i < Peers; ++i) link_.DatagramReceived(PresenceFrom(0x7F000A00 + i).Bytes(), 0x7F000A00 + i);
     for (uint32_t i = 0; i < Peers; ++i)
         link_.ClientError(transport_.HandleTo(0x7F000A00 + i), 0, EventConnect, "Connection refused");
     EXPECT_EQ(host_.Messages, std::vector<std::string>{"Cannot connect to 127.0.10.0: Connection refused"});
