@@ -10,6 +10,10 @@ namespace k7 {
 
 namespace {
 
+// A refused connection, as the log and the strip tell it: %1 its address, %2 why.
+constexpr const char* Refused = K7_TEXT_NOOP("k7::Link", "Connections from %1 refused: %2");
+constexpr const char* LinkFull = K7_TEXT_NOOP("k7::Link", "the link has as many connections as it may hold");
+
 // Smallest payloads of the messages this unit reads.
 constexpr int PresencePayload = 4;
 constexpr int IdentityFields = 2; // state, device kind
@@ -77,13 +81,13 @@ void EthernetLink::CloseIfDone()
 
 bool EthernetLink::StreamAccepted(SocketHandle stream, uint32_t remote)
 {
-    std::string why = StreamLimit(remote);
-    if (!why.empty()) {
+    const char* why = StreamLimit(remote);
+    if (why) {
         ExpireHandshakes();
         why = StreamLimit(remote);
     }
-    if (!why.empty()) {
-        NoteRefusal(remote, "refused: " + why);
+    if (why) {
+        NoteRefusal(remote, Refused, why);
         return false;
     }
     auto s = std::make_shared<IncomingStream>();
@@ -93,27 +97,28 @@ bool EthernetLink::StreamAccepted(SocketHandle stream, uint32_t remote)
     return true;
 }
 
-std::string EthernetLink::StreamLimit(uint32_t remote) const
+const char* EthernetLink::StreamLimit(uint32_t remote) const
 {
-    if (SocketsInUse() >= limits_.Streams) return "the link has as many connections as it may hold";
+    if (SocketsInUse() >= limits_.Streams) return LinkFull;
     int silent = 0, silentFromRemote = 0;
     for (const auto& [stream, s] : streams_) {
         if (s->SaidHello) continue;
         ++silent;
         if (s->Remote == remote) ++silentFromRemote;
     }
-    if (silent >= limits_.UnidentifiedStreams) return "too many connections are waiting to identify themselves";
+    if (silent >= limits_.UnidentifiedStreams)
+        return K7_TEXT_NOOP("k7::Link", "too many connections are waiting to identify themselves");
     if (silentFromRemote >= limits_.UnidentifiedStreamsPerAddress)
-        return "too many of its connections are waiting to identify themselves";
-    return {};
+        return K7_TEXT_NOOP("k7::Link", "too many of its connections are waiting to identify themselves");
+    return nullptr;
 }
 
-std::string EthernetLink::RecordLimit() const
+const char* EthernetLink::RecordLimit() const
 {
-    if (SocketsInUse() >= limits_.Streams) return "the link has as many connections as it may hold";
+    if (SocketsInUse() >= limits_.Streams) return LinkFull;
     if (connections_.UnidentifiedCount() >= limits_.UnidentifiedRecords)
-        return "too many devices are waiting to identify themselves";
-    return {};
+        return K7_TEXT_NOOP("k7::Link", "too many devices are waiting to identify themselves");
+    return nullptr;
 }
 
 void EthernetLink::ExpireHandshakes()
@@ -126,7 +131,8 @@ void EthernetLink::ExpireHandshakes()
     for (SocketHandle stream : late) {
         const auto it = streams_.find(stream);
         if (it == streams_.end()) continue;
-        NoteRefusal(it->second->Remote, "closed: they did not identify themselves in time");
+        NoteRefusal(it->second->Remote, K7_TEXT_NOOP("k7::Link", "Connections from %1 closed: they did not identify "
+                                                                 "themselves in time"));
         CloseStream(stream);
     }
     for (int i = 0; i < connections_.Count(); ++i) {
@@ -138,7 +144,7 @@ void EthernetLink::ExpireHandshakes()
     }
 }
 
-void EthernetLink::NoteRefusal(uint32_t address, const std::string& what)
+void EthernetLink::NoteRefusal(uint32_t address, const char* what, const char* why)
 {
     const int64_t now = now_();
     auto [it, added] = refusals_.try_emplace(address);
@@ -149,12 +155,13 @@ void EthernetLink::NoteRefusal(uint32_t address, const std::string& what)
     }
     NoteRefusalCount(address, r);
     r = {now, 0};
-    const std::string text = "Connections from " + AddressText(address) + " " + what;
-    if (log_.Shown()) log_.Add(text);
+    const std::string from = AddressText(address);
+    if (log_.Shown()) log_.Add(FillArguments(what, {from, why ? why : ""}));
     // The strip tells of a flood once, whatever addresses it comes from.
     if (stripNotedAt_ && now - *stripNotedAt_ < RefusalNoteInterval) return;
     stripNotedAt_ = now;
-    host_.ShowUserMessage(text);
+    host_.ShowUserMessage(
+        FillArguments(UserText("k7::Link", what), {from, why ? UserText("k7::Link", why) : std::string()}));
 }
 
 void EthernetLink::NoteRefusalCount(uint32_t address, const Refusals& r)
@@ -282,19 +289,19 @@ void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
     const int known = connections_.FindConnection(sender);
     const bool wasOpen = known >= 0 && connections_.ConnectionAt(known)->Open;
     if (!wasOpen) {
-        std::string why = RecordLimit();
-        if (!why.empty()) {
+        const char* why = RecordLimit();
+        if (why) {
             ExpireHandshakes();
             why = RecordLimit();
         }
-        if (!why.empty()) {
-            NoteRefusal(sender, "refused: " + why);
+        if (why) {
+            NoteRefusal(sender, Refused, why);
             return;
         }
     }
     const int c = connections_.OpenConnection(sender);
     if (c < 0) {
-        NoteRefusal(sender, "refused: every connection record is in use");
+        NoteRefusal(sender, Refused, K7_TEXT_NOOP("k7::Link", "every connection record is in use"));
         return;
     }
     if (!wasOpen) connections_.ConnectionAt(c)->OpenedAt = now_();

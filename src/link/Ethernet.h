@@ -253,15 +253,17 @@ private:
     // Closes every stream accepted from `address`.
     void CloseStreamsFrom(uint32_t address);
     void CloseStream(SocketHandle stream);
-    // Why a new stream or record would pass a limit now (empty: it would not).
-    std::string StreamLimit(uint32_t remote) const;
-    std::string RecordLimit() const;
+    // Why a new stream or record would pass a limit now (null: it would not);
+    // a text marked for translation.
+    const char* StreamLimit(uint32_t remote) const;
+    const char* RecordLimit() const;
     int SocketsInUse() const { return static_cast<int>(streams_.size()) + connections_.OpenConnectionCount(); }
     // Closes the streams and records that did not say hello within HelloDeadline.
     void ExpireHandshakes();
-    // A refused or expired connection from `address` ("refused: <why>"):
-    // noted once per address in RefusalNoteInterval.
-    void NoteRefusal(uint32_t address, const std::string& what);
+    // A refused or expired connection from `address`: `what` (%1 the address,
+    // %2 `why`), both marked for translation, noted once per address in
+    // RefusalNoteInterval.
+    void NoteRefusal(uint32_t address, const char* what, const char* why = nullptr);
     void NoteRefusalCount(uint32_t address, const Refusals& r);
     void ForgetOldRefusals();
 

@@ -122,9 +122,9 @@ PendingFile PrepareRewrite(const std::filesystem::path& file,
         bytes = rewrite(old->Data());
     } catch (const FileDamaged& e) {
         throw FileError(file.string() + ": " + e.what() + "; " + note);
-    } catch (const ReadError& e) {
-        throw FileError(FillArguments(UserText("k7::ShowFiles", "%1: the file is damaged: %2; %3"),
-                                      {file.string(), e.what(), note}));
+    } catch (const ReadError&) {
+        // Where it is damaged (offsets, section codes) is for `k7rev check`.
+        throw FileError(FillArguments(UserText("k7::ShowFiles", "%1: the file is damaged; %2"), {file.string(), note}));
     }
     try {
         return PendingFile(file, bytes.Spans); // the unchanged spans are written from the mapping

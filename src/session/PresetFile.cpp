@@ -177,9 +177,10 @@ void SaveShowFilesAs(const Show& show, const fs::path& sessionFrom, const fs::pa
             return rewriteBytes(old);
         } catch (const FileError&) {
             throw;
-        } catch (const std::exception& e) {
-            throw FileError(FillArguments(UserText("k7::ShowFiles", "%1: the file is damaged: %2; %3"),
-                                          {file.string(), e.what(), UserText("k7::Files", "nothing was written")}));
+        } catch (const std::exception&) {
+            // Where it is damaged (offsets, section codes) is for `k7rev check`.
+            throw FileError(FillArguments(UserText("k7::ShowFiles", "%1: the file is damaged; %2"),
+                                          {file.string(), UserText("k7::Files", "nothing was written")}));
         }
     };
     const Bytes sessionBytes = rewrite(sessionFrom, [&](const Bytes& old) { return RewriteSessionBytes(show, old); });

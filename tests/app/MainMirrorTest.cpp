@@ -122,11 +122,12 @@ TEST_F(MainMirrorTest, PathsMatchInAnyCaseSessionNamesOnlyExactly)
                                                                           "show is \"%2\"")
                                                                .arg(name, consoleName);
         EXPECT_TRUE(WaitFor([&] { return console_->Events.contains(consoleSays); })) << consoleSays.toStdString();
-        if (!c.Matched)
+        if (!c.Matched) {
             EXPECT_EQ(
                 window_->MessageStrip()->Text(),
                 mismatch +
                     QStringLiteral(" - Desk holds the session \"%1\", this show is \"%2\"").arg(consoleName, name));
+        }
         window_.reset();
         console_.reset();
     }

@@ -34,7 +34,9 @@ protected:
         for (QMdiSubWindow* w : window_->MdiArea()->subWindowList()) {
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
             EXPECT_FALSE(w->geometry().isEmpty()) << w->objectName().toStdString();
-            if (!w->isMaximized()) EXPECT_TRUE(Area().contains(w->geometry())) << w->objectName().toStdString();
+            if (!w->isMaximized()) {
+                EXPECT_TRUE(Area().contains(w->geometry())) << w->objectName().toStdString();
+            }
         }
     }
     std::optional<WindowPlacement> Stored(const char* key) const

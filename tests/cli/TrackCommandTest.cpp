@@ -70,14 +70,17 @@ void ExpectAgreesWithRecall(Show& show, const TempFolder& folder)
             const json& cell = (*row)["cells"][static_cast<size_t>(cue)];
             EXPECT_EQ(cell["value"], v["new"]) << key;
             EXPECT_EQ(cell["kind"], "changed") << key;
-            if (cue > 0) EXPECT_EQ((*row)["cells"][static_cast<size_t>(cue - 1)]["value"], v["old"]) << key;
+            if (cue > 0) {
+                EXPECT_EQ((*row)["cells"][static_cast<size_t>(cue - 1)]["value"], v["old"]) << key;
+            }
         }
         for (const json& row : values["rows"])
             if (!changed.count(row["key"])) {
                 const json& cells = row["cells"];
                 EXPECT_NE(cells[static_cast<size_t>(cue)]["kind"], "changed") << row["key"];
-                if (cue > 0)
+                if (cue > 0) {
                     EXPECT_EQ(cells[static_cast<size_t>(cue)]["value"], cells[static_cast<size_t>(cue - 1)]["value"]);
+                }
             }
 
         std::set<std::string> renamed, regrouped;
@@ -96,8 +99,9 @@ void ExpectAgreesWithRecall(Show& show, const TempFolder& folder)
         }
         for (const auto& [table, moved] : {std::pair{&names, &renamed}, {&groups, &regrouped}})
             for (const json& row : (*table)["rows"])
-                if (!moved->count(row["key"]))
+                if (!moved->count(row["key"])) {
                     EXPECT_NE(row["cells"][static_cast<size_t>(cue)]["kind"], "changed") << row["key"];
+                }
     }
 }
 

@@ -157,7 +157,9 @@ TEST(MirroredUndo, EveryKindOfEditUndoesAndRedoesOnTheConsoleToTheSameBytes)
     const auto check = [&](const EditCase& c, const char* stage, const Console& console, const Bytes& editor) {
         const ::testing::AssertionResult same = SameFiles(console.Desk.Saved(), editor);
         if (!same) diverged.insert(std::string(c.What) + ": " + stage);
-        if (!KnownDivergences.count(std::string(c.What) + ": " + stage)) EXPECT_TRUE(same) << c.What << ", " << stage;
+        if (!KnownDivergences.count(std::string(c.What) + ": " + stage)) {
+            EXPECT_TRUE(same) << c.What << ", " << stage;
+        }
     };
     for (const EditCase& c : test::Edits) {
         SCOPED_TRACE(c.What);

@@ -249,7 +249,9 @@ TEST_F(ShowMergeTest, DifferentChangesToOneFieldAreConflictsResolvedForEitherSid
             options.All = side;
             const MergeResult r = Merge(c.Here, c.Console, options);
             ASSERT_EQ(r.Conflicts.size(), 1u) << ConflictsText(r.Conflicts);
-            if (c.Text) EXPECT_EQ(r.Conflicts[0].Text(), c.Text);
+            if (c.Text) {
+                EXPECT_EQ(r.Conflicts[0].Text(), c.Text);
+            }
             EXPECT_EQ(r.Conflicts[0].Resolution, side);
             EXPECT_TRUE(Saved(*r.Merged) == Saved(*Made({side == MergeSide::Here ? c.Here : c.Console})));
         }
