@@ -313,6 +313,13 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
         Release();
         host_.HideProgress();
         host_.FileReceived(kind, code, target);
+        // The session follows presets sent to synchronise: it is awaited like a
+        // requested file, so that one that never comes ends the transfer.
+        if (kind == KindPresets && code == CodeSynchronise && !Running()) {
+            Begin(c, false);
+            requested_ = UserText("k7::Link", "the show");
+            deadline_ = Now() + TransferTimeoutMs;
+        }
         return;
     }
     deadline_ = Now() + TransferTimeoutMs;
@@ -376,9 +383,10 @@ void SessionTransfer::BlockAck(int c, const NetMessage& m)
     host_.HideProgress();
     if (kind == KindSession)
         SendFileNotice(c, KindSession, CodeLoadRequest, host_.PeerName(host_.Folders().WorkingSession));
-    else if (code == CodeSynchronise)
-        SendFile(c, KindSession, CodePlain, {}); // the session follows its presets
-    else if (code != CodePlain)
+    else if (code == CodeSynchronise) {
+        // The session follows its presets; when it cannot be sent, the receiver waits no more.
+        if (!SendFile(c, KindSession, CodePlain, {})) Refuse(c, m, {});
+    } else if (code != CodePlain)
         SendFileNotice(c, kind, code, fileName);
 }
 

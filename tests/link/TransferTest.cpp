@@ -513,6 +513,14 @@ TEST_F(TransferTest, RequestThatCannotBeServedIsAnsweredAtOnceAndTheNextTransfer
     Pump(*editor_, *console_);
     EXPECT_FALSE(editor_->Transfer.Running());
     EXPECT_EQ(editor_->Files.Messages.back(), "Sync From B failed: B could not send the show");
+    // Presets sent, and the session that follows them cannot be read (a damaged
+    // show the console cannot write out): the same, not a wait without end.
+    fs::remove(GiveShow(*console_, 100, 16384, "ACT2").WorkingSession);
+    editor_->Transfer.RequestFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
+    Pump(*editor_, *console_);
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_FALSE(console_->Transfer.Running());
+    EXPECT_EQ(editor_->Files.Messages.back(), "Sync From B failed: B could not send the show");
 
     GiveShow(*editor_, 40000, 20000, "ACT1");
     editor_->Transfer.SendFile(ConsoleIndex(), KindPresets, CodeSynchronise, {});
