@@ -157,6 +157,12 @@ void ConsoleLink::LoadSession(const std::string& path)
     window_.KeepUnsavedWork();
     window_.LoadFile(QString::fromStdString(path));
 }
+void ConsoleLink::BeforeReplacing(const std::string& path)
+{
+    const QString file = QString::fromStdString(path);
+    if (file == window_.Paths().WorkingSessionPath() || file == window_.Paths().WorkingPresetPath())
+        window_.KeepWorkingSessionWork();
+}
 void ConsoleLink::StoreSessionAs(const std::string& path)
 {
     const NetConnection* from = ethernet_->Connections().ConnectionAt(transfer_->Connection());

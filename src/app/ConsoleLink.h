@@ -94,6 +94,7 @@ public:
     void PrepareWorkingSession() override;
     void PrepareWorkingPresets() override;
     void LoadSession(const std::string& path) override;
+    void BeforeReplacing(const std::string& path) override;
     void StoreSessionAs(const std::string& path) override;
     void StorePresetsAs(const std::string& path) override;
     void PeerSessionPath(const std::string& path, const std::string& peerPath) override;

@@ -68,6 +68,10 @@ public:
     // Before a console's show replaces a modified one: the changes are written
     // to a dated copy in the data folder (see ShowCopies.h).
     void KeepUnsavedWork();
+    // Before a received file replaces the working files: changes made to a show
+    // open as the working session (one received and kept open) live nowhere else,
+    // and are written to a dated copy first, once for each state of them.
+    void KeepWorkingSessionWork();
     // Notices 421/424: the open show (received from the console `from`, or
     // mirrored with it) is stored in the shows folder under `path`. A file it
     // replaces is kept in the data folder first; when that file holds changes
@@ -292,8 +296,9 @@ private:
     QTimer autosaveTimer_;
     std::thread autosaveThread_;
     bool autosaveRunning_ = false;
-    uint64_t changeCount_ = 0;    // SetSessionModified (true) calls
-    uint64_t autosavedCount_ = 0; // changeCount_ when the last copy was taken
+    uint64_t changeCount_ = 0;      // SetSessionModified (true) calls
+    uint64_t autosavedCount_ = 0;   // changeCount_ when the last copy was taken
+    uint64_t workingKeptCount_ = 0; // changeCount_ when the working session's changes were last kept
     std::optional<RecoveryCopy> recovery_;
     // A received show waiting for the answer whether it replaces the file of its name.
     struct PendingStore {

@@ -67,6 +67,18 @@ void TMainForm::KeepUnsavedWork()
     });
 }
 
+void TMainForm::KeepWorkingSessionWork()
+{
+    if (!sessionModified_ || sessionFilename_ != paths_.WorkingSessionPath() || workingKeptCount_ == changeCount_)
+        return;
+    workingKeptCount_ = changeCount_;
+    Guarded([&] {
+        const KeptCopy kept = KeepShowCopy(paths_, *show_, sessionFilename_, presetFilename_,
+                                           QDateTime::currentDateTime(), QStringLiteral("unsaved"));
+        ShowUserMessage(tr("Unsaved changes kept in %1").arg(kept.Session).toStdString());
+    });
+}
+
 SyncedShows TMainForm::Synced() const { return SyncedShows(paths_.DataFolder); }
 
 void TMainForm::ShowInCommonWithConsole()

@@ -285,7 +285,10 @@ void SessionTransfer::FileBlock(int c, const NetMessage& m)
             part_->Append({m.Bytes().data() + DataOffset, static_cast<size_t>(dataBytes)});
             // The last block is accepted once the file is in place, so that the
             // sender never hears "accepted" of a file that is not there.
-            if (n >= record_->BlockCount - 1) part_->Commit();
+            if (n >= record_->BlockCount - 1) {
+                host_.BeforeReplacing(localPath_);
+                part_->Commit();
+            }
         } catch (const FileError& e) {
             partProblem = WriteProblem(e, localPath_);
         }

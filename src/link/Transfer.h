@@ -122,6 +122,8 @@ public:
     virtual void HideProgress() = 0;
     // A received file is complete and in place (for logs and tests).
     virtual void FileReceived(int /*kind*/, int /*code*/, const std::string& /*path*/) {}
+    // A received file is complete and about to replace the file at `path`.
+    virtual void BeforeReplacing(const std::string& /*path*/) {}
 };
 
 class SessionTransfer : public LinkHandlers {

@@ -240,6 +240,10 @@ TEST_F(MainTransferTest, ReplacingAFileWithChangesMadeHereIsAskedFirst)
     EXPECT_EQ(GetCue(window_->CurrentShowRef(), 0)->Name, "From the desk");
     EXPECT_EQ(FileBytes(Shows(QStringLiteral("DEMO.SES"))), mine);
     EXPECT_TRUE(Replaced().isEmpty());
+    // Changes made to the received show kept open live only in the working
+    // files: the next show received keeps them in a dated copy first.
+    window_->CurrentShowRef().SessionName = "Edited after Cancel";
+    window_->SetSessionModified(true);
 
     // Keep Both: the received show gets a name of its own, the file stays, and
     // the show still goes by the console's name for mirroring.
@@ -251,7 +255,12 @@ TEST_F(MainTransferTest, ReplacingAFileWithChangesMadeHereIsAskedFirst)
     EXPECT_EQ(window_->PresetFilename(), Shows(QStringLiteral("DEMO (2).PRE")));
     EXPECT_EQ(FileBytes(Shows(QStringLiteral("DEMO.SES"))), mine);
     EXPECT_EQ(FileBytes(Shows(QStringLiteral("DEMO.PRE"))), minePresets);
-    EXPECT_TRUE(Replaced().isEmpty());
+    const QStringList kept = Replaced().filter(QStringLiteral(" unsaved.SES"));
+    ASSERT_EQ(kept.size(), 1) << Replaced().join(QLatin1Char(',')).toStdString();
+    Show unsaved;
+    ASSERT_TRUE(
+        LoadSession(unsaved, (ReplacedFolder(window_->Paths()) + QLatin1Char('/') + kept[0]).toStdString()).Found);
+    EXPECT_EQ(unsaved.SessionName, "Edited after Cancel");
     EXPECT_TRUE(GoOnline());
 }
 
