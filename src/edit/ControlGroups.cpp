@@ -49,7 +49,7 @@ int RippleFrom(Show& show, int first, int g, const std::string& title, Step step
     int last = -1;
     for (int i = std::max(first, 0); i < show.Snapshots.Count(); ++i) {
         CueChannelRecord* record = ControlGroupRecord(show, i, g);
-        if (!record || record->Name() != title) break;
+        if (!record || !RecordNameMatches(*record, title)) break;
         last = i;
         if (!step(i, *record)) break;
     }
