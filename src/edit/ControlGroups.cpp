@@ -24,6 +24,12 @@ CueChannelRecord* ChannelRecordOf(Show& show, int cue, ChannelId id)
     return c ? FindCueChannelRecord(c->Channels, ChannelType(id), ChannelNumber(id)) : nullptr;
 }
 
+const CueChannelRecord* ChannelRecordOf(const Show& show, int cue, ChannelId id)
+{
+    const CueRecord* c = GetCue(show, cue);
+    return c ? FindCueChannelRecord(c->Channels, ChannelType(id), ChannelNumber(id)) : nullptr;
+}
+
 void SendRecord(EditContext& ctx, int cue, const CueChannelRecord& record)
 {
     if (ctx.Link.Mirroring()) ctx.Link.SendCueChannelEntry(cue, record);
@@ -43,7 +49,7 @@ int RippleFrom(Show& show, int first, int g, const std::string& title, Step step
     int last = -1;
     for (int i = std::max(first, 0); i < show.Snapshots.Count(); ++i) {
         CueChannelRecord* record = ControlGroupRecord(show, i, g);
-        if (!record || record->Name() != title) break;
+        if (!record || !RecordNameMatches(*record, title)) break;
         last = i;
         if (!step(i, *record)) break;
     }
@@ -63,13 +69,17 @@ int Ripple(Show& show, int cue, int g, Step step)
 
 // The cues a change of group g started in `cue` would reach (see Ripple), or
 // none when the cue holds no record of the group.
-std::vector<int> RippleCues(Show& show, int cue, int g)
+std::vector<int> RippleCues(const Show& show, int cue, int g)
 {
     std::vector<int> cues;
-    Ripple(show, cue, g, [&](int i, CueChannelRecord&) {
+    const CueChannelRecord* start = ValidGroup(g) ? ControlGroupRecord(show, cue, g) : nullptr;
+    if (!start) return cues;
+    const std::string title = start->Name();
+    for (int i = cue; i < show.Snapshots.Count(); ++i) {
+        const CueChannelRecord* record = ControlGroupRecord(show, i, g);
+        if (!record || !RecordNameMatches(*record, title)) break;
         cues.push_back(i);
-        return true;
-    });
+    }
     return cues;
 }
 
@@ -105,7 +115,7 @@ bool RefuseWithoutGroup(EditContext& ctx, int cue, int g)
 // and nothing changes.
 bool RefuseWithoutMembers(EditContext& ctx, int cue, int g, const std::vector<ChannelId>& members)
 {
-    Show& show = ctx.TheShow;
+    const Show& show = ctx.TheShow; // only read: no record is handed out to be changed
     std::vector<ChannelId> missing;
     std::vector<int> cues;
     for (int i : RippleCues(show, cue, g)) {
@@ -209,7 +219,9 @@ const CueChannelRecord* ControlGroupRecord(const Show& show, int i, int g)
 
 CueChannelRecord* ControlGroupRecord(Show& show, int i, int g)
 {
-    return const_cast<CueChannelRecord*>(ControlGroupRecord(std::as_const(show), i, g));
+    CueRecord* c = GetCue(show, i);
+    if (!c || g < 1 || g > 255) return nullptr;
+    return FindCueChannelRecord(c->Channels, ControlGroupType, static_cast<uint8_t>(g));
 }
 
 std::string GroupList(uint32_t mask)
@@ -274,13 +286,11 @@ void EmptyControlGroup(EditContext& ctx, int cue, int g)
     CueRecord* c = GetCue(ctx.TheShow, cue);
     if (!c || !ValidGroup(g)) return;
     const uint32_t bit = GroupBit(g);
-    // Read through the list as it is; only the members are taken to be changed.
-    const tSnapChannelList& records = c->Channels;
-    for (size_t k = 0; k < records.size(); ++k) {
-        const uint32_t mask = records[k].ControlGroups();
-        if (!(mask & bit)) continue;
-        if (mask == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, records[k].Id(), true);
+    // Only the members are taken to be changed.
+    for (size_t k : std::as_const(c->Channels).MembersOf(bit)) {
         CueChannelRecord& record = c->Channels[k];
+        const uint32_t mask = record.ControlGroups();
+        if (mask == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, record.Id(), true);
         record.SetControlGroups(mask & ~bit);
         SendRecord(ctx, cue, record);
     }

@@ -133,30 +133,52 @@ void CueChannelRecord::SetList(std::span<const uint16_t> values)
 bool tSnapChannelList::IndexHolds() const
 {
     if (index_.size() != records_.size()) return false;
-    const auto holds = [&](uint32_t at, ChannelId id) { return records_[at].Id() == id; };
+    const auto holds = [&](uint32_t at, ChannelId id) {
+        if (records_[at].Id() != id) return false;
+        groups_[at] = records_[at].ControlGroups();
+        return true;
+    };
     if (lentAll_)
         return std::all_of(index_.begin(), index_.end(),
                            [&](const auto& item) { return holds(item.second, item.first); });
     return std::all_of(lent_.begin(), lent_.end(), [&](const auto& item) { return holds(item.first, item.second); });
 }
 
-const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
+void tSnapChannelList::Reindex() const
 {
     Unpacked();
     if (indexed_ && !IndexHolds()) indexed_ = false;
     lent_.clear();
     lentAll_ = false;
-    if (!indexed_) {
-        index_.clear();
-        index_.reserve(records_.size());
-        for (size_t k = 0; k < records_.size(); ++k) index_.emplace_back(records_[k].Id(), static_cast<uint32_t>(k));
-        // Stable, so that the first record of an id comes first.
-        std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        indexed_ = true;
+    if (indexed_) return;
+    index_.clear();
+    index_.reserve(records_.size());
+    groups_.clear();
+    groups_.reserve(records_.size());
+    for (size_t k = 0; k < records_.size(); ++k) {
+        index_.emplace_back(records_[k].Id(), static_cast<uint32_t>(k));
+        groups_.push_back(records_[k].ControlGroups());
     }
+    // Stable, so that the first record of an id comes first.
+    std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    indexed_ = true;
+}
+
+const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
+{
+    Reindex();
     const auto at = std::lower_bound(index_.begin(), index_.end(), id,
                                      [](const auto& item, ChannelId wanted) { return item.first < wanted; });
     return at != index_.end() && at->first == id ? &records_[at->second] : nullptr;
+}
+
+std::vector<size_t> tSnapChannelList::MembersOf(uint32_t groups) const
+{
+    Reindex();
+    std::vector<size_t> members;
+    for (size_t k = 0; k < groups_.size(); ++k)
+        if (groups_[k] & groups) members.push_back(k);
+    return members;
 }
 
 tSnapChannelList tSnapChannelList::Packed(std::span<const uint8_t> stored, size_t count,

@@ -141,6 +141,10 @@ public:
     // The first record of channel id, or none.
     const CueChannelRecord* Find(ChannelId id) const;
     CueChannelRecord* Find(ChannelId id);
+    // Positions of the records that are members of any of the control groups
+    // in `groups` (a membership mask), in list order. Kept with the index, so
+    // that finding a group's members reads no record.
+    std::vector<size_t> MembersOf(uint32_t groups) const;
 
 private:
     void Changed() { indexed_ = false; }
@@ -153,8 +157,11 @@ private:
         lent_.emplace_back(static_cast<uint32_t>(k), record.Id());
         return record;
     }
-    // Whether the index still holds for the records handed out since the last lookup.
+    // Whether the index still holds for the records handed out since the last
+    // lookup; the memberships kept for them are read again on the way.
     bool IndexHolds() const;
+    // Brings the index and the memberships up to date with the records.
+    void Reindex() const;
     // The records, taken apart first when the list is still packed.
     std::vector<CueChannelRecord>& Unpacked() const
     {
@@ -175,6 +182,8 @@ private:
     mutable std::shared_ptr<const void> owner_; // set while packed
     // (id, position of the channel's first record), sorted by id; valid while indexed_.
     mutable std::vector<std::pair<ChannelId, uint32_t>> index_;
+    // Each record's control-group membership, by position; valid while indexed_.
+    mutable std::vector<uint32_t> groups_;
     mutable bool indexed_ = false;
     // Handed out since the last lookup: (position, id) of records found to be
     // changed, or every record.

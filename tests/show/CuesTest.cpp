@@ -373,6 +373,34 @@ TEST(Cues, ChannelRecordsAreFoundByChannelAfterEveryEdit)
     EXPECT_EQ(FindCueChannelRecord(list, 1, 5)->Name(), "E");
 }
 
+// The members of a group are kept with the index and follow every way a
+// record's membership can change between two lookups.
+TEST(Cues, GroupMembersFollowEveryChangeOfTheRecords)
+{
+    tSnapChannelList list;
+    list.push_back(ShowBuilder::Record(0x0101, "A"));
+    list.push_back(ShowBuilder::Record(0x0102, "B"));
+    list.push_back(ShowBuilder::Record(0x0103, "C"));
+    list[1].SetControlGroups(0b101);
+    using Positions = std::vector<size_t>;
+    EXPECT_EQ(list.MembersOf(0b001), Positions{1});
+    EXPECT_EQ(list.MembersOf(0b010), Positions{});
+    // Changed through what a lookup gave, by position, and while iterating.
+    list.Find(0x0103)->SetControlGroups(0b001);
+    EXPECT_EQ(list.MembersOf(0b001), (Positions{1, 2}));
+    list[1].SetControlGroups(0);
+    EXPECT_EQ(list.MembersOf(0b101), Positions{2});
+    for (CueChannelRecord& r : list) r.SetControlGroups(0b010);
+    EXPECT_EQ(list.MembersOf(0b010), (Positions{0, 1, 2}));
+    // A record replaced whole, one added, the list replaced.
+    list[0] = ShowBuilder::Record(0x0101, "A");
+    list.push_back(ShowBuilder::Record(0x0104, "D"));
+    list.back().SetControlGroups(0b010);
+    EXPECT_EQ(list.MembersOf(0b010), (Positions{1, 2, 3}));
+    list = tSnapChannelList{ShowBuilder::Record(0x0105, "E")};
+    EXPECT_EQ(list.MembersOf(0xFFFFFFFFu), Positions{});
+}
+
 TEST(Cues, RelaysUnchangedAndControlGroupState)
 {
     ShowBuilder b = ThreeKeys();
