@@ -86,7 +86,12 @@ const std::vector<std::pair<const char*, Edit>>& OneSidedEdits()
         {"MIDI channel name", [](Show& s) { s.MidiChannelNames.SetName(3, "Sampler"); }},
         {"alias record", [](Show& s) { s.Presets[0].Items[0]->Record.SetAttribute(AttrFirst, 99); }},
         {"alias added",
-         [](Show& s) { AddPreset(s, s.Presets[0], *FindChannel(s.Console, MakeChannelId(1, 6)), "Pickering"); }},
+         [](Show& s) {
+             const int i = AddPreset(s, s.Presets[0], *FindChannel(s.Console, MakeChannelId(1, 6)), "Pickering");
+             // Stamped with the time it is made: the same for every copy of the edit.
+             if (i >= 0)
+                 s.Presets[0].Items[static_cast<size_t>(i)]->Header.TimeStamp = PackedFileTime(2026, 12, 14, 20, 0, 0);
+         }},
         {"preset values", [](Show& s) { s.Presets[1].Items[0]->Values[0] ^= 1; }},
         {"cue name", [](Show& s) { SetCueName(s, Named(s, "Loverly"), "Lovely"); }},
         {"cue notes", [](Show& s) { Cue(s, "Street").Notes = "Flower girl enters"; }},
