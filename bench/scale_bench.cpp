@@ -37,8 +37,8 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 const fs::path& Folder()
 {
-    static const fs::path folder = fs::temp_directory_path() / "k7-scale-bench";
-    return folder;
+    static const fs::path Made = fs::temp_directory_path() / "k7-scale-bench";
+    return Made;
 }
 
 // The two files of a cue count, made on first use.
