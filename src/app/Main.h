@@ -206,6 +206,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The open show, as it stands, written to a dated "unsaved" copy; the strip names it.
+    void KeepUnsavedCopy();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();

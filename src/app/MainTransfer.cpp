@@ -56,10 +56,8 @@ void TMainForm::PrepareWorkingFile(bool presets)
     });
 }
 
-void TMainForm::KeepUnsavedWork()
+void TMainForm::KeepUnsavedCopy()
 {
-    // The working files may already hold the show that replaces this one.
-    if (!sessionModified_ || sessionFilename_.isEmpty() || sessionFilename_ == paths_.WorkingSessionPath()) return;
     Guarded([&] {
         const KeptCopy kept = KeepShowCopy(paths_, *show_, sessionFilename_, presetFilename_,
                                            QDateTime::currentDateTime(), QStringLiteral("unsaved"));
@@ -67,16 +65,19 @@ void TMainForm::KeepUnsavedWork()
     });
 }
 
+void TMainForm::KeepUnsavedWork()
+{
+    // The working files may already hold the show that replaces this one.
+    if (!sessionModified_ || sessionFilename_.isEmpty() || sessionFilename_ == paths_.WorkingSessionPath()) return;
+    KeepUnsavedCopy();
+}
+
 void TMainForm::KeepWorkingSessionWork()
 {
     if (!sessionModified_ || sessionFilename_ != paths_.WorkingSessionPath() || workingKeptCount_ == changeCount_)
         return;
     workingKeptCount_ = changeCount_;
-    Guarded([&] {
-        const KeptCopy kept = KeepShowCopy(paths_, *show_, sessionFilename_, presetFilename_,
-                                           QDateTime::currentDateTime(), QStringLiteral("unsaved"));
-        ShowUserMessage(tr("Unsaved changes kept in %1").arg(kept.Session).toStdString());
-    });
+    KeepUnsavedCopy();
 }
 
 SyncedShows TMainForm::Synced() const { return SyncedShows(paths_.DataFolder); }
