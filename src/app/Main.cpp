@@ -69,8 +69,8 @@ bool OnSomeScreen(const QRect& frame)
 } // namespace
 
 TMainForm::TMainForm(AppPaths paths, QWidget* parent)
-    : QMainWindow(parent), paths_(std::move(paths)), show_(std::make_unique<Show>()),
-      link_(std::make_unique<OfflineLink>()), views_(*this)
+    : QMainWindow(parent), link_(std::make_unique<OfflineLink>()), views_(*this),
+      document_(std::move(paths), *this, views_, *this, *link_)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(caption_);
@@ -90,19 +90,18 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
     CreateActions();
     CreateMenus();
     CreateToolBar();
-    ReplaceShow(std::make_unique<Show>());
 
     // The message strip takes over ShowUserMessage; settings; placement.
     strip_ = new TMessageForm(this, menuBar());
     SetUserMessageHook([this](const std::string& text) { strip_->ShowText(QString::fromStdString(text)); });
 
-    settings_.SetPath(paths_.SettingsPath());
+    settings_.SetPath(Paths().SettingsPath());
     settingsExisted_ = settings_.Load();
     {
         const QSignalBlocker block(autoScope_);
         autoScope_->setChecked(settings_.AutoScope);
     }
-    ApplySettingsToShow(*show_);
+    ApplySettingsToShow(CurrentShowRef());
     if (auto p = settings_.Placement("MainForm")) {
         // A size stored on a larger screen (or at a larger scale factor) is cut to
         // the screen the window opens on, so that all of it can be seen.
@@ -134,7 +133,7 @@ TMainForm::TMainForm(AppPaths paths, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
-    WaitForAutosave();
+    document_.WaitForAutosave();
     SetUserMessageHook({});
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) disconnect(dispatcher, nullptr, this, nullptr);
     // The editor windows go first: they speak to the views and the show while they close.
@@ -243,7 +242,7 @@ void TMainForm::CreateActions()
     cmd(liveUpdate_, [this] { LiveUpdateCommand(); });
     connect(autoScope_, &QAction::toggled, this, [this](bool on) {
         settings_.AutoScope = on;
-        show_->AutoScope = on;
+        CurrentShowRef().AutoScope = on;
     });
     cmd(tile_, [this] { TileWindows(); });
     cmd(cascade_, [this] { mdi_->cascadeSubWindows(); });
@@ -317,14 +316,14 @@ void TMainForm::SetLink(std::unique_ptr<LinkPort> link)
 {
     if (!link) link = std::make_unique<OfflineLink>();
     link_ = std::move(link);
-    edit_.emplace(EditContext{*show_, views_, *this, *link_});
+    document_.SetLink(*link_);
 }
 
 // ------------------------------------------------------------------ editors
 
-Show* TMainForm::CurrentShow() { return show_.get(); }
+Show* TMainForm::CurrentShow() { return &document_.CurrentShow(); }
 
-EditContext* TMainForm::Edit() { return edit_ ? &*edit_ : nullptr; }
+EditContext* TMainForm::Edit() { return &document_.Edit(); }
 
 std::optional<WindowPlacement> TMainForm::Placement(std::string_view key) const { return settings_.Placement(key); }
 
@@ -443,8 +442,8 @@ void TMainForm::OpenAtCurrentCue(EditorId id)
 {
     tGridForm* form = CreateEditor(id);
     if (!form || id != EditorId::CueNotes) return;
-    const int current = show_->Snapshots.CurrentCue;
-    if (current >= 0 && current < show_->Snapshots.Count()) form->ShowCue(current);
+    const int current = CurrentShowRef().Snapshots.CurrentCue;
+    if (current >= 0 && current < CurrentShowRef().Snapshots.Count()) form->ShowCue(current);
 }
 
 void TMainForm::LiveUpdateChanged(bool on)
@@ -585,7 +584,7 @@ void TMainForm::ChooseCurrentCueColour()
     }
     if (!chosen) return;
     settings_.CurrentCueColour = *chosen;
-    const int row = show_->Snapshots.CurrentCue + 1;
+    const int row = CurrentShowRef().Snapshots.CurrentCue + 1;
     views_.RepaintRowAll(row);
     views_.SetSessionModified(true);
     if (tGridForm* cues = OpenEditor(EditorId::CueGrid))
@@ -594,20 +593,21 @@ void TMainForm::ChooseCurrentCueColour()
 
 void TMainForm::FireCue(int index)
 {
-    if (index < 0 || index >= show_->Snapshots.Count() || !edit_) return;
-    CommitEdits();
-    CueFire(*edit_, index, true);
-    history_.Absorb(*show_); // names a recall gave channels are no edit to undo
+    if (index < 0 || index >= CurrentShowRef().Snapshots.Count()) return;
+    document_.CommitEdits();
+    CueFire(document_.Edit(), index, true);
+    document_.History().Absorb(CurrentShowRef()); // names a recall gave channels are no edit to undo
 }
 
 void TMainForm::FirePrevious()
 {
-    if (show_->Snapshots.CurrentCue > 0) FireCue(show_->Snapshots.CurrentCue - 1);
+    if (CurrentShowRef().Snapshots.CurrentCue > 0) FireCue(CurrentShowRef().Snapshots.CurrentCue - 1);
 }
 
 void TMainForm::FireNext()
 {
-    if (show_->Snapshots.CurrentCue < show_->Snapshots.Count() - 1) FireCue(show_->Snapshots.CurrentCue + 1);
+    if (CurrentShowRef().Snapshots.CurrentCue < CurrentShowRef().Snapshots.Count() - 1)
+        FireCue(CurrentShowRef().Snapshots.CurrentCue + 1);
 }
 
 tCTGrid* TMainForm::SelectedCueGrid() const
@@ -632,16 +632,25 @@ void TMainForm::MirroringCommand(bool wanted)
 
 void TMainForm::LiveUpdateCommand()
 {
-    const bool on = !show_->Snapshots.LiveUpdate;
+    const bool on = !CurrentShowRef().Snapshots.LiveUpdate;
     // Applied as the console's own parameter 156, which also sends it while mirroring.
-    if (!edit_ || !ApplyCueParameter(*edit_, 156, show_->Snapshots.CurrentCue, on ? 255 : 0, link_->Mirroring())) {
-        show_->Snapshots.LiveUpdate = on;
+    if (!ApplyCueParameter(document_.Edit(), 156, CurrentShowRef().Snapshots.CurrentCue, on ? 255 : 0,
+                           link_->Mirroring())) {
+        CurrentShowRef().Snapshots.LiveUpdate = on;
         LiveUpdateChanged(on);
     }
 }
 
 // ------------------------------------------------------- idle pass and timer
 
+// The idle pass, in this order:
+//   1. the edit commands follow the active text editor (undo and redo: it, then the show's history);
+//   2. the title follows the modified mark;
+//   3. mirroring goes on once a console confirmed it;
+//   4. the link's commands follow the connection;
+//   5. the on-line button shows whether the show is mirrored;
+//   6. Live Update can be used while the show is mirrored;
+//   7. the machine control display follows the shown timecode.
 void TMainForm::Idle()
 {
     if (shutDown_) return;
@@ -661,11 +670,12 @@ void TMainForm::Idle()
     if (paste_->isEnabled() != clipboardText) paste_->setEnabled(clipboardText);
     UpdateUndoItems(editor, canUndo);
 
-    // 2. The title follows the modified flag.
-    if (sessionModified_ != captionModified_) ChangeCaption();
+    // 2. The title follows the modified mark.
+    if (SessionModified() != captionModified_) ChangeCaption();
 
-    // 3.-6. Link-driven states.
+    // 3. Mirroring on.
     if (link_->MirrorMatched() && !link_->Mirroring()) link_->SetMirroringOn();
+    // 4. The link's commands.
     const bool connected = link_->LinkConnected();
     if (connected != online_->isEnabled()) {
         const bool on = connected && controlMenu_->menuAction()->isEnabled();
@@ -673,27 +683,29 @@ void TMainForm::Idle()
         syncFrom_->setEnabled(connected);
         syncTo_->setEnabled(on);
     }
-    // A disabled button is never drawn pressed (a console lost while on-line).
+    // 5. The on-line button: a disabled one is never drawn pressed (a console lost while on-line).
     const bool onlineDown = online_->isEnabled() && link_->Mirroring();
     if (online_->isChecked() != onlineDown) {
         const QSignalBlocker block(online_);
         online_->setChecked(onlineDown);
     }
+    // 6. Live Update.
     const bool mirroringDown = online_->isEnabled() && online_->isChecked();
     if (liveUpdate_->isEnabled() != mirroringDown) liveUpdate_->setEnabled(mirroringDown);
 
-    // 8. The machine control display follows the shown timecode.
+    // 7. The machine control display follows the shown timecode.
     if (auto* machine = qobject_cast<TMachineControlGridForm*>(OpenEditor(EditorId::MachineControlGrid)))
-        if (machine->ShownTimecode() != show_->ShownTimecode) machine->ShowTimecode();
+        if (machine->ShownTimecode() != CurrentShowRef().ShownTimecode) machine->ShowTimecode();
 }
 
 void TMainForm::TimerTick()
 {
-    if (!link_->Mirroring() && edit_) {
-        if (commitPending_) CommitEdits();
-        const int current = show_->Snapshots.CurrentCue;
-        LocalTransportTick(*edit_, clockViews_, clock_);
-        if (show_->Snapshots.CurrentCue != current) history_.Absorb(*show_); // the clock fired a cue
+    if (!link_->Mirroring()) {
+        document_.CommitPending();
+        const int current = CurrentShowRef().Snapshots.CurrentCue;
+        LocalTransportTick(document_.Edit(), clockViews_, clock_);
+        if (CurrentShowRef().Snapshots.CurrentCue != current)
+            document_.History().Absorb(CurrentShowRef()); // the clock fired a cue
     }
     if (link_->Closing()) {
         if (link_->QueuesEmpty()) close();

@@ -1,7 +1,9 @@
-// `TMainForm`: the main window of K7RevIdariv. It owns the show, the settings,
-// the editor windows (as MDI children), the message strip and the progress
-// window; it carries the menus and the toolbar, the idle handler and the 40 ms
-// timer, and the session lifecycle (load, modified, save, save as, close).
+// `TMainForm`: the main window of K7RevIdariv. It holds the open show's
+// document (ShowDocument: the show, its files, its history and autosave) and
+// shows it; it owns the settings, the console link, the editor windows (as MDI
+// children), the message strip and the progress window; it carries the menus
+// and the toolbar, the idle handler and the 40 ms timer, and the commands and
+// questions of the session lifecycle (open, save, save as, close).
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
@@ -10,13 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
-#include "app/AppPaths.h"
 #include "app/LinkPort.h"
-#include "app/Recovery.h"
 #include "app/Settings.h"
-#include "app/ShowCopies.h"
+#include "document/ShowDocument.h"
 #include "edit/EditContext.h"
 #include "edit/History.h"
 #include "grids/EditorRegistry.h"
@@ -24,7 +23,6 @@
 #include "grids/GridViews.h"
 #include "grids/MachineControlGrid.h"
 #include "link/TimecodeSource.h"
-#include "util/FileIO.h"
 
 class QAction;
 class QMdiArea;
@@ -38,7 +36,7 @@ struct Show;
 class TMessageForm;
 class TProgressForm;
 
-class TMainForm : public QMainWindow, public EditorHost, public UserInterface {
+class TMainForm : public QMainWindow, public EditorHost, public UserInterface, public DocumentHost {
     Q_OBJECT
 public:
     // Reads the settings and places the window. Nothing is loaded yet.
@@ -62,16 +60,11 @@ public:
     void FileSaveAs();
     // Loads a file after the save question, as "&Open..." does (dropped files).
     void OpenDroppedFile(const QString& path);
-    // Session transfer: the open show written into a working file before it is
-    // sent; the show kept under the names a console gave it.
-    void PrepareWorkingFile(bool presets);
-    // Before a console's show replaces a modified one: the changes are written
-    // to a dated copy in the data folder (see ShowCopies.h).
-    void KeepUnsavedWork();
-    // Before a received file replaces the working files: changes made to a show
-    // open as the working session (one received and kept open) live nowhere else,
-    // and are written to a dated copy first, once for each state of them.
-    void KeepWorkingSessionWork();
+    // Session transfer (see ShowDocument): the open show written into a working
+    // file before it is sent; unsaved work kept before a received show replaces it.
+    void PrepareWorkingFile(bool presets) { document_.PrepareWorkingFile(presets); }
+    void KeepUnsavedWork() { document_.KeepUnsavedWork(); }
+    void KeepWorkingSessionWork() { document_.KeepWorkingSessionWork(); }
     // Notices 421/424: the open show (received from the console `from`, or
     // mirrored with it) is stored in the shows folder under `path`. A file it
     // replaces is kept in the data folder first; when that file holds changes
@@ -81,8 +74,7 @@ public:
     // Notice 436: the presets go by `path`.
     void StorePresetsAs(const QString& path);
     // A console now holds the open show (Sync To): its saved files are in common with it.
-    void ShowInCommonWithConsole();
-    SyncedShows Synced() const;
+    void ShowInCommonWithConsole() { document_.ShowInCommonWithConsole(); }
     enum class ReceivedShowAnswer {
         Replace,
         KeepBoth,
@@ -91,8 +83,6 @@ public:
     };
     // The question about replacing a file with changes, replaceable so that tests can answer it.
     std::function<ReceivedShowAnswer(const QString&)> AskReplaceReceived;
-    // A name for the received show beside `path` that no file has: "NAME (2).SES", ...
-    static QString FreeShowName(const QString& path);
 
     // Commands of the main window.
     void ToggleEditor(EditorId id);
@@ -111,13 +101,14 @@ public:
     void TimerTick();
 
     // State.
-    const QString& SessionFilename() const { return sessionFilename_; }
-    const QString& PresetFilename() const { return presetFilename_; }
-    bool SessionModified() const { return sessionModified_; }
+    ShowDocument& Document() { return document_; }
+    const QString& SessionFilename() const { return document_.SessionFilename(); }
+    const QString& PresetFilename() const { return document_.PresetFilename(); }
+    bool SessionModified() const { return document_.Modified(); }
     bool SessionCommandsEnabled() const;
-    Show& CurrentShowRef() { return *show_; }
+    Show& CurrentShowRef() { return document_.CurrentShow(); }
     AppSettings& Settings() { return settings_; }
-    const AppPaths& Paths() const { return paths_; }
+    const AppPaths& Paths() const { return document_.Paths(); }
     QString ShowsFolder() const;
     TMessageForm* MessageStrip() const { return strip_; }
     TProgressForm* Progress() const { return progress_; }
@@ -151,7 +142,7 @@ public:
     void SetColumnWidths(std::string_view key, const QString& text) override;
     // Also ends the command's undo step (at the next pass of the event loop) and
     // starts the autosave countdown.
-    void SetSessionModified(bool modified) override;
+    void SetSessionModified(bool modified) override { document_.SetModified(modified); }
     void LiveUpdateChanged(bool on) override;
     tGridForm* OpenEditor(EditorId id) const override;
     tGridForm* ShowEditor(EditorId id) override;
@@ -166,26 +157,19 @@ public:
     // While the link handles an event: `box` is opened after it; true then.
     bool BoxLater(const std::function<void()>& box);
 
+    // DocumentHost
     // Runs a command; an error that escapes it is shown in a message box.
-    void RunCommand(const std::function<void()>& command);
+    void RunCommand(const std::function<void()>& command) override;
+    void ShowOpened(const QString& path, bool hasCues) override;
+    void FilesChanged() override { ChangeCaption(); }
+    int AutosaveSeconds() const override { return settings_.AutosaveSeconds; }
 
     // Undo and redo: "&Undo"/"&Redo" act on an active text field that can,
     // otherwise on the show's history.
     void UndoCommand();
     void RedoCommand();
-    // What the commands since the last call changed becomes one undo step.
-    void CommitEdits();
-    EditHistory& History() { return history_; }
+    EditHistory& History() { return document_.History(); }
 
-    // Autosave: writes the unsaved show to this editor's recovery copy beside the
-    // window (the timer does this `AutosaveSeconds` after a change). False when
-    // nothing was due or one is still being written.
-    bool Autosave();
-    // Waits until a recovery copy being written is in place.
-    void WaitForAutosave();
-    // A recovery copy is being written.
-    bool AutosaveRunning() const { return autosaveRunning_; }
-    const std::optional<RecoveryCopy>& Recovery() const { return recovery_; }
     // At start: offers the recovery copies of editors that ended without saving.
     // True when one was recovered (and is now the open, modified show).
     bool OfferRecovery();
@@ -206,8 +190,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The open show, as it stands, written to a dated "unsaved" copy; the strip names it.
-    void KeepUnsavedCopy();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -216,14 +198,6 @@ private:
     tGridForm* CreateEditor(EditorId id);
     // Opens an editor; the notes window shows the current cue.
     void OpenAtCurrentCue(EditorId id);
-    void ReplaceShow(std::unique_ptr<Show> show);
-    // What the show's files were when they were loaded or last saved.
-    void RememberFileIdentities();
-    // Before a save over the show's own files: when one was changed on disk since,
-    // asks whether to replace it (No: Save As instead). Yes when nothing changed.
-    Answer ReplaceChangedFiles();
-    // The open note beside the show: a warning when another editor has it open.
-    void TakeOpenNote(const QString& path);
     void ApplySettingsToShow(Show& show) const;
     void SaveSettingsAtExit();
     void UpdateWindowMenu();
@@ -237,34 +211,19 @@ private:
     void LiveUpdateCommand();
     void FireCue(int index);
     void UpdateUndoItems(QWidget* editor, bool editorCanUndo);
-    // The show is in its files now: history saved point, no recovery copy, not modified.
-    void ShowSaved();
-    void DropRecoveryCopy();
-    void AutosaveFinished(const QString& error);
-    // Stores the received show (open from `sessionFilename_`) under `session` and
-    // `presets`, keeping a copy of what it replaces (of the show's own files too
-    // when `keepReplaced`).
-    void StoreReceivedShow(const QString& session, const QString& presets, bool keepReplaced);
     void AnswerPendingStore();
     // Merges the received show (open) with the file `session` from its base;
     // the result becomes that file's show, modified. False when not merged.
     bool MergeReceived(const QString& session, const QString& from);
     QString ReplaceQuestion(const QString& path, const QString& from) const;
 
-    AppPaths paths_;
     AppSettings settings_;
-    std::unique_ptr<Show> show_;
     std::unique_ptr<LinkPort> link_;
     GridViews views_;
-    std::optional<EditContext> edit_;
+    ShowDocument document_;
     ClockWindows clockViews_{*this};
     CueClock clock_;
 
-    QString sessionFilename_;
-    QString presetFilename_;
-    std::optional<FileIdentity> sessionIdentity_, presetIdentity_;
-    QString noteFilename_; // the show whose open note is this editor's
-    bool sessionModified_ = false;
     bool captionModified_ = false;
     QString caption_ = QStringLiteral("K7 Rev Idariv");
     bool showingCaption_ = false; // a caption check is queued
@@ -293,15 +252,6 @@ private:
     QTimer timer_;
 
     QAction* redo_ = nullptr;
-    EditHistory history_;
-    bool commitPending_ = false;
-    QTimer autosaveTimer_;
-    std::thread autosaveThread_;
-    bool autosaveRunning_ = false;
-    uint64_t changeCount_ = 0;      // SetSessionModified (true) calls
-    uint64_t autosavedCount_ = 0;   // changeCount_ when the last copy was taken
-    uint64_t workingKeptCount_ = 0; // changeCount_ when the working session's changes were last kept
-    std::optional<RecoveryCopy> recovery_;
     // A received show waiting for the answer whether it replaces the file of its name.
     struct PendingStore {
         QString Session; // the name the console gave it
@@ -309,8 +259,6 @@ private:
         QString From;    // the console
     };
     std::optional<PendingStore> pendingStore_;
-    // LoadFile reads the show's contents from these files instead (a recovery copy).
-    QString loadFrom_, loadPresetsFrom_;
 };
 
 } // namespace k7

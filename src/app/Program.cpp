@@ -2,10 +2,10 @@
 // in place of the one the settings name. At the first start (no settings file
 // yet) the demo show is put into the shows folder and opened, and the cue
 // list of the show opened at the first start is shown.
-#include "app/AppPaths.h"
 #include "app/Application.h"
 #include "app/FirstStart.h"
 #include "app/Main.h"
+#include "document/AppPaths.h"
 
 int main(int argc, char** argv)
 {

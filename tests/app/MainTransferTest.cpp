@@ -15,8 +15,8 @@
 #include "app/Main.h"
 #include "app/MergeCommands.h"
 #include "app/ProgressMessage.h"
-#include "app/ShowCopies.h"
 #include "app/UserMessages.h"
+#include "document/ShowCopies.h"
 #include "edit/CueEdits.h"
 #include "session/DemoShow.h"
 #include "session/SessionFile.h"
@@ -269,14 +269,14 @@ TEST_F(MainTransferTest, MergeAnswerMergesTheReceivedShowWithTheFileFromItsBase)
     StartWithConsoleShow();
     ASSERT_TRUE(SyncFromInto(QStringLiteral("DEMO.SES")));
     // The synced state is kept as the show's base.
-    const KeptCopy base = window_->Synced().Base(Shows(QStringLiteral("DEMO.SES")));
+    const KeptCopy base = window_->Document().Synced().Base(Shows(QStringLiteral("DEMO.SES")));
     ASSERT_FALSE(base.Session.isEmpty());
     EXPECT_EQ(FileBytes(base.Session), FileBytes(Shows(QStringLiteral("DEMO.SES"))));
     EXPECT_FALSE(base.Presets.isEmpty());
 
     // An evening's edit here, saved; a day's edit on the console.
     CueRename(*window_->Edit(), nullptr, 1, "Evening");
-    window_->CommitEdits();
+    window_->Document().CommitEdits();
     window_->FileSave(true);
     Do(QStringLiteral("name 0 From the desk"));
 
@@ -296,8 +296,9 @@ TEST_F(MainTransferTest, MergeAnswerMergesTheReceivedShowWithTheFileFromItsBase)
     EXPECT_EQ(window_->SessionFilename(), Shows(QStringLiteral("DEMO.SES")));
     EXPECT_TRUE(window_->SessionModified());
     // The received show is the next base; the file is not written until saved.
-    EXPECT_EQ(CueName(window_->Synced().Base(Shows(QStringLiteral("DEMO.SES"))).Session, 0), "From the desk");
-    EXPECT_EQ(CueName(window_->Synced().Base(Shows(QStringLiteral("DEMO.SES"))).Session, 1), "House half");
+    EXPECT_EQ(CueName(window_->Document().Synced().Base(Shows(QStringLiteral("DEMO.SES"))).Session, 0),
+              "From the desk");
+    EXPECT_EQ(CueName(window_->Document().Synced().Base(Shows(QStringLiteral("DEMO.SES"))).Session, 1), "House half");
     EXPECT_EQ(CueName(Shows(QStringLiteral("DEMO.SES")), 0), "Preshow");
 
     // One Undo takes the merge back: the received show.

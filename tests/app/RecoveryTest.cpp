@@ -46,7 +46,7 @@ TEST(RecoveryChild, EditsAndWaits)
     CueRename(*window.Edit(), nullptr, 2, "Recovered name");
     QElapsedTimer clock;
     clock.start();
-    while (!window.Recovery() || !QFile::exists(window.Recovery()->Note)) {
+    while (!window.Document().Recovery() || !QFile::exists(window.Document().Recovery()->Note)) {
         QTest::qWait(50);
         ASSERT_LT(clock.elapsed(), 60000) << "no recovery copy";
     }
@@ -112,8 +112,8 @@ TEST_F(RecoveryTest, KilledEditorsWorkIsOfferedAndRecovered)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), untouched) << "the user's file is never written by the autosave";
     }
-    ASSERT_TRUE(window.Recovery());
-    const QString note = window.Recovery()->Note;
+    ASSERT_TRUE(window.Document().Recovery());
+    const QString note = window.Document().Recovery()->Note;
     EXPECT_TRUE(QFile::exists(note));
 
     // A normal save removes the copy; nothing is offered at the next start.

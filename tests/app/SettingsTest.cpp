@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/AppPaths.h"
 #include "app/FirstStart.h"
 #include "app/Settings.h"
+#include "document/AppPaths.h"
 
 namespace k7::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include "app/ShowCopies.h"
+#include "document/ShowCopies.h"
 #include "support/TempFolder.h"
 #include "util/FileIO.h"
 

@@ -218,7 +218,7 @@ TEST_F(ShowReportWindowsTest, MergeWithTakesBothSidesAndOneUndoTakesItBack)
     ASSERT_EQ(K7({"notes", console.toStdString(), "3.00", "Thunder"}).Status, 0);
     Show& show = *window_->CurrentShow();
     CueRename(*window_->Edit(), nullptr, 1, "Storm");
-    window_->CommitEdits();
+    window_->Document().CommitEdits();
 
     auto* merge = window_->findChild<MergeCommands*>();
     ASSERT_NE(merge, nullptr);

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/AppPaths.h"
 #include "app/Main.h"
 #include "app/ShowReportWindows.h"
+#include "document/AppPaths.h"
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
 #include "grids/TrackingGrid.h"

@@ -1,4 +1,4 @@
-#include "app/Recovery.h"
+#include "document/Recovery.h"
 #include "util/FileLock.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/AppPaths.h"
+#include "document/AppPaths.h"
 
 namespace k7 {
 

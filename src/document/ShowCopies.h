@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "app/AppPaths.h"
+#include "document/AppPaths.h"
 
 namespace k7 {
 

@@ -1,4 +1,4 @@
-#include "app/ShowCopies.h"
+#include "document/ShowCopies.h"
 
 #include <QDir>
 #include <QFile>

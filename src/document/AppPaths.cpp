@@ -1,4 +1,4 @@
-#include "app/AppPaths.h"
+#include "document/AppPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
