@@ -442,8 +442,8 @@ void TMainForm::OpenAtCurrentCue(EditorId id)
 {
     tGridForm* form = CreateEditor(id);
     if (!form || id != EditorId::CueNotes) return;
-    const int current = CurrentShowRef().Snapshots.CurrentCue;
-    if (current >= 0 && current < CurrentShowRef().Snapshots.Count()) form->ShowCue(current);
+    const auto& cues = CurrentShowRef().Snapshots;
+    if (cues.CurrentCue >= 0 && cues.CurrentCue < cues.Count()) form->ShowCue(cues.CurrentCue);
 }
 
 void TMainForm::LiveUpdateChanged(bool on)
@@ -601,13 +601,14 @@ void TMainForm::FireCue(int index)
 
 void TMainForm::FirePrevious()
 {
-    if (CurrentShowRef().Snapshots.CurrentCue > 0) FireCue(CurrentShowRef().Snapshots.CurrentCue - 1);
+    const auto& cues = CurrentShowRef().Snapshots;
+    if (cues.CurrentCue > 0) FireCue(cues.CurrentCue - 1);
 }
 
 void TMainForm::FireNext()
 {
-    if (CurrentShowRef().Snapshots.CurrentCue < CurrentShowRef().Snapshots.Count() - 1)
-        FireCue(CurrentShowRef().Snapshots.CurrentCue + 1);
+    const auto& cues = CurrentShowRef().Snapshots;
+    if (cues.CurrentCue < cues.Count() - 1) FireCue(cues.CurrentCue + 1);
 }
 
 tCTGrid* TMainForm::SelectedCueGrid() const
