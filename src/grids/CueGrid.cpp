@@ -52,6 +52,8 @@ QColor CueColour(uint32_t stored, const QColor& fallback)
     return (stored & 0xFF000000u) != 0 ? fallback : ColourFromBgr(stored);
 }
 
+QColor CueTextColour(const CueRecord* cue) { return cue ? CueColour(cue->Timing.TextColour, Qt::black) : Qt::black; }
+
 // ------------------------------------------------------------- CueRowModel
 
 int CueRowModel::DataRowCount() const
@@ -77,6 +79,16 @@ QColor CueRowModel::CueBackColour(int row) const
 {
     const CueRecord* cue = Cue(row);
     return cue ? CueColour(cue->Timing.BackColour, QColor()) : QColor();
+}
+
+QColor CueRowModel::CellTextColour(int column, int row) const
+{
+    return column == CueNameColumn ? CueTextColour(Cue(row)) : QColor(Qt::black);
+}
+
+QColor CueRowModel::CellBackColour(int column, int row) const
+{
+    return column == CueNameColumn ? CueBackColour(row) : QColor();
 }
 
 bool CueRowModel::RowIsRelative(int row) const
@@ -118,15 +130,13 @@ QString CueGridModel::CellText(int column, int row) const
 QColor CueGridModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
-    if (!cue) return Qt::black;
-    if (column == CueNameColumn || column == NotesColumn) return CueColour(cue->Timing.TextColour, Qt::black);
-    if (column == StepDurationColumn && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
-    return Qt::black;
+    if (column == StepDurationColumn && cue && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
+    return CueRowModel::CellTextColour(column == NotesColumn ? CueNameColumn : column, row);
 }
 
 QColor CueGridModel::CellBackColour(int column, int row) const
 {
-    return column == CueNameColumn || column == NotesColumn ? CueBackColour(row) : QColor();
+    return CueRowModel::CellBackColour(column == NotesColumn ? CueNameColumn : column, row);
 }
 
 bool CueGridModel::CellEditable(int column, int row) const
