@@ -116,13 +116,8 @@ QString CueGridModel::CellText(int column, int row) const
     case CueNameColumn: return ShowText(cue->Name);
     case CrossfadeColumn: return QString::fromStdString(CrossfadeText(*show, *cue));
     case StepDurationColumn:
-        if (!cue->Timing.UseStepTime && cue->Timing.StepDuration == 0) return {};
-        return QString::fromStdString(
-            TimecodeToText(cue->Timing.StepDuration, show->FramesPerSecond, show->TimecodeDecimal));
-    case NotesColumn: {
-        const size_t cr = cue->Notes.find('\r');
-        return ShowText(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
-    }
+        return QString::fromStdString(StepDurationText(*cue, show->FramesPerSecond, show->TimecodeDecimal));
+    case NotesColumn: return QString::fromStdString(NotesFirstLine(cue->Notes));
     default: return {};
     }
 }

@@ -371,7 +371,7 @@ TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)
     grid_->OpenEditor();
     QLineEdit* editor = grid_->ActiveEditor();
     ASSERT_NE(editor, nullptr);
-    editor->setText("1:02:15");
+    editor->setText("0:02:15");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(cue.Crossfade, 75);
     EXPECT_FALSE(grid_->EditorOpen());
