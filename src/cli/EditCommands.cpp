@@ -6,6 +6,7 @@
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
 #include "edit/TimingEdits.h"
+#include "report/CueText.h"
 #include "session/DemoShow.h"
 #include "session/PresetFile.h"
 #include "util/FileLock.h"
@@ -28,18 +29,6 @@ bool IsScopeParameter(int param)
 {
     return IsAppliedCueParameter(param) && param != ParamLiveUpdate && param != ParamFurtherOption1 &&
            param != ParamFurtherOption2 && param != ParamLiveUpdateRelative && param != ParamMidiLink;
-}
-
-// Notes keep their line breaks as the notes window writes them ("\r\n"), so
-// that a console shows the lines typed on the command line.
-std::string NotesFromTerminal(const std::string& text)
-{
-    std::string out;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) out += '\r';
-        out += text[k];
-    }
-    return out;
 }
 
 std::optional<bool> ParseOnOff(const std::string& text)
@@ -108,7 +97,7 @@ Outcome RunEdit(const EditRequest& rq, EditContext& ctx, CommandLineUser& user, 
     if (c == "rename" || c == "notes") {
         const auto i = cue(0);
         if (!i) return {ExitUsage, false};
-        std::string text = c == "rename" ? Utf8ToLatin1(a[1]) : NotesFromTerminal(Utf8ToLatin1(a[1]));
+        std::string text = c == "rename" ? Utf8ToLatin1(a[1]) : StoredNotes(Utf8ToLatin1(a[1]));
         if (text.size() > MaxTextBytes) {
             io.Err << "k7rev: warning: the " << (c == "rename" ? "name" : "notes") << " of " << text.size()
                    << " bytes do not fit the cue's field of " << MaxTextBytes << " bytes; the rest was cut\n";

@@ -16,12 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string FirstLine(const std::string& notes)
-{
-    const size_t end = notes.find_first_of("\r\n");
-    return end == std::string::npos ? notes : notes.substr(0, end);
-}
-
 size_t CharacterCount(const std::string& text)
 {
     size_t characters = 0;
@@ -35,21 +29,6 @@ std::string PadRight(const std::string& text, size_t width)
 {
     const size_t characters = CharacterCount(text);
     return characters >= width ? text : text + std::string(width - characters, ' ');
-}
-
-// Notes with their line breaks as "\n".
-std::string NotesText(const std::string& notes)
-{
-    std::string out;
-    for (size_t k = 0; k < notes.size(); ++k) {
-        if (notes[k] == '\r') {
-            out += '\n';
-            if (k + 1 < notes.size() && notes[k + 1] == '\n') ++k;
-        } else {
-            out += notes[k];
-        }
-    }
-    return out;
 }
 
 struct CueLine {
@@ -68,11 +47,10 @@ CueLine DescribeCue(const Show& show, int i, bool decimal)
     l.Kind = c.Relative() ? "relative" : "absolute";
     l.Crossfade = CrossfadeText(c, show.FramesPerSecond, decimal);
     l.UseStepTime = c.Timing.UseStepTime != 0;
-    if (l.UseStepTime || c.Timing.StepDuration != 0)
-        l.Step = TimecodeToText(c.Timing.StepDuration, show.FramesPerSecond, decimal);
+    l.Step = StepDurationText(c, show.FramesPerSecond, decimal);
     if (uint32_t m = MidiEntryNumber(show, c)) l.Midi = std::to_string(m);
-    l.Notes = Latin1ToUtf8(FirstLine(c.Notes));
-    l.AllNotes = Latin1ToUtf8(NotesText(c.Notes));
+    l.Notes = NotesFirstLine(c.Notes);
+    l.AllNotes = NotesText(c.Notes);
     l.Scope = ScopeSummary(c);
     return l;
 }

@@ -70,6 +70,16 @@ bool CrossfadeFieldsFit(std::string_view typed, int framesPerSecond, bool decima
     return true;
 }
 
+// A typed time from its last two numbers on (the seconds and frames of a
+// crossfade whose fields in front are zero).
+std::string_view LastTwoFields(std::string_view typed)
+{
+    int starts = 0;
+    for (size_t k = typed.size(); k > 0; --k)
+        if (IsDigit(typed[k - 1]) && (k == 1 || !IsDigit(typed[k - 2])) && ++starts == 2) return typed.substr(k - 1);
+    return typed;
+}
+
 // Applies a timing parameter as a console's message would, when it changes
 // the cue; the consoles are told in any case.
 void SetTiming(EditContext& ctx, int index, int param, int32_t value, bool changed)
@@ -90,13 +100,12 @@ Timecode ReadTypedTime(std::string_view text, const Show& show)
 
 Timecode ReadTypedCrossfade(std::string_view text, const Show& show)
 {
-    std::string_view typed = Trimmed(text);
-    // Only the seconds and frames of a crossfade count: it is below a minute.
-    if (typed.size() > 5) typed = typed.substr(typed.size() - 5);
-    const Timecode value = ReadTypedTime(typed, show);
-    if (value < 0 || value >= 60 * 4 * show.FramesPerSecond ||
-        !CrossfadeFieldsFit(typed, show.FramesPerSecond, show.TimecodeDecimal))
-        return -1;
+    const std::string_view typed = Trimmed(text);
+    // A crossfade is below a minute: any hours and minutes typed must be zero,
+    // and the seconds and frames are read alone, however long the text is.
+    if (!CrossfadeFieldsFit(typed, show.FramesPerSecond, show.TimecodeDecimal)) return -1;
+    const Timecode value = ReadTypedTime(LastTwoFields(typed), show);
+    if (value < 0 || value >= 60 * 4 * show.FramesPerSecond) return -1;
     return value;
 }
 

@@ -39,9 +39,9 @@ inline constexpr const char* InvalidStepDurationText = K7_TEXT_NOOP("k7::Edits",
 // A typed time in the show's form: an empty text is 0, a text without a digit
 // cannot be read (-1).
 Timecode ReadTypedTime(std::string_view text, const Show& show);
-// A typed crossfade: below one minute (only the last five characters count),
-// its seconds below 60 and its frames (hundredths) below one second. -1 when it
-// is none; otherwise the time in quarter frames.
+// A typed crossfade: below one minute (hours and minutes, when typed, are
+// zero), its seconds below 60 and its frames (hundredths) below one second. -1
+// when it is none; otherwise the time in quarter frames.
 Timecode ReadTypedCrossfade(std::string_view text, const Show& show);
 
 // Sets the crossfade of cue `index` (a time in quarter frames; the cue keeps

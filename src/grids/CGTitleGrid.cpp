@@ -44,9 +44,8 @@ QColor CGTitleModel::CellTextColour(int column, int row) const
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return Qt::black;
-    if (column == 1) return CueColour(cue->Timing.TextColour, Qt::black);
     const int g = tCGTitleGrid::GroupOfColumn(column);
-    if (!g) return Qt::black;
+    if (!g) return CueRowModel::CellTextColour(column, row);
     switch (ControlGroupState(*show, row - 1, g)) {
     case 1: return CarriedOver;
     case 2: return EditedHere;

@@ -23,8 +23,6 @@ public:
     QString HeadingText(int column) const override;
     // Titles: blue where edited in that cue, green where carried over from the cue before.
     QColor CellTextColour(int column, int row) const override;
-    QColor CellBackColour(int column, int row) const override { return column == 1 ? CueBackColour(row) : QColor(); }
-    bool CellBold(int column, int /*row*/) const override { return column == 1; }
     bool CellEditable(int column, int row) const override { return column >= 1 && column <= LastCGColumn && Cue(row); }
     // Rows first..last changed (one notice for the lot).
     void RowsChanged(int first, int last);

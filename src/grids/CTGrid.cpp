@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "grids/GridEditing.h"
 #include "grids/GridViews.h"
 #include "util/IntHelpers.h"
 #include "util/Text8.h"
@@ -797,9 +798,36 @@ void tCTGrid::OpenPopupAt(int column, int row, const QPoint& globalPos)
     popup_->popup(globalPos);
 }
 
+void tCTGrid::SetStepRepeat(bool on)
+{
+    if (on == (repeat_ != nullptr)) return;
+    if (on) {
+        repeat_ = new StepRepeat(this, [this](bool up) { Step(Col(), Row(), up); });
+    } else {
+        delete repeat_;
+        repeat_ = nullptr;
+    }
+}
+
+QTimer* tCTGrid::RepeatTimer() const { return repeat_ ? repeat_->Timer() : nullptr; }
+
+bool tCTGrid::StepPress(int column, int row, Qt::MouseButton button)
+{
+    if ((button != Qt::LeftButton && button != Qt::RightButton) || column != Col() || row != Row() || EditorOpen())
+        return false;
+    const bool up = button == Qt::LeftButton;
+    Step(column, row, up);
+    if (repeat_) repeat_->Start(up);
+    return true;
+}
+
 void tCTGrid::mousePressEvent(QMouseEvent* e)
 {
     const QModelIndex idx = indexAt(e->position().toPoint());
+    if (idx.isValid() && IsStepColumn(idx.column() + 1) && StepPress(idx.column() + 1, idx.row() + 1, e->button())) {
+        lastStepPress_ = e->timestamp();
+        return;
+    }
     pointerCol_ = idx.isValid() ? idx.column() + 1 : -1;
     pointerRow_ = idx.isValid() ? idx.row() + 1 : -1;
     if (e->button() == Qt::RightButton && pointerRow_ > 0 && popup_) {
@@ -807,6 +835,23 @@ void tCTGrid::mousePressEvent(QMouseEvent* e)
         return;
     }
     QTableView::mousePressEvent(e);
+}
+
+void tCTGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    if (idx.isValid() && IsStepColumn(idx.column() + 1)) {
+        // Where the second press of a double click came as a press, it stepped already.
+        if (e->timestamp() != lastStepPress_) mousePressEvent(e);
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(e);
+}
+
+void tCTGrid::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (repeat_) repeat_->Stop();
+    QTableView::mouseReleaseEvent(e);
 }
 
 void tCTGrid::HeaderRightClick(int row, const QPoint& globalPos)

@@ -20,10 +20,13 @@
 
 #include <QMenu>
 
+class QTimer;
+
 namespace k7 {
 
 class tCTGrid;
 class GridViews;
+class StepRepeat;
 
 // Colours as the show stores them (0x00BBGGRR) and back.
 QColor ColourFromBgr(uint32_t bgr);
@@ -220,6 +223,17 @@ public:
     virtual int CurrentCueRow() const { return 0; }
     virtual QColor CurrentCueColour() const { return Qt::red; }
 
+    // Click-to-step. In the columns a grid names here a press steps the cell's
+    // value (left button up, right button down) instead of editing it, and the
+    // second press of a double click steps again rather than opening an editor.
+    virtual bool IsStepColumn(int /*column*/) const { return false; }
+    // One step of the value in a cell of a step column.
+    virtual void Step(int /*column*/, int /*row*/, bool /*up*/) {}
+    // Steps held down repeat (StepRepeat) on grids that switch it on.
+    void SetStepRepeat(bool on);
+    // The repeat's timer; none while repeating is off.
+    QTimer* RepeatTimer() const;
+
     // Called by the headers.
     void HeaderRightClick(int row, const QPoint& globalPos);
     // A click on a row's fixed cell selects the row; a drag from it without Shift gets the message.
@@ -236,6 +250,12 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    // A press on a cell of a step column: steps it and says whether the press
+    // was taken. Here the current cell steps, by the left or right button and
+    // while no editor is open; other presses go on to select and edit.
+    virtual bool StepPress(int column, int row, Qt::MouseButton button);
     void keyPressEvent(QKeyEvent* e) override;
     // The view makes the first cell current when it first gets the focus: that
     // moves no other window (the notes window keeps its cue).
@@ -268,6 +288,8 @@ private:
     int editRow_ = 0;
     QString editStartText_;
     QTableView* frozen_ = nullptr;
+    StepRepeat* repeat_ = nullptr;
+    ulong lastStepPress_ = 0; // time of the last press that stepped
     void UpdateFrozenColumn();
 };
 

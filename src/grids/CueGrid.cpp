@@ -52,6 +52,8 @@ QColor CueColour(uint32_t stored, const QColor& fallback)
     return (stored & 0xFF000000u) != 0 ? fallback : ColourFromBgr(stored);
 }
 
+QColor CueTextColour(const CueRecord* cue) { return cue ? CueColour(cue->Timing.TextColour, Qt::black) : Qt::black; }
+
 // ------------------------------------------------------------- CueRowModel
 
 int CueRowModel::DataRowCount() const
@@ -79,6 +81,16 @@ QColor CueRowModel::CueBackColour(int row) const
     return cue ? CueColour(cue->Timing.BackColour, QColor()) : QColor();
 }
 
+QColor CueRowModel::CellTextColour(int column, int row) const
+{
+    return column == CueNameColumn ? CueTextColour(Cue(row)) : QColor(Qt::black);
+}
+
+QColor CueRowModel::CellBackColour(int column, int row) const
+{
+    return column == CueNameColumn ? CueBackColour(row) : QColor();
+}
+
 bool CueRowModel::RowIsRelative(int row) const
 {
     const CueRecord* cue = Cue(row);
@@ -104,13 +116,8 @@ QString CueGridModel::CellText(int column, int row) const
     case CueNameColumn: return ShowText(cue->Name);
     case CrossfadeColumn: return QString::fromStdString(CrossfadeText(*show, *cue));
     case StepDurationColumn:
-        if (!cue->Timing.UseStepTime && cue->Timing.StepDuration == 0) return {};
-        return QString::fromStdString(
-            TimecodeToText(cue->Timing.StepDuration, show->FramesPerSecond, show->TimecodeDecimal));
-    case NotesColumn: {
-        const size_t cr = cue->Notes.find('\r');
-        return ShowText(cr == std::string::npos ? cue->Notes : cue->Notes.substr(0, cr));
-    }
+        return QString::fromStdString(StepDurationText(*cue, show->FramesPerSecond, show->TimecodeDecimal));
+    case NotesColumn: return QString::fromStdString(NotesFirstLine(cue->Notes));
     default: return {};
     }
 }
@@ -118,15 +125,13 @@ QString CueGridModel::CellText(int column, int row) const
 QColor CueGridModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
-    if (!cue) return Qt::black;
-    if (column == CueNameColumn || column == NotesColumn) return CueColour(cue->Timing.TextColour, Qt::black);
-    if (column == StepDurationColumn && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
-    return Qt::black;
+    if (column == StepDurationColumn && cue && !cue->Timing.UseStepTime) return QColor(192, 192, 192);
+    return CueRowModel::CellTextColour(column == NotesColumn ? CueNameColumn : column, row);
 }
 
 QColor CueGridModel::CellBackColour(int column, int row) const
 {
-    return column == CueNameColumn || column == NotesColumn ? CueBackColour(row) : QColor();
+    return CueRowModel::CellBackColour(column == NotesColumn ? CueNameColumn : column, row);
 }
 
 bool CueGridModel::CellEditable(int column, int row) const

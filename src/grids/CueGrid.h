@@ -17,6 +17,8 @@ struct Show;
 // Colour of a cue (0x00BBGGRR); values with the top bit set name a window
 // system colour and give `fallback`.
 QColor CueColour(uint32_t stored, const QColor& fallback);
+// The colour a cue's name is written in: its own text colour, black without a cue.
+QColor CueTextColour(const CueRecord* cue);
 
 // The eleven scope dots of a cue, left to right (ctrlrs, routes, FX, CGs,
 // banks, relays, midi, xfade, step, play, locate): which of them are lit.
@@ -40,6 +42,7 @@ enum CueGridColumn : int {
 };
 
 // Cue-row models read cue r - 1 for row r through the host's current show.
+// Every cue-row grid draws its name column bold in the cue's own colours.
 class CueRowModel : public GridModel {
     Q_OBJECT
 public:
@@ -47,6 +50,11 @@ public:
     int DataRowCount() const override;
     // CueNumberColumn: the cue number text; "0" when the row has no cue.
     QString CellText(int column, int row) const override;
+    // CueNameColumn: the cue's text colour; black elsewhere.
+    QColor CellTextColour(int column, int row) const override;
+    // CueNameColumn: the cue's background colour; the grid's elsewhere.
+    QColor CellBackColour(int column, int row) const override;
+    bool CellBold(int column, int /*row*/) const override { return column == CueNameColumn; }
     bool RowIsRelative(int row) const override;
     const CueRecord* Cue(int row) const;
     // The cue's background colour; invalid when it has none of its own.
@@ -63,10 +71,9 @@ public:
     using CueRowModel::CueRowModel;
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
+    // The notes are drawn in the cue's own colours as the name is.
     QColor CellTextColour(int column, int row) const override;
-    // The name and notes are drawn in the cue's own colours.
     QColor CellBackColour(int column, int row) const override;
-    bool CellBold(int column, int /*row*/) const override { return column == CueNameColumn; }
     bool CellEditable(int column, int row) const override;
     bool CellSelectable(int column, int /*row*/) const override { return column != ScopeColumn; }
 };

@@ -11,6 +11,7 @@
 
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
+#include "report/CueText.h"
 #include "show/Show.h"
 #include "util/Text8.h"
 
@@ -74,20 +75,9 @@ int TCueNotesForm::ShownCueIndex() const
     return CueIndexOf(*show, shown_);
 }
 
-QString TCueNotesForm::NotesToText(const std::string& notes)
-{
-    QString text = ShowText(notes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
+QString TCueNotesForm::NotesToText(const std::string& notes) { return QString::fromStdString(NotesText(notes)); }
 
-std::string TCueNotesForm::TextToNotes(const QString& text)
-{
-    QString notes = text;
-    notes.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return StoredText(notes);
-}
+std::string TCueNotesForm::TextToNotes(const QString& text) { return StoredNotes(StoredText(text)); }
 
 void TCueNotesForm::ShowCue(int cue)
 {

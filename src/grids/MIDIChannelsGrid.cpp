@@ -1,7 +1,6 @@
 #include "grids/MIDIChannelsGrid.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "edit/MidiEdits.h"
@@ -84,27 +83,11 @@ void tMIDIChannelsGrid::ToggleBase(int row)
     FillRow(row);
 }
 
-void tMIDIChannelsGrid::mousePressEvent(QMouseEvent* e)
+bool tMIDIChannelsGrid::StepPress(int column, int row, Qt::MouseButton /*button*/)
 {
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    // A press on the current "PC" cell flips the base; elsewhere it only selects.
-    if (idx.isValid() && idx == currentIndex() && idx.column() + 1 == 2 && !EditorOpen()) {
-        lastStepPress_ = e->timestamp();
-        ToggleBase(idx.row() + 1);
-        return;
-    }
-    tCTGrid::mousePressEvent(e);
-}
-
-void tMIDIChannelsGrid::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    if (idx.isValid() && idx.column() + 1 == 2) {
-        // Where the second press of a double click came as a press, it stepped already.
-        if (e->timestamp() != lastStepPress_) mousePressEvent(e);
-        return;
-    }
-    tCTGrid::mouseDoubleClickEvent(e);
+    if (column != Col() || row != Row() || EditorOpen()) return false;
+    Step(column, row, true);
+    return true;
 }
 
 void tMIDIChannelsGrid::DrawCell(QPainter* p, int column, int row, const QRect& rect, bool selected)

@@ -33,13 +33,15 @@ public:
     void DrawHeading(QPainter* p, int column, const QRect& rect) override;
     // Flips the program-number base of channel `row` between 0 and 1.
     void ToggleBase(int row);
+    // The "PC" column flips by a press on its current cell.
+    bool IsStepColumn(int column) const override { return column == 2; }
+    void Step(int /*column*/, int row, bool /*up*/) override { ToggleBase(row); }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // Any button flips the current "PC" cell; elsewhere a press only selects.
+    bool StepPress(int column, int row, Qt::MouseButton button) override;
 
 private:
-    ulong lastStepPress_ = 0; // time of the last press that stepped
     void WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
     // The heading row and column 0: bold, small, left-aligned.
     void DrawFixedText(QPainter* p, const QString& text, const QRect& rect);

@@ -1,6 +1,5 @@
 #include "grids/MIDIlistGrid.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -133,7 +132,7 @@ QString MIDIlistModel::CellText(int column, int row) const
 QColor MIDIlistModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = CueOf(row);
-    return column == 1 && cue ? CueColour(cue->Timing.TextColour, Qt::black) : QColor(Qt::black);
+    return column == 1 ? CueTextColour(cue) : QColor(Qt::black);
 }
 
 bool MIDIlistModel::RowIsRelative(int row) const
@@ -153,10 +152,9 @@ bool MIDIlistModel::CellEditable(int column, int row) const
 // ------------------------------------------------------------ tMIDIlistGrid
 
 tMIDIlistGrid::tMIDIlistGrid(EditorHost& host, QWidget* parent)
-    : tCTGrid(new MIDIlistModel(host), &host.Views(), parent), host_(host),
-      model_(static_cast<MIDIlistModel*>(Model())),
-      repeat_(new StepRepeat(this, [this](bool up) { Step(Col(), Row(), up); }))
+    : tCTGrid(new MIDIlistModel(host), &host.Views(), parent), host_(host), model_(static_cast<MIDIlistModel*>(Model()))
 {
+    SetStepRepeat(true);
     model_->SetColumnCount(ColumnCount);
     const int widths[ColumnCount] = {48, 150, 77, 30, 53, 61, 55, 50};
     for (int c = 0; c < ColumnCount; ++c) SetColWidth(c, widths[c]);
@@ -424,37 +422,7 @@ void tMIDIlistGrid::EditorExit(int column, int row, const QString& text)
     RefreshRow(cue + 1); // also after input that changed nothing: the cell shows the data again
 }
 
-void tMIDIlistGrid::mousePressEvent(QMouseEvent* e)
-{
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    const bool stepButton = e->button() == Qt::LeftButton || e->button() == Qt::RightButton;
-    if (idx.isValid() && stepButton && idx == currentIndex() && FieldOfColumn(idx.column() + 1) && !EditorOpen()) {
-        // A press on the current value cell steps it, and repeats while held.
-        const bool up = e->button() == Qt::LeftButton;
-        lastStepPress_ = e->timestamp();
-        Step(idx.column() + 1, idx.row() + 1, up);
-        repeat_->Start(up);
-        return;
-    }
-    tCTGrid::mousePressEvent(e);
-}
-
-void tMIDIlistGrid::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    if (idx.isValid() && FieldOfColumn(idx.column() + 1)) {
-        // Where the second press of a double click came as a press, it stepped already.
-        if (e->timestamp() != lastStepPress_) mousePressEvent(e);
-        return;
-    }
-    tCTGrid::mouseDoubleClickEvent(e);
-}
-
-void tMIDIlistGrid::mouseReleaseEvent(QMouseEvent* e)
-{
-    repeat_->Stop();
-    tCTGrid::mouseReleaseEvent(e);
-}
+bool tMIDIlistGrid::IsStepColumn(int column) const { return FieldOfColumn(column).has_value(); }
 
 // -------------------------------------------------------- TMIDIlistGridForm
 

@@ -80,26 +80,22 @@ public:
     // row's event) and "&Delete MIDI" (the current row's event).
     void InsertMidi(uint8_t letter = 'A', uint8_t status = MidiController);
     void DeleteMidi();
+    // The value columns step by clicks on the current cell.
+    bool IsStepColumn(int column) const override;
     // One step of the value in `column` of `row`.
-    void Step(int column, int row, bool up);
+    void Step(int column, int row, bool up) override;
     // Whether the cue of the row last pressed has a MIDI entry ("&Delete MIDI").
     bool PressedCueHasEntry() const;
-    QTimer* RepeatTimer() const { return repeat_->Timer(); }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    ulong lastStepPress_ = 0; // time of the last press that stepped
     bool IsCurrentCueRow(int row) const;
     bool SameCueAsNext(int row) const;
     void WithEdit(const std::function<void(EditContext&)>& command) { RunEdit(host_, command); }
     EditorHost& host_;
     MIDIlistModel* model_;
-    StepRepeat* repeat_;
 };
 
 class TMIDIlistGridForm : public tGridForm {

@@ -1,7 +1,5 @@
 #include "grids/MIDIprogramGrid.h"
 
-#include <QMouseEvent>
-
 #include "edit/CueEdits.h"
 #include "edit/MidiEdits.h"
 #include "grids/ShowText.h"
@@ -48,18 +46,12 @@ QString MIDIprogramModel::CellText(int column, int row) const
     return e ? QString::number(e->Data1 + ProgramBase(*show, port, channel)) : QString();
 }
 
-QColor MIDIprogramModel::CellTextColour(int column, int row) const
-{
-    const CueRecord* cue = Cue(row);
-    return column == 1 && cue ? CueColour(cue->Timing.TextColour, Qt::black) : QColor(Qt::black);
-}
-
 // --------------------------------------------------------- tMIDIprogramGrid
 
 tMIDIprogramGrid::tMIDIprogramGrid(EditorHost& host, QWidget* parent)
-    : FixedNameCueGrid(new MIDIprogramModel(host), host, parent),
-      repeat_(new StepRepeat(this, [this](bool up) { Step(Col(), Row(), up); }))
+    : FixedNameCueGrid(new MIDIprogramModel(host), host, parent)
 {
+    SetStepRepeat(true);
     Model()->SetColumnCount(FirstChannelColumn + ChannelColumns);
     SetColWidth(0, 48);
     SetColWidth(1, 150);
@@ -105,6 +97,8 @@ void tMIDIprogramGrid::EditorExit(int column, int row, const QString& text)
     FillRow(row);
 }
 
+bool tMIDIprogramGrid::IsStepColumn(int column) const { return IsChannelColumn(column); }
+
 void tMIDIprogramGrid::Step(int column, int row, bool up)
 {
     const Show* show = CurrentShow();
@@ -136,37 +130,6 @@ void tMIDIprogramGrid::ClearProgramChanges()
         });
     }
     FillRow(row);
-}
-
-void tMIDIprogramGrid::mousePressEvent(QMouseEvent* e)
-{
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    const bool stepButton = e->button() == Qt::LeftButton || e->button() == Qt::RightButton;
-    if (idx.isValid() && stepButton && idx == currentIndex() && IsChannelColumn(idx.column() + 1) && !EditorOpen()) {
-        const bool up = e->button() == Qt::LeftButton;
-        lastStepPress_ = e->timestamp();
-        Step(idx.column() + 1, idx.row() + 1, up);
-        repeat_->Start(up);
-        return;
-    }
-    FixedNameCueGrid::mousePressEvent(e);
-}
-
-void tMIDIprogramGrid::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    if (idx.isValid() && IsChannelColumn(idx.column() + 1)) {
-        // Where the second press of a double click came as a press, it stepped already.
-        if (e->timestamp() != lastStepPress_) mousePressEvent(e);
-        return;
-    }
-    FixedNameCueGrid::mouseDoubleClickEvent(e);
-}
-
-void tMIDIprogramGrid::mouseReleaseEvent(QMouseEvent* e)
-{
-    repeat_->Stop();
-    FixedNameCueGrid::mouseReleaseEvent(e);
 }
 
 // ----------------------------------------------------- TMIDIprogramGridForm

@@ -18,9 +18,6 @@ public:
     QString CellText(int column, int row) const override;
     // Columns 2..49: the channel names.
     QString HeadingText(int column) const override;
-    QColor CellTextColour(int column, int row) const override;
-    QColor CellBackColour(int column, int row) const override { return column == 1 ? CueBackColour(row) : QColor(); }
-    bool CellBold(int column, int /*row*/) const override { return column == 1; }
     bool CellEditable(int column, int row) const override { return column >= 1 && Cue(row); }
 };
 
@@ -36,20 +33,12 @@ public:
     void EditorExit(int column, int row, const QString& text) override;
     // The name is committed when the cell is left, not on every keystroke.
     void SetEditText(int /*column*/, int /*row*/, const QString& /*text*/) override {}
+    // The channel columns step by clicks on the current cell.
+    bool IsStepColumn(int column) const override;
     // One step of the program change in `column` of `row`.
-    void Step(int column, int row, bool up);
+    void Step(int column, int row, bool up) override;
     // "&Clear Program Changes" on the current row.
     void ClearProgramChanges();
-    QTimer* RepeatTimer() const { return repeat_->Timer(); }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    ulong lastStepPress_ = 0; // time of the last press that stepped
-    StepRepeat* repeat_;
 };
 
 class TMIDIprogramGridForm : public tGridForm {

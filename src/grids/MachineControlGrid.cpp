@@ -57,11 +57,10 @@ QString MachineControlModel::CellText(int column, int row) const
 QColor MachineControlModel::CellTextColour(int column, int row) const
 {
     const CueRecord* cue = Cue(row);
-    if (!cue) return Qt::black;
-    if (column == CueNameColumn) return CueColour(cue->Timing.TextColour, Qt::black);
-    if (const MachinePoint* point = MachinePointOfColumn(column); point && !(cue->Timing.MachineControl & point->Flag))
+    if (const MachinePoint* point = MachinePointOfColumn(column);
+        cue && point && !(cue->Timing.MachineControl & point->Flag))
         return Silver;
-    return Qt::black;
+    return CueRowModel::CellTextColour(column, row);
 }
 
 bool MachineControlModel::CellEditable(int column, int row) const

@@ -31,11 +31,6 @@ public:
     QString CellText(int column, int row) const override;
     QString HeadingText(int column) const override;
     QColor CellTextColour(int column, int row) const override;
-    QColor CellBackColour(int column, int row) const override
-    {
-        return column == CueNameColumn ? CueBackColour(row) : QColor();
-    }
-    bool CellBold(int column, int /*row*/) const override { return column == CueNameColumn; }
     bool CellEditable(int column, int row) const override;
 };
 

@@ -1,7 +1,5 @@
 #include "grids/RelayGrid.h"
 
-#include <QMouseEvent>
-
 #include "edit/RelayEdits.h"
 #include "grids/ShowText.h"
 #include "show/Show.h"
@@ -43,9 +41,8 @@ QColor RelayModel::CellTextColour(int column, int row) const
     const CueRecord* cue = Cue(row);
     const Show* show = CurrentShow();
     if (!cue || !show) return Qt::black;
-    if (column == 1) return CueColour(cue->Timing.TextColour, Qt::black);
     const int relay = RelayOfColumn(column);
-    if (!relay) return Qt::black;
+    if (!relay) return CueRowModel::CellTextColour(column, row);
     if (RelaysUnchanged(*show, row - 1)) return QColor(192, 192, 192);
     return ShownRelayState(*cue, relay) == RelayOff ? QColor(Qt::black) : QColor(128, 0, 0);
 }
@@ -70,32 +67,17 @@ void tRelayGrid::ClickRelay(int row, int relay, bool up)
     WithEdit([row, relay, up](EditContext& ctx) { RelayStep(ctx, row - 1, relay, up); });
 }
 
-void tRelayGrid::mousePressEvent(QMouseEvent* e)
-{
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    const int relay = idx.isValid() ? RelayOfColumn(idx.column() + 1) : 0;
-    if (!relay) {
-        FixedNameCueGrid::mousePressEvent(e);
-        return;
-    }
-    // Presses on relay cells end here: no popup menu, no selection of the cell.
-    lastStepPress_ = e->timestamp();
-    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
-        ClickRelay(idx.row() + 1, relay, e->button() == Qt::LeftButton);
-    else if (IsCueRow(idx.row() + 1))
-        SetCurrentCell(1, idx.row() + 1);
-}
+bool tRelayGrid::IsStepColumn(int column) const { return RelayOfColumn(column) != 0; }
 
-void tRelayGrid::mouseDoubleClickEvent(QMouseEvent* e)
+void tRelayGrid::Step(int column, int row, bool up) { ClickRelay(row, RelayOfColumn(column), up); }
+
+bool tRelayGrid::StepPress(int column, int row, Qt::MouseButton button)
 {
-    // The second press of a quick double click steps the relay again.
-    const QModelIndex idx = indexAt(e->position().toPoint());
-    if (idx.isValid() && RelayOfColumn(idx.column() + 1)) {
-        // Where the second press of a double click came as a press, it stepped already.
-        if (e->timestamp() != lastStepPress_) mousePressEvent(e);
-        return;
-    }
-    FixedNameCueGrid::mouseDoubleClickEvent(e);
+    if (button == Qt::LeftButton || button == Qt::RightButton)
+        Step(column, row, button == Qt::LeftButton);
+    else if (IsCueRow(row))
+        SetCurrentCell(1, row);
+    return true;
 }
 
 // ----------------------------------------------------------- TRelayGridForm

@@ -17,8 +17,6 @@ public:
     QString HeadingText(int column) const override;
     // Silver where the cue leaves the relays as they were; maroon for ON and Pulse.
     QColor CellTextColour(int column, int row) const override;
-    QColor CellBackColour(int column, int row) const override { return column == 1 ? CueBackColour(row) : QColor(); }
-    bool CellBold(int column, int /*row*/) const override { return column == 1; }
     bool CellEditable(int column, int row) const override { return column == 1 && Cue(row); }
     // Only the name column may become current; relays are set by clicks.
     bool CellSelectable(int column, int /*row*/) const override { return column == 1; }
@@ -31,13 +29,13 @@ public:
 
     // A click on relay `relay` (1..32) of `row`: steps it up (left) or down.
     void ClickRelay(int row, int relay, bool up);
+    // The relay columns step by clicks on any of their cells.
+    bool IsStepColumn(int column) const override;
+    void Step(int column, int row, bool up) override;
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-
-private:
-    ulong lastStepPress_ = 0; // time of the last press that stepped
+    // Presses on relay cells end here: no popup menu, no selection of the cell.
+    bool StepPress(int column, int row, Qt::MouseButton button) override;
 };
 
 class TRelayGridForm : public tGridForm {

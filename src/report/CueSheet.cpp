@@ -79,21 +79,6 @@ ControlGroupRow ControlGroupsOf(const Show& show, const CueRecord& cue)
     return row;
 }
 
-// Notes keep their lines; the console writes "\r\n".
-std::string NotesText(const std::string& notes)
-{
-    std::string out;
-    for (size_t k = 0; k < notes.size(); ++k) {
-        if (notes[k] == '\r') {
-            out += '\n';
-            if (k + 1 < notes.size() && notes[k + 1] == '\n') ++k;
-        } else {
-            out += notes[k];
-        }
-    }
-    return Latin1ToUtf8(out);
-}
-
 std::string HtmlLines(const std::string& text)
 {
     std::string escaped = HtmlEscape(text), out;

@@ -46,20 +46,66 @@ std::string CrossfadeText(const Show& show, const CueRecord& cue)
     return CrossfadeText(cue, show.FramesPerSecond, show.TimecodeDecimal);
 }
 
+namespace {
+
+// A crossfade is stored in frames; times are quarter frames.
+Timecode CrossfadeTime(uint16_t frames) { return static_cast<Timecode>(frames) * 4; }
+
+} // namespace
+
 std::string CrossfadeText(const CueRecord& cue, uint8_t framesPerSecond, bool decimal)
 {
     if (cue.Crossfade == 0) return {};
-    // Seconds and frames of the crossfade, which is stored in units of four frames.
-    const std::string text = TimecodeToText(static_cast<Timecode>(cue.Crossfade) * 4, framesPerSecond, decimal);
+    // Seconds and frames of the crossfade (characters 7 to 11 of the timecode).
+    const std::string text = TimecodeToText(CrossfadeTime(cue.Crossfade), framesPerSecond, decimal);
     return text.size() >= 11 ? text.substr(6, 5) : text;
+}
+
+std::string CrossfadeTimecodeText(uint16_t frames, uint8_t framesPerSecond)
+{
+    return TimecodeToText(CrossfadeTime(frames), framesPerSecond, false);
+}
+
+std::string StepDurationText(const CueRecord& cue, uint8_t framesPerSecond, bool decimal)
+{
+    if (!cue.Timing.UseStepTime && cue.Timing.StepDuration == 0) return {};
+    return TimecodeToText(cue.Timing.StepDuration, framesPerSecond, decimal);
 }
 
 std::string StepText(const Show& show, const CueRecord& cue)
 {
-    const bool used = cue.Timing.UseStepTime != 0;
-    if (!used && cue.Timing.StepDuration == 0) return {};
-    std::string text = TimecodeToText(cue.Timing.StepDuration, show.FramesPerSecond, show.TimecodeDecimal);
-    return used ? text : FillArguments(UserText("k7::Reports", "%1 (off)"), {text});
+    std::string text = StepDurationText(cue, show.FramesPerSecond, show.TimecodeDecimal);
+    if (text.empty() || cue.Timing.UseStepTime) return text;
+    return FillArguments(UserText("k7::Reports", "%1 (off)"), {text});
+}
+
+std::string NotesText(std::string_view notes)
+{
+    std::string out;
+    for (size_t k = 0; k < notes.size(); ++k) {
+        if (notes[k] == '\r') {
+            out += '\n';
+            if (k + 1 < notes.size() && notes[k + 1] == '\n') ++k;
+        } else {
+            out += notes[k];
+        }
+    }
+    return Latin1ToUtf8(out);
+}
+
+std::string NotesFirstLine(std::string_view notes)
+{
+    return Latin1ToUtf8(notes.substr(0, notes.find_first_of("\r\n")));
+}
+
+std::string StoredNotes(std::string_view lines)
+{
+    std::string out;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k] == '\n' && (k == 0 || lines[k - 1] != '\r')) out += '\r';
+        out += lines[k];
+    }
+    return out;
 }
 
 std::string MachineControlText(const Show& show, const CueRecord& cue)

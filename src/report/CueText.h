@@ -3,6 +3,7 @@
 // and converted here).
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "show/Show.h"
@@ -18,9 +19,23 @@ std::string CueTitle(const CueRecord& cue);
 std::string CrossfadeText(const Show& show, const CueRecord& cue);
 // The same at a frame rate and with decimal frames or not.
 std::string CrossfadeText(const CueRecord& cue, uint8_t framesPerSecond, bool decimal);
-// The step duration as a full timecode; empty when the cue neither uses step
-// time nor has a duration; " (off)" follows when it has one but does not use it.
+// A crossfade of `frames` as a whole timecode in frames ("00:00:02:15"): the
+// show comparison and merge, where a crossfade a console stored at a minute
+// or more must not read as the one below it.
+std::string CrossfadeTimecodeText(uint16_t frames, uint8_t framesPerSecond);
+// The step duration as a full timecode, as the cue list shows it; empty when
+// the cue neither uses step time nor has a duration.
+std::string StepDurationText(const CueRecord& cue, uint8_t framesPerSecond, bool decimal);
+// The same in the show's form, with " (off)" after it when the cue has a
+// duration but does not use it.
 std::string StepText(const Show& show, const CueRecord& cue);
+// A cue's notes with their line breaks as "\n" (the console writes "\r\n").
+std::string NotesText(std::string_view notes);
+// The first line of a cue's notes, as the cue list shows it.
+std::string NotesFirstLine(std::string_view notes);
+// Notes typed with "\n" line breaks as a cue stores them, with "\r\n" (8-bit
+// text in and out).
+std::string StoredNotes(std::string_view lines);
 // "Play From 00:01:00:00; Play To ...; Locate To ..." for the points the cue sets.
 std::string MachineControlText(const Show& show, const CueRecord& cue);
 // The relays that are not off: "1 ON, 3 Pulse"; empty when all are off.

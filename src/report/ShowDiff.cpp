@@ -596,7 +596,8 @@ private:
         field(UserText("k7::Reports", "name"), Quoted(ca.Name), Quoted(cb.Name));
         field(UserText("k7::Reports", "notes"), Quoted(ca.Notes), Quoted(cb.Notes));
         Header("cue", subject, ca.Header, cb.Header, true, i, j);
-        field(UserText("k7::Reports", "crossfade"), Crossfade(a_, ca), Crossfade(b_, cb));
+        field(UserText("k7::Reports", "crossfade"), CrossfadeTimecodeText(ca.Crossfade, a_.FramesPerSecond),
+              CrossfadeTimecodeText(cb.Crossfade, b_.FramesPerSecond));
         Timing(ca, cb, i, j, subject);
 
         for (int s = 1; s <= ScopeSetCount && ca.Scope != cb.Scope; ++s) {
@@ -628,11 +629,6 @@ private:
                  i, j);
         Values("cue", subject, UserText("k7::Reports", "value %1"), i, j);
         ChannelRecords(ca, cb, i, j, subject);
-    }
-
-    static std::string Crossfade(const Show& show, const CueRecord& c)
-    {
-        return TimecodeToText(static_cast<Timecode>(c.Crossfade) * 4, show.FramesPerSecond, false);
     }
 
     void Timing(const CueRecord& ca, const CueRecord& cb, int i, int j, const std::string& subject)

@@ -604,7 +604,7 @@ private:
         if (Value("cue", subject, UserText("k7::Reports", "notes"), cb.Notes, ch.Notes, cc.Notes, Quoted))
             r.Notes = cc.Notes;
         if (Value("cue", subject, UserText("k7::Reports", "crossfade"), cb.Crossfade, ch.Crossfade, cc.Crossfade,
-                  [](uint16_t v) { return std::to_string(v); }))
+                  [fps](uint16_t frames) { return CrossfadeTimecodeText(frames, fps); }))
             r.Crossfade = cc.Crossfade;
         for (int s = 0; s < ScopeSetCount; ++s) {
             const size_t at = static_cast<size_t>(s) * ScopeSetSize;

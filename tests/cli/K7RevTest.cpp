@@ -280,6 +280,7 @@ TEST_F(K7Rev, RefusedAndFailedEditsLeaveTheFileUntouched)
         {{"colour", "2.00"}, 2, "--text or --background"},
         {{"crossfade", "2.00", "75:00"}, 2, "Invalid crossfade time entered"}, // a minute or more
         {{"crossfade", "2.00", "02:30"}, 2, "Invalid crossfade time entered"}, // 30 frames at 25 per second
+        {{"crossfade", "2.00", "1:02:15"}, 2, "Invalid crossfade time entered"}, // a minute and 2 s
         {{"step", "2.00", "soon"}, 2, "Invalid step duration entered"},
         {{"play-from", "2.00", "x"}, 2, "Invalid Play From timecode entered"},
         {{"locate-to", "9.99", "on"}, 2, "there is no cue 9.99"},

@@ -10,8 +10,6 @@
 // next pieces of input (more bytes, closed streams, watchdog ticks) before it
 // returns, so the fuzzer reaches a link that is re-entered, and a stream freed,
 // in the middle of handling one of its own messages.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +21,7 @@
 #include "support/EditRecorders.h"
 #include "support/FakeLink.h"
 #include "support/FakeTransfer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -132,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::FakeTransport transport;
     BoxingLinkHost host(input);
     EthernetLink link(transport, host, 0x7F000002);
-    static const std::filesystem::path Home =
-        std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
-    BoxingTransferHost files(Home, input);
+    // One folder for the run, removed when it ends.
+    static const test::TempFolder Home("k7-fuzz-transfer");
+    BoxingTransferHost files(Home.Path(), input);
     int64_t now = 0;
     SessionTransfer transfer(link, files, [&now] { return now += 700; });
     std::unique_ptr<Show> show = CopyShow(DemoShow());

@@ -53,8 +53,11 @@ TEST_F(CueGridTest, TypedCrossfadesAndStepDurationsInBothForms)
     };
     const Case cases[] = {
         {2, "00:00:02:15", false, 75, "02:15"},
-        {2, "1:02:15", false, 75, "02:15"}, // only the last five characters count
-        {2, "12:34:56:07", false, 56 * 30 + 7, "56:07"},
+        // However long the text, its seconds and frames are read whole.
+        {2, "2 : 15", false, 75, "02:15"},
+        {2, "00 : 00 : 02 : 15", false, 75, "02:15"},
+        {2, "0:00:00:00:02:15", false, 75, "02:15"},
+        {2, "0:02 . 50", true, 75, "02.50"},
         {2, "15", false, 15, "00:15"},
         {2, "59:29", false, 59 * 30 + 29, "59:29"}, // the longest crossfade
         {2, "59.99", true, 59 * 30 + 29, "59.97"},
@@ -100,6 +103,8 @@ TEST_F(CueGridTest, InvalidTimesKeepTheOldValueWithTheirMessage)
         {2, "10:30", false, "Invalid crossfade time entered", "01:15"},
         {2, "1:300", false, "Invalid crossfade time entered", "01:15"},
         {2, "1:2:3", false, "Invalid crossfade time entered", "01:15"},
+        {2, "1:02:15", false, "Invalid crossfade time entered", "01:15"}, // a minute and 2 s, not 2 s
+        {2, "12:34:56:07", false, "Invalid crossfade time entered", "01:15"},
         {2, "75", true, "Invalid crossfade time entered", "01.50"},
         {2, "1.100", true, "Invalid crossfade time entered", "01.50"},
         {3, "soon", false, "Invalid step duration entered", "00:00:01:00"},

@@ -1,7 +1,7 @@
 // The grid framework on real windows: following between cue-row grids, rebuilds
 // that keep their place, the Shift rule for moving rows, shared row heights and
-// equal column widths, right-click rules, keys, in-place editing and the
-// persistence of column widths.
+// equal column widths, right-click rules, keys, in-place editing, the
+// persistence of column widths, click-to-step and the cue-coloured name column.
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -10,24 +10,45 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include "grids/CGTitleGrid.h"
 #include "grids/GridTestHost.h"
+#include "grids/MIDIlistGrid.h"
+#include "grids/MIDIprogramGrid.h"
+#include "grids/MachineControlGrid.h"
+#include "grids/RelayGrid.h"
 
 namespace k7::test {
 namespace {
 
-// A second cue-row window, so that following can be seen between two grids.
-class SecondCueForm : public tGridForm {
+// A cue-row window whose crossfade column steps by clicks and records the steps.
+class SteppingGrid : public CueRowGrid {
 public:
-    explicit SecondCueForm(EditorHost& host)
-        : tGridForm(host, EditorId::MachineControlGrid, nullptr), grid_(new tCueGrid(host))
+    explicit SteppingGrid(EditorHost& host) : CueRowGrid(new CueGridModel(host), host)
+    {
+        Model()->SetColumnCount(CueGridColumnCount);
+        SetStepRepeat(true);
+    }
+    bool IsStepColumn(int column) const override { return column == CrossfadeColumn; }
+    void Step(int column, int row, bool up) override { Steps.emplace_back(column, row, up); }
+    std::vector<std::tuple<int, int, bool>> Steps;
+};
+
+// A second cue-row window, so that following can be seen between two grids.
+template <class CueRows = tCueGrid>
+class SecondForm : public tGridForm {
+public:
+    explicit SecondForm(EditorHost& host)
+        : tGridForm(host, EditorId::MachineControlGrid, nullptr), grid_(new CueRows(host))
     {
         InstallGrid(grid_, true, false);
     }
     tCTGrid* Grid() const override { return grid_; }
+    CueRows* Rows() const { return grid_; }
 
 private:
-    tCueGrid* grid_;
+    CueRows* grid_;
 };
+using SecondCueForm = SecondForm<>;
 
 class GridTest : public ::testing::Test {
 protected:
@@ -39,9 +60,10 @@ protected:
     }
     void VerifyNoFail() { ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_.Window)); }
 
-    SecondCueForm* OpenSecond()
+    template <class Form = SecondCueForm>
+    Form* OpenSecond()
     {
-        auto* form = new SecondCueForm(host_);
+        auto* form = new Form(host_);
         host_.Open[static_cast<size_t>(EditorId::MachineControlGrid)] = form;
         host_.Mdi->addSubWindow(form);
         form->show();
@@ -349,7 +371,7 @@ TEST_F(GridTest, EnterCommitsACrossfadeAndEscapeDropsIt)
     grid_->OpenEditor();
     QLineEdit* editor = grid_->ActiveEditor();
     ASSERT_NE(editor, nullptr);
-    editor->setText("1:02:15");
+    editor->setText("0:02:15");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(cue.Crossfade, 75);
     EXPECT_FALSE(grid_->EditorOpen());
@@ -515,6 +537,121 @@ TEST_F(GridTest, FiringACueRepaintsAndCentresEveryGrid)
     const int visible = second->Grid()->VisibleRowCount();
     EXPECT_EQ(second->Grid()->TopRow(), std::clamp(31 - visible / 2 + 1, 1, second->Grid()->RowCount() - visible));
     EXPECT_TRUE(host_.Modified);
+}
+
+// Sends one mouse event with the time stamp the platform gave it.
+void SendMouse(tCTGrid& grid, QEvent::Type type, Qt::MouseButton button, int column, int row, ulong timestamp)
+{
+    const QPoint at = grid.visualRect(grid.model()->index(row - 1, column - 1)).center();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, at, grid.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+    e.setTimestamp(timestamp);
+    QApplication::sendEvent(grid.viewport(), &e);
+}
+
+TEST_F(GridTest, PressesStepTheCurrentCellOfAStepColumnOnly)
+{
+    SteppingGrid& grid = *OpenSecond<SecondForm<SteppingGrid>>()->Rows();
+    using Steps = std::vector<std::tuple<int, int, bool>>;
+    grid.SetCurrentCell(1, 3);
+    ulong now = 1000;
+    const auto click = [&](Qt::MouseButton button, int column, int row) {
+        SendMouse(grid, QEvent::MouseButtonPress, button, column, row, now += 500);
+        SendMouse(grid, QEvent::MouseButtonRelease, button, column, row, now += 10);
+    };
+    click(Qt::LeftButton, 2, 3); // not the current cell: it becomes current, nothing steps
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_TRUE(grid.Steps.empty());
+    click(Qt::LeftButton, 2, 3);
+    click(Qt::RightButton, 2, 3);
+    click(Qt::MiddleButton, 2, 3);
+    EXPECT_EQ(grid.Steps, (Steps{{2, 3, true}, {2, 3, false}}));
+    EXPECT_EQ(grid.PopupMenu(), nullptr);
+    EXPECT_FALSE(grid.EditorOpen());
+
+    // A double click is two steps whether its second press comes as a press
+    // and a double click, or as the double click alone; never an editor.
+    grid.Steps.clear();
+    SendMouse(grid, QEvent::MouseButtonPress, Qt::LeftButton, 2, 3, now += 500);
+    SendMouse(grid, QEvent::MouseButtonRelease, Qt::LeftButton, 2, 3, now += 10);
+    SendMouse(grid, QEvent::MouseButtonPress, Qt::LeftButton, 2, 3, now += 100);
+    SendMouse(grid, QEvent::MouseButtonDblClick, Qt::LeftButton, 2, 3, now);
+    SendMouse(grid, QEvent::MouseButtonRelease, Qt::LeftButton, 2, 3, now += 10);
+    EXPECT_EQ(grid.Steps.size(), 2u);
+    SendMouse(grid, QEvent::MouseButtonPress, Qt::LeftButton, 2, 3, now += 500);
+    SendMouse(grid, QEvent::MouseButtonRelease, Qt::LeftButton, 2, 3, now += 10);
+    SendMouse(grid, QEvent::MouseButtonDblClick, Qt::LeftButton, 2, 3, now += 100);
+    SendMouse(grid, QEvent::MouseButtonRelease, Qt::LeftButton, 2, 3, now += 10);
+    EXPECT_EQ(grid.Steps.size(), 4u);
+    EXPECT_FALSE(grid.EditorOpen());
+
+    // Columns that do not step keep the grid's own double click: the editor.
+    SendMouse(grid, QEvent::MouseButtonPress, Qt::LeftButton, 3, 3, now += 500);
+    SendMouse(grid, QEvent::MouseButtonRelease, Qt::LeftButton, 3, 3, now += 10);
+    SendMouse(grid, QEvent::MouseButtonDblClick, Qt::LeftButton, 3, 3, now += 100);
+    EXPECT_TRUE(grid.EditorOpen());
+    EXPECT_EQ(grid.Steps.size(), 4u);
+}
+
+TEST_F(GridTest, AHeldStepRepeatsUntilTheButtonIsReleased)
+{
+    SteppingGrid& grid = *OpenSecond<SecondForm<SteppingGrid>>()->Rows();
+    grid.SetCurrentCell(2, 4);
+    SendMouse(grid, QEvent::MouseButtonPress, Qt::RightButton, 2, 4, 1000);
+    ASSERT_NE(grid.RepeatTimer(), nullptr);
+    EXPECT_TRUE(grid.RepeatTimer()->isActive());
+    // 400 ms to the first repeat, then 200 ms each (the timer runs every 50 ms).
+    for (int tick = 0; tick < 8; ++tick) QMetaObject::invokeMethod(grid.RepeatTimer(), "timeout");
+    EXPECT_EQ(grid.Steps.size(), 2u);
+    for (int tick = 0; tick < 4; ++tick) QMetaObject::invokeMethod(grid.RepeatTimer(), "timeout");
+    EXPECT_EQ(grid.Steps.size(), 3u);
+    EXPECT_EQ(grid.Steps.back(), std::make_tuple(2, 4, false));
+    SendMouse(grid, QEvent::MouseButtonRelease, Qt::RightButton, 2, 4, 1700);
+    EXPECT_FALSE(grid.RepeatTimer()->isActive());
+    // The cue list itself does not step.
+    EXPECT_EQ(grid_->RepeatTimer(), nullptr);
+}
+
+// Every cue-row model draws the name column bold in the cue's own colours and
+// leaves the other columns to itself.
+TEST_F(GridTest, TheNameColumnIsBoldInTheCuesColoursInEveryCueRowGrid)
+{
+    CueRecord& cue = *host_.TheShow.Snapshots.Cues[4];
+    cue.Timing.TextColour = 0x0000FF00;                              // green
+    cue.Timing.BackColour = 0x00000080;                              // maroon
+    host_.TheShow.Snapshots.Cues[5]->Timing.TextColour = 0x80000005; // a window system colour
+    const QColor green(0, 255, 0), maroon(128, 0, 0);
+    struct Case {
+        const char* Grid;
+        std::shared_ptr<GridModel> Model;
+        int Other; // a column that is not the name
+    };
+    const Case cases[] = {
+        {"cues", std::make_shared<CueGridModel>(host_), ScopeColumn},
+        {"machine control", std::make_shared<MachineControlModel>(host_), PlayToColumn},
+        {"relays", std::make_shared<RelayModel>(host_), 3},
+        {"program changes", std::make_shared<MIDIprogramModel>(host_), 3},
+        {"control groups", std::make_shared<CGTitleModel>(host_), 3},
+    };
+    for (const Case& c : cases) {
+        const GridModel& m = *c.Model;
+        EXPECT_TRUE(m.CellBold(CueNameColumn, 5)) << c.Grid;
+        EXPECT_EQ(m.CellTextColour(CueNameColumn, 5), green) << c.Grid;
+        EXPECT_EQ(m.CellBackColour(CueNameColumn, 5), maroon) << c.Grid;
+        EXPECT_EQ(m.CellTextColour(CueNameColumn, 6), QColor(Qt::black)) << c.Grid;
+        EXPECT_FALSE(m.CellBackColour(CueNameColumn, 6).isValid()) << c.Grid;
+        EXPECT_FALSE(m.CellBold(c.Other, 5)) << c.Grid;
+        EXPECT_FALSE(m.CellBackColour(c.Other, 5).isValid()) << c.Grid;
+        EXPECT_NE(m.CellTextColour(c.Other, 5), green) << c.Grid;
+    }
+    // The MIDI controllers list its cues' names bold in their text colour too.
+    MIDIlistModel midi(host_);
+    midi.BuildRows();
+    const int row = midi.FirstRowOf(4);
+    ASSERT_GT(row, 0);
+    EXPECT_TRUE(midi.CellBold(1, row));
+    EXPECT_EQ(midi.CellTextColour(1, row), green);
+    EXPECT_EQ(midi.CellTextColour(2, row), QColor(Qt::black));
 }
 
 } // namespace

@@ -248,6 +248,19 @@ TEST_F(ShowDiffTest, TextReportNamesCueFieldAndBothValues)
                                   " Loverly \xC3\xA9t\xC3\xA9: name: \"Loverly\" -> \"Loverly \xC3\xA9t\xC3\xA9\"\n");
 }
 
+// A crossfade a console stored at a minute or more reads apart from the one a
+// minute shorter, though the cue list shows both alike.
+TEST_F(ShowDiffTest, CrossfadesAreToldWhole)
+{
+    const uint16_t frames = GetCue(before_, 6)->Crossfade;
+    const uint16_t later = static_cast<uint16_t>(frames + 60 * before_.FramesPerSecond);
+    const ShowDiff diff = After([&](Show& s) { Cue(s, 6).Crossfade = later; });
+    ASSERT_EQ(diff.Items.size(), 1u);
+    EXPECT_EQ(diff.Items[0].Old, CrossfadeTimecodeText(frames, before_.FramesPerSecond));
+    EXPECT_EQ(diff.Items[0].New, CrossfadeTimecodeText(later, before_.FramesPerSecond));
+    EXPECT_NE(diff.Items[0].Old, diff.Items[0].New);
+}
+
 // One byte of every section of the demo show's files (and of the bytes before
 // them) changed at a time: every changed file that still loads and gives a show
 // that differs (written out again, its files differ) must be reported.

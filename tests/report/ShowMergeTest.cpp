@@ -218,6 +218,8 @@ TEST_F(ShowMergeTest, DifferentChangesToOneFieldAreConflictsResolvedForEitherSid
          "Cue 2.00 name: here \"Storm\", console \"Storm 2\""},
         {"notes", [](Show& s) { Cue(s, "Street").Notes = "a"; }, [](Show& s) { Cue(s, "Street").Notes = "b"; },
          "Cue 8.50 notes: here \"a\", console \"b\""},
+        {"crossfade", [](Show& s) { Cue(s, "Street").Crossfade = 75; },
+         [](Show& s) { Cue(s, "Street").Crossfade = 77; }, "Cue 8.50 crossfade: here 00:00:02:15, console 00:00:02:17"},
         {"cue value", [](Show& s) { SetCueValue(s, Named(s, "Street"), FirstKey(s, Named(s, "Street")), 20); },
          [](Show& s) { SetCueValue(s, Named(s, "Street"), FirstKey(s, Named(s, "Street")), 30); }, nullptr},
         {"cue channel name", [](Show& s) { Cue(s, "Street").Channels[0].SetName("Tuba"); },

@@ -8,6 +8,7 @@
 #include "session/PresetFile.h"
 #include "session/SampleShow.h"
 #include "session/SessionFile.h"
+#include "support/TempFolder.h"
 #include "util/FileIO.h"
 
 namespace k7 {
@@ -15,8 +16,8 @@ namespace {
 
 TEST(DemoShow, LoadsAsATheatreShowAndSavesBackToTheEditorsForm)
 {
-    const auto folder = test::FreshFolder("demo");
-    const DemoFiles files = WriteDemoShow(folder);
+    const test::TempFolder folder("k7-session");
+    const DemoFiles files = WriteDemoShow(folder.Path());
     Show show;
     ASSERT_TRUE(LoadSession(show, files.Session).Clean());
     const auto companion = CompanionPresetPath(files.Session);
@@ -72,8 +73,8 @@ TEST(DemoShow, ASaveAfterANameChangeLeavesThePresetFileAsItWas)
 {
     // The aliases are written in the editor's order, so renaming a channel
     // without an alias leaves DEMO.PRE byte for byte.
-    const auto folder = test::FreshFolder("demo-rename");
-    const DemoFiles files = WriteDemoShow(folder);
+    const test::TempFolder folder("k7-session");
+    const DemoFiles files = WriteDemoShow(folder.Path());
     const Bytes presets = ReadWholeFile(files.Presets);
     Show show;
     ASSERT_TRUE(LoadSession(show, files.Session).Clean());

@@ -5,6 +5,7 @@
 #include "session/Container.h"
 #include "session/PresetFile.h"
 #include "session/SampleShow.h"
+#include "support/TempFolder.h"
 #include "util/FileIO.h"
 
 namespace k7 {
@@ -161,7 +162,7 @@ TEST(PresetSave, LibrariesGoBackToTheSectionsTheyWereReadFrom)
 
 TEST(PresetSave, AFileWithoutMapsOrWithMapsOfAnotherFormIsLeftAlone)
 {
-    const auto folder = test::FreshFolder("nomaps");
+    const test::TempFolder folder("k7-session");
     Show show;
     MakeSampleShow(show);
     Bytes noMaps = BuildPresetFile(show);

@@ -2,8 +2,6 @@
 
 #include <fstream>
 
-#include <gtest/gtest.h>
-
 #include "session/Container.h"
 
 namespace k7::test {
@@ -102,16 +100,6 @@ void MakeSampleShow(Show& show)
     AddPresetEntry(show, 0, "Alto", aliasMap, {3, 4}, &inputs.Entries[0]);
     AddPresetEntry(show, 1, "Warm", eqMap, {9});
     AddPresetEntry(show, 5, "Cold", eqMap, {8});
-}
-
-std::filesystem::path FreshFolder(const std::string& name)
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto folder = std::filesystem::temp_directory_path() / "k7-session-tests" /
-                  (std::string(info ? info->test_suite_name() : "x") + "." + (info ? info->name() : "y") + "." + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)

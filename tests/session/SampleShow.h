@@ -15,8 +15,6 @@ namespace k7::test {
 // out of name order, and presets in libraries 1 and 5.
 void MakeSampleShow(Show& show);
 
-// A fresh folder under the test temporary directory.
-std::filesystem::path FreshFolder(const std::string& name);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 
 // Directory entries (tag, offset) of a file, up to the first free one.

@@ -13,6 +13,7 @@
 #include "session/SampleShow.h"
 #include "session/SectionCodec.h"
 #include "session/SessionFile.h"
+#include "support/TempFolder.h"
 #include "util/FileIO.h"
 
 namespace k7 {
@@ -392,7 +393,7 @@ struct Messages {
 
 TEST(SessionFiles, MissingFilesAreReportedAndNothingIsWritten)
 {
-    const auto folder = test::FreshFolder("missing");
+    const test::TempFolder folder("k7-session");
     Show show;
     MakeSampleShow(show);
     Messages messages;
@@ -402,13 +403,13 @@ TEST(SessionFiles, MissingFilesAreReportedAndNothingIsWritten)
     EXPECT_FALSE(LoadSession(show, path).Found);
     EXPECT_EQ(messages.Texts,
               (std::vector<std::string>{"Cannot find " + path.string(), "Cannot find " + path.string()}));
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     EXPECT_EQ(show.SessionName, "Sample");
 }
 
 TEST(SessionFiles, AShowCopiedFromAConsoleLoadsWhateverTheLetterCase)
 {
-    const auto folder = test::FreshFolder("case");
+    const test::TempFolder folder("k7-session");
     Show original;
     MakeSampleShow(original);
     test::WriteBytes(folder / "ACT1.SES", BuildSessionFile(original));
@@ -427,7 +428,8 @@ TEST(SessionFiles, AShowCopiedFromAConsoleLoadsWhateverTheLetterCase)
     show.SessionName = "Renamed";
     EXPECT_TRUE(SaveSession(show, folder / "act1.ses"));
     EXPECT_TRUE(messages.Texts.empty());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              2)
         << "the console's file was rewritten, no second one made";
     Show again;
     ASSERT_TRUE(LoadSession(again, folder / "ACT1.SES").Clean());
@@ -436,7 +438,7 @@ TEST(SessionFiles, AShowCopiedFromAConsoleLoadsWhateverTheLetterCase)
 
 TEST(SessionFiles, ADamagedFileIsNotChangedBySaving)
 {
-    const auto folder = test::FreshFolder("damaged");
+    const test::TempFolder folder("k7-session");
     Show show;
     MakeSampleShow(show);
     Bytes file = BuildSessionFile(show);
@@ -453,7 +455,8 @@ TEST(SessionFiles, ADamagedFileIsNotChangedBySaving)
         EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadWholeFile(path), file);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              1)
         << "no temporary file is left behind";
 }
 
@@ -474,7 +477,7 @@ size_t FolderEntries(const std::filesystem::path& folder)
 // edit of the loaded show never reaches the file before it is saved.
 TEST(SessionFiles, SavingGathersTheSameBytesAsTheRewriteInMemory)
 {
-    const auto folder = test::FreshFolder("gather");
+    const test::TempFolder folder("k7-session");
     Show built;
     MakeSampleShow(built);
     for (auto& cue : built.Snapshots.Cues) cue->Notes = std::string(3000, 'n'); // long unchanged stretches
@@ -495,7 +498,7 @@ TEST(SessionFiles, SavingGathersTheSameBytesAsTheRewriteInMemory)
     ASSERT_TRUE(SaveShowFiles(show, ses, pre));
     EXPECT_EQ(FirstDifference(ReadWholeFile(ses), expectedSession), "");
     EXPECT_EQ(FirstDifference(ReadWholeFile(pre), expectedPresets), "");
-    EXPECT_EQ(FolderEntries(folder), 2u);
+    EXPECT_EQ(FolderEntries(folder.Path()), 2u);
 }
 
 // A show that keeps views of its mapped file (values, channel records) saves
@@ -522,7 +525,7 @@ TEST(SessionFiles, AShowViewingItsFileSavesAsACopiedOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        const auto folder = test::FreshFolder("views");
+        const test::TempFolder folder("k7-session");
         const auto ses = folder / "A.SES";
         Show built;
         MakeSampleShow(built);
@@ -555,7 +558,7 @@ TEST(SessionFiles, AShowViewingItsFileSavesAsACopiedOne)
 // loads is what a load from memory gives.
 TEST(SessionFiles, ALargeShowLoadsFromItsFileAsFromMemory)
 {
-    const auto folder = test::FreshFolder("large");
+    const test::TempFolder folder("k7-session");
     Show built;
     MakeSampleShow(built);
     for (int i = 0; i < 40; ++i)
@@ -588,7 +591,7 @@ TEST(SessionFiles, WhenOneOfTheTwoFilesCannotBeSavedNeitherChanges)
                           Case{"preset file that cannot take presets", notPresets, false, false, "A.PRE"},
                           Case{"read-only session", presets, true, false, "A.SES is read-only"}}) {
         SCOPED_TRACE(c.Name);
-        const auto folder = test::FreshFolder(std::string("both-") + c.Name);
+        const test::TempFolder folder("k7-session");
         const auto ses = folder / "A.SES", pre = folder / "A.PRE";
         test::WriteBytes(ses, session);
         test::WriteBytes(pre, c.PresetBytes);
@@ -606,13 +609,13 @@ TEST(SessionFiles, WhenOneOfTheTwoFilesCannotBeSavedNeitherChanges)
         }
         EXPECT_EQ(ReadWholeFile(ses), session);
         EXPECT_EQ(ReadWholeFile(pre), c.PresetBytes);
-        EXPECT_EQ(FolderEntries(folder), 2u) << "no temporary file is left";
+        EXPECT_EQ(FolderEntries(folder.Path()), 2u) << "no temporary file is left";
     }
 }
 
 TEST(SessionFiles, PathsThatAreNoFilesOrNoShowsAreSaidSoWithoutReadingThem)
 {
-    const auto folder = test::FreshFolder("special");
+    const test::TempFolder folder("k7-session");
     std::filesystem::create_directories(folder / "DIR.SES");
     ASSERT_EQ(::mkfifo((folder / "FIFO.SES").c_str(), 0644), 0);
     for (const auto& p : {folder / "DIR.SES", folder / "FIFO.SES"}) {
