@@ -29,6 +29,7 @@
 #include "app/UserMessages.h"
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
+#include "edit/ProtocolNumbers.h"
 #include "grids/CGTitleGrid.h"
 #include "grids/CTGrid.h"
 #include "grids/ChannelGrid.h"
@@ -634,8 +635,8 @@ void TMainForm::MirroringCommand(bool wanted)
 void TMainForm::LiveUpdateCommand()
 {
     const bool on = !CurrentShowRef().Snapshots.LiveUpdate;
-    // Applied as the console's own parameter 156, which also sends it while mirroring.
-    if (!ApplyCueParameter(document_.Edit(), 156, CurrentShowRef().Snapshots.CurrentCue, on ? 255 : 0,
+    // Applied as the console's own live-update parameter, which also sends it while mirroring.
+    if (!ApplyCueParameter(document_.Edit(), ParamLiveUpdate, CurrentShowRef().Snapshots.CurrentCue, on ? 255 : 0,
                            link_->Mirroring())) {
         CurrentShowRef().Snapshots.LiveUpdate = on;
         LiveUpdateChanged(on);

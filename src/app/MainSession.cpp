@@ -14,6 +14,7 @@
 #include "app/Main.h"
 #include "grids/CTGrid.h"
 #include "grids/ShowText.h"
+#include "link/Transfer.h"
 #include "session/SessionFile.h"
 #include "show/Show.h"
 
@@ -202,7 +203,7 @@ void TMainForm::FileSave(bool fromCommand)
     if (saved != ShowDocument::SaveResult::Saved) return;
     if (link_->Mirroring() && fromCommand) {
         // The mirrored consoles store the same show: these files are in common with them.
-        link_->SendFileNotice(2, 424, SessionFilename().toStdString());
+        link_->SendFileNotice(KindSessionName, CodeStored, SessionFilename().toStdString());
         ShowInCommonWithConsole();
     }
 }
@@ -217,7 +218,7 @@ void TMainForm::FileSaveAs()
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".SES");
     const QString target = QFileInfo(chosen).absoluteFilePath();
     if (document_.SaveAs(target, ShowsFolder()) == ShowDocument::SaveAsResult::Moved && link_->Mirroring())
-        link_->SendFileNotice(2, 421, SessionFilename().toStdString());
+        link_->SendFileNotice(KindSessionName, CodeStoredAs, SessionFilename().toStdString());
 }
 
 void TMainForm::SaveSettingsAtExit()
