@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/LinkPort.h"
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/ShowReceiver.h"
 #include "link/ShowSender.h"
 #include "link/Transfer.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "edit/EditContext.h"
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/PeerFileNames.h"
 #include "link/TimecodeSource.h"
 #include "util/UserText.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "edit/EditContext.h"
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 
 namespace k7 {
 

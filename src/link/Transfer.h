@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/PeerFileNames.h"
 #include "util/FileIO.h"
 #include "util/UserText.h"

@@ -15,7 +15,7 @@
 
 #include "ConsoleScript.h"
 #include "edit/EditContext.h"
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/ShowReceiver.h"
 #include "link/ShowSender.h"
 #include "link/TimecodeSource.h"

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/Transport.h"
 
 class QTcpServer;

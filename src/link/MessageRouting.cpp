@@ -1,4 +1,4 @@
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 
 #include <algorithm>
 #include <chrono>
