@@ -19,15 +19,15 @@ namespace k7 {
 ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(window)
 {
     transport_ = std::make_unique<QtLinkTransport>(std::move(endpoint));
-    ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
+    router_ = std::make_unique<MessageRouter>(*transport_, *this, transport_->FindOwnAddress());
     clock_.start();
-    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    transfer_ = std::make_unique<SessionTransfer>(*router_, *this, [this] { return clock_.elapsed() + 1; });
     transferDeadline_.setInterval(500);
     connect(&transferDeadline_, &QTimer::timeout, this, [this] { transfer_->CheckDeadline(); });
     transferDeadline_.start();
-    sender_ = std::make_unique<ShowSender>(*ethernet_, [this] { return &window_.CurrentShowRef(); });
-    receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
-    ethernet_->SetHandlers(receiver_.get());
+    sender_ = std::make_unique<ShowSender>(*router_, [this] { return &window_.CurrentShowRef(); });
+    receiver_ = std::make_unique<ShowReceiver>(*router_, *this, transfer_.get());
+    router_->SetHandlers(receiver_.get());
     RequestSession = [this](int c) { transfer_->RequestFile(c, KindPresets, CodeSynchronise, {}); };
     SendSession = [this](int c) { transfer_->SendFile(c, KindPresets, CodeSynchronise, {}); };
     dialog_ = new ConnectionsForm(&window_);
@@ -42,7 +42,7 @@ ConsoleLink::~ConsoleLink()
 
 QString ConsoleLink::Start()
 {
-    problem_ = transport_->Start(*ethernet_);
+    problem_ = transport_->Start(*router_);
     if (problem_.isEmpty()) {
         transport_->StartPresence();
         return {};
@@ -67,14 +67,14 @@ void ConsoleLink::SendCueText(int code, int param, int index, const std::string&
 
 bool ConsoleLink::PickConnection(const QString& purpose, bool ask)
 {
-    dialog_->ListConnections(purpose, ethernet_->ListConnections());
+    dialog_->ListConnections(purpose, router_->ListConnections());
     return !ask || RunDialog();
 }
 
 std::optional<int> ConsoleLink::OpenSelected() const
 {
     const std::optional<int> index = dialog_->SelectedConnection();
-    const NetConnection* c = index ? ethernet_->Connections().ConnectionAt(*index) : nullptr;
+    const NetConnection* c = index ? router_->Connections().ConnectionAt(*index) : nullptr;
     if (!c || !c->Open || c->Name.empty()) return std::nullopt;
     return index;
 }
@@ -82,7 +82,7 @@ std::optional<int> ConsoleLink::OpenSelected() const
 int ConsoleLink::IdentifiedCount() const
 {
     int n = 0;
-    for (const ConnectionRow& row : ethernet_->ListConnections()) n += row.Identified ? 1 : 0;
+    for (const ConnectionRow& row : router_->ListConnections()) n += row.Identified ? 1 : 0;
     return n;
 }
 
@@ -91,7 +91,7 @@ void ConsoleLink::Sync(const QString& purpose, bool ask, const QString& notice, 
     if (!PickConnection(purpose, ask)) return;
     const std::optional<int> index = OpenSelected();
     if (!index) return;
-    ShowUserMessage(FillArguments(notice.toStdString(), {ethernet_->Connections().ConnectionAt(*index)->Name}));
+    ShowUserMessage(FillArguments(notice.toStdString(), {router_->Connections().ConnectionAt(*index)->Name}));
     if (start) start(*index);
 }
 
@@ -107,9 +107,9 @@ void ConsoleLink::SyncToConsole()
 
 void ConsoleLink::ConsoleOnline(bool wanted)
 {
-    tNetConnections& list = ethernet_->Connections();
+    tNetConnections& list = router_->Connections();
     if (!wanted) {
-        ethernet_->SetMirroring(AllConnections, false);
+        router_->SetMirroring(AllConnections, false);
         return;
     }
     if (!PickConnection(tr("connect to"), IdentifiedCount() != 1)) return;
@@ -117,14 +117,13 @@ void ConsoleLink::ConsoleOnline(bool wanted)
     const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
     if (!chosen) return;
     Show& show = window_.CurrentShowRef();
-    ethernet_->RequestMirror(*index, 0, show.Console.StructureSignature(), LowerCasePath(MirrorPath()),
-                             show.SessionName);
+    router_->RequestMirror(*index, 0, show.Console.StructureSignature(), LowerCasePath(MirrorPath()), show.SessionName);
     if (list.OpenConnectionCount() < 2) return;
     const std::vector<uint32_t> group = chosen->MirrorList;
     for (uint32_t address : group) {
-        if (address == ethernet_->OwnAddress() || address == chosen->Address) continue;
+        if (address == router_->OwnAddress() || address == chosen->Address) continue;
         const int d = list.FindConnection(address);
-        if (d >= 0 && list.ConnectionAt(d)->Open) ethernet_->SetMirroring(d, true);
+        if (d >= 0 && list.ConnectionAt(d)->Open) router_->SetMirroring(d, true);
     }
 }
 
@@ -153,7 +152,7 @@ void ConsoleLink::LoadSession(const std::string& path)
 {
     // A show loaded from a console ends mirroring with every console first, as
     // File > Open does: none of them holds the show that replaces the open one.
-    if (ethernet_->Mirroring() || ethernet_->MirrorMatched()) MirroringOff();
+    if (router_->Mirroring() || router_->MirrorMatched()) MirroringOff();
     window_.KeepUnsavedWork();
     window_.LoadFile(QString::fromStdString(path));
 }
@@ -165,7 +164,7 @@ void ConsoleLink::BeforeReplacing(const std::string& path)
 }
 void ConsoleLink::StoreSessionAs(const std::string& path)
 {
-    const NetConnection* from = ethernet_->Connections().ConnectionAt(transfer_->Connection());
+    const NetConnection* from = router_->Connections().ConnectionAt(transfer_->Connection());
     window_.StoreSessionAs(QString::fromStdString(path), from ? QString::fromStdString(from->Name) : QString());
 }
 void ConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
@@ -183,7 +182,7 @@ void ConsoleLink::PeerShowStoredAs(const std::string& path)
 
 void ConsoleLink::SessionsMatch()
 {
-    ethernet_->SetSessionsDiffer(false);
+    router_->SetSessionsDiffer(false);
     // The console stored the show under the names the notices gave it.
     const std::string own = SessionFilename();
     if (!own.empty() && own != peerLocalPath_) PeerSessionPath(own, PeerName(own));
@@ -229,7 +228,7 @@ void ConsoleLink::HideProgress() { window_.Progress()->HideProgress(); }
 
 void ConsoleLink::ConnectionsChanged()
 {
-    if (dialog_->isVisible()) dialog_->Refresh(ethernet_->ListConnections());
+    if (dialog_->isVisible()) dialog_->Refresh(router_->ListConnections());
 }
 
 void ConsoleLink::CloseMainWindow()

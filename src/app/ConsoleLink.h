@@ -1,4 +1,4 @@
-// The console link of the editor: the protocol (EthernetLink) on Qt sockets,
+// The console link of the editor: the protocol (MessageRouter) on Qt sockets,
 // tied to the main window: its messages, the Connections dialog, the link
 // commands and closing while connected.
 #pragma once
@@ -32,7 +32,7 @@ public:
     // or why the link cannot run (also shown in the status bar and the dialog).
     QString Start();
     const QString& Problem() const { return problem_; }
-    EthernetLink& Ethernet() { return *ethernet_; }
+    MessageRouter& Router() { return *router_; }
     QtLinkTransport& Transport() { return *transport_; }
     ConnectionsForm* Dialog() const { return dialog_; }
     SessionTransfer& Transfer() { return *transfer_; }
@@ -44,7 +44,7 @@ public:
     std::function<void(int)> SendSession;
 
     // LinkSender
-    bool Mirroring() const override { return ethernet_->Mirroring(); }
+    bool Mirroring() const override { return router_->Mirroring(); }
     void SendCueValue(int code, int param, int cue, std::int32_t value) override;
     void SendCueText(int code, int param, int index, const std::string& text) override;
     void SendMIDIEntry(int action, int index) override { sender_->SendMIDIEntry(action, index); }
@@ -66,15 +66,15 @@ public:
     void LogLine(const std::string& line) override { sender_->LogLine(line); }
     void SendWholeCue(int cue) override { sender_->SendWholeCue(cue); }
     // LinkPort
-    bool LinkConnected() const override { return ethernet_->LinkConnected(); }
-    bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }
-    void SetMirroringOn() override { ethernet_->SetMirroringOn(); }
-    void MirroringOff() override { ethernet_->SetMirroring(AllConnections, false); }
-    bool Closing() const override { return ethernet_->Closing(); }
-    void Leave() override { ethernet_->Leave(); }
-    bool QueuesEmpty() const override { return ethernet_->AllSent(); }
-    void CheckConnections() override { ethernet_->CheckConnections(); }
-    void SendSessionName(const std::string&) override { ethernet_->SendSessionName(AllConnections); }
+    bool LinkConnected() const override { return router_->LinkConnected(); }
+    bool MirrorMatched() const override { return router_->MirrorMatched(); }
+    void SetMirroringOn() override { router_->SetMirroringOn(); }
+    void MirroringOff() override { router_->SetMirroring(AllConnections, false); }
+    bool Closing() const override { return router_->Closing(); }
+    void Leave() override { router_->Leave(); }
+    bool QueuesEmpty() const override { return router_->AllSent(); }
+    void CheckConnections() override { router_->CheckConnections(); }
+    void SendSessionName(const std::string&) override { router_->SendSessionName(AllConnections); }
     void SendFileNotice(int kind, int code, const std::string& path) override;
     void SyncFromConsole() override;
     void SyncToConsole() override;
@@ -122,7 +122,7 @@ private:
 
     TMainForm& window_;
     std::unique_ptr<QtLinkTransport> transport_;
-    std::unique_ptr<EthernetLink> ethernet_;
+    std::unique_ptr<MessageRouter> router_;
     QElapsedTimer clock_;
     // Ends a transfer whose peer stopped answering.
     QTimer transferDeadline_;

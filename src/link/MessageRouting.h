@@ -103,9 +103,9 @@ struct LinkLimits {
     int Streams = 480;
 };
 
-class EthernetLink {
+class MessageRouter {
 public:
-    EthernetLink(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
+    MessageRouter(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
 
     void SetHandlers(LinkHandlers* handlers) { handlers_ = handlers ? handlers : &noHandlers_; }
     const LinkLimits& Limits() const { return limits_; }

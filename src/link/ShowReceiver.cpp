@@ -62,7 +62,7 @@ int AddChannelPreset(Show& show, tPresets& library, ChannelId id)
 
 } // namespace
 
-ShowReceiver::ShowReceiver(EthernetLink& link, ShowReceiverHost& host, LinkHandlers* next)
+ShowReceiver::ShowReceiver(MessageRouter& link, ShowReceiverHost& host, LinkHandlers* next)
     : link_(link), host_(host), next_(next ? *next : none_)
 {}
 

@@ -22,7 +22,7 @@ NetMessage CueDataMessage(int32_t id, int cue, int payload)
 
 } // namespace
 
-ShowSender::ShowSender(EthernetLink& link, std::function<const Show*()> show) : link_(link), show_(std::move(show)) {}
+ShowSender::ShowSender(MessageRouter& link, std::function<const Show*()> show) : link_(link), show_(std::move(show)) {}
 
 void ShowSender::SendCueValue(int code, int param, int cue, std::int32_t value)
 {

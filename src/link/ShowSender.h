@@ -14,7 +14,7 @@ struct Show;
 class ShowSender : public LinkSender {
 public:
     // `show` gives the open show (for the MIDI entries sent by index); none: no show.
-    ShowSender(EthernetLink& link, std::function<const Show*()> show);
+    ShowSender(MessageRouter& link, std::function<const Show*()> show);
 
     bool Mirroring() const override { return link_.Mirroring(); }
     void SendCueValue(int code, int param, int cue, std::int32_t value) override;
@@ -31,7 +31,7 @@ public:
     void SendWholeCue(int cue) override;
 
 private:
-    EthernetLink& link_;
+    MessageRouter& link_;
     std::function<const Show*()> show_;
 };
 

@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Input input(data, size);
     test::FakeTransport transport;
     BoxingLinkHost host(input);
-    EthernetLink link(transport, host, 0x7F000002);
+    MessageRouter link(transport, host, 0x7F000002);
     static const std::filesystem::path Home =
         std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
     BoxingTransferHost files(Home, input);

@@ -44,13 +44,13 @@ struct Editor {
     test::RecordingHost Host;
     CountingHandlers Handlers;
     std::unique_ptr<QtLinkTransport> Transport;
-    std::unique_ptr<EthernetLink> Link;
+    std::unique_ptr<MessageRouter> Link;
 
     explicit Editor(LinkEndpoint endpoint)
     {
         endpoint.Address = QStringLiteral("127.0.0.2");
         Transport = std::make_unique<QtLinkTransport>(endpoint);
-        Link = std::make_unique<EthernetLink>(*Transport, Host, Transport->FindOwnAddress());
+        Link = std::make_unique<MessageRouter>(*Transport, Host, Transport->FindOwnAddress());
         Link->SetHandlers(&Handlers);
         EXPECT_EQ(Transport->Start(*Link), QString());
         Transport->StartPresence();
@@ -104,7 +104,7 @@ protected:
     // The console's record of the editor.
     static const NetConnection* EditorRecord(ConsoleSimulator& c)
     {
-        return c.Ethernet().Connections().ConnectionAt(c.Ethernet().Connections().FindConnection(EditorAddress));
+        return c.Router().Connections().ConnectionAt(c.Router().Connections().FindConnection(EditorAddress));
     }
     static void Do(ConsoleSimulator& c, const QString& line)
     {
@@ -128,7 +128,7 @@ TEST_F(LoopbackTest, EditorAndConsoleFindEachOtherAndExchangeNames)
     EXPECT_EQ(editor.Host.Messages[0], "Desk has connected");
     // Exactly one record each side: the presence of the own address is dropped.
     EXPECT_EQ(editor.Link->Connections().Count(), 1);
-    EXPECT_EQ(desk.Ethernet().Connections().Count(), 1);
+    EXPECT_EQ(desk.Router().Connections().Count(), 1);
     EXPECT_NE(EditorRecord(desk), nullptr);
 
     // A console that stops is reported lost by the watchdog.
@@ -393,7 +393,7 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
     LinkEndpoint own = endpoint;
     own.Address = QStringLiteral("127.0.31.3");
     QtLinkTransport transport(own);
-    EthernetLink link(transport, host, transport.FindOwnAddress());
+    MessageRouter link(transport, host, transport.FindOwnAddress());
     link.SetHandlers(&handlers);
     ASSERT_EQ(transport.Start(link), QString());
     transport.StartPresence();
@@ -406,7 +406,7 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
     console = std::make_unique<ConsoleSimulator>(o);
     console->Finished = [] {};
     ASSERT_EQ(console->Start(), QString());
-    ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Ethernet().LinkConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Router().LinkConnected(); }));
 
     bool insideTheRead = false, nested = false;
     handlers.During = [&] {

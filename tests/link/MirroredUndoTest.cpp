@@ -30,7 +30,7 @@ constexpr uint32_t ConsoleAddress = 0x7F000503;
 struct Side {
     FakeTransport Transport;
     RecordingHost Host;
-    EthernetLink Link;
+    MessageRouter Link;
     uint32_t PeerAddress;
     int Peer = -1;
     size_t Mark = 0;

@@ -137,7 +137,7 @@ TEST(WireForm, WholeCueMessageCarriesTheCueFieldByField)
     test::FakeTransport transport;
     test::RecordingHost host;
     constexpr uint32_t Own = 0x7F000502, Peer = 0x7F000503;
-    EthernetLink link(transport, host, Own);
+    MessageRouter link(transport, host, Own);
     NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Desk");
     hello.SetChecksum();
     link.DispatchMessage(Peer, hello);

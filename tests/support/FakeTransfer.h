@@ -73,7 +73,7 @@ struct TransferSide {
     FakeTransport Transport;
     RecordingHost Host;
     RecordingTransferHost Files;
-    EthernetLink Link;
+    MessageRouter Link;
     SessionTransfer Transfer;
     std::map<uint32_t, size_t> Consumed; // messages to each peer already carried
 

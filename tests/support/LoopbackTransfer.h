@@ -16,7 +16,7 @@ struct LoopbackPeer : LinkHandlers {
     RecordingHost Host;
     std::unique_ptr<RecordingTransferHost> Files;
     std::unique_ptr<QtLinkTransport> Transport;
-    std::unique_ptr<EthernetLink> Link;
+    std::unique_ptr<MessageRouter> Link;
     std::unique_ptr<SessionTransfer> Transfer;
     QElapsedTimer Clock;
     std::vector<NetMessage> FileMessages;
@@ -28,7 +28,7 @@ struct LoopbackPeer : LinkHandlers {
         Files = std::make_unique<RecordingTransferHost>(home);
         Files->ConsoleNames = true;
         Transport = std::make_unique<QtLinkTransport>(endpoint);
-        Link = std::make_unique<EthernetLink>(*Transport, Host, Transport->FindOwnAddress());
+        Link = std::make_unique<MessageRouter>(*Transport, Host, Transport->FindOwnAddress());
         Clock.start();
         Transfer = std::make_unique<SessionTransfer>(*Link, *Files, [this] { return Clock.elapsed() + 1; });
         Link->SetHandlers(this);

@@ -19,19 +19,19 @@ namespace fs = std::filesystem;
 
 ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)), transport_(std::make_unique<QtLinkTransport>(options_.Endpoint)),
-      ethernet_(std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress())),
-      sender_(std::make_unique<ShowSender>(*ethernet_, [this] { return &show_; })), edit_{show_, Views, *this, *sender_}
+      router_(std::make_unique<MessageRouter>(*transport_, *this, transport_->FindOwnAddress())),
+      sender_(std::make_unique<ShowSender>(*router_, [this] { return &show_; })), edit_{show_, Views, *this, *sender_}
 {
-    ethernet_->SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
-                         static_cast<uint16_t>(options_.Version));
-    ethernet_->SetHandlers(this);
+    router_->SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
+                       static_cast<uint16_t>(options_.Version));
+    router_->SetHandlers(this);
     clock_.start();
-    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
-    receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
+    transfer_ = std::make_unique<SessionTransfer>(*router_, *this, [this] { return clock_.elapsed() + 1; });
+    receiver_ = std::make_unique<ShowReceiver>(*router_, *this, transfer_.get());
     // The idle pass: `Mirroring` follows a confirmed mirror check.
     idle_.setInterval(40);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        if (ethernet_->MirrorMatched() && !ethernet_->Mirroring()) ethernet_->SetMirroringOn();
+        if (router_->MirrorMatched() && !router_->Mirroring()) router_->SetMirroringOn();
         // A transfer whose peer stopped answering ends.
         transfer_->CheckDeadline();
     });
@@ -41,7 +41,7 @@ ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     show_.SessionName = options_.SessionName.toStdString();
     watchdog_.setInterval(options_.WatchdogInterval);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
-        if (!ethernet_->Closing()) ethernet_->CheckConnections();
+        if (!router_->Closing()) router_->CheckConnections();
     });
     Finished = [] { QCoreApplication::quit(); };
 }
@@ -55,14 +55,14 @@ QString ConsoleSimulator::Start()
         if (!problem.isEmpty()) return problem;
         if (!options_.SessionName.isEmpty()) show_.SessionName = options_.SessionName.toStdString();
     }
-    if (!options_.LogFile.isEmpty() && !ethernet_->Log().OpenFile(options_.LogFile.toStdString()))
+    if (!options_.LogFile.isEmpty() && !router_->Log().OpenFile(options_.LogFile.toStdString()))
         return QStringLiteral("cannot write the log file ") + options_.LogFile;
-    const QString problem = transport_->Start(*ethernet_);
+    const QString problem = transport_->Start(*router_);
     if (!problem.isEmpty()) return problem;
     transport_->StartPresence();
     watchdog_.start();
     idle_.start();
-    Note(QStringLiteral("listening on %1 as \"%2\"").arg(AddressText(ethernet_->OwnAddress()).c_str(), options_.Name));
+    Note(QStringLiteral("listening on %1 as \"%2\"").arg(AddressText(router_->OwnAddress()).c_str(), options_.Name));
     return {};
 }
 
@@ -101,13 +101,13 @@ void ConsoleSimulator::Note(const QString& text)
 
 void ConsoleSimulator::SendToConnected(const NetMessage& m)
 {
-    tNetConnections& list = ethernet_->Connections();
+    tNetConnections& list = router_->Connections();
     for (int i = 0; i < list.Count(); ++i) {
         const NetConnection* c = list.ConnectionAt(i);
         if (!c->Open || c->Name.empty()) continue;
         NetMessage copy = m;
         copy.SetLink(static_cast<uint8_t>(i));
-        ethernet_->SendMessage(std::move(copy));
+        router_->SendMessage(std::move(copy));
     }
 }
 
@@ -141,7 +141,7 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
         SendToConnected(m);
     } else if (what == QLatin1String("session")) {
         show_.SessionName = args.join(QLatin1Char(' ')).toStdString();
-        ethernet_->SendSessionName(AllConnections);
+        router_->SendSessionName(AllConnections);
     } else if (what == QLatin1String("busy") || what == QLatin1String("ready")) {
         NetMessage m = MakeMessage(TypeLink, 1);
         m.SetSub(SubLinkStatus);
@@ -157,7 +157,7 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
         }
     } else if (what == QLatin1String("garbage")) {
         const uint8_t bad[] = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        tNetConnections& list = ethernet_->Connections();
+        tNetConnections& list = router_->Connections();
         for (int i = 0; i < list.Count(); ++i)
             if (list.ConnectionAt(i)->Open) transport_->Send(list.ConnectionAt(i)->Socket, bad);
     } else if (what == QLatin1String("silent")) {
@@ -166,10 +166,10 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
         transport_->SetDeaf(true);
         watchdog_.stop();
     } else if (what == QLatin1String("leave")) {
-        if (!ethernet_->Leave()) Finish();
+        if (!router_->Leave()) Finish();
     } else if (what == QLatin1String("sync")) {
         // The console sends its show to the first identified device (presets, then session).
-        tNetConnections& list = ethernet_->Connections();
+        tNetConnections& list = router_->Connections();
         for (int i = 0; i < list.Count(); ++i)
             if (list.ConnectionAt(i)->Open && !list.ConnectionAt(i)->Name.empty()) {
                 transfer_->SendFile(i, KindPresets, CodeSynchronise, {});
@@ -182,7 +182,7 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
 
 void ConsoleSimulator::GoOnline()
 {
-    tNetConnections& list = ethernet_->Connections();
+    tNetConnections& list = router_->Connections();
     int chosen = -1;
     for (int i = 0; i < list.Count() && chosen < 0; ++i)
         if (list.ConnectionAt(i)->Open && !list.ConnectionAt(i)->Name.empty()) chosen = i;
@@ -190,15 +190,15 @@ void ConsoleSimulator::GoOnline()
         Note(QStringLiteral("no device to go on-line with"));
         return;
     }
-    ethernet_->RequestMirror(chosen, 0, show_.Console.StructureSignature(), LowerCasePath(MirrorPath()),
-                             show_.SessionName);
+    router_->RequestMirror(chosen, 0, show_.Console.StructureSignature(), LowerCasePath(MirrorPath()),
+                           show_.SessionName);
     if (list.OpenConnectionCount() < 2) return;
     const NetConnection* c = list.ConnectionAt(chosen);
     const std::vector<uint32_t> group = c->MirrorList;
     for (uint32_t address : group) {
-        if (address == ethernet_->OwnAddress() || address == c->Address) continue;
+        if (address == router_->OwnAddress() || address == c->Address) continue;
         const int d = list.FindConnection(address);
-        if (d >= 0 && list.ConnectionAt(d)->Open) ethernet_->SetMirroring(d, true);
+        if (d >= 0 && list.ConnectionAt(d)->Open) router_->SetMirroring(d, true);
     }
 }
 
@@ -210,7 +210,7 @@ bool ConsoleSimulator::PerformEdit(const QString& what, const QStringList& args)
     if (what == QLatin1String("online")) {
         GoOnline();
     } else if (what == QLatin1String("offline")) {
-        ethernet_->SetMirroring(AllConnections, false);
+        router_->SetMirroring(AllConnections, false);
     } else if (what == QLatin1String("name")) {
         if (!GetCue(show_, number(0))) return Note(QStringLiteral("no cue %1").arg(number(0))), true;
         CueRename(edit_, nullptr, number(0), text(1));

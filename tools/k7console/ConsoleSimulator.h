@@ -79,7 +79,7 @@ public:
     // Runs one action now.
     void Perform(const ScriptAction& action);
 
-    EthernetLink& Ethernet() { return *ethernet_; }
+    MessageRouter& Router() { return *router_; }
     QtLinkTransport& Transport() { return *transport_; }
     SessionTransfer& Transfer() { return *transfer_; }
     ShowSender& Sender() { return *sender_; }
@@ -138,7 +138,7 @@ public:
     void StoreSessionAs(const std::string& path) override;
     void StorePresetsAs(const std::string& path) override;
     void PeerSessionPath(const std::string& path, const std::string& peerPath) override;
-    void SessionsMatch() override { ethernet_->SetSessionsDiffer(false); }
+    void SessionsMatch() override { router_->SetSessionsDiffer(false); }
     void ShowProgress(const std::string& text, int maximum) override;
     void SetProgress(int position) override { Progress = position; }
     void HideProgress() override {}
@@ -161,7 +161,7 @@ private:
 
     ConsoleOptions options_;
     std::unique_ptr<QtLinkTransport> transport_;
-    std::unique_ptr<EthernetLink> ethernet_;
+    std::unique_ptr<MessageRouter> router_;
     QElapsedTimer clock_;
     std::unique_ptr<SessionTransfer> transfer_;
     QString presetFile_;

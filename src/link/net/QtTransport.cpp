@@ -102,7 +102,7 @@ uint32_t QtLinkTransport::FindOwnAddress() const
     return 0;
 }
 
-QString QtLinkTransport::Start(EthernetLink& link)
+QString QtLinkTransport::Start(MessageRouter& link)
 {
     link_ = &link;
     LinkLimits limits = link.Limits();

@@ -67,7 +67,7 @@ public:
     uint32_t FindOwnAddress() const;
     // Opens the TCP server and the UDP endpoint and starts delivering events to
     // `link`. Returns an empty text, or what went wrong in the user's words.
-    QString Start(EthernetLink& link);
+    QString Start(MessageRouter& link);
     bool Listening() const;
     // Presence every PresenceInterval ms (the first one now), unless the own
     // address is 0 or 127.0.0.1.
@@ -118,7 +118,7 @@ private:
     LinkEndpoint endpoint_;
     QHostAddress own_;
     QHostAddress broadcast_;
-    EthernetLink* link_ = nullptr;
+    MessageRouter* link_ = nullptr;
     QTcpServer* server_ = nullptr;
     QUdpSocket* udp_ = nullptr;
     QTimer presence_;
