@@ -721,26 +721,4 @@ void MessageRouter::SessionNameReceived(int c, const NetMessage& m)
     host_.ConnectionsChanged();
 }
 
-// ---------------------------------------------------------------- senders
-
-void MessageRouter::SendCueValue(int code, int param, int cue, int32_t value)
-{
-    NetMessage m = MakeMessage(TypeCueParameter, 6);
-    m.SetParam(static_cast<int16_t>(param));
-    m.SetCode(static_cast<uint16_t>(code));
-    PutMessageU16(m, 8, static_cast<uint16_t>(cue));
-    PutMessageU32(m, 10, static_cast<uint32_t>(value));
-    SendMessage(std::move(m));
-}
-
-void MessageRouter::SendCueText(int code, int param, int index, const std::string& text)
-{
-    NetMessage m = MakeMessage(TypeCueParameter, 2 + static_cast<int>(text.size()) + 2);
-    m.SetParam(static_cast<int16_t>(param));
-    m.SetCode(static_cast<uint16_t>(code));
-    PutMessageU16(m, 8, static_cast<uint16_t>(index));
-    PutMessageText(m, 10, text);
-    SendMessage(std::move(m));
-}
-
 } // namespace k7

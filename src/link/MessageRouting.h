@@ -207,10 +207,6 @@ public:
     // n = mirrored records; `Mirroring` = n > 0; none: `MirrorMatched` false.
     void RecomputeMirroring();
 
-    // Senders of the edit layer (type 2, to the mirrored connections).
-    void SendCueValue(int code, int param, int cue, int32_t value);
-    void SendCueText(int code, int param, int index, const std::string& text);
-
     // Accepted streams with a message in progress that do not complete within
     // this many watchdog ticks are closed.
     static constexpr int StreamStallLimit = NormalSilenceLimit;

@@ -11,6 +11,11 @@ namespace k7 {
 
 struct Show;
 
+// A cue parameter as the edit layer sends it (type 2): a value for cue `cue`,
+// or a text (a name, notes) for the cue or list entry `index`.
+NetMessage CueValueMessage(int code, int param, int cue, std::int32_t value);
+NetMessage CueTextMessage(int code, int param, int index, const std::string& text);
+
 class ShowSender : public LinkSender {
 public:
     // `show` gives the open show (for the MIDI entries sent by index); none: no show.

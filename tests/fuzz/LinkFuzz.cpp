@@ -18,6 +18,7 @@
 #include <span>
 
 #include "link/ShowReceiver.h"
+#include "link/ShowSender.h"
 #include "session/DemoShow.h"
 #include "show/ShowCopy.h"
 #include "support/EditRecorders.h"
@@ -163,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
             link.CheckConnections();
             if (how & 0x80) link.WriteReady(transport.HandleTo(0x7F000003));
-            if (how & 0x40) link.SendCueValue(253, 1, 0, 1);
+            if (how & 0x40) link.SendMessage(CueValueMessage(253, 1, 0, 1));
             if (how & 0x20) link.SetMirroringOn();
             if (how & 0x10) transfer.CheckDeadline();
             break;

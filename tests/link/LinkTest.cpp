@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "edit/ProtocolNumbers.h"
+#include "link/ShowSender.h"
 #include "support/FakeLink.h"
 
 namespace k7 {
@@ -273,7 +274,7 @@ TEST_F(LinkTest, MessageForAllReachesMirroredConnectionsWithTheirOwnLinkAndCheck
     link_.SetMirroring(1, true);
     for (uint32_t p : {PeerA, PeerB, PeerC}) transport_.To(p).Sent.clear();
 
-    link_.SendCueText(253, 86, 4, "Scene 2");
+    link_.SendMessage(CueTextMessage(253, 86, 4, "Scene 2"));
     link_.SendSessionName(AllConnections);
     link_.SendIdentity(AllConnections, IdentityHello);
     const auto a = transport_.SentTo(PeerA);
@@ -565,7 +566,7 @@ TEST_F(LinkTest, PeerThatStopsReadingIsClosedAtTheQueueLimit)
     link_.SetMirroring(0, true);
     link_.SetMirroring(1, true);
     transport_.To(PeerA).Room = 0;
-    for (int i = 0; i < 100; ++i) link_.SendCueValue(253, 1, 0, i);
+    for (int i = 0; i < 100; ++i) link_.SendMessage(CueValueMessage(253, 1, 0, i));
     EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
     EXPECT_TRUE(link_.Connections().ConnectionAt(1)->Open);
     EXPECT_EQ(host_.Messages.back(), "Desk connection lost");

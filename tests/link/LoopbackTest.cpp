@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ConsoleSimulator.h"
+#include "link/ShowSender.h"
 #include "link/net/QtTransport.h"
 #include "support/FakeLink.h"
 #include "support/Loopback.h"
@@ -181,7 +182,7 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
     }));
     editor.Link->SetMirroring(editor.Named("A"), true);
     editor.Link->SetMirroring(editor.Named("B"), true);
-    editor.Link->SendCueText(253, 86, 0, "Scene");
+    editor.Link->SendMessage(CueTextMessage(253, 86, 0, "Scene"));
     editor.Host.Session = "Act 2";
     editor.Link->SendSessionName(AllConnections);
     ASSERT_TRUE(WaitFor(
