@@ -665,7 +665,7 @@ void TMainForm::Idle()
     if (sessionModified_ != captionModified_) ChangeCaption();
 
     // 3.-6. Link-driven states.
-    if (link_->MirrorMatched() && !link_->Mirroring()) link_->SetMirroringOn();
+    link_->FollowMirrorCheck();
     const bool connected = link_->LinkConnected();
     if (connected != online_->isEnabled()) {
         const bool on = connected && controlMenu_->menuAction()->isEnabled();

@@ -17,8 +17,7 @@
 #include <functional>
 #include <span>
 
-#include "link/ShowReceiver.h"
-#include "link/ShowSender.h"
+#include "link/LinkStack.h"
 #include "session/DemoShow.h"
 #include "show/ShowCopy.h"
 #include "support/EditRecorders.h"
@@ -130,14 +129,11 @@ const Show& DemoShow()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input input(data, size);
-    test::FakeTransport transport;
     BoxingLinkHost host(input);
-    MessageRouter link(transport, host, 0x7F000002);
     static const std::filesystem::path Home =
         std::filesystem::temp_directory_path() / ("k7-fuzz-transfer-" + std::to_string(::getpid()));
     BoxingTransferHost files(Home, input);
     int64_t now = 0;
-    SessionTransfer transfer(link, files, [&now] { return now += 700; });
     std::unique_ptr<Show> show = CopyShow(DemoShow());
     if (size > 0) {
         show->Snapshots.LiveUpdate = (data[0] & 1) != 0;
@@ -145,8 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         show->Snapshots.CurrentCue = data[0] >> 2;
     }
     FuzzShowHost showHost(*show);
-    ShowReceiver receiver(link, showHost, &transfer);
-    link.SetHandlers(&receiver);
+    LinkStack stack(std::make_unique<test::FakeTransport>(), 0x7F000002,
+                    {.Host = host, .Files = &files, .Mirror = &showHost, .Clock = [&now] { return now += 700; }});
+    auto& transport = static_cast<test::FakeTransport&>(stack.Transport());
+    MessageRouter& link = stack.Router();
+    SessionTransfer& transfer = stack.Transfer();
     link.Connections().SetQueueLimit(4096);
     input.Handle = [&](uint8_t how, std::span<const uint8_t> piece) {
         const uint32_t peer = 0x7F000003 + (how & 3);

@@ -19,7 +19,7 @@
 
 #include "ConsoleSimulator.h"
 #include "link/ShowSender.h"
-#include "link/net/QtTransport.h"
+#include "link/net/QtLinkStack.h"
 #include "support/FakeLink.h"
 #include "support/Loopback.h"
 
@@ -40,23 +40,22 @@ public:
     }
 };
 
-// The editor's side: the protocol on Qt sockets with a recording host.
+// The editor's side: a link stack on Qt sockets with a recording host, whose
+// show-data messages are counted.
 struct Editor {
     test::RecordingHost Host;
     CountingHandlers Handlers;
-    std::unique_ptr<QtLinkTransport> Transport;
-    std::unique_ptr<MessageRouter> Link;
+    std::unique_ptr<QtLinkStack> Stack;
+    MessageRouter* Link = nullptr;
 
     explicit Editor(LinkEndpoint endpoint)
     {
         endpoint.Address = QStringLiteral("127.0.0.2");
-        Transport = std::make_unique<QtLinkTransport>(endpoint);
-        Link = std::make_unique<MessageRouter>(*Transport, Host, Transport->FindOwnAddress());
+        Stack = std::make_unique<QtLinkStack>(endpoint, LinkStackHosts{.Host = Host});
+        Link = &Stack->Router();
         Link->SetHandlers(&Handlers);
-        EXPECT_EQ(Transport->Start(*Link), QString());
-        Transport->StartPresence();
+        EXPECT_EQ(Stack->Start(), QString());
     }
-    ~Editor() { Transport.reset(); }
     int Named(const std::string& name) const
     {
         for (const ConnectionRow& r : Link->ListConnections())
@@ -393,11 +392,11 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
     test::RecordingHost host;
     LinkEndpoint own = endpoint;
     own.Address = QStringLiteral("127.0.31.3");
-    QtLinkTransport transport(own);
-    MessageRouter link(transport, host, transport.FindOwnAddress());
+    QtLinkStack stack(own, {.Host = host});
+    QtLinkTransport& transport = stack.Sockets();
+    MessageRouter& link = stack.Router();
     link.SetHandlers(&handlers);
-    ASSERT_EQ(transport.Start(link), QString());
-    transport.StartPresence();
+    ASSERT_EQ(stack.Start(), QString());
 
     ConsoleOptions o;
     o.Endpoint = endpoint;

@@ -35,6 +35,9 @@ struct LinkEndpoint {
     // K7_LINK_ADDRESS, K7_LINK_BROADCAST, K7_LINK_TCP_PORT and K7_LINK_UDP_PORT
     // override the values given.
     void ApplyEnvironment();
+    // `FindOwnAddress`: the configured address, else the first IPv4 address of
+    // the host name; 0 when there is none.
+    uint32_t FindOwnAddress() const;
 };
 
 // The link may hold at most this many streams (accepted and outgoing), and
@@ -62,8 +65,7 @@ public:
     explicit QtLinkTransport(LinkEndpoint endpoint, QObject* parent = nullptr);
     ~QtLinkTransport() override;
 
-    // `FindOwnAddress`: the configured address, else the first IPv4 address of
-    // the host name; 0 when there is none.
+    // The own address of the endpoint (LinkEndpoint::FindOwnAddress).
     uint32_t FindOwnAddress() const;
     // Opens the TCP server and the UDP endpoint and starts delivering events to
     // `link`. Returns an empty text, or what went wrong in the user's words.
