@@ -124,7 +124,7 @@ public:
     bool Mirroring() const { return mirroring_; }
     bool MirrorMatched() const { return mirrorMatched_; }
     void SetMirrorMatched(bool on) { mirrorMatched_ = on; }
-    // The idle pass: `Mirroring` follows a confirmed mirror check.
+    // `Mirroring` on: the idle pass after a confirmed mirror check (LinkStack::FollowMirrorCheck).
     void SetMirroringOn() { mirroring_ = true; }
     void SetMirroringFlag(bool on) { mirroring_ = on; }
     // `SessionsDiffer`: the last mirror check failed (until a console confirms a load).
