@@ -20,7 +20,7 @@ struct Receiver {
     test::FakeTransport Transport;
     test::RecordingHost Host;
     Counting Handlers;
-    EthernetLink Link{Transport, Host, 0x7F000002};
+    MessageRouter Link{Transport, Host, 0x7F000002};
     Receiver()
     {
         Link.SetHandlers(&Handlers);

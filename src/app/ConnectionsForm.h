@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 
 class QLabel;
 class QTableWidget;

@@ -18,35 +18,25 @@ namespace k7 {
 
 ConsoleLink::ConsoleLink(TMainForm& window, LinkEndpoint endpoint) : window_(window)
 {
-    transport_ = std::make_unique<QtLinkTransport>(std::move(endpoint));
-    ethernet_ = std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress());
-    clock_.start();
-    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
+    stack_ = std::make_unique<QtLinkStack>(
+        endpoint, LinkStackHosts{.Host = *this, .Files = this, .Mirror = this, .OpenShow = [this] {
+                                     return &window_.CurrentShowRef();
+                                 }});
     transferDeadline_.setInterval(500);
-    connect(&transferDeadline_, &QTimer::timeout, this, [this] { transfer_->CheckDeadline(); });
+    connect(&transferDeadline_, &QTimer::timeout, this, [this] { Transfer().CheckDeadline(); });
     transferDeadline_.start();
-    sender_ = std::make_unique<ShowSender>(*ethernet_, [this] { return &window_.CurrentShowRef(); });
-    receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
-    ethernet_->SetHandlers(receiver_.get());
-    RequestSession = [this](int c) { transfer_->RequestFile(c, KindPresets, CodeSynchronise, {}); };
-    SendSession = [this](int c) { transfer_->SendFile(c, KindPresets, CodeSynchronise, {}); };
+    RequestSession = [this](int c) { Transfer().RequestFile(c, KindPresets, CodeSynchronise, {}); };
+    SendSession = [this](int c) { Transfer().SendFile(c, KindPresets, CodeSynchronise, {}); };
     dialog_ = new ConnectionsForm(&window_);
     RunDialog = [this] { return dialog_->exec() == QDialog::Accepted; };
 }
 
-ConsoleLink::~ConsoleLink()
-{
-    // The sockets go before the protocol they report to.
-    transport_.reset();
-}
+ConsoleLink::~ConsoleLink() = default;
 
 QString ConsoleLink::Start()
 {
-    problem_ = transport_->Start(*ethernet_);
-    if (problem_.isEmpty()) {
-        transport_->StartPresence();
-        return {};
-    }
+    problem_ = stack_->Start();
+    if (problem_.isEmpty()) return {};
     const QString text = tr("Console link off: %1").arg(problem_);
     status_ = new QLabel(text, &window_);
     status_->setObjectName(QStringLiteral("LinkStatusLabel"));
@@ -55,26 +45,16 @@ QString ConsoleLink::Start()
     return problem_;
 }
 
-void ConsoleLink::SendCueValue(int code, int param, int cue, std::int32_t value)
-{
-    sender_->SendCueValue(code, param, cue, value);
-}
-
-void ConsoleLink::SendCueText(int code, int param, int index, const std::string& text)
-{
-    sender_->SendCueText(code, param, index, text);
-}
-
 bool ConsoleLink::PickConnection(const QString& purpose, bool ask)
 {
-    dialog_->ListConnections(purpose, ethernet_->ListConnections());
+    dialog_->ListConnections(purpose, Router().ListConnections());
     return !ask || RunDialog();
 }
 
 std::optional<int> ConsoleLink::OpenSelected() const
 {
     const std::optional<int> index = dialog_->SelectedConnection();
-    const NetConnection* c = index ? ethernet_->Connections().ConnectionAt(*index) : nullptr;
+    const NetConnection* c = index ? Router().Connections().ConnectionAt(*index) : nullptr;
     if (!c || !c->Open || c->Name.empty()) return std::nullopt;
     return index;
 }
@@ -82,7 +62,7 @@ std::optional<int> ConsoleLink::OpenSelected() const
 int ConsoleLink::IdentifiedCount() const
 {
     int n = 0;
-    for (const ConnectionRow& row : ethernet_->ListConnections()) n += row.Identified ? 1 : 0;
+    for (const ConnectionRow& row : Router().ListConnections()) n += row.Identified ? 1 : 0;
     return n;
 }
 
@@ -91,7 +71,7 @@ void ConsoleLink::Sync(const QString& purpose, bool ask, const QString& notice, 
     if (!PickConnection(purpose, ask)) return;
     const std::optional<int> index = OpenSelected();
     if (!index) return;
-    ShowUserMessage(FillArguments(notice.toStdString(), {ethernet_->Connections().ConnectionAt(*index)->Name}));
+    ShowUserMessage(FillArguments(notice.toStdString(), {Router().Connections().ConnectionAt(*index)->Name}));
     if (start) start(*index);
 }
 
@@ -107,25 +87,13 @@ void ConsoleLink::SyncToConsole()
 
 void ConsoleLink::ConsoleOnline(bool wanted)
 {
-    tNetConnections& list = ethernet_->Connections();
     if (!wanted) {
-        ethernet_->SetMirroring(AllConnections, false);
+        stack_->GoOffline();
         return;
     }
     if (!PickConnection(tr("connect to"), IdentifiedCount() != 1)) return;
-    const std::optional<int> index = OpenSelected();
-    const NetConnection* chosen = index ? list.ConnectionAt(*index) : nullptr;
-    if (!chosen) return;
-    Show& show = window_.CurrentShowRef();
-    ethernet_->RequestMirror(*index, 0, show.Console.StructureSignature(), LowerCasePath(MirrorPath()),
-                             show.SessionName);
-    if (list.OpenConnectionCount() < 2) return;
-    const std::vector<uint32_t> group = chosen->MirrorList;
-    for (uint32_t address : group) {
-        if (address == ethernet_->OwnAddress() || address == chosen->Address) continue;
-        const int d = list.FindConnection(address);
-        if (d >= 0 && list.ConnectionAt(d)->Open) ethernet_->SetMirroring(d, true);
-    }
+    if (const std::optional<int> index = OpenSelected())
+        stack_->GoOnline(*index, window_.CurrentShowRef(), MirrorPath());
 }
 
 void ConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage(text); }
@@ -133,7 +101,7 @@ void ConsoleLink::ShowUserMessage(const std::string& text) { k7::ShowUserMessage
 void ConsoleLink::SendFileNotice(int kind, int code, const std::string& path)
 {
     const std::string name = PeerName(path);
-    transfer_->SendFileNotice(AllConnections, kind, code, name);
+    Transfer().SendFileNotice(AllConnections, kind, code, name);
     // The consoles store the show under that name, and the mirror check asks for it.
     if (kind == KindSessionName) PeerSessionPath(path, name);
 }
@@ -153,7 +121,7 @@ void ConsoleLink::LoadSession(const std::string& path)
 {
     // A show loaded from a console ends mirroring with every console first, as
     // File > Open does: none of them holds the show that replaces the open one.
-    if (ethernet_->Mirroring() || ethernet_->MirrorMatched()) MirroringOff();
+    if (Router().Mirroring() || Router().MirrorMatched()) MirroringOff();
     window_.KeepUnsavedWork();
     window_.LoadFile(QString::fromStdString(path));
 }
@@ -165,7 +133,7 @@ void ConsoleLink::BeforeReplacing(const std::string& path)
 }
 void ConsoleLink::StoreSessionAs(const std::string& path)
 {
-    const NetConnection* from = ethernet_->Connections().ConnectionAt(transfer_->Connection());
+    const NetConnection* from = Router().Connections().ConnectionAt(Transfer().Connection());
     window_.StoreSessionAs(QString::fromStdString(path), from ? QString::fromStdString(from->Name) : QString());
 }
 void ConsoleLink::StorePresetsAs(const std::string& path) { window_.StorePresetsAs(QString::fromStdString(path)); }
@@ -183,7 +151,7 @@ void ConsoleLink::PeerShowStoredAs(const std::string& path)
 
 void ConsoleLink::SessionsMatch()
 {
-    ethernet_->SetSessionsDiffer(false);
+    Router().SetSessionsDiffer(false);
     // The console stored the show under the names the notices gave it.
     const std::string own = SessionFilename();
     if (!own.empty() && own != peerLocalPath_) PeerSessionPath(own, PeerName(own));
@@ -229,7 +197,7 @@ void ConsoleLink::HideProgress() { window_.Progress()->HideProgress(); }
 
 void ConsoleLink::ConnectionsChanged()
 {
-    if (dialog_->isVisible()) dialog_->Refresh(ethernet_->ListConnections());
+    if (dialog_->isVisible()) dialog_->Refresh(Router().ListConnections());
 }
 
 void ConsoleLink::CloseMainWindow()

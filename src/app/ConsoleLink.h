@@ -1,19 +1,14 @@
-// The console link of the editor: the protocol (EthernetLink) on Qt sockets,
-// tied to the main window: its messages, the Connections dialog, the link
-// commands and closing while connected.
+// The console link of the editor: the link stack on Qt sockets, tied to the
+// main window: its messages, the Connections dialog, the link commands and
+// closing while connected.
 #pragma once
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "app/LinkPort.h"
-#include "link/Ethernet.h"
-#include "link/ShowReceiver.h"
-#include "link/ShowSender.h"
-#include "link/Transfer.h"
-#include "link/net/QtTransport.h"
+#include "link/net/QtLinkStack.h"
 
 class QLabel;
 
@@ -32,11 +27,14 @@ public:
     // or why the link cannot run (also shown in the status bar and the dialog).
     QString Start();
     const QString& Problem() const { return problem_; }
-    EthernetLink& Ethernet() { return *ethernet_; }
-    QtLinkTransport& Transport() { return *transport_; }
+    QtLinkStack& Stack() { return *stack_; }
+    MessageRouter& Router() { return stack_->Router(); }
+    const MessageRouter& Router() const { return stack_->Router(); }
     ConnectionsForm* Dialog() const { return dialog_; }
-    SessionTransfer& Transfer() { return *transfer_; }
-    ShowReceiver& Receiver() { return *receiver_; }
+    // `MirrorMatched`: a console confirmed mirroring (the idle pass follows it).
+    bool MirrorMatched() const { return stack_->Router().MirrorMatched(); }
+    SessionTransfer& Transfer() { return stack_->Transfer(); }
+    ShowReceiver& Receiver() { return stack_->Receiver(); }
     // Shows the dialog; replaceable so that tests can answer it. True: OK.
     std::function<bool()> RunDialog;
     // Session transfer plugs in here: start loading from / sending to a connection.
@@ -44,43 +42,51 @@ public:
     std::function<void(int)> SendSession;
 
     // LinkSender
-    bool Mirroring() const override { return ethernet_->Mirroring(); }
-    void SendCueValue(int code, int param, int cue, std::int32_t value) override;
-    void SendCueText(int code, int param, int index, const std::string& text) override;
-    void SendMIDIEntry(int action, int index) override { sender_->SendMIDIEntry(action, index); }
-    void SendMIDIChannelName(int n) override { sender_->SendMIDIChannelName(n); }
+    bool Mirroring() const override { return stack_->Router().Mirroring(); }
+    void SendCueValue(int code, int param, int cue, std::int32_t value) override
+    {
+        stack_->Sender().SendCueValue(code, param, cue, value);
+    }
+    void SendCueText(int code, int param, int index, const std::string& text) override
+    {
+        stack_->Sender().SendCueText(code, param, index, text);
+    }
+    void SendMIDIEntry(int action, int index) override { stack_->Sender().SendMIDIEntry(action, index); }
+    void SendMIDIChannelName(int n) override { stack_->Sender().SendMIDIChannelName(n); }
     void SendPresetChange(int action, int library, int index, ChannelId channel) override
     {
-        sender_->SendPresetChange(action, library, index, channel);
+        stack_->Sender().SendPresetChange(action, library, index, channel);
     }
-    void SendChannelName(const ChannelEntry& entry) override { sender_->SendChannelName(entry); }
+    void SendChannelName(const ChannelEntry& entry) override { stack_->Sender().SendChannelName(entry); }
     void SendCueChannelFlag(int cue, ParameterKey key, int value) override
     {
-        sender_->SendCueChannelFlag(cue, key, value);
+        stack_->Sender().SendCueChannelFlag(cue, key, value);
     }
     void SendCueChannelEntry(int cue, const CueChannelRecord& record) override
     {
-        sender_->SendCueChannelEntry(cue, record);
+        stack_->Sender().SendCueChannelEntry(cue, record);
     }
-    void SendCueRequestAnswer(int connection, int cue) override { sender_->SendCueRequestAnswer(connection, cue); }
-    void LogLine(const std::string& line) override { sender_->LogLine(line); }
-    void SendWholeCue(int cue) override { sender_->SendWholeCue(cue); }
+    void SendCueRequestAnswer(int connection, int cue) override
+    {
+        stack_->Sender().SendCueRequestAnswer(connection, cue);
+    }
+    void LogLine(const std::string& line) override { stack_->Sender().LogLine(line); }
+    void SendWholeCue(int cue) override { stack_->Sender().SendWholeCue(cue); }
     // LinkPort
-    bool LinkConnected() const override { return ethernet_->LinkConnected(); }
-    bool MirrorMatched() const override { return ethernet_->MirrorMatched(); }
-    void SetMirroringOn() override { ethernet_->SetMirroringOn(); }
-    void MirroringOff() override { ethernet_->SetMirroring(AllConnections, false); }
-    bool Closing() const override { return ethernet_->Closing(); }
-    void Leave() override { ethernet_->Leave(); }
-    bool QueuesEmpty() const override { return ethernet_->AllSent(); }
-    void CheckConnections() override { ethernet_->CheckConnections(); }
-    void SendSessionName(const std::string&) override { ethernet_->SendSessionName(AllConnections); }
+    bool LinkConnected() const override { return stack_->Router().LinkConnected(); }
+    void FollowMirrorCheck() override { stack_->FollowMirrorCheck(); }
+    void MirroringOff() override { stack_->GoOffline(); }
+    bool Closing() const override { return stack_->Router().Closing(); }
+    void Leave() override { stack_->Router().Leave(); }
+    bool QueuesEmpty() const override { return stack_->Router().AllSent(); }
+    void CheckConnections() override { stack_->Router().CheckConnections(); }
+    void SendSessionName(const std::string&) override { stack_->Router().SendSessionName(AllConnections); }
     void SendFileNotice(int kind, int code, const std::string& path) override;
     void SyncFromConsole() override;
     void SyncToConsole() override;
     void ConsoleOnline(bool wanted) override;
     void PeerShowStoredAs(const std::string& path) override;
-    bool HandlingLinkEvent() const override { return transport_->Delivering(); }
+    bool HandlingLinkEvent() const override { return stack_->Sockets().Delivering(); }
     // LinkHost
     void ShowUserMessage(const std::string& text) override;
     void ConnectionsChanged() override;
@@ -121,14 +127,9 @@ private:
     void Sync(const QString& purpose, bool ask, const QString& notice, const std::function<void(int)>& start);
 
     TMainForm& window_;
-    std::unique_ptr<QtLinkTransport> transport_;
-    std::unique_ptr<EthernetLink> ethernet_;
-    QElapsedTimer clock_;
+    std::unique_ptr<QtLinkStack> stack_;
     // Ends a transfer whose peer stopped answering.
     QTimer transferDeadline_;
-    std::unique_ptr<SessionTransfer> transfer_;
-    std::unique_ptr<ShowSender> sender_;
-    std::unique_ptr<ShowReceiver> receiver_;
     // The show a console named: our path of it and the console's own.
     std::string peerLocalPath_, peerPath_;
     ConnectionsForm* dialog_ = nullptr;

@@ -13,9 +13,8 @@ class LinkPort : public LinkSender {
 public:
     // `LinkConnected`: at least one console completed the identity exchange.
     virtual bool LinkConnected() const = 0;
-    // `MirrorMatched`: a console confirmed mirroring; the idle pass turns `Mirroring` on.
-    virtual bool MirrorMatched() const = 0;
-    virtual void SetMirroringOn() = 0;
+    // The idle pass: a console confirmed mirroring (`MirrorMatched`), so `Mirroring` goes on.
+    virtual void FollowMirrorCheck() = 0;
     // Switches mirroring off on every connection (`SetMirroring` (255, off)).
     virtual void MirroringOff() = 0;
     // `Closing`: the leave message went out; the window closes when the queues are empty.
@@ -49,8 +48,7 @@ public:
     void SendCueText(int, int, int, const std::string&) override {}
     void SendMIDIEntry(int, int) override {}
     bool LinkConnected() const override { return false; }
-    bool MirrorMatched() const override { return false; }
-    void SetMirroringOn() override {}
+    void FollowMirrorCheck() override {}
     void MirroringOff() override {}
     bool Closing() const override { return false; }
     void Leave() override {}

@@ -675,8 +675,8 @@ void TMainForm::Idle()
     // 2. The title follows the modified mark.
     if (SessionModified() != captionModified_) ChangeCaption();
 
-    // 3. Mirroring on.
-    if (link_->MirrorMatched() && !link_->Mirroring()) link_->SetMirroringOn();
+    // 3. Mirroring on (the link stack's rule).
+    link_->FollowMirrorCheck();
     // 4. The link's commands.
     const bool connected = link_->LinkConnected();
     if (connected != online_->isEnabled()) {

@@ -16,7 +16,7 @@ QString TMainForm::StartLink()
     // The hidden diagnostic log, for support: [Link] DiagnosticLog or K7_LINK_LOG names its file.
     QString logPath = QString::fromStdString(settings_.Ini().ReadString(LinkSection, "DiagnosticLog"));
     if (qEnvironmentVariableIsSet("K7_LINK_LOG")) logPath = qEnvironmentVariable("K7_LINK_LOG");
-    if (!logPath.isEmpty()) link->Ethernet().Log().OpenFile(logPath.toStdString());
+    if (!logPath.isEmpty()) link->Router().Log().OpenFile(logPath.toStdString());
     ConsoleLink* started = link.get();
     SetLink(std::move(link));
     return started->Start();

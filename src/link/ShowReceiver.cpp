@@ -4,6 +4,7 @@
 
 #include "edit/ProtocolNumbers.h"
 #include "link/CueParameterReceiver.h"
+#include "link/ShowSender.h"
 #include "link/WholeCue.h"
 #include "show/Show.h"
 #include "util/UserText.h"
@@ -62,7 +63,7 @@ int AddChannelPreset(Show& show, tPresets& library, ChannelId id)
 
 } // namespace
 
-ShowReceiver::ShowReceiver(EthernetLink& link, ShowReceiverHost& host, LinkHandlers* next)
+ShowReceiver::ShowReceiver(MessageRouter& link, ShowReceiverHost& host, LinkHandlers* next)
     : link_(link), host_(host), next_(next ? *next : none_)
 {}
 
@@ -76,8 +77,9 @@ void ShowReceiver::Ignore(const NetMessage& m, const std::string& why)
 void ShowReceiver::SendLiveUpdateState()
 {
     const tSnapshots& s = host_.Edit().TheShow.Snapshots;
-    link_.SendCueValue(CueParameterCode, ParamLiveUpdate, s.CurrentCue, s.LiveUpdate ? 255 : 0);
-    link_.SendCueValue(CueParameterCode, ParamLiveUpdateRelative, s.CurrentCue, s.LiveUpdateRelative ? 255 : 0);
+    link_.SendMessage(CueValueMessage(CueParameterCode, ParamLiveUpdate, s.CurrentCue, s.LiveUpdate ? 255 : 0));
+    link_.SendMessage(
+        CueValueMessage(CueParameterCode, ParamLiveUpdateRelative, s.CurrentCue, s.LiveUpdateRelative ? 255 : 0));
 }
 
 void ShowReceiver::MirrorChecked(int c, bool matched, bool sendState)

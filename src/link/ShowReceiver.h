@@ -12,7 +12,7 @@
 #include <string>
 
 #include "edit/EditContext.h"
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/PeerFileNames.h"
 #include "link/TimecodeSource.h"
 #include "util/UserText.h"
@@ -42,7 +42,7 @@ public:
 class ShowReceiver : public LinkHandlers {
 public:
     // `next` gets the file messages and connection events (may be none).
-    ShowReceiver(EthernetLink& link, ShowReceiverHost& host, LinkHandlers* next);
+    ShowReceiver(MessageRouter& link, ShowReceiverHost& host, LinkHandlers* next);
 
     // Sends the live-update state (`LiveUpdate`, `LiveUpdateRelative`) to the mirrored connections.
     void SendLiveUpdateState();
@@ -81,7 +81,7 @@ private:
     void ReportMirrorCheck(int c, const std::string& reason);
     void WholeCue(const NetMessage& m, int cue);
 
-    EthernetLink& link_;
+    MessageRouter& link_;
     ShowReceiverHost& host_;
     LinkHandlers none_;
     LinkHandlers& next_;

@@ -22,16 +22,36 @@ NetMessage CueDataMessage(int32_t id, int cue, int payload)
 
 } // namespace
 
-ShowSender::ShowSender(EthernetLink& link, std::function<const Show*()> show) : link_(link), show_(std::move(show)) {}
+NetMessage CueValueMessage(int code, int param, int cue, std::int32_t value)
+{
+    NetMessage m = MakeMessage(TypeCueParameter, 6);
+    m.SetParam(static_cast<int16_t>(param));
+    m.SetCode(static_cast<uint16_t>(code));
+    PutMessageU16(m, 8, static_cast<uint16_t>(cue));
+    PutMessageU32(m, 10, static_cast<uint32_t>(value));
+    return m;
+}
+
+NetMessage CueTextMessage(int code, int param, int index, const std::string& text)
+{
+    NetMessage m = MakeMessage(TypeCueParameter, 2 + static_cast<int>(text.size()) + 2);
+    m.SetParam(static_cast<int16_t>(param));
+    m.SetCode(static_cast<uint16_t>(code));
+    PutMessageU16(m, 8, static_cast<uint16_t>(index));
+    PutMessageText(m, 10, text);
+    return m;
+}
+
+ShowSender::ShowSender(MessageRouter& link, std::function<const Show*()> show) : link_(link), show_(std::move(show)) {}
 
 void ShowSender::SendCueValue(int code, int param, int cue, std::int32_t value)
 {
-    link_.SendCueValue(code, param, cue, value);
+    link_.SendMessage(CueValueMessage(code, param, cue, value));
 }
 
 void ShowSender::SendCueText(int code, int param, int index, const std::string& text)
 {
-    link_.SendCueText(code, param, index, text);
+    link_.SendMessage(CueTextMessage(code, param, index, text));
 }
 
 void ShowSender::SendMIDIEntry(int action, int index)
@@ -130,7 +150,7 @@ void ShowSender::SendWholeCue(int cue)
     // The whole-cue form has no Locate To point (a receiver sets it to 0): a
     // cue that has one sends it after.
     if (c->Timing.LocateTo != 0)
-        link_.SendCueValue(CueParameterCode, ParamLocateTo, cue, static_cast<int32_t>(c->Timing.LocateTo));
+        SendCueValue(CueParameterCode, ParamLocateTo, cue, static_cast<int32_t>(c->Timing.LocateTo));
 }
 
 } // namespace k7

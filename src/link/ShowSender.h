@@ -5,16 +5,21 @@
 #include <functional>
 
 #include "edit/EditContext.h"
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 
 namespace k7 {
 
 struct Show;
 
+// A cue parameter as the edit layer sends it (type 2): a value for cue `cue`,
+// or a text (a name, notes) for the cue or list entry `index`.
+NetMessage CueValueMessage(int code, int param, int cue, std::int32_t value);
+NetMessage CueTextMessage(int code, int param, int index, const std::string& text);
+
 class ShowSender : public LinkSender {
 public:
     // `show` gives the open show (for the MIDI entries sent by index); none: no show.
-    ShowSender(EthernetLink& link, std::function<const Show*()> show);
+    ShowSender(MessageRouter& link, std::function<const Show*()> show);
 
     bool Mirroring() const override { return link_.Mirroring(); }
     void SendCueValue(int code, int param, int cue, std::int32_t value) override;
@@ -31,7 +36,7 @@ public:
     void SendWholeCue(int cue) override;
 
 private:
-    EthernetLink& link_;
+    MessageRouter& link_;
     std::function<const Show*()> show_;
 };
 

@@ -104,7 +104,7 @@ std::string TransferHost::PeerName(const std::string& localPath) const
     return Utf8ToLatin1(fs::path(localPath).filename().string()).substr(0, FileNameField - 1);
 }
 
-SessionTransfer::SessionTransfer(EthernetLink& link, TransferHost& host, Clock clock)
+SessionTransfer::SessionTransfer(MessageRouter& link, TransferHost& host, Clock clock)
     : link_(link), host_(host), clock_(std::move(clock))
 {
     PickId = [] {

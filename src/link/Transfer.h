@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/PeerFileNames.h"
 #include "util/FileIO.h"
 #include "util/UserText.h"
@@ -129,7 +129,7 @@ public:
 class SessionTransfer : public LinkHandlers {
 public:
     using Clock = std::function<int64_t()>; // milliseconds
-    SessionTransfer(EthernetLink& link, TransferHost& host, Clock clock);
+    SessionTransfer(MessageRouter& link, TransferHost& host, Clock clock);
     ~SessionTransfer() override;
 
     // `SendFile` (connection, kind, code, path): an empty path sends the open
@@ -191,7 +191,7 @@ private:
     void Begin(int connection, bool outgoing);
     int64_t Now() const { return clock_(); }
 
-    EthernetLink& link_;
+    MessageRouter& link_;
     TransferHost& host_;
     Clock clock_;
 

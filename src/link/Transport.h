@@ -2,7 +2,7 @@
 // streams, and the presence datagram. The editor and the console simulator
 // implement it with Qt sockets; tests implement it with fakes.
 //
-// Events go the other way, into EthernetLink: bytes that arrived on an accepted
+// Events go the other way, into MessageRouter: bytes that arrived on an accepted
 // stream, a datagram, an outgoing stream that can take bytes again, errors.
 #pragma once
 #include <cstddef>

@@ -162,7 +162,7 @@ TEST_F(MainFloodTest, FloodPastTheDescriptorLimitLeavesSavingMirroringAndNewCons
 
     Flood flood(endpoint_.TcpPort, 100, 4);
     ASSERT_TRUE(flood.Open());
-    EXPECT_LE(Link().Ethernet().StreamCount(), Link().Ethernet().Limits().UnidentifiedStreams + 1);
+    EXPECT_LE(Link().Router().StreamCount(), Link().Router().Limits().UnidentifiedStreams + 1);
     EXPECT_LT(OpenDescriptors(), 256 - ReservedDescriptors);
 
     // The mirrored console's edit comes through.
@@ -180,7 +180,7 @@ TEST_F(MainFloodTest, FloodPastTheDescriptorLimitLeavesSavingMirroringAndNewCons
     ASSERT_EQ(second->Start(), QString());
     EXPECT_TRUE(WaitFor([&] {
         const NetConnection* c =
-            Link().Ethernet().Connections().ConnectionAt(Link().Ethernet().Connections().FindConnection(0x7F000004));
+            Link().Router().Connections().ConnectionAt(Link().Router().Connections().FindConnection(0x7F000004));
         return c && c->Name == "Second";
     }));
     // The modified show is saved.

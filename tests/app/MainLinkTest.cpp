@@ -110,8 +110,8 @@ TEST_F(MainLinkTest, OnLineAsksWhichConsoleOnlyWhenMoreThanOneIsConnected)
 
     AddConsole(4, "Stage");
     ASSERT_TRUE(WaitFor([&] {
-        return window_->Link().LinkConnected() && Link().Ethernet().ListConnections().size() == 2 &&
-               !Link().Ethernet().ListConnections()[1].Name.empty();
+        return window_->Link().LinkConnected() && Link().Router().ListConnections().size() == 2 &&
+               !Link().Router().ListConnections()[1].Name.empty();
     }));
     QStringList rows;
     Link().RunDialog = [&] {
@@ -138,12 +138,12 @@ TEST_F(MainLinkTest, ConnectionsDialogShowsNamesWholeAndGreysDevicesThatCannotCo
     AddConsole(4, QStringLiteral("Old Desk"), 392);
     const std::string why = "software version 392, not connected";
     ASSERT_TRUE(WaitFor([&] {
-        const auto rows = Link().Ethernet().ListConnections();
+        const auto rows = Link().Router().ListConnections();
         return rows.size() == 2 &&
                std::any_of(rows.begin(), rows.end(), [&](const ConnectionRow& r) { return r.Why == why; }) &&
                std::any_of(rows.begin(), rows.end(), [](const ConnectionRow& r) { return r.Identified; });
     }));
-    const std::vector<ConnectionRow> rows = Link().Ethernet().ListConnections();
+    const std::vector<ConnectionRow> rows = Link().Router().ListConnections();
     const int good = rows[0].Identified ? 0 : 1, old = 1 - good; // grid rows follow the list
     ConnectionsForm* dialog = Link().Dialog();
     dialog->ListConnections(QStringLiteral("connect to"), rows);
@@ -201,9 +201,8 @@ TEST_F(MainLinkTest, ClosingWhileConnectedSaysGoodbyeAndClosesWhenTheQueuesAreEm
     ConsoleSimulator& b = AddConsole(4, "B");
     ASSERT_TRUE(WaitFor([&] {
         return a.Events.contains("RevIdariv has connected") && b.Events.contains("RevIdariv has connected") &&
-               Link().Ethernet().ListConnections().size() == 2 &&
-               !Link().Ethernet().ListConnections()[0].Name.empty() &&
-               !Link().Ethernet().ListConnections()[1].Name.empty();
+               Link().Router().ListConnections().size() == 2 && !Link().Router().ListConnections()[0].Name.empty() &&
+               !Link().Router().ListConnections()[1].Name.empty();
     }));
     EXPECT_FALSE(window_->close()); // the first close only says goodbye
     EXPECT_TRUE(window_->Link().Closing());

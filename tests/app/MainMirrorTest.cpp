@@ -47,7 +47,7 @@ protected:
     bool GoOnline()
     {
         window_->ActionNamed("ConsoleOnlineItem")->trigger();
-        const bool answered = WaitFor([&] { return Link().MirrorMatched() || Link().Ethernet().SessionsDiffer(); });
+        const bool answered = WaitFor([&] { return Link().MirrorMatched() || Link().Router().SessionsDiffer(); });
         window_->Idle();
         return answered && Link().Mirroring();
     }
@@ -79,8 +79,8 @@ TEST_F(MainMirrorTest, ShowSyncedFromTheConsoleMirrorsUnderTheConsolesPath)
     ASSERT_TRUE(GoOnline());
     EXPECT_TRUE(window_->ActionNamed("ConsoleOnlineItem")->isChecked());
     EXPECT_TRUE(console_->Events.contains(ShowReceiver::MatchedText));
-    EXPECT_TRUE(WaitFor([&] { return Link().Ethernet().ListConnections()[0].Mirror == 'A'; }));
-    EXPECT_FALSE(Link().Ethernet().SessionsDiffer());
+    EXPECT_TRUE(WaitFor([&] { return Link().Router().ListConnections()[0].Mirror == 'A'; }));
+    EXPECT_FALSE(Link().Router().SessionsDiffer());
 
     // The mirrored console's new session name becomes the show's, and the caption's.
     Do(QStringLiteral("session Act Two"));
@@ -90,8 +90,8 @@ TEST_F(MainMirrorTest, ShowSyncedFromTheConsoleMirrorsUnderTheConsolesPath)
     // Off-line: every connection stops mirroring, the console too.
     window_->ActionNamed("ConsoleOnlineItem")->trigger();
     EXPECT_FALSE(Link().Mirroring());
-    const int editor = console_->Ethernet().Connections().FindConnection(0x7F000002);
-    ASSERT_TRUE(WaitFor([&] { return !console_->Ethernet().Connections().ConnectionAt(editor)->Mirrored; }));
+    const int editor = console_->Router().Connections().FindConnection(0x7F000002);
+    ASSERT_TRUE(WaitFor([&] { return !console_->Router().Connections().ConnectionAt(editor)->Mirrored; }));
 }
 
 TEST_F(MainMirrorTest, PathsMatchInAnyCaseSessionNamesOnlyExactly)
@@ -114,7 +114,7 @@ TEST_F(MainMirrorTest, PathsMatchInAnyCaseSessionNamesOnlyExactly)
         const QString consoleName = c.LowerName ? name.toLower() : name;
         Start(editorShow_, c.UpperPath ? editorShow_.toUpper() : editorShow_, consoleName);
         EXPECT_EQ(GoOnline(), c.Matched);
-        EXPECT_EQ(Link().Ethernet().SessionsDiffer(), !c.Matched);
+        EXPECT_EQ(Link().Router().SessionsDiffer(), !c.Matched);
         // A mismatch names the other device and what differs, on both sides.
         const QString mismatch = QString::fromLatin1(ShowReceiver::MismatchText);
         const QString consoleSays = c.Matched ? QString::fromLatin1(ShowReceiver::MatchedText)
@@ -182,7 +182,7 @@ TEST_F(MainMirrorTest, ConsoleEditsReachEveryOpenGridWithoutEcho)
 {
     Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Router().Mirroring(); }));
     tCTGrid* cues = Open(EditorId::CueGrid);
     tCTGrid* machine = Open(EditorId::MachineControlGrid);
     tCTGrid* channels = Open(EditorId::ChannelGrid);
@@ -207,13 +207,13 @@ TEST_F(MainMirrorTest, WholeCueOnAMapTheEditorLacksEndsMirroring)
 {
     Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Router().Mirroring(); }));
     GetCue(console_->CurrentShow(), 1)->Header.MapId = 999;
     Do(QStringLiteral("cue 1"));
     ASSERT_TRUE(WaitFor([&] { return !Link().Mirroring(); }));
     EXPECT_EQ(window_->MessageStrip()->Text(), ShowReceiver::SyncRequiredText);
-    const int editor = console_->Ethernet().Connections().FindConnection(0x7F000002);
-    EXPECT_TRUE(WaitFor([&] { return !console_->Ethernet().Connections().ConnectionAt(editor)->Mirrored; }));
+    const int editor = console_->Router().Connections().FindConnection(0x7F000002);
+    EXPECT_TRUE(WaitFor([&] { return !console_->Router().Connections().ConnectionAt(editor)->Mirrored; }));
     window_->Idle();
     EXPECT_FALSE(window_->ActionNamed("ConsoleOnlineItem")->isChecked());
     EXPECT_NE(GetCue(EditorShow(), 1)->Header.MapId, 999);
@@ -223,7 +223,7 @@ TEST_F(MainMirrorTest, LiveValuesAreTrackedIntoCuesWithLiveUpdateOn)
 {
     Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Router().Mirroring(); }));
     // A value of the current cue that a live change carries into the cue.
     Show& show = EditorShow();
     const int current = show.Snapshots.CurrentCue;
@@ -258,7 +258,7 @@ TEST_F(MainMirrorTest, TheConsoleFiresCuesAndDrivesTheClock)
 {
     Start(editorShow_, editorShow_);
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Router().Mirroring(); }));
     window_->Idle();
     ASSERT_TRUE(Link().Mirroring());
     Show& show = EditorShow();

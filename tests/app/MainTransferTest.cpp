@@ -78,7 +78,7 @@ protected:
     {
         window_->Idle(); // the idle pass enables the link commands once a show and a console are there
         window_->ActionNamed("ConsoleOnlineItem")->trigger();
-        const bool answered = WaitFor([&] { return Link().MirrorMatched() || Link().Ethernet().SessionsDiffer(); });
+        const bool answered = WaitFor([&] { return Link().MirrorMatched() || Link().Router().SessionsDiffer(); });
         window_->Idle();
         return answered && Link().Mirroring();
     }
@@ -314,7 +314,7 @@ TEST_F(MainTransferTest, SyncFromASecondConsoleEndsMirroringWithTheFirst)
     StartWithConsoleShow();
     ASSERT_TRUE(SyncFromInto(QStringLiteral("DEMO.SES")));
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Router().Mirroring(); }));
 
     // The second console holds ACT2.SES.
     const QString stageDisk = home_.filePath(QStringLiteral("stage"));
@@ -334,9 +334,9 @@ TEST_F(MainTransferTest, SyncFromASecondConsoleEndsMirroringWithTheFirst)
     ConsoleSimulator stage(o);
     stage.Finished = [] {};
     ASSERT_EQ(stage.Start(), QString());
-    ASSERT_TRUE(WaitFor([&] { return Link().Ethernet().Connections().OpenConnectionCount() == 2; }));
-    const int stageRow = Link().Ethernet().Connections().FindConnection(0x7F000004);
-    ASSERT_TRUE(WaitFor([&] { return !Link().Ethernet().Connections().ConnectionAt(stageRow)->Name.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Link().Router().Connections().OpenConnectionCount() == 2; }));
+    const int stageRow = Link().Router().Connections().FindConnection(0x7F000004);
+    ASSERT_TRUE(WaitFor([&] { return !Link().Router().Connections().ConnectionAt(stageRow)->Name.empty(); }));
     Link().RunDialog = [&] {
         Link().Dialog()->Grid()->selectRow(stageRow);
         return true;
@@ -346,16 +346,16 @@ TEST_F(MainTransferTest, SyncFromASecondConsoleEndsMirroringWithTheFirst)
     EXPECT_EQ(window_->CurrentShowRef().SessionName, "Stage show");
     EXPECT_FALSE(Link().Mirroring());
     EXPECT_FALSE(Link().MirrorMatched());
-    const int editor = console_->Ethernet().Connections().FindConnection(0x7F000002);
-    ASSERT_TRUE(WaitFor([&] { return !console_->Ethernet().Connections().ConnectionAt(editor)->Mirrored; }));
+    const int editor = console_->Router().Connections().FindConnection(0x7F000002);
+    ASSERT_TRUE(WaitFor([&] { return !console_->Router().Connections().ConnectionAt(editor)->Mirrored; }));
 
     // The first desk's edit does not land in the show just loaded; its session
     // name, sent after it, shows that it has been handled.
     const std::string before = GetCue(window_->CurrentShowRef(), 0)->Name;
     Do(QStringLiteral("name 0 Not for this show"));
     Do(QStringLiteral("session Desk show"));
-    const int desk = Link().Ethernet().Connections().FindConnection(0x7F000003);
-    ASSERT_TRUE(WaitFor([&] { return Link().Ethernet().Connections().ConnectionAt(desk)->Session == "Desk show"; }));
+    const int desk = Link().Router().Connections().FindConnection(0x7F000003);
+    ASSERT_TRUE(WaitFor([&] { return Link().Router().Connections().ConnectionAt(desk)->Session == "Desk show"; }));
     EXPECT_EQ(GetCue(window_->CurrentShowRef(), 0)->Name, before);
     EXPECT_EQ(window_->CurrentShowRef().SessionName, "Stage show");
 }
@@ -406,7 +406,7 @@ TEST_F(MainTransferTest, TheConsoleStoresItsEditedShowAndSendsItAsItStands)
     StartWithConsoleShow();
     ASSERT_TRUE(SyncFromInto(QStringLiteral("DEMO.SES")));
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return console_->Ethernet().Mirroring(); }));
+    ASSERT_TRUE(WaitFor([&] { return console_->Router().Mirroring(); }));
     CueRename(*window_->Edit(), nullptr, 1, "Typed in the editor");
     Do(QStringLiteral("name 2 Typed on the desk"));
     ASSERT_TRUE(WaitFor([&] {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <span>
 
-#include "link/ShowReceiver.h"
+#include "link/LinkStack.h"
 #include "session/DemoShow.h"
 #include "show/ShowCopy.h"
 #include "support/EditRecorders.h"
@@ -128,14 +128,11 @@ const Show& DemoShow()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input input(data, size);
-    test::FakeTransport transport;
     BoxingLinkHost host(input);
-    EthernetLink link(transport, host, 0x7F000002);
     // One folder for the run, removed when it ends.
     static const test::TempFolder Home("k7-fuzz-transfer");
     BoxingTransferHost files(Home.Path(), input);
     int64_t now = 0;
-    SessionTransfer transfer(link, files, [&now] { return now += 700; });
     std::unique_ptr<Show> show = CopyShow(DemoShow());
     if (size > 0) {
         show->Snapshots.LiveUpdate = (data[0] & 1) != 0;
@@ -143,8 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         show->Snapshots.CurrentCue = data[0] >> 2;
     }
     FuzzShowHost showHost(*show);
-    ShowReceiver receiver(link, showHost, &transfer);
-    link.SetHandlers(&receiver);
+    LinkStack stack(std::make_unique<test::FakeTransport>(), 0x7F000002,
+                    {.Host = host, .Files = &files, .Mirror = &showHost, .Clock = [&now] { return now += 700; }});
+    auto& transport = static_cast<test::FakeTransport&>(stack.Transport());
+    MessageRouter& link = stack.Router();
+    SessionTransfer& transfer = stack.Transfer();
     link.Connections().SetQueueLimit(4096);
     input.Handle = [&](uint8_t how, std::span<const uint8_t> piece) {
         const uint32_t peer = 0x7F000003 + (how & 3);
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
             link.CheckConnections();
             if (how & 0x80) link.WriteReady(transport.HandleTo(0x7F000003));
-            if (how & 0x40) link.SendCueValue(253, 1, 0, 1);
+            if (how & 0x40) link.SendMessage(CueValueMessage(253, 1, 0, 1));
             if (how & 0x20) link.SetMirroringOn();
             if (how & 0x10) transfer.CheckDeadline();
             break;

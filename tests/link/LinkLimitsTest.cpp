@@ -25,7 +25,7 @@ class LinkLimitsTest : public ::testing::Test {
 protected:
     FakeTransport transport_;
     RecordingHost host_;
-    EthernetLink link_{transport_, host_, Own};
+    MessageRouter link_{transport_, host_, Own};
     int64_t now_ = 1000;
     std::vector<std::string> log_;
     SocketHandle nextStream_ = 1;
@@ -86,7 +86,7 @@ TEST_F(LinkLimitsTest, SilentStreamsAreCappedPerAddressAndInAllAndRefusalsNotedO
     EXPECT_EQ(host_.Messages[0],
               "Connections from 127.0.0.9 refused: too many of its connections are waiting to identify themselves");
     // After a while the count of the ones in between is noted.
-    now_ += EthernetLink::RefusalNoteInterval;
+    now_ += MessageRouter::RefusalNoteInterval;
     link_.CheckConnections();
     EXPECT_NE(std::find(log_.begin(), log_.end(), "49 more connections from 127.0.0.9 were refused or closed"),
               log_.end());
@@ -217,7 +217,7 @@ TEST(LinkPresenceSource, NamedAddressMustBeTheSourceUnlessAllAreLoopback)
     for (const Case& c : cases) {
         FakeTransport transport;
         RecordingHost host;
-        EthernetLink link(transport, host, c.OwnAddress);
+        MessageRouter link(transport, host, c.OwnAddress);
         link.DatagramReceived(PresenceFrom(c.Named).Bytes(), c.Source);
         EXPECT_EQ(link.Connections().FindConnection(c.Named) >= 0, c.Heard)
             << AddressText(c.Named) << " from " << AddressText(c.Source);

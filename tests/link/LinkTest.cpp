@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "edit/ProtocolNumbers.h"
+#include "link/ShowSender.h"
 #include "support/FakeLink.h"
 
 namespace k7 {
@@ -58,7 +59,7 @@ protected:
     FakeTransport transport_;
     RecordingHost host_;
     HandlerRecorder handlers_;
-    EthernetLink link_{transport_, host_, Own};
+    MessageRouter link_{transport_, host_, Own};
 
     void SetUp() override { link_.SetHandlers(&handlers_); }
 
@@ -273,7 +274,7 @@ TEST_F(LinkTest, MessageForAllReachesMirroredConnectionsWithTheirOwnLinkAndCheck
     link_.SetMirroring(1, true);
     for (uint32_t p : {PeerA, PeerB, PeerC}) transport_.To(p).Sent.clear();
 
-    link_.SendCueText(253, 86, 4, "Scene 2");
+    link_.SendMessage(CueTextMessage(253, 86, 4, "Scene 2"));
     link_.SendSessionName(AllConnections);
     link_.SendIdentity(AllConnections, IdentityHello);
     const auto a = transport_.SentTo(PeerA);
@@ -565,7 +566,7 @@ TEST_F(LinkTest, PeerThatStopsReadingIsClosedAtTheQueueLimit)
     link_.SetMirroring(0, true);
     link_.SetMirroring(1, true);
     transport_.To(PeerA).Room = 0;
-    for (int i = 0; i < 100; ++i) link_.SendCueValue(253, 1, 0, i);
+    for (int i = 0; i < 100; ++i) link_.SendMessage(CueValueMessage(253, 1, 0, i));
     EXPECT_FALSE(link_.Connections().ConnectionAt(0)->Open);
     EXPECT_TRUE(link_.Connections().ConnectionAt(1)->Open);
     EXPECT_EQ(host_.Messages.back(), "Desk connection lost");
@@ -607,33 +608,33 @@ TEST_F(LinkTest, ConnectionEndsWholeWhicheverWayItsStreamsOrThePeerGo)
 {
     struct Case {
         const char* What;
-        std::function<void(EthernetLink&, FakeTransport&)> End;
+        std::function<void(MessageRouter&, FakeTransport&)> End;
         std::string Message, Lost, Logged;
         bool StreamClosedHere; // the accepted stream is closed by this side
     } cases[] = {
         {"the peer leaves",
-         [](EthernetLink& l, FakeTransport&) {
+         [](MessageRouter& l, FakeTransport&) {
              NetMessage m = IdentityMessage(IdentityLeaving, ProtocolVersion, "Desk");
              m.SetChecksum();
              l.StreamBytes(1, PeerA, m.Bytes());
          },
          "Desk has disconnected", "Desk left", "closed: it left", true},
         {"its stream ends (a console killed or restarted)",
-         [](EthernetLink& l, FakeTransport&) { l.StreamClosed(1, PeerA); }, "Desk has disconnected",
+         [](MessageRouter& l, FakeTransport&) { l.StreamClosed(1, PeerA); }, "Desk has disconnected",
          "Desk disconnected", "closed: its stream ended", false},
         {"its stream cannot be framed",
-         [](EthernetLink& l, FakeTransport&) {
+         [](MessageRouter& l, FakeTransport&) {
              const std::vector<uint8_t> bad{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
              l.StreamBytes(1, PeerA, bad);
          },
          "Desk has disconnected", "Desk disconnected", "message length below 10", true},
-        {"its accepted stream fails", [](EthernetLink& l, FakeTransport&) { l.ServerClientError(1, 1, EventReceive); },
+        {"its accepted stream fails", [](MessageRouter& l, FakeTransport&) { l.ServerClientError(1, 1, EventReceive); },
          "Desk has disconnected", "Desk disconnected", "server client error 1 2", true},
         {"the outgoing stream fails",
-         [](EthernetLink& l, FakeTransport& t) { l.ClientError(t.HandleTo(PeerA), 1, EventDisconnect); },
+         [](MessageRouter& l, FakeTransport& t) { l.ClientError(t.HandleTo(PeerA), 1, EventDisconnect); },
          "Desk has disconnected", "Desk disconnected", "client error 1 4", true},
         {"the watchdog",
-         [](EthernetLink& l, FakeTransport&) {
+         [](MessageRouter& l, FakeTransport&) {
              for (int i = 0; i <= NormalSilenceLimit; ++i) {
                  l.DatagramReceived(PresenceFrom(PeerB).Bytes(), PeerB);
                  l.CheckConnections();
@@ -646,7 +647,7 @@ TEST_F(LinkTest, ConnectionEndsWholeWhicheverWayItsStreamsOrThePeerGo)
         FakeTransport transport;
         RecordingHost host;
         HandlerRecorder handlers;
-        EthernetLink link(transport, host, Own);
+        MessageRouter link(transport, host, Own);
         link.SetHandlers(&handlers);
         std::string log;
         link.Log().SetSink([&](const std::string& l) { log += l + "\n"; });
@@ -703,7 +704,7 @@ TEST_F(LinkTest, StreamWhoseMessageNeverCompletesEndsItsConnection)
     NetMessage m = PeerMessage(TypeCueParameter, 100, 253u << 16);
     link_.StreamBytes(1, PeerA, {m.Bytes().data(), 50});
     link_.StreamBytes(2, PeerA, {m.Bytes().data(), 5}); // not even a header yet
-    for (int i = 0; i < EthernetLink::StreamStallLimit; ++i) {
+    for (int i = 0; i < MessageRouter::StreamStallLimit; ++i) {
         link_.DatagramReceived(PresenceFrom(PeerA).Bytes(), PeerA);
         link_.CheckConnections();
     }

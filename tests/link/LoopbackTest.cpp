@@ -18,7 +18,8 @@
 #include <utility>
 
 #include "ConsoleSimulator.h"
-#include "link/net/QtTransport.h"
+#include "link/ShowSender.h"
+#include "link/net/QtLinkStack.h"
 #include "support/FakeLink.h"
 #include "support/Loopback.h"
 
@@ -39,23 +40,22 @@ public:
     }
 };
 
-// The editor's side: the protocol on Qt sockets with a recording host.
+// The editor's side: a link stack on Qt sockets with a recording host, whose
+// show-data messages are counted.
 struct Editor {
     test::RecordingHost Host;
     CountingHandlers Handlers;
-    std::unique_ptr<QtLinkTransport> Transport;
-    std::unique_ptr<EthernetLink> Link;
+    std::unique_ptr<QtLinkStack> Stack;
+    MessageRouter* Link = nullptr;
 
     explicit Editor(LinkEndpoint endpoint)
     {
         endpoint.Address = QStringLiteral("127.0.0.2");
-        Transport = std::make_unique<QtLinkTransport>(endpoint);
-        Link = std::make_unique<EthernetLink>(*Transport, Host, Transport->FindOwnAddress());
+        Stack = std::make_unique<QtLinkStack>(endpoint, LinkStackHosts{.Host = Host});
+        Link = &Stack->Router();
         Link->SetHandlers(&Handlers);
-        EXPECT_EQ(Transport->Start(*Link), QString());
-        Transport->StartPresence();
+        EXPECT_EQ(Stack->Start(), QString());
     }
-    ~Editor() { Transport.reset(); }
     int Named(const std::string& name) const
     {
         for (const ConnectionRow& r : Link->ListConnections())
@@ -104,7 +104,7 @@ protected:
     // The console's record of the editor.
     static const NetConnection* EditorRecord(ConsoleSimulator& c)
     {
-        return c.Ethernet().Connections().ConnectionAt(c.Ethernet().Connections().FindConnection(EditorAddress));
+        return c.Router().Connections().ConnectionAt(c.Router().Connections().FindConnection(EditorAddress));
     }
     static void Do(ConsoleSimulator& c, const QString& line)
     {
@@ -128,7 +128,7 @@ TEST_F(LoopbackTest, EditorAndConsoleFindEachOtherAndExchangeNames)
     EXPECT_EQ(editor.Host.Messages[0], "Desk has connected");
     // Exactly one record each side: the presence of the own address is dropped.
     EXPECT_EQ(editor.Link->Connections().Count(), 1);
-    EXPECT_EQ(desk.Ethernet().Connections().Count(), 1);
+    EXPECT_EQ(desk.Router().Connections().Count(), 1);
     EXPECT_NE(EditorRecord(desk), nullptr);
 
     // A console that stops is reported lost by the watchdog.
@@ -181,7 +181,7 @@ TEST_F(LoopbackTest, MessageForAllReachesMirroredConsolesOnlyButSessionNameReach
     }));
     editor.Link->SetMirroring(editor.Named("A"), true);
     editor.Link->SetMirroring(editor.Named("B"), true);
-    editor.Link->SendCueText(253, 86, 0, "Scene");
+    editor.Link->SendMessage(CueTextMessage(253, 86, 0, "Scene"));
     editor.Host.Session = "Act 2";
     editor.Link->SendSessionName(AllConnections);
     ASSERT_TRUE(WaitFor(
@@ -392,11 +392,11 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
     test::RecordingHost host;
     LinkEndpoint own = endpoint;
     own.Address = QStringLiteral("127.0.31.3");
-    QtLinkTransport transport(own);
-    EthernetLink link(transport, host, transport.FindOwnAddress());
+    QtLinkStack stack(own, {.Host = host});
+    QtLinkTransport& transport = stack.Sockets();
+    MessageRouter& link = stack.Router();
     link.SetHandlers(&handlers);
-    ASSERT_EQ(transport.Start(link), QString());
-    transport.StartPresence();
+    ASSERT_EQ(stack.Start(), QString());
 
     ConsoleOptions o;
     o.Endpoint = endpoint;
@@ -406,7 +406,7 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
     console = std::make_unique<ConsoleSimulator>(o);
     console->Finished = [] {};
     ASSERT_EQ(console->Start(), QString());
-    ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Ethernet().LinkConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Router().LinkConnected(); }));
 
     bool insideTheRead = false, nested = false;
     handlers.During = [&] {

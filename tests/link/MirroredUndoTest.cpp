@@ -9,8 +9,7 @@
 #include <string>
 
 #include "edit/HistoryEdits.h"
-#include "link/ShowReceiver.h"
-#include "link/ShowSender.h"
+#include "link/LinkStack.h"
 #include "support/FakeLink.h"
 
 namespace k7 {
@@ -25,17 +24,21 @@ using test::RecordingHost;
 constexpr uint32_t EditorAddress = 0x7F000502;
 constexpr uint32_t ConsoleAddress = 0x7F000503;
 
-// One side of the link: a link on a fake transport that knows the other side
-// as its connection 0, mirrored.
+// One side of the link: a link stack on a fake transport that knows the other
+// side as its connection 0, mirrored.
 struct Side {
-    FakeTransport Transport;
     RecordingHost Host;
-    EthernetLink Link;
+    LinkStack Stack;
+    FakeTransport& Transport;
+    MessageRouter& Link;
     uint32_t PeerAddress;
     int Peer = -1;
     size_t Mark = 0;
 
-    Side(uint32_t own, uint32_t peer) : Link(Transport, Host, own), PeerAddress(peer) {}
+    Side(uint32_t own, uint32_t peer, ShowReceiverHost* mirror, std::function<const Show*()> show)
+        : Stack(std::make_unique<FakeTransport>(), own, {.Host = Host, .Mirror = mirror, .OpenShow = std::move(show)}),
+          Transport(static_cast<FakeTransport&>(Stack.Transport())), Link(Stack.Router()), PeerAddress(peer)
+    {}
     void Meet()
     {
         Receive(IdentityMessage(IdentityHello, ProtocolVersion, "Peer"));
@@ -61,16 +64,14 @@ struct Side {
 
 // The console: its own copy of the show, applying what it receives.
 struct Console : ShowReceiverHost {
-    Side Wire{ConsoleAddress, EditorAddress};
+    Side Wire{ConsoleAddress, EditorAddress, this, {}};
     DemoHistory Desk;
     NoClockViews TheClockViews;
     CueClock TheClock;
-    ShowReceiver Receiver{Wire.Link, *this, nullptr};
     std::vector<std::string> Log;
 
     Console()
     {
-        Wire.Link.SetHandlers(&Receiver);
         Wire.Link.Log().SetSink([this](const std::string& line) { Log.push_back(line); });
         Wire.Meet();
     }
@@ -83,10 +84,9 @@ struct Console : ShowReceiverHost {
 
 // The editor: the show with its history, sending through the real sender.
 struct Editor {
-    Side Wire{EditorAddress, ConsoleAddress};
     DemoHistory* Self = nullptr;
-    ShowSender Sender{Wire.Link, [this] { return Self ? &Self->TheShow : nullptr; }};
-    DemoHistory Ed{&Sender};
+    Side Wire{EditorAddress, ConsoleAddress, nullptr, [this] { return Self ? &Self->TheShow : nullptr; }};
+    DemoHistory Ed{&Wire.Stack.Sender()};
 
     Editor()
     {

@@ -70,7 +70,7 @@ public:
 struct Rig : ShowReceiverHost {
     FakeTransport Transport;
     test::RecordingHost Host;
-    EthernetLink Link{Transport, Host, Own};
+    MessageRouter Link{Transport, Host, Own};
     Show TheShow;
     test::ViewRecorder Views;
     test::ScriptedUser User;

@@ -50,7 +50,7 @@ protected:
         ASSERT_EQ(console_->Start(), QString());
         peer_ = std::make_unique<test::LoopbackPeer>(endpoint_, QStringLiteral("127.0.0.2"), Home() / "peer");
         ASSERT_EQ(peer_->Problem, QString());
-        ASSERT_TRUE(WaitFor([&] { return Desk(*peer_) >= 0 && console_->Ethernet().LinkConnected(); }));
+        ASSERT_TRUE(WaitFor([&] { return Desk(*peer_) >= 0 && console_->Router().LinkConnected(); }));
     }
     void TearDown() override
     {
@@ -114,9 +114,9 @@ TEST_F(TransferLoopbackTest, DuplicatedBlockIsRejectedAndASecondDeviceMakesTheTr
     EXPECT_TRUE(console_->Transfer().Receiving());
 
     test::LoopbackPeer second(endpoint_, QStringLiteral("127.0.0.4"), Home() / "second");
-    ASSERT_TRUE(WaitFor([&] { return Desk(second) >= 0 && console_->Ethernet().Connections().Count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Desk(second) >= 0 && console_->Router().Connections().Count() == 2; }));
     ASSERT_TRUE(WaitFor([&] {
-        const auto rows = console_->Ethernet().ListConnections();
+        const auto rows = console_->Router().ListConnections();
         return std::all_of(rows.begin(), rows.end(), [](const ConnectionRow& r) { return !r.Name.empty(); });
     }));
     second.Send(Desk(second), BlockMessage(KindSessionName, 2, 3, 41, name, 10));

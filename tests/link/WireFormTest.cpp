@@ -1,6 +1,7 @@
-// Two message forms checked against bytes written out by hand, not against the
-// program's own encoder: the transfer header of a file block, and a whole cue
-// as the sender puts it on the link (and as the decoder reads it back).
+// Message forms checked against bytes written out by hand, not against the
+// program's own encoder: the transfer header of a file block, the cue
+// parameters the edit layer sends, and a whole cue as the sender puts it on the
+// link (and as the decoder reads it back).
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -62,6 +63,30 @@ TEST(WireForm, TransferHeaderIsWrittenAndReadAtItsOffsets)
     EXPECT_EQ(read->TransferId, 0x1234);
     EXPECT_EQ(read->Status, AckRejected);
     EXPECT_EQ(read->FileName, "C:\\A.SES");
+}
+
+// A value and a text for cue 4, as the sender builds them: the whole message
+// but its checksum, which is set as it is sent.
+TEST(WireForm, CueParameterMessagesAreWrittenAtTheirOffsets)
+{
+    struct Case {
+        const char* What;
+        NetMessage Message;
+        Bytes Expected;
+    };
+    const Bytes header = {0xFF, 0x02}; // for all connections, type 2
+    const Case cases[] = {
+        {"value -2 of parameter 1", CueValueMessage(253, 1, 4, -2),
+         Cat({{0x10, 0x00}, header, {0x01, 0x00, 0xFD, 0x00}, {0x04, 0x00}, {0xFE, 0xFF, 0xFF, 0xFF}})},
+        {"name", CueTextMessage(253, 86, 4, "Hi"),
+         Cat({{0x10, 0x00}, header, {0x56, 0x00, 0xFD, 0x00}, {0x04, 0x00}, {'H', 'i', 0x00}, {0x00}})},
+        {"empty name", CueTextMessage(253, 86, 4, ""),
+         Cat({{0x0E, 0x00}, header, {0x56, 0x00, 0xFD, 0x00}, {0x04, 0x00}, {0x00, 0x00}})},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.Message.Bytes().size(), c.Expected.size() + 2) << c.What;
+        EXPECT_EQ(Slice(c.Message, 0, c.Expected.size()), c.Expected) << c.What;
+    }
 }
 
 // Cue 2.50 "Go": three values, one scope item, no channel records, no MIDI
@@ -137,7 +162,7 @@ TEST(WireForm, WholeCueMessageCarriesTheCueFieldByField)
     test::FakeTransport transport;
     test::RecordingHost host;
     constexpr uint32_t Own = 0x7F000502, Peer = 0x7F000503;
-    EthernetLink link(transport, host, Own);
+    MessageRouter link(transport, host, Own);
     NetMessage hello = test::IdentityMessage(IdentityHello, ProtocolVersion, "Desk");
     hello.SetChecksum();
     link.DispatchMessage(Peer, hello);

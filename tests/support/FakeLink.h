@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/Ethernet.h"
 #include "link/Framing.h"
+#include "link/MessageRouting.h"
 
 namespace k7::test {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "link/Transfer.h"
+#include "link/LinkStack.h"
 #include "support/FakeLink.h"
 #include "util/Text8.h"
 
@@ -61,20 +61,22 @@ private:
     std::filesystem::path home_;
 };
 
-// One device: link, transfer and folders under `home`.
+// One device: a link stack with a transfer (and no show) on a fake transport,
+// its folders under `home`.
 struct TransferSide {
     TransferSide(uint32_t address, std::filesystem::path home, int64_t& now)
-        : Address(address), Files(std::move(home)), Link(Transport, Host, address),
-          Transfer(Link, Files, [&now] { return now; })
-    {
-        Link.SetHandlers(&Transfer);
-    }
+        : Address(address), Files(std::move(home)),
+          Stack(std::make_unique<FakeTransport>(), address,
+                {.Host = Host, .Files = &Files, .Clock = [&now] { return now; }}),
+          Transport(static_cast<FakeTransport&>(Stack.Transport())), Link(Stack.Router()), Transfer(Stack.Transfer())
+    {}
     uint32_t Address;
-    FakeTransport Transport;
     RecordingHost Host;
     RecordingTransferHost Files;
-    EthernetLink Link;
-    SessionTransfer Transfer;
+    LinkStack Stack;
+    FakeTransport& Transport;
+    MessageRouter& Link;
+    SessionTransfer& Transfer;
     std::map<uint32_t, size_t> Consumed; // messages to each peer already carried
 
     // The messages sent to `peer` since the last call.

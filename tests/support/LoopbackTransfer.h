@@ -1,24 +1,23 @@
 // A device on loopback sockets with a session transfer of its own and
 // folders under a home folder, naming its files on the link as a console does.
 #pragma once
-#include <QElapsedTimer>
 #include <filesystem>
 #include <memory>
 
-#include "link/net/QtTransport.h"
+#include "link/net/QtLinkStack.h"
 #include "support/FakeTransfer.h"
 
 namespace k7::test {
 
-// A device on loopback with a transfer of its own; it records every file
-// message it receives before its transfer handles it.
+// A device on loopback with a transfer of its own (a link stack without a
+// show); it records every file message it receives before its transfer
+// handles it.
 struct LoopbackPeer : LinkHandlers {
     RecordingHost Host;
     std::unique_ptr<RecordingTransferHost> Files;
-    std::unique_ptr<QtLinkTransport> Transport;
-    std::unique_ptr<EthernetLink> Link;
-    std::unique_ptr<SessionTransfer> Transfer;
-    QElapsedTimer Clock;
+    std::unique_ptr<QtLinkStack> Stack;
+    MessageRouter* Link = nullptr;
+    SessionTransfer* Transfer = nullptr;
     std::vector<NetMessage> FileMessages;
     QString Problem; // why the sockets could not open
 
@@ -27,15 +26,12 @@ struct LoopbackPeer : LinkHandlers {
         endpoint.Address = address;
         Files = std::make_unique<RecordingTransferHost>(home);
         Files->ConsoleNames = true;
-        Transport = std::make_unique<QtLinkTransport>(endpoint);
-        Link = std::make_unique<EthernetLink>(*Transport, Host, Transport->FindOwnAddress());
-        Clock.start();
-        Transfer = std::make_unique<SessionTransfer>(*Link, *Files, [this] { return Clock.elapsed() + 1; });
+        Stack = std::make_unique<QtLinkStack>(endpoint, LinkStackHosts{.Host = Host, .Files = Files.get()});
+        Link = &Stack->Router();
+        Transfer = &Stack->Transfer();
         Link->SetHandlers(this);
-        Problem = Transport->Start(*Link);
-        if (Problem.isEmpty()) Transport->StartPresence();
+        Problem = Stack->Start();
     }
-    ~LoopbackPeer() override { Transport.reset(); }
     void FileMessage(int c, const NetMessage& m) override
     {
         FileMessages.push_back(m);

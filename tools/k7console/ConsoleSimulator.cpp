@@ -18,22 +18,21 @@ namespace k7 {
 namespace fs = std::filesystem;
 
 ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), transport_(std::make_unique<QtLinkTransport>(options_.Endpoint)),
-      ethernet_(std::make_unique<EthernetLink>(*transport_, *this, transport_->FindOwnAddress())),
-      sender_(std::make_unique<ShowSender>(*ethernet_, [this] { return &show_; })), edit_{show_, Views, *this, *sender_}
+    : QObject(parent), options_(std::move(options)),
+      stack_(std::make_unique<QtLinkStack>(
+          options_.Endpoint,
+          LinkStackHosts{.Host = *this, .Files = this, .Mirror = this, .OpenShow = [this] { return &show_; }})),
+      edit_{show_, Views, *this, stack_->Sender()}
 {
-    ethernet_->SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
-                         static_cast<uint16_t>(options_.Version));
-    ethernet_->SetHandlers(this);
-    clock_.start();
-    transfer_ = std::make_unique<SessionTransfer>(*ethernet_, *this, [this] { return clock_.elapsed() + 1; });
-    receiver_ = std::make_unique<ShowReceiver>(*ethernet_, *this, transfer_.get());
-    // The idle pass: `Mirroring` follows a confirmed mirror check.
+    Router().SetDevice(static_cast<uint8_t>(options_.Kind), options_.Name.toStdString(),
+                       static_cast<uint16_t>(options_.Version));
+    Router().SetHandlers(this);
+    // The idle pass, as the editor runs it.
     idle_.setInterval(40);
     connect(&idle_, &QTimer::timeout, this, [this] {
-        if (ethernet_->MirrorMatched() && !ethernet_->Mirroring()) ethernet_->SetMirroringOn();
+        stack_->FollowMirrorCheck();
         // A transfer whose peer stopped answering ends.
-        transfer_->CheckDeadline();
+        Transfer().CheckDeadline();
     });
     if (options_.Disk.isEmpty())
         options_.Disk = QDir::temp().filePath(QStringLiteral("k7console-") + options_.Endpoint.Address);
@@ -41,12 +40,12 @@ ConsoleSimulator::ConsoleSimulator(ConsoleOptions options, QObject* parent)
     show_.SessionName = options_.SessionName.toStdString();
     watchdog_.setInterval(options_.WatchdogInterval);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
-        if (!ethernet_->Closing()) ethernet_->CheckConnections();
+        if (!Router().Closing()) Router().CheckConnections();
     });
     Finished = [] { QCoreApplication::quit(); };
 }
 
-ConsoleSimulator::~ConsoleSimulator() { transport_.reset(); }
+ConsoleSimulator::~ConsoleSimulator() = default;
 
 QString ConsoleSimulator::Start()
 {
@@ -55,14 +54,13 @@ QString ConsoleSimulator::Start()
         if (!problem.isEmpty()) return problem;
         if (!options_.SessionName.isEmpty()) show_.SessionName = options_.SessionName.toStdString();
     }
-    if (!options_.LogFile.isEmpty() && !ethernet_->Log().OpenFile(options_.LogFile.toStdString()))
+    if (!options_.LogFile.isEmpty() && !Router().Log().OpenFile(options_.LogFile.toStdString()))
         return QStringLiteral("cannot write the log file ") + options_.LogFile;
-    const QString problem = transport_->Start(*ethernet_);
+    const QString problem = stack_->Start();
     if (!problem.isEmpty()) return problem;
-    transport_->StartPresence();
     watchdog_.start();
     idle_.start();
-    Note(QStringLiteral("listening on %1 as \"%2\"").arg(AddressText(ethernet_->OwnAddress()).c_str(), options_.Name));
+    Note(QStringLiteral("listening on %1 as \"%2\"").arg(AddressText(Router().OwnAddress()).c_str(), options_.Name));
     return {};
 }
 
@@ -101,13 +99,13 @@ void ConsoleSimulator::Note(const QString& text)
 
 void ConsoleSimulator::SendToConnected(const NetMessage& m)
 {
-    tNetConnections& list = ethernet_->Connections();
+    tNetConnections& list = Router().Connections();
     for (int i = 0; i < list.Count(); ++i) {
         const NetConnection* c = list.ConnectionAt(i);
         if (!c->Open || c->Name.empty()) continue;
         NetMessage copy = m;
         copy.SetLink(static_cast<uint8_t>(i));
-        ethernet_->SendMessage(std::move(copy));
+        Router().SendMessage(std::move(copy));
     }
 }
 
@@ -141,7 +139,7 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
         SendToConnected(m);
     } else if (what == QLatin1String("session")) {
         show_.SessionName = args.join(QLatin1Char(' ')).toStdString();
-        ethernet_->SendSessionName(AllConnections);
+        Router().SendSessionName(AllConnections);
     } else if (what == QLatin1String("busy") || what == QLatin1String("ready")) {
         NetMessage m = MakeMessage(TypeLink, 1);
         m.SetSub(SubLinkStatus);
@@ -157,22 +155,22 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
         }
     } else if (what == QLatin1String("garbage")) {
         const uint8_t bad[] = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        tNetConnections& list = ethernet_->Connections();
+        tNetConnections& list = Router().Connections();
         for (int i = 0; i < list.Count(); ++i)
-            if (list.ConnectionAt(i)->Open) transport_->Send(list.ConnectionAt(i)->Socket, bad);
+            if (list.ConnectionAt(i)->Open) Transport().Send(list.ConnectionAt(i)->Socket, bad);
     } else if (what == QLatin1String("silent")) {
         silent_ = true;
-        transport_->StopPresence();
-        transport_->SetDeaf(true);
+        Transport().StopPresence();
+        Transport().SetDeaf(true);
         watchdog_.stop();
     } else if (what == QLatin1String("leave")) {
-        if (!ethernet_->Leave()) Finish();
+        if (!Router().Leave()) Finish();
     } else if (what == QLatin1String("sync")) {
         // The console sends its show to the first identified device (presets, then session).
-        tNetConnections& list = ethernet_->Connections();
+        tNetConnections& list = Router().Connections();
         for (int i = 0; i < list.Count(); ++i)
             if (list.ConnectionAt(i)->Open && !list.ConnectionAt(i)->Name.empty()) {
-                transfer_->SendFile(i, KindPresets, CodeSynchronise, {});
+                Transfer().SendFile(i, KindPresets, CodeSynchronise, {});
                 break;
             }
     } else if (what == QLatin1String("quit")) {
@@ -182,7 +180,7 @@ void ConsoleSimulator::Perform(const ScriptAction& a)
 
 void ConsoleSimulator::GoOnline()
 {
-    tNetConnections& list = ethernet_->Connections();
+    tNetConnections& list = Router().Connections();
     int chosen = -1;
     for (int i = 0; i < list.Count() && chosen < 0; ++i)
         if (list.ConnectionAt(i)->Open && !list.ConnectionAt(i)->Name.empty()) chosen = i;
@@ -190,16 +188,7 @@ void ConsoleSimulator::GoOnline()
         Note(QStringLiteral("no device to go on-line with"));
         return;
     }
-    ethernet_->RequestMirror(chosen, 0, show_.Console.StructureSignature(), LowerCasePath(MirrorPath()),
-                             show_.SessionName);
-    if (list.OpenConnectionCount() < 2) return;
-    const NetConnection* c = list.ConnectionAt(chosen);
-    const std::vector<uint32_t> group = c->MirrorList;
-    for (uint32_t address : group) {
-        if (address == ethernet_->OwnAddress() || address == c->Address) continue;
-        const int d = list.FindConnection(address);
-        if (d >= 0 && list.ConnectionAt(d)->Open) ethernet_->SetMirroring(d, true);
-    }
+    stack_->GoOnline(chosen, show_, MirrorPath());
 }
 
 bool ConsoleSimulator::PerformEdit(const QString& what, const QStringList& args)
@@ -210,7 +199,7 @@ bool ConsoleSimulator::PerformEdit(const QString& what, const QStringList& args)
     if (what == QLatin1String("online")) {
         GoOnline();
     } else if (what == QLatin1String("offline")) {
-        ethernet_->SetMirroring(AllConnections, false);
+        stack_->GoOffline();
     } else if (what == QLatin1String("name")) {
         if (!GetCue(show_, number(0))) return Note(QStringLiteral("no cue %1").arg(number(0))), true;
         CueRename(edit_, nullptr, number(0), text(1));
@@ -237,7 +226,7 @@ bool ConsoleSimulator::PerformEdit(const QString& what, const QStringList& args)
         }
         SendToConnected(m);
     } else if (what == QLatin1String("cue")) {
-        sender_->SendWholeCue(number(0));
+        Sender().SendWholeCue(number(0));
     } else if (what == QLatin1String("flag")) {
         NetMessage m = MakeMessage(TypeLink, 2);
         m.SetSub(SubConsoleFlag);
@@ -255,7 +244,7 @@ void ConsoleSimulator::Finish()
     if (finished_) return;
     finished_ = true;
     Note(QStringLiteral("finished"));
-    transport_->StopPresence();
+    Transport().StopPresence();
     watchdog_.stop();
     if (Finished) QTimer::singleShot(0, this, [this] { Finished(); });
 }
@@ -267,24 +256,24 @@ void ConsoleSimulator::CloseMainWindow() { Finish(); }
 void ConsoleSimulator::CueParameter(int c, const NetMessage& m)
 {
     Note(QStringLiteral("cue parameter %1 for cue %2 from connection %3").arg(m.Param()).arg(m.U16(8)).arg(c));
-    receiver_->CueParameter(c, m);
+    stack_->Receiver().CueParameter(c, m);
 }
 
 void ConsoleSimulator::PresetChange(int c, const NetMessage& m, int library)
 {
     Note(QStringLiteral("preset change %1 in library %2 for preset %3").arg(m.Param()).arg(library).arg(m.U16(8)));
-    receiver_->PresetChange(c, m, library);
+    stack_->Receiver().PresetChange(c, m, library);
 }
 
 void ConsoleSimulator::MIDIEntryChange(int c, const NetMessage& m)
 {
     Note(QStringLiteral("MIDI entry change %1 for entry %2").arg(m.Param()).arg(m.U16(8)));
-    receiver_->MIDIEntryChange(c, m);
+    stack_->Receiver().MIDIEntryChange(c, m);
 }
 
 void ConsoleSimulator::ChannelAttribute(int c, const NetMessage& m)
 {
-    receiver_->ChannelAttribute(c, m);
+    stack_->Receiver().ChannelAttribute(c, m);
     const ChannelEntry* entry = FindChannel(show_.Console, KeyChannel(static_cast<ParameterKey>(m.Id())));
     Note(QStringLiteral("channel attribute %1 for channel %2%3")
              .arg(KeyItem(static_cast<ParameterKey>(m.Id())))
@@ -297,7 +286,7 @@ void ConsoleSimulator::CueChannelData(int c, const NetMessage& m)
     Note(QStringLiteral("cue data %1 for cue %2")
              .arg(static_cast<uint32_t>(m.Id()), 8, 16, QLatin1Char('0'))
              .arg(m.U16(8)));
-    receiver_->CueChannelData(c, m);
+    stack_->Receiver().CueChannelData(c, m);
 }
 
 std::string ConsoleSimulator::MirrorPath() const
@@ -309,19 +298,19 @@ std::string ConsoleSimulator::MirrorPath() const
 void ConsoleSimulator::MirrorAnswer(int c, const NetMessage& m)
 {
     Note(QStringLiteral("mirror answer %1 from connection %2").arg(m.U16(8)).arg(c));
-    receiver_->MirrorAnswer(c, m);
+    stack_->Receiver().MirrorAnswer(c, m);
 }
 
 void ConsoleSimulator::LiveValue(int c, const NetMessage& m)
 {
     ++LiveValues;
-    receiver_->LiveValue(c, m);
+    stack_->Receiver().LiveValue(c, m);
 }
 
 void ConsoleSimulator::TimecodeMessage(int c, const NetMessage& m)
 {
     Note(QStringLiteral("timecode %1 from connection %2").arg(static_cast<int32_t>(m.U32(8))).arg(c));
-    receiver_->TimecodeMessage(c, m);
+    stack_->Receiver().TimecodeMessage(c, m);
 }
 
 } // namespace k7

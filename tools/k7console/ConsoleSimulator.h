@@ -4,7 +4,6 @@
 // plays a script of timed actions (timecode, fired and renamed cues, its own
 // edits, live values, busy, silence, leaving, floods).
 #pragma once
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,12 +14,8 @@
 
 #include "ConsoleScript.h"
 #include "edit/EditContext.h"
-#include "link/Ethernet.h"
-#include "link/ShowReceiver.h"
-#include "link/ShowSender.h"
 #include "link/TimecodeSource.h"
-#include "link/Transfer.h"
-#include "link/net/QtTransport.h"
+#include "link/net/QtLinkStack.h"
 #include "show/Show.h"
 
 namespace k7 {
@@ -79,10 +74,11 @@ public:
     // Runs one action now.
     void Perform(const ScriptAction& action);
 
-    EthernetLink& Ethernet() { return *ethernet_; }
-    QtLinkTransport& Transport() { return *transport_; }
-    SessionTransfer& Transfer() { return *transfer_; }
-    ShowSender& Sender() { return *sender_; }
+    QtLinkStack& Stack() { return *stack_; }
+    MessageRouter& Router() { return stack_->Router(); }
+    QtLinkTransport& Transport() { return stack_->Sockets(); }
+    SessionTransfer& Transfer() { return stack_->Transfer(); }
+    ShowSender& Sender() { return stack_->Sender(); }
     // The console's show and its edit context (edits made here go to a mirrored editor).
     Show& CurrentShow() { return show_; }
     EditContext& Edit() override { return edit_; }
@@ -101,24 +97,24 @@ public:
     void CloseMainWindow() override;
     std::string SessionName() const override { return show_.SessionName; }
     void MirroredSessionName(const std::string& name) override { show_.SessionName = name; }
-    // LinkHandlers: noted, then applied by the show receiver.
-    void ConsoleFlag(int c, const NetMessage& m) override { receiver_->ConsoleFlag(c, m); }
-    void ChannelMove(int c, const NetMessage& m) override { receiver_->ChannelMove(c, m); }
+    // LinkHandlers, in front of the stack's: noted, then applied by the show receiver.
+    void ConsoleFlag(int c, const NetMessage& m) override { stack_->Receiver().ConsoleFlag(c, m); }
+    void ChannelMove(int c, const NetMessage& m) override { stack_->Receiver().ChannelMove(c, m); }
     void CueParameter(int c, const NetMessage& m) override;
     void PresetChange(int c, const NetMessage& m, int library) override;
     void MIDIEntryChange(int c, const NetMessage& m) override;
-    void MIDIChannelName(int c, const NetMessage& m) override { receiver_->MIDIChannelName(c, m); }
-    void MirrorRequest(int c, const NetMessage& m) override { receiver_->MirrorRequest(c, m); }
+    void MIDIChannelName(int c, const NetMessage& m) override { stack_->Receiver().MIDIChannelName(c, m); }
+    void MirrorRequest(int c, const NetMessage& m) override { stack_->Receiver().MirrorRequest(c, m); }
     void MirrorAnswer(int c, const NetMessage& m) override;
     void LiveValue(int c, const NetMessage& m) override;
     void ChannelAttribute(int c, const NetMessage& m) override;
     void CueChannelData(int c, const NetMessage& m) override;
-    void LiveValueBlock(int c, const NetMessage& m) override { receiver_->LiveValueBlock(c, m); }
+    void LiveValueBlock(int c, const NetMessage& m) override { stack_->Receiver().LiveValueBlock(c, m); }
     void TimecodeMessage(int c, const NetMessage& m) override;
-    void FileMessage(int c, const NetMessage& m) override { receiver_->FileMessage(c, m); }
-    void LinkStatusReceived(int c) override { receiver_->LinkStatusReceived(c); }
-    void ConnectionLost(int c, const std::string& why) override { receiver_->ConnectionLost(c, why); }
-    void ConnectionReleased(int c) override { receiver_->ConnectionReleased(c); }
+    void FileMessage(int c, const NetMessage& m) override { stack_->Receiver().FileMessage(c, m); }
+    void LinkStatusReceived(int c) override { stack_->Receiver().LinkStatusReceived(c); }
+    void ConnectionLost(int c, const std::string& why) override { stack_->Receiver().ConnectionLost(c, why); }
+    void ConnectionReleased(int c) override { stack_->Receiver().ConnectionReleased(c); }
     // ShowReceiverHost
     std::string MirrorPath() const override;
     ClockViews& ClockWindows() override { return clockViews_; }
@@ -138,7 +134,7 @@ public:
     void StoreSessionAs(const std::string& path) override;
     void StorePresetsAs(const std::string& path) override;
     void PeerSessionPath(const std::string& path, const std::string& peerPath) override;
-    void SessionsMatch() override { ethernet_->SetSessionsDiffer(false); }
+    void SessionsMatch() override { Router().SetSessionsDiffer(false); }
     void ShowProgress(const std::string& text, int maximum) override;
     void SetProgress(int position) override { Progress = position; }
     void HideProgress() override {}
@@ -160,15 +156,10 @@ private:
     bool Guarded(const std::function<void()>& write);
 
     ConsoleOptions options_;
-    std::unique_ptr<QtLinkTransport> transport_;
-    std::unique_ptr<EthernetLink> ethernet_;
-    QElapsedTimer clock_;
-    std::unique_ptr<SessionTransfer> transfer_;
     QString presetFile_;
     Show show_;
-    std::unique_ptr<ShowSender> sender_;
+    std::unique_ptr<QtLinkStack> stack_;
     EditContext edit_;
-    std::unique_ptr<ShowReceiver> receiver_;
     NoClockViews clockViews_;
     CueClock cueClock_;
     QTimer idle_;

@@ -92,17 +92,21 @@ QtLinkTransport::~QtLinkTransport()
         if (s) s->disconnect(this);
 }
 
-uint32_t QtLinkTransport::FindOwnAddress() const
+uint32_t LinkEndpoint::FindOwnAddress() const
 {
-    if (!endpoint_.Address.isEmpty())
-        return own_.protocol() == QAbstractSocket::IPv4Protocol ? own_.toIPv4Address() : 0;
+    if (!Address.isEmpty()) {
+        const QHostAddress own(Address);
+        return own.protocol() == QAbstractSocket::IPv4Protocol ? own.toIPv4Address() : 0;
+    }
     const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName().left(127));
     for (const QHostAddress& a : info.addresses())
         if (a.protocol() == QAbstractSocket::IPv4Protocol) return a.toIPv4Address();
     return 0;
 }
 
-QString QtLinkTransport::Start(EthernetLink& link)
+uint32_t QtLinkTransport::FindOwnAddress() const { return endpoint_.FindOwnAddress(); }
+
+QString QtLinkTransport::Start(MessageRouter& link)
 {
     link_ = &link;
     LinkLimits limits = link.Limits();

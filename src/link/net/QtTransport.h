@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 #include "link/Transport.h"
 
 class QTcpServer;
@@ -35,6 +35,9 @@ struct LinkEndpoint {
     // K7_LINK_ADDRESS, K7_LINK_BROADCAST, K7_LINK_TCP_PORT and K7_LINK_UDP_PORT
     // override the values given.
     void ApplyEnvironment();
+    // `FindOwnAddress`: the configured address, else the first IPv4 address of
+    // the host name; 0 when there is none.
+    uint32_t FindOwnAddress() const;
 };
 
 // The link may hold at most this many streams (accepted and outgoing), and
@@ -62,12 +65,11 @@ public:
     explicit QtLinkTransport(LinkEndpoint endpoint, QObject* parent = nullptr);
     ~QtLinkTransport() override;
 
-    // `FindOwnAddress`: the configured address, else the first IPv4 address of
-    // the host name; 0 when there is none.
+    // The own address of the endpoint (LinkEndpoint::FindOwnAddress).
     uint32_t FindOwnAddress() const;
     // Opens the TCP server and the UDP endpoint and starts delivering events to
     // `link`. Returns an empty text, or what went wrong in the user's words.
-    QString Start(EthernetLink& link);
+    QString Start(MessageRouter& link);
     bool Listening() const;
     // Presence every PresenceInterval ms (the first one now), unless the own
     // address is 0 or 127.0.0.1.
@@ -118,7 +120,7 @@ private:
     LinkEndpoint endpoint_;
     QHostAddress own_;
     QHostAddress broadcast_;
-    EthernetLink* link_ = nullptr;
+    MessageRouter* link_ = nullptr;
     QTcpServer* server_ = nullptr;
     QUdpSocket* udp_ = nullptr;
     QTimer presence_;

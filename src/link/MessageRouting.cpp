@@ -1,4 +1,4 @@
-#include "link/Ethernet.h"
+#include "link/MessageRouting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,12 +31,12 @@ int64_t SteadyMilliseconds()
 
 } // namespace
 
-EthernetLink::EthernetLink(LinkTransport& transport, LinkHost& host, uint32_t ownAddress)
+MessageRouter::MessageRouter(LinkTransport& transport, LinkHost& host, uint32_t ownAddress)
     : transport_(transport), host_(host), connections_(transport, log_), now_(SteadyMilliseconds),
       ownAddress_(ownAddress)
 {}
 
-void EthernetLink::SetDevice(uint8_t kind, std::string name, uint16_t version)
+void MessageRouter::SetDevice(uint8_t kind, std::string name, uint16_t version)
 {
     version_ = version;
     deviceKind_ = kind;
@@ -45,7 +45,7 @@ void EthernetLink::SetDevice(uint8_t kind, std::string name, uint16_t version)
 
 // ------------------------------------------------------------------ routing
 
-void EthernetLink::SendChecked(NetMessage m)
+void MessageRouter::SendChecked(NetMessage m)
 {
     const int index = m.Link();
     if (connections_.SendOnConnection(std::move(m)) != tNetConnections::SendResult::Overflow) return;
@@ -53,7 +53,7 @@ void EthernetLink::SendChecked(NetMessage m)
     EndConnection(index, Ending::Lost, UserText("k7::Link", "it stopped reading (queue limit reached)"));
 }
 
-void EthernetLink::SendMessage(NetMessage m)
+void MessageRouter::SendMessage(NetMessage m)
 {
     if (m.Link() != AllConnections) {
         SendChecked(std::move(m));
@@ -72,14 +72,14 @@ void EthernetLink::SendMessage(NetMessage m)
     if (closing_ && AllSent()) host_.CloseMainWindow();
 }
 
-void EthernetLink::CloseIfDone()
+void MessageRouter::CloseIfDone()
 {
     if (closing_ && AllSent()) host_.CloseMainWindow();
 }
 
 // ------------------------------------------------------------------ receiving
 
-bool EthernetLink::StreamAccepted(SocketHandle stream, uint32_t remote)
+bool MessageRouter::StreamAccepted(SocketHandle stream, uint32_t remote)
 {
     const char* why = StreamLimit(remote);
     if (why) {
@@ -97,7 +97,7 @@ bool EthernetLink::StreamAccepted(SocketHandle stream, uint32_t remote)
     return true;
 }
 
-const char* EthernetLink::StreamLimit(uint32_t remote) const
+const char* MessageRouter::StreamLimit(uint32_t remote) const
 {
     if (SocketsInUse() >= limits_.Streams) return LinkFull;
     int silent = 0, silentFromRemote = 0;
@@ -113,7 +113,7 @@ const char* EthernetLink::StreamLimit(uint32_t remote) const
     return nullptr;
 }
 
-const char* EthernetLink::RecordLimit() const
+const char* MessageRouter::RecordLimit() const
 {
     if (SocketsInUse() >= limits_.Streams) return LinkFull;
     if (connections_.UnidentifiedCount() >= limits_.UnidentifiedRecords)
@@ -121,7 +121,7 @@ const char* EthernetLink::RecordLimit() const
     return nullptr;
 }
 
-void EthernetLink::ExpireHandshakes()
+void MessageRouter::ExpireHandshakes()
 {
     const int64_t now = now_();
     std::vector<SocketHandle> late;
@@ -144,7 +144,7 @@ void EthernetLink::ExpireHandshakes()
     }
 }
 
-void EthernetLink::NoteRefusal(uint32_t address, const char* what, const char* why)
+void MessageRouter::NoteRefusal(uint32_t address, const char* what, const char* why)
 {
     const int64_t now = now_();
     auto [it, added] = refusals_.try_emplace(address);
@@ -164,14 +164,14 @@ void EthernetLink::NoteRefusal(uint32_t address, const char* what, const char* w
         FillArguments(UserText("k7::Link", what), {from, why ? UserText("k7::Link", why) : std::string()}));
 }
 
-void EthernetLink::NoteRefusalCount(uint32_t address, const Refusals& r)
+void MessageRouter::NoteRefusalCount(uint32_t address, const Refusals& r)
 {
     if (r.Count > 0 && log_.Shown())
         log_.Add(std::to_string(r.Count) + " more connections from " + AddressText(address) +
                  " were refused or closed");
 }
 
-void EthernetLink::ForgetOldRefusals()
+void MessageRouter::ForgetOldRefusals()
 {
     const int64_t now = now_();
     for (auto it = refusals_.begin(); it != refusals_.end();) {
@@ -184,7 +184,7 @@ void EthernetLink::ForgetOldRefusals()
     }
 }
 
-void EthernetLink::StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes)
+void MessageRouter::StreamBytes(SocketHandle stream, uint32_t remote, std::span<const uint8_t> bytes)
 {
     std::shared_ptr<IncomingStream>& slot = streams_[stream];
     if (!slot) {
@@ -205,7 +205,7 @@ void EthernetLink::StreamBytes(SocketHandle stream, uint32_t remote, std::span<c
     if (!inStep) DropStream(stream, "message length below 10");
 }
 
-void EthernetLink::HandleMessage(uint32_t sender, NetMessage& m)
+void MessageRouter::HandleMessage(uint32_t sender, NetMessage& m)
 {
     // What a handler cannot do with a message ends with that message: the
     // stream stays in step and the next message is handled as usual.
@@ -218,7 +218,7 @@ void EthernetLink::HandleMessage(uint32_t sender, NetMessage& m)
     }
 }
 
-void EthernetLink::StreamClosed(SocketHandle stream, uint32_t remote)
+void MessageRouter::StreamClosed(SocketHandle stream, uint32_t remote)
 {
     ForgetStream(stream);
     const int c = connections_.FindConnection(remote);
@@ -226,7 +226,7 @@ void EthernetLink::StreamClosed(SocketHandle stream, uint32_t remote)
         EndConnection(c, Ending::Closed, UserText("k7::Link", "its stream ended"));
 }
 
-void EthernetLink::ForgetStream(SocketHandle stream)
+void MessageRouter::ForgetStream(SocketHandle stream)
 {
     auto it = streams_.find(stream);
     if (it == streams_.end()) return;
@@ -235,7 +235,7 @@ void EthernetLink::ForgetStream(SocketHandle stream)
     streams_.erase(it);
 }
 
-void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
+void MessageRouter::DropStream(SocketHandle stream, const std::string& why)
 {
     auto it = streams_.find(stream);
     if (it == streams_.end()) return;
@@ -248,7 +248,7 @@ void EthernetLink::DropStream(SocketHandle stream, const std::string& why)
         EndConnection(c, Ending::Closed, FillArguments(UserText("k7::Link", "its stream broke (%1)"), {why}));
 }
 
-void EthernetLink::CloseStreamsFrom(uint32_t address)
+void MessageRouter::CloseStreamsFrom(uint32_t address)
 {
     std::vector<SocketHandle> from;
     for (const auto& [stream, s] : streams_)
@@ -256,13 +256,13 @@ void EthernetLink::CloseStreamsFrom(uint32_t address)
     for (SocketHandle stream : from) CloseStream(stream);
 }
 
-void EthernetLink::CloseStream(SocketHandle stream)
+void MessageRouter::CloseStream(SocketHandle stream)
 {
     ForgetStream(stream);
     transport_.CloseIncoming(stream);
 }
 
-void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes, uint32_t source)
+void MessageRouter::DatagramReceived(std::span<const uint8_t> bytes, uint32_t source)
 {
     // A datagram is one message; its sender is the address in its payload.
     if (bytes.size() < static_cast<size_t>(MinMessageLength + PresencePayload)) return;
@@ -281,7 +281,7 @@ void EthernetLink::DatagramReceived(std::span<const uint8_t> bytes, uint32_t sou
     HandleMessage(sender, m);
 }
 
-void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
+void MessageRouter::DispatchMessage(uint32_t sender, NetMessage& m)
 {
     // 1. Our own broadcasts come back.
     if (sender == ownAddress_) return;
@@ -361,7 +361,7 @@ void EthernetLink::DispatchMessage(uint32_t sender, NetMessage& m)
 
 // ------------------------------------------------------------ link messages
 
-void EthernetLink::BroadcastPresence()
+void MessageRouter::BroadcastPresence()
 {
     NetMessage m = MakeMessage(TypeLink, PresencePayload);
     PutMessageAddress(m, MessageHeaderSize, ownAddress_);
@@ -369,7 +369,7 @@ void EthernetLink::BroadcastPresence()
     transport_.Broadcast(m.Bytes());
 }
 
-void EthernetLink::SendIdentity(int connection, int state)
+void MessageRouter::SendIdentity(int connection, int state)
 {
     NetMessage m = MakeMessage(TypeLink, IdentityFields + static_cast<int>(deviceName_.size()) + 1);
     m.SetSub(SubIdentity);
@@ -381,14 +381,14 @@ void EthernetLink::SendIdentity(int connection, int state)
     SendMessage(std::move(m));
 }
 
-void EthernetLink::Presence(int c)
+void MessageRouter::Presence(int c)
 {
     NetConnection* rec = connections_.ConnectionAt(c);
     if (rec->Name.empty()) SendIdentity(c, IdentityHello);
     rec->Silence = 0;
 }
 
-void EthernetLink::Identity(int c, const NetMessage& m)
+void MessageRouter::Identity(int c, const NetMessage& m)
 {
     if (m.PayloadLength() < IdentityFields) return;
     const int state = m.U8(8);
@@ -433,7 +433,7 @@ void EthernetLink::Identity(int c, const NetMessage& m)
     host_.ConnectionsChanged();
 }
 
-void EthernetLink::LinkStatus(int c, const NetMessage& m)
+void MessageRouter::LinkStatus(int c, const NetMessage& m)
 {
     handlers_->LinkStatusReceived(c);
     if (m.PayloadLength() < StatusPayload) return;
@@ -449,7 +449,7 @@ void EthernetLink::LinkStatus(int c, const NetMessage& m)
 
 // ---------------------------------------------------------------- watchdog
 
-void EthernetLink::CheckConnections()
+void MessageRouter::CheckConnections()
 {
     EndNoticePeriod();
     for (int i = 0; i < connections_.Count(); ++i) {
@@ -475,7 +475,7 @@ void EthernetLink::CheckConnections()
     ExpireHandshakes();
 }
 
-void EthernetLink::EndConnection(int c, Ending how, const std::string& why)
+void MessageRouter::EndConnection(int c, Ending how, const std::string& why)
 {
     const NetConnection* rec = connections_.ConnectionAt(c);
     if (!rec || !rec->Open) return;
@@ -503,7 +503,7 @@ void EthernetLink::EndConnection(int c, Ending how, const std::string& why)
     host_.ConnectionsChanged();
 }
 
-void EthernetLink::CloseConnection(int index)
+void MessageRouter::CloseConnection(int index)
 {
     const NetConnection* rec = connections_.ConnectionAt(index);
     if (!rec || !rec->Open) return;
@@ -511,7 +511,7 @@ void EthernetLink::CloseConnection(int index)
     handlers_->ConnectionReleased(index);
 }
 
-bool EthernetLink::Leave()
+bool MessageRouter::Leave()
 {
     if (!linkConnected_ || closing_) return false;
     closing_ = true;
@@ -519,14 +519,14 @@ bool EthernetLink::Leave()
     return true;
 }
 
-void EthernetLink::WriteReady(SocketHandle socket)
+void MessageRouter::WriteReady(SocketHandle socket)
 {
     const int index = connections_.FindSocket(socket);
     if (index >= 0) connections_.FlushQueue(index);
     CloseIfDone();
 }
 
-void EthernetLink::ClientError(SocketHandle socket, int error, int event, const std::string& reason)
+void MessageRouter::ClientError(SocketHandle socket, int error, int event, const std::string& reason)
 {
     const std::string text = "client error " + std::to_string(error) + " " + std::to_string(event);
     const int index = connections_.FindSocket(socket);
@@ -546,14 +546,14 @@ void EthernetLink::ClientError(SocketHandle socket, int error, int event, const 
         EndConnection(index, Ending::Closed, FillArguments(UserText("k7::Link", "its stream failed (%1)"), {text}));
 }
 
-void EthernetLink::ServerClientError(SocketHandle stream, int error, int event)
+void MessageRouter::ServerClientError(SocketHandle stream, int error, int event)
 {
     const std::string text = "server client error " + std::to_string(error) + " " + std::to_string(event);
     if (log_.Shown()) log_.Add(text);
     DropStream(stream, text);
 }
 
-void EthernetLink::ConnectionNotice(const std::string& kind, const std::string& text, const std::string& logLine)
+void MessageRouter::ConnectionNotice(const std::string& kind, const std::string& text, const std::string& logLine)
 {
     HeldNotices& held = notices_[kind];
     if (held.Told) {
@@ -567,7 +567,7 @@ void EthernetLink::ConnectionNotice(const std::string& kind, const std::string& 
     host_.ShowUserMessage(text);
 }
 
-void EthernetLink::EndNoticePeriod()
+void MessageRouter::EndNoticePeriod()
 {
     for (auto it = notices_.begin(); it != notices_.end();) {
         HeldNotices& held = it->second;
@@ -586,7 +586,7 @@ void EthernetLink::EndNoticePeriod()
     }
 }
 
-std::vector<ConnectionRow> EthernetLink::ListConnections() const
+std::vector<ConnectionRow> MessageRouter::ListConnections() const
 {
     std::vector<ConnectionRow> rows;
     for (int i = 0; i < connections_.Count(); ++i) {
@@ -613,7 +613,7 @@ std::vector<ConnectionRow> EthernetLink::ListConnections() const
 
 // ------------------------------------------------------- mirror bookkeeping
 
-void EthernetLink::RecomputeMirroring()
+void MessageRouter::RecomputeMirroring()
 {
     int mirrored = 0;
     for (int i = 0; i < connections_.Count(); ++i) {
@@ -626,7 +626,7 @@ void EthernetLink::RecomputeMirroring()
     if (mirrored == 0) mirrorMatched_ = false;
 }
 
-void EthernetLink::SendSessionName(int connection)
+void MessageRouter::SendSessionName(int connection)
 {
     const std::string name = host_.SessionName();
     NetMessage m = MakeMessage(TypeFile, static_cast<int>(name.size()) + 1);
@@ -636,7 +636,7 @@ void EthernetLink::SendSessionName(int connection)
     SendMessage(std::move(m));
 }
 
-void EthernetLink::SendMirrorList()
+void MessageRouter::SendMirrorList()
 {
     std::vector<uint32_t> mirrored;
     for (int i = 0; i < connections_.Count(); ++i)
@@ -649,7 +649,7 @@ void EthernetLink::SendMirrorList()
     SendMessage(std::move(m));
 }
 
-void EthernetLink::SetMirroring(int connection, bool on)
+void MessageRouter::SetMirroring(int connection, bool on)
 {
     NetMessage m = MakeMessage(TypeLink, SwitchPayload);
     m.SetSub(SubMirrorSwitch);
@@ -666,8 +666,8 @@ void EthernetLink::SetMirroring(int connection, bool on)
     SendMirrorList();
 }
 
-void EthernetLink::RequestMirror(int connection, int flag, std::span<const uint8_t> signature,
-                                 const std::string& lowerPath, const std::string& sessionName)
+void MessageRouter::RequestMirror(int connection, int flag, std::span<const uint8_t> signature,
+                                  const std::string& lowerPath, const std::string& sessionName)
 {
     NetMessage m = MakeMessage(TypeFile, 1 + static_cast<int>(signature.size()) + static_cast<int>(lowerPath.size()) +
                                              1 + static_cast<int>(sessionName.size()) + 1);
@@ -682,7 +682,7 @@ void EthernetLink::RequestMirror(int connection, int flag, std::span<const uint8
     SendMessage(std::move(m));
 }
 
-void EthernetLink::MirrorSwitch(int c, const NetMessage& m)
+void MessageRouter::MirrorSwitch(int c, const NetMessage& m)
 {
     if (m.PayloadLength() < SwitchPayload) return;
     const bool on = m.U16(8) != 0;
@@ -694,7 +694,7 @@ void EthernetLink::MirrorSwitch(int c, const NetMessage& m)
     SendMirrorList();
 }
 
-void EthernetLink::MirrorList(int c, const NetMessage& m)
+void MessageRouter::MirrorList(int c, const NetMessage& m)
 {
     if (m.PayloadLength() < ListCountSize) return;
     NetConnection* sender = connections_.ConnectionAt(c);
@@ -713,34 +713,12 @@ void EthernetLink::MirrorList(int c, const NetMessage& m)
     host_.ConnectionsChanged();
 }
 
-void EthernetLink::SessionNameReceived(int c, const NetMessage& m)
+void MessageRouter::SessionNameReceived(int c, const NetMessage& m)
 {
     NetConnection* rec = connections_.ConnectionAt(c);
     rec->Session = m.Text(8).substr(0, MaxSessionLength);
     if (rec->Mirrored) host_.MirroredSessionName(rec->Session);
     host_.ConnectionsChanged();
-}
-
-// ---------------------------------------------------------------- senders
-
-void EthernetLink::SendCueValue(int code, int param, int cue, int32_t value)
-{
-    NetMessage m = MakeMessage(TypeCueParameter, 6);
-    m.SetParam(static_cast<int16_t>(param));
-    m.SetCode(static_cast<uint16_t>(code));
-    PutMessageU16(m, 8, static_cast<uint16_t>(cue));
-    PutMessageU32(m, 10, static_cast<uint32_t>(value));
-    SendMessage(std::move(m));
-}
-
-void EthernetLink::SendCueText(int code, int param, int index, const std::string& text)
-{
-    NetMessage m = MakeMessage(TypeCueParameter, 2 + static_cast<int>(text.size()) + 2);
-    m.SetParam(static_cast<int16_t>(param));
-    m.SetCode(static_cast<uint16_t>(code));
-    PutMessageU16(m, 8, static_cast<uint16_t>(index));
-    PutMessageText(m, 10, text);
-    SendMessage(std::move(m));
 }
 
 } // namespace k7

@@ -103,9 +103,9 @@ struct LinkLimits {
     int Streams = 480;
 };
 
-class EthernetLink {
+class MessageRouter {
 public:
-    EthernetLink(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
+    MessageRouter(LinkTransport& transport, LinkHost& host, uint32_t ownAddress);
 
     void SetHandlers(LinkHandlers* handlers) { handlers_ = handlers ? handlers : &noHandlers_; }
     const LinkLimits& Limits() const { return limits_; }
@@ -124,7 +124,7 @@ public:
     bool Mirroring() const { return mirroring_; }
     bool MirrorMatched() const { return mirrorMatched_; }
     void SetMirrorMatched(bool on) { mirrorMatched_ = on; }
-    // The idle pass: `Mirroring` follows a confirmed mirror check.
+    // `Mirroring` on: the idle pass after a confirmed mirror check (LinkStack::FollowMirrorCheck).
     void SetMirroringOn() { mirroring_ = true; }
     void SetMirroringFlag(bool on) { mirroring_ = on; }
     // `SessionsDiffer`: the last mirror check failed (until a console confirms a load).
@@ -206,10 +206,6 @@ public:
                        const std::string& sessionName);
     // n = mirrored records; `Mirroring` = n > 0; none: `MirrorMatched` false.
     void RecomputeMirroring();
-
-    // Senders of the edit layer (type 2, to the mirrored connections).
-    void SendCueValue(int code, int param, int cue, int32_t value);
-    void SendCueText(int code, int param, int index, const std::string& text);
 
     // Accepted streams with a message in progress that do not complete within
     // this many watchdog ticks are closed.
