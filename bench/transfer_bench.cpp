@@ -15,6 +15,14 @@ namespace {
 
 using namespace k7;
 
+// The two devices' addresses: K7_BENCH_SENDER and K7_BENCH_RECEIVER; with the
+// ports from K7_LINK_TCP_PORT and K7_LINK_UDP_PORT, runs side by side keep to
+// loopback addresses and ports of their own.
+QString BenchAddress(const char* variable, const char* fallback)
+{
+    return qEnvironmentVariableIsSet(variable) ? qEnvironmentVariable(variable) : QString::fromLatin1(fallback);
+}
+
 struct Pair {
     QTemporaryDir Home;
     LinkEndpoint Endpoint = test::FreeLoopbackEndpoint();
@@ -24,10 +32,13 @@ struct Pair {
     Pair()
     {
         const std::filesystem::path root = Home.path().toStdString();
-        Sender = std::make_unique<test::LoopbackPeer>(Endpoint, QStringLiteral("127.0.0.2"), root / "sender");
-        Receiver = std::make_unique<test::LoopbackPeer>(Endpoint, QStringLiteral("127.0.0.3"), root / "receiver");
+        Endpoint.ApplyEnvironment();
+        const QString receiver = BenchAddress("K7_BENCH_RECEIVER", "127.0.0.3");
+        Sender = std::make_unique<test::LoopbackPeer>(Endpoint, BenchAddress("K7_BENCH_SENDER", "127.0.0.2"),
+                                                      root / "sender");
+        Receiver = std::make_unique<test::LoopbackPeer>(Endpoint, receiver, root / "receiver");
         test::WaitFor([&] {
-            Connection = Sender->Link->Connections().FindConnection(0x7F000003);
+            Connection = Sender->Link->Connections().FindConnection(ParseAddress(receiver.toStdString()));
             return Connection >= 0 && Sender->Link->LinkConnected() && Receiver->Link->LinkConnected();
         });
     }
