@@ -37,6 +37,8 @@ struct Pair {
         Sender = std::make_unique<test::LoopbackPeer>(Endpoint, BenchAddress("K7_BENCH_SENDER", "127.0.0.2"),
                                                       root / "sender");
         Receiver = std::make_unique<test::LoopbackPeer>(Endpoint, receiver, root / "receiver");
+        // The sender's acknowledgements tell when a block is through; the blocks need not be kept.
+        Receiver->KeepFileMessages = false;
         test::WaitFor([&] {
             Connection = Sender->Link->Connections().FindConnection(ParseAddress(receiver.toStdString()));
             return Connection >= 0 && Sender->Link->LinkConnected() && Receiver->Link->LinkConnected();

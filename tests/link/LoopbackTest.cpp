@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ConsoleSimulator.h"
+#include "edit/ProtocolNumbers.h"
 #include "link/net/QtTransport.h"
 #include "support/FakeLink.h"
 #include "support/Loopback.h"
@@ -425,6 +426,70 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
     EXPECT_FALSE(link.LinkConnected());
     EXPECT_EQ(std::count(host.Messages.begin(), host.Messages.end(), "Desk has disconnected"), 1);
     EXPECT_EQ(handlers.Cues.size(), 1u);
+}
+
+// A handler that runs the event loop lets the other streams be read inside the
+// read of its own: those reads go to a buffer of their own, so the messages
+// still to be framed in the read around them arrive as they were sent.
+TEST(LoopbackReentry, StreamsReadWhileAHandlerRunsTheEventLoopLeaveTheReadAroundThemWhole)
+{
+    const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.54.3"), 42541, 42560);
+    struct NestingHandlers : CountingHandlers {
+        std::function<void()> During;
+        void CueParameter(int c, const NetMessage& m) override
+        {
+            CountingHandlers::CueParameter(c, m);
+            if (During) During();
+        }
+    } handlers;
+    test::RecordingHost host;
+    LinkEndpoint own = endpoint;
+    own.Address = QStringLiteral("127.0.54.3");
+    QtLinkTransport transport(own);
+    EthernetLink link(transport, host, transport.FindOwnAddress());
+    link.SetHandlers(&handlers);
+    ASSERT_EQ(transport.Start(link), QString());
+    transport.StartPresence();
+
+    std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
+    for (const char* address : {"127.0.54.4", "127.0.54.5"}) {
+        ConsoleOptions o;
+        o.Endpoint = endpoint;
+        o.Endpoint.Address = QString::fromLatin1(address);
+        o.Name = QStringLiteral("Desk");
+        o.Verbose = false;
+        consoles.push_back(std::make_unique<ConsoleSimulator>(o));
+        consoles.back()->Finished = [] {};
+        ASSERT_EQ(consoles.back()->Start(), QString());
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return link.Connections().OpenConnectionCount() == 2 &&
+               std::all_of(consoles.begin(), consoles.end(), [](auto& c) { return c->Ethernet().LinkConnected(); });
+    }));
+    const int first = link.Connections().FindConnection(0x7F003604);
+    const int second = link.Connections().FindConnection(0x7F003605);
+    const auto rename = [](const char* name) {
+        return ScriptAction{0, QStringLiteral("rename"), {QStringLiteral("0"), QString::fromLatin1(name)}};
+    };
+
+    bool nested = false;
+    handlers.During = [&] {
+        if (std::exchange(nested, true)) return;
+        // Longer than the first message, so that a shared buffer would lose the second.
+        consoles[1]->Perform(rename("Read in the middle of the other"));
+        WaitFor([&] { return handlers.Cues.size() >= 2; }, 3000);
+    };
+    // Two renames in one write: the second is in the same read as the first.
+    consoles[0]->Perform(rename("One"));
+    consoles[0]->Perform(rename("Two"));
+    ASSERT_TRUE(WaitFor([&] { return handlers.Cues.size() >= 3; }));
+    const auto cue = [](int c, const char* name) {
+        return std::to_string(c) + ":" + std::to_string(ParamCueName) + ":" + name;
+    };
+    EXPECT_EQ(handlers.Cues,
+              (std::vector<std::string>{cue(first, "One"), cue(second, "Read in the middle of the other"),
+                                        cue(first, "Two")}));
+    EXPECT_TRUE(link.LinkConnected());
 }
 
 } // namespace

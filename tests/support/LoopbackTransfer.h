@@ -20,6 +20,9 @@ struct LoopbackPeer : LinkHandlers {
     std::unique_ptr<SessionTransfer> Transfer;
     QElapsedTimer Clock;
     std::vector<NetMessage> FileMessages;
+    // Off: file messages are handled without being kept (a benchmark that
+    // moves thousands of blocks).
+    bool KeepFileMessages = true;
     QString Problem; // why the sockets could not open
 
     LoopbackPeer(LinkEndpoint endpoint, const QString& address, const std::filesystem::path& home)
@@ -38,7 +41,7 @@ struct LoopbackPeer : LinkHandlers {
     ~LoopbackPeer() override { Transport.reset(); }
     void FileMessage(int c, const NetMessage& m) override
     {
-        FileMessages.push_back(m);
+        if (KeepFileMessages) FileMessages.push_back(m);
         Transfer->FileMessage(c, m);
     }
     void LinkStatusReceived(int c) override { Transfer->LinkStatusReceived(c); }
