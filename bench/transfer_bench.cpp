@@ -82,25 +82,30 @@ void BM_Session20MB(benchmark::State& state)
     test::WriteBytes(source, size);
     QElapsedTimer t;
     t.start();
+    // The round trip is timed next to each session, so that a machine whose
+    // load changes meanwhile slows both alike.
     const int rounds = 200;
-    for (int i = 0; i < rounds; ++i) SendOneBlock(p);
-    const double roundTrip = static_cast<double>(t.nsecsElapsed()) / 1e9 / rounds;
-
-    double seconds = 0;
+    double seconds = 0, roundTrips = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        t.restart();
+        for (int i = 0; i < rounds; ++i) SendOneBlock(p);
+        roundTrips += static_cast<double>(t.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
         t.restart();
         p.Sender->Transfer->SendFile(p.Connection, KindSessionName, CodePlain, source.string());
         test::WaitFor([&] { return !p.Sender->Transfer->Running() && !p.Receiver->Transfer->Running(); }, 600000);
         seconds += static_cast<double>(t.nsecsElapsed()) / 1e9;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    const double roundTrip = roundTrips / static_cast<double>(rounds * state.iterations());
     const double limit = TransferBlockSize / roundTrip; // bytes per second
     const double rate = static_cast<double>(size) * static_cast<double>(state.iterations()) / seconds;
     state.counters["MBps"] = rate / 1e6;
     state.counters["limit_MBps"] = limit / 1e6;
     state.counters["share_of_limit"] = rate / limit;
 }
-BENCHMARK(BM_Session20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Session20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -374,14 +374,9 @@ TEST_F(LoopbackTest, LiveValueFloodIsAbsorbedWholeWhileTimersKeepRunning)
     EXPECT_GT(ticks, 2); // the event loop went round while the flood came in
 }
 
-// A handler that runs the event loop (as a modal box does) while the console
-// that sent the message goes: its stream closes under the read still on the
-// stack, the connection ends, the rest of that read is not handled, and nothing
-// freed is touched (the sanitizers watch that).
-TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnectionOnly)
-{
-    const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.31.3"), 43140, 43169);
-    std::unique_ptr<ConsoleSimulator> console;
+// A link on its own loopback address whose handler runs `During` (which may
+// run the event loop) after recording each cue parameter.
+struct NestingLink {
     struct NestingHandlers : CountingHandlers {
         std::function<void()> During;
         void CueParameter(int c, const NetMessage& m) override
@@ -389,24 +384,49 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
             CountingHandlers::CueParameter(c, m);
             if (During) During();
         }
-    } handlers;
-    test::RecordingHost host;
-    LinkEndpoint own = endpoint;
-    own.Address = QStringLiteral("127.0.31.3");
-    QtLinkTransport transport(own);
-    EthernetLink link(transport, host, transport.FindOwnAddress());
-    link.SetHandlers(&handlers);
-    ASSERT_EQ(transport.Start(link), QString());
-    transport.StartPresence();
+    } Handlers;
+    test::RecordingHost Host;
+    QtLinkTransport Transport;
+    EthernetLink Link;
 
+    NestingLink(const LinkEndpoint& endpoint, const QString& address)
+        : Transport(At(endpoint, address)), Link(Transport, Host, Transport.FindOwnAddress())
+    {
+        Link.SetHandlers(&Handlers);
+        EXPECT_EQ(Transport.Start(Link), QString());
+        Transport.StartPresence();
+    }
+    static LinkEndpoint At(LinkEndpoint endpoint, const QString& address)
+    {
+        endpoint.Address = address;
+        return endpoint;
+    }
+};
+
+// A console named Desk at `address`, started.
+std::unique_ptr<ConsoleSimulator> StartDesk(const LinkEndpoint& endpoint, const QString& address)
+{
     ConsoleOptions o;
     o.Endpoint = endpoint;
-    o.Endpoint.Address = QStringLiteral("127.0.31.4");
+    o.Endpoint.Address = address;
     o.Name = QStringLiteral("Desk");
     o.Verbose = false;
-    console = std::make_unique<ConsoleSimulator>(o);
+    auto console = std::make_unique<ConsoleSimulator>(o);
     console->Finished = [] {};
-    ASSERT_EQ(console->Start(), QString());
+    EXPECT_EQ(console->Start(), QString());
+    return console;
+}
+
+// A handler that runs the event loop (as a modal box does) while the console
+// that sent the message goes: its stream closes under the read still on the
+// stack, the connection ends, the rest of that read is not handled, and nothing
+// freed is touched (the sanitizers watch that).
+TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnectionOnly)
+{
+    const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.31.3"), 43140, 43169);
+    NestingLink own(endpoint, QStringLiteral("127.0.31.3"));
+    auto& [handlers, host, transport, link] = own;
+    std::unique_ptr<ConsoleSimulator> console = StartDesk(endpoint, QStringLiteral("127.0.31.4"));
     ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Ethernet().LinkConnected(); }));
 
     bool insideTheRead = false, nested = false;
@@ -434,34 +454,11 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
 TEST(LoopbackReentry, StreamsReadWhileAHandlerRunsTheEventLoopLeaveTheReadAroundThemWhole)
 {
     const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.54.3"), 42541, 42560);
-    struct NestingHandlers : CountingHandlers {
-        std::function<void()> During;
-        void CueParameter(int c, const NetMessage& m) override
-        {
-            CountingHandlers::CueParameter(c, m);
-            if (During) During();
-        }
-    } handlers;
-    test::RecordingHost host;
-    LinkEndpoint own = endpoint;
-    own.Address = QStringLiteral("127.0.54.3");
-    QtLinkTransport transport(own);
-    EthernetLink link(transport, host, transport.FindOwnAddress());
-    link.SetHandlers(&handlers);
-    ASSERT_EQ(transport.Start(link), QString());
-    transport.StartPresence();
-
+    NestingLink own(endpoint, QStringLiteral("127.0.54.3"));
+    auto& [handlers, host, transport, link] = own;
     std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
-    for (const char* address : {"127.0.54.4", "127.0.54.5"}) {
-        ConsoleOptions o;
-        o.Endpoint = endpoint;
-        o.Endpoint.Address = QString::fromLatin1(address);
-        o.Name = QStringLiteral("Desk");
-        o.Verbose = false;
-        consoles.push_back(std::make_unique<ConsoleSimulator>(o));
-        consoles.back()->Finished = [] {};
-        ASSERT_EQ(consoles.back()->Start(), QString());
-    }
+    for (const char* address : {"127.0.54.4", "127.0.54.5"})
+        consoles.push_back(StartDesk(endpoint, QString::fromLatin1(address)));
     ASSERT_TRUE(WaitFor([&] {
         return link.Connections().OpenConnectionCount() == 2 &&
                std::all_of(consoles.begin(), consoles.end(), [](auto& c) { return c->Ethernet().LinkConnected(); });
