@@ -55,9 +55,9 @@ private:
     // Begins a Feed: false when it frames nothing (closed, out of step, or
     // called from inside a delivery: the bytes were queued).
     bool Begin(std::span<const uint8_t> bytes);
-    // The way of a message that is not whole in `input`: the queued bytes
-    // when `input` is used up, the gathering of a message cut by the end of a
-    // read. Takes what it framed off `input`.
+    // Frames what Feed does not frame in place: once `input` is used up, the
+    // bytes queued meanwhile follow; a message cut by the end of a read is
+    // gathered. Takes what it framed off `input`.
     Framed Frame(std::span<const uint8_t>& input, std::vector<uint8_t>& queued);
     // Copies a whole message into delivered_; the small messages that come in
     // floods (up to 16 bytes) are moved in two words.

@@ -425,7 +425,10 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
 {
     const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.31.3"), 43140, 43169);
     NestingLink own(endpoint, QStringLiteral("127.0.31.3"));
-    auto& [handlers, host, transport, link] = own;
+    auto& handlers = own.Handlers;
+    auto& host = own.Host;
+    auto& transport = own.Transport;
+    auto& link = own.Link;
     std::unique_ptr<ConsoleSimulator> console = StartDesk(endpoint, QStringLiteral("127.0.31.4"));
     ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Ethernet().LinkConnected(); }));
 
@@ -455,7 +458,8 @@ TEST(LoopbackReentry, StreamsReadWhileAHandlerRunsTheEventLoopLeaveTheReadAround
 {
     const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.54.3"), 42541, 42560);
     NestingLink own(endpoint, QStringLiteral("127.0.54.3"));
-    auto& [handlers, host, transport, link] = own;
+    auto& handlers = own.Handlers;
+    auto& link = own.Link;
     std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
     for (const char* address : {"127.0.54.4", "127.0.54.5"})
         consoles.push_back(StartDesk(endpoint, QString::fromLatin1(address)));
