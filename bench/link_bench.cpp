@@ -3,6 +3,9 @@
 // delivers them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "support/FakeLink.h"
 
 namespace {
@@ -50,6 +53,42 @@ void Feed(Receiver& r, const std::vector<uint8_t>& bytes)
         r.Link.StreamBytes(1, 0x7F000003, {bytes.data() + pos, std::min<size_t>(65536, bytes.size() - pos)});
 }
 
+// The least a reader of the stream does: a loop that looks at every byte once,
+// one byte per step (the 16-bit sum of the bytes, kept from being vectorised).
+uint16_t TouchEveryByte(const std::vector<uint8_t>& bytes)
+{
+    uint32_t sum = 0;
+    for (uint8_t b : bytes) {
+        sum += b;
+        benchmark::DoNotOptimize(sum);
+    }
+    return static_cast<uint16_t>(sum);
+}
+
+// Seconds per pass of `pass`, the median of `runs` timed passes.
+template <typename Pass>
+double MedianSeconds(int runs, Pass pass)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pass();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + runs / 2, seconds.end());
+    return seconds[static_cast<size_t>(runs / 2)];
+}
+
+void BM_TouchEveryByte(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = Stream(100000);
+    for (auto _ : state) benchmark::DoNotOptimize(TouchEveryByte(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_TouchEveryByte)->Unit(benchmark::kMillisecond);
+
+// Reports its rate as a share of the byte loop's, both timed in the same run
+// (medians of passes taken in turn, so that a busy machine slows both alike).
 void BM_FrameAndDispatchSmallMessages(benchmark::State& state)
 {
     Receiver r;
@@ -57,6 +96,12 @@ void BM_FrameAndDispatchSmallMessages(benchmark::State& state)
     for (auto _ : state) Feed(r, bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100000);
+    double framing = 0, loop = 0;
+    for (int round = 0; round < 5; ++round) {
+        framing += MedianSeconds(5, [&] { Feed(r, bytes); });
+        loop += MedianSeconds(5, [&] { benchmark::DoNotOptimize(TouchEveryByte(bytes)); });
+    }
+    state.counters["share_of_byte_loop"] = loop / framing;
 }
 BENCHMARK(BM_FrameAndDispatchSmallMessages)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,14 @@ namespace {
 
 using namespace k7;
 
+// The two devices' addresses: K7_BENCH_SENDER and K7_BENCH_RECEIVER; with the
+// ports from K7_LINK_TCP_PORT and K7_LINK_UDP_PORT, runs side by side keep to
+// loopback addresses and ports of their own.
+QString BenchAddress(const char* variable, const char* fallback)
+{
+    return qEnvironmentVariableIsSet(variable) ? qEnvironmentVariable(variable) : QString::fromLatin1(fallback);
+}
+
 struct Pair {
     QTemporaryDir Home;
     LinkEndpoint Endpoint = test::FreeLoopbackEndpoint();
@@ -24,10 +32,15 @@ struct Pair {
     Pair()
     {
         const std::filesystem::path root = Home.path().toStdString();
-        Sender = std::make_unique<test::LoopbackPeer>(Endpoint, QStringLiteral("127.0.0.2"), root / "sender");
-        Receiver = std::make_unique<test::LoopbackPeer>(Endpoint, QStringLiteral("127.0.0.3"), root / "receiver");
+        Endpoint.ApplyEnvironment();
+        const QString receiver = BenchAddress("K7_BENCH_RECEIVER", "127.0.0.3");
+        Sender = std::make_unique<test::LoopbackPeer>(Endpoint, BenchAddress("K7_BENCH_SENDER", "127.0.0.2"),
+                                                      root / "sender");
+        Receiver = std::make_unique<test::LoopbackPeer>(Endpoint, receiver, root / "receiver");
+        // The sender's acknowledgements tell when a block is through; the blocks need not be kept.
+        Receiver->KeepFileMessages = false;
         test::WaitFor([&] {
-            Connection = Sender->Link->Connections().FindConnection(0x7F000003);
+            Connection = Sender->Link->Connections().FindConnection(ParseAddress(receiver.toStdString()));
             return Connection >= 0 && Sender->Link->LinkConnected() && Receiver->Link->LinkConnected();
         });
     }
@@ -69,25 +82,30 @@ void BM_Session20MB(benchmark::State& state)
     test::WriteBytes(source, size);
     QElapsedTimer t;
     t.start();
+    // The round trip is timed next to each session, so that a machine whose
+    // load changes meanwhile slows both alike.
     const int rounds = 200;
-    for (int i = 0; i < rounds; ++i) SendOneBlock(p);
-    const double roundTrip = static_cast<double>(t.nsecsElapsed()) / 1e9 / rounds;
-
-    double seconds = 0;
+    double seconds = 0, roundTrips = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        t.restart();
+        for (int i = 0; i < rounds; ++i) SendOneBlock(p);
+        roundTrips += static_cast<double>(t.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
         t.restart();
         p.Sender->Transfer->SendFile(p.Connection, KindSessionName, CodePlain, source.string());
         test::WaitFor([&] { return !p.Sender->Transfer->Running() && !p.Receiver->Transfer->Running(); }, 600000);
         seconds += static_cast<double>(t.nsecsElapsed()) / 1e9;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    const double roundTrip = roundTrips / static_cast<double>(rounds * state.iterations());
     const double limit = TransferBlockSize / roundTrip; // bytes per second
     const double rate = static_cast<double>(size) * static_cast<double>(state.iterations()) / seconds;
     state.counters["MBps"] = rate / 1e6;
     state.counters["limit_MBps"] = limit / 1e6;
     state.counters["share_of_limit"] = rate / limit;
 }
-BENCHMARK(BM_Session20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Session20MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

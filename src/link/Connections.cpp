@@ -5,20 +5,13 @@
 
 namespace k7 {
 
-NetConnection* tNetConnections::ConnectionAt(int index)
-{
-    return index >= 0 && index < Count() ? &records_[static_cast<size_t>(index)] : nullptr;
-}
-
-const NetConnection* tNetConnections::ConnectionAt(int index) const
-{
-    return index >= 0 && index < Count() ? &records_[static_cast<size_t>(index)] : nullptr;
-}
-
-int tNetConnections::FindConnection(uint32_t address) const
+int tNetConnections::LookUp(uint32_t address) const
 {
     auto it = byAddress_.find(address);
-    return it == byAddress_.end() ? -1 : it->second;
+    if (it == byAddress_.end()) return -1;
+    lastAddress_ = address;
+    lastIndex_ = it->second;
+    return it->second;
 }
 
 int tNetConnections::FindSocket(SocketHandle socket) const
@@ -36,12 +29,14 @@ int tNetConnections::OpenConnection(uint32_t address)
         // The index is free: its record was closed and released.
         NetConnection& old = records_[static_cast<size_t>(index)];
         byAddress_.erase(old.Address);
+        lastIndex_ = -1;
         old = NetConnection{};
         old.Address = address;
         byAddress_[address] = index;
     } else if (index < 0) {
         index = Count();
         records_.emplace_back();
+        ++count_;
         records_.back().Address = address;
         byAddress_[address] = index;
     }

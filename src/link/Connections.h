@@ -62,11 +62,22 @@ class tNetConnections {
 public:
     tNetConnections(LinkTransport& transport, DiagnosticLog& log) : transport_(transport), log_(log) {}
 
-    int Count() const { return static_cast<int>(records_.size()); }
+    int Count() const { return count_; }
     int OpenConnectionCount() const { return openCount_; }
-    NetConnection* ConnectionAt(int index);
-    const NetConnection* ConnectionAt(int index) const;
-    int FindConnection(uint32_t address) const;
+    NetConnection* ConnectionAt(int index)
+    {
+        return index >= 0 && index < Count() ? &records_[static_cast<size_t>(index)] : nullptr;
+    }
+    const NetConnection* ConnectionAt(int index) const
+    {
+        return index >= 0 && index < Count() ? &records_[static_cast<size_t>(index)] : nullptr;
+    }
+    int FindConnection(uint32_t address) const
+    {
+        // A stream brings many messages from one sender in a row.
+        if (address == lastAddress_ && lastIndex_ >= 0) return lastIndex_;
+        return LookUp(address);
+    }
     // Index of the record with this outgoing stream, or -1.
     int FindSocket(SocketHandle socket) const;
 
@@ -104,6 +115,7 @@ public:
     void SetQueueLimit(size_t bytes) { queueLimit_ = bytes; }
 
 private:
+    int LookUp(uint32_t address) const;
     // A closed record to reuse: one of a device never identified first; -1: none.
     int ClosedRecord() const;
     // Sends what the stream takes of `m` from `offset` (at most `most` bytes).
@@ -112,7 +124,11 @@ private:
     LinkTransport& transport_;
     DiagnosticLog& log_;
     std::deque<NetConnection> records_;
+    int count_ = 0; // records_.size(), read with every message
     std::unordered_map<uint32_t, int> byAddress_;
+    // The address found last and its record (-1: none).
+    mutable uint32_t lastAddress_ = 0;
+    mutable int lastIndex_ = -1;
     std::unordered_map<SocketHandle, int> bySocket_;
     int openCount_ = 0;
     size_t queueLimit_ = DefaultQueueLimit;

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -23,15 +23,16 @@ namespace k7 {
 
 class StreamFramer {
 public:
-    using Deliver = std::function<void(NetMessage&)>;
-
-    // Feeds the bytes in order; calls `deliver` for each complete message, in
-    // order. The message passed belongs to this call (a handler that keeps it
-    // copies it). Returns false when the stream is out of step (a length below
-    // 10); the bytes after the bad header are not looked at. Called again from
-    // inside `deliver`, it queues the bytes and returns true: the outer call
-    // frames them.
-    bool Feed(std::span<const uint8_t> bytes, const Deliver& deliver);
+    // Feeds the bytes in order; calls `deliver` (a callable taking NetMessage&)
+    // for each complete message, in order. The message passed belongs to this
+    // call (a handler that keeps it copies it). `bytes` stay as they are until
+    // the call returns: a handler that reads more of the stream reads into a
+    // buffer of its own. Returns false when the stream is out of step (a length
+    // below 10); the bytes after the bad header are not looked at. Called again
+    // from inside `deliver`, it queues the bytes and returns true: the outer
+    // call frames them.
+    template <typename Deliver>
+    bool Feed(std::span<const uint8_t> bytes, Deliver&& deliver);
     // Nothing more is framed or delivered, also by a Feed under way.
     void Close();
 
@@ -44,7 +45,42 @@ public:
     void Reset();
 
 private:
+    // What Frame found in the input.
+    enum class Framed {
+        Message,   // a message is in delivered_
+        More,      // bytes were taken, no message is complete yet
+        Done,      // every byte fed so far is taken
+        OutOfStep, // a length below 10
+    };
+    // Begins a Feed: false when it frames nothing (closed, out of step, or
+    // called from inside a delivery: the bytes were queued).
+    bool Begin(std::span<const uint8_t> bytes);
+    // Frames what Feed does not frame in place: once `input` is used up, the
+    // bytes queued meanwhile follow; a message cut by the end of a read is
+    // gathered. Takes what it framed off `input`.
+    Framed Frame(std::span<const uint8_t>& input, std::vector<uint8_t>& queued);
+    // Copies a whole message into delivered_; the small messages that come in
+    // floods (up to 16 bytes) are moved in two words.
+    void CopyWhole(std::span<const uint8_t> message)
+    {
+        std::vector<uint8_t>& to = delivered_.Bytes();
+        const size_t n = message.size();
+        to.resize(n);
+        if (n > 16) {
+            std::memcpy(to.data(), message.data(), n);
+            return;
+        }
+        uint64_t head = 0, tail = 0; // n is at least 10
+        std::memcpy(&head, message.data(), 8);
+        std::memcpy(&tail, message.data() + n - 8, 8);
+        std::memcpy(to.data(), &head, 8);
+        std::memcpy(to.data() + n - 8, &tail, 8);
+    }
+
     NetMessage current_;
+    // The message being delivered; its buffer is used again for the next one,
+    // so that a flood of small messages costs no allocation per message.
+    NetMessage delivered_;
     size_t length_ = 0; // 0 while the first 10 bytes are still being gathered
     bool outOfStep_ = false;
     bool closed_ = false;
@@ -52,5 +88,37 @@ private:
     // Bytes fed while a message was being delivered, not framed yet.
     std::vector<uint8_t> waiting_;
 };
+
+template <typename Deliver>
+bool StreamFramer::Feed(std::span<const uint8_t> bytes, Deliver&& deliver)
+{
+    if (!Begin(bytes)) return !outOfStep_;
+    struct FeedingEnds {
+        bool& Feeding;
+        ~FeedingEnds() { Feeding = false; }
+    } ends{feeding_};
+    // The bytes are framed where they lie: a message that arrived whole is
+    // copied once, into delivered_; only one cut by the end of a read is gathered.
+    std::span<const uint8_t> input = bytes;
+    std::vector<uint8_t> queued; // what arrived while a message was handled
+    while (!closed_) {
+        if (current_.Bytes().empty() && input.size() >= static_cast<size_t>(MinMessageLength)) {
+            const size_t length = static_cast<size_t>(input[0] | input[1] << 8);
+            if (length >= static_cast<size_t>(MinMessageLength) && length <= input.size()) {
+                CopyWhole(input.first(length));
+                input = input.subspan(length);
+                deliver(delivered_);
+                continue;
+            }
+        }
+        switch (Frame(input, queued)) {
+        case Framed::Message: deliver(delivered_); break;
+        case Framed::More: break;
+        case Framed::Done: return true;
+        case Framed::OutOfStep: return false;
+        }
+    }
+    return true;
+}
 
 } // namespace k7

@@ -29,6 +29,17 @@ int64_t SteadyMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The log lines of received messages are formatted out of the path of every
+// message, which then needs no room for their text.
+[[gnu::noinline]] void LogReceived(DiagnosticLog& log, const NetMessage& m) { log.Add(MessageLogLine('R', m)); }
+
+[[gnu::noinline, gnu::cold]] void LogUnhandled(DiagnosticLog& log, uint32_t sender, const NetMessage& m,
+                                               const std::exception& e)
+{
+    if (log.Shown())
+        log.Add("message " + MessageLogLine('R', m) + " from " + AddressText(sender) + " not handled: " + e.what());
+}
+
 } // namespace
 
 MessageRouter::MessageRouter(LinkTransport& transport, LinkHost& host, uint32_t ownAddress)
@@ -212,9 +223,7 @@ void MessageRouter::HandleMessage(uint32_t sender, NetMessage& m)
     try {
         DispatchMessage(sender, m);
     } catch (const std::exception& e) {
-        if (log_.Shown())
-            log_.Add("message " + MessageLogLine('R', m) + " from " + AddressText(sender) +
-                     " not handled: " + e.what());
+        LogUnhandled(log_, sender, m, e);
     }
 }
 
@@ -299,7 +308,7 @@ void MessageRouter::DispatchMessage(uint32_t sender, NetMessage& m)
             return;
         }
     }
-    const int c = connections_.OpenConnection(sender);
+    const int c = wasOpen ? known : connections_.OpenConnection(sender);
     if (c < 0) {
         NoteRefusal(sender, Refused, K7_TEXT_NOOP("k7::Link", "every connection record is in use"));
         return;
@@ -307,7 +316,7 @@ void MessageRouter::DispatchMessage(uint32_t sender, NetMessage& m)
     if (!wasOpen) connections_.ConnectionAt(c)->OpenedAt = now_();
     m.SetLink(static_cast<uint8_t>(c));
     // 3. The log.
-    if (log_.Shown() && m.Type() != TypeTimecode) log_.Add(MessageLogLine('R', m));
+    if (log_.Shown() && m.Type() != TypeTimecode) LogReceived(log_, m);
     // 4. Until a console is identified only link messages count.
     if (!linkConnected_ && m.Type() != TypeLink) return;
     // 5. By type.

@@ -1,7 +1,9 @@
 #include "link/Transfer.h"
 #include "util/UserText.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,12 +22,6 @@ constexpr int BlockOffset = 8, CountOffset = 12, BytesOffset = 16, IdOffset = 18
 constexpr int DataOffset = MessageHeaderSize + TransferHeaderSize;
 
 int32_t BlocksFor(int64_t size) { return static_cast<int32_t>((size + TransferBlockSize - 1) / TransferBlockSize); }
-
-int64_t FileSize(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-}
 
 // Whether the file can be sent: a regular file that can be opened for reading.
 bool Sendable(const std::string& path)
@@ -113,7 +109,13 @@ SessionTransfer::SessionTransfer(MessageRouter& link, TransferHost& host, Clock 
     };
 }
 
-SessionTransfer::~SessionTransfer() = default;
+SessionTransfer::~SessionTransfer() { CloseSource(); }
+
+void SessionTransfer::CloseSource()
+{
+    if (source_ >= 0) ::close(source_);
+    source_ = -1;
+}
 
 void SessionTransfer::Begin(int connection, bool outgoing)
 {
@@ -153,6 +155,7 @@ bool SessionTransfer::SendFile(int connection, int kind, int code, const std::st
 void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
 {
     if (n == 0 && !record_) {
+        CloseSource();
         record_.emplace();
         record_->FileName = host_.PeerName(localPath_);
         record_->TransferId = PickId();
@@ -164,19 +167,30 @@ void SessionTransfer::SendBlock(int connection, int kind, int code, int n)
     if (dataBlock_ != n) {
         dataBlock_ = -1;
         data_.clear();
-        std::FILE* f = localPath_.empty() ? nullptr : std::fopen(localPath_.c_str(), "rb");
-        readable = f != nullptr;
-        if (f) {
+        // The file is opened once and read block by block: the whole transfer
+        // reads the one file, also when the file is saved over meanwhile.
+        if (source_ < 0 && !localPath_.empty()) source_ = ::open(localPath_.c_str(), O_RDONLY | O_CLOEXEC);
+        readable = source_ >= 0;
+        if (readable) {
             if (n == 0) {
-                const int64_t size = FileSize(localPath_);
+                struct stat st {};
+                const int64_t size = ::fstat(source_, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
                 record_->BlockCount = BlocksFor(std::max<int64_t>(size, 0));
             }
             data_.resize(TransferBlockSize);
-            readable = ::fseeko(f, static_cast<off_t>(n) * TransferBlockSize, SEEK_SET) == 0;
-            const size_t got = readable ? std::fread(data_.data(), 1, data_.size(), f) : 0;
-            readable = readable && !std::ferror(f);
+            const off_t at = static_cast<off_t>(n) * TransferBlockSize;
+            size_t got = 0;
+            while (got < data_.size()) {
+                const ssize_t r =
+                    ::pread(source_, data_.data() + got, data_.size() - got, at + static_cast<off_t>(got));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    readable = r == 0;
+                    break;
+                }
+                got += static_cast<size_t>(r);
+            }
             data_.resize(got);
-            std::fclose(f);
             if (readable) dataBlock_ = n;
         }
     }
@@ -520,6 +534,7 @@ void SessionTransfer::Release()
     deadline_ = 0;
     dataBlock_ = -1;
     data_.clear();
+    CloseSource();
     requested_.clear();
     resends_ = 0;
 }

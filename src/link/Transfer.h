@@ -131,6 +131,8 @@ public:
     using Clock = std::function<int64_t()>; // milliseconds
     SessionTransfer(MessageRouter& link, TransferHost& host, Clock clock);
     ~SessionTransfer() override;
+    SessionTransfer(const SessionTransfer&) = delete;
+    SessionTransfer& operator=(const SessionTransfer&) = delete;
 
     // `SendFile` (connection, kind, code, path): an empty path sends the open
     // show's session (kind 0) or presets (kind 3) through the working files.
@@ -187,6 +189,7 @@ private:
     // Answers a file request that cannot be served (an abort acknowledgement).
     void Refuse(int c, const NetMessage& request, const std::string& name);
     void Release();
+    void CloseSource();
     // Notes which peer a transfer that starts now runs with.
     void Begin(int connection, bool outgoing);
     int64_t Now() const { return clock_(); }
@@ -201,6 +204,7 @@ private:
     std::optional<PendingFile> part_; // receiving: the file written until complete
     std::string peerName_;            // the peer's name when the transfer started
     std::vector<uint8_t> data_;       // sending: the block read last
+    int source_ = -1;                 // sending: the file read, open until the transfer ends
     int dataBlock_ = -1;
     int connection_ = -1;
     int64_t deadline_ = 0;

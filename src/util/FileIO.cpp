@@ -13,6 +13,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -329,12 +331,24 @@ void PendingFile::Append(std::span<const uint8_t> bytes)
         throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: the file is closed"), {path_.string()}));
     try {
         WriteAll(fd_, ByteSpans{bytes});
-        size_ += bytes.size();
     } catch (int err) {
         Discard();
         throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}),
                         err);
     }
+    const uint64_t before = size_;
+    size_ += bytes.size();
+#ifdef __linux__
+    // A file that grows piece by piece goes to the disk while it grows: each
+    // whole megabyte is handed to the disk as it fills (without waiting for
+    // it), so that the flush at the commit finds little left to write.
+    constexpr uint64_t WritebackStep = uint64_t{1} << 20;
+    if (size_ / WritebackStep != before / WritebackStep) {
+        const uint64_t start = before / WritebackStep * WritebackStep;
+        const uint64_t end = size_ / WritebackStep * WritebackStep;
+        ::sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(end - start), SYNC_FILE_RANGE_WRITE);
+    }
+#endif
 }
 
 void PendingFile::Seal()
@@ -376,6 +390,27 @@ void PendingFile::Discard() noexcept
 
 fs::path PendingFile::Folder() const { return FolderOf(target_); }
 
+namespace {
+
+// Closes the last descriptor of a replaced file; a large one on a thread of
+// its own, where the file system frees its blocks.
+void CloseReplaced(int fd)
+{
+    constexpr off_t LargeFile = off_t{1} << 20;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size >= LargeFile) {
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: it is closed here.
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+
 void PendingFile::Commit(FolderSync sync)
 {
     if (committed_ || fd_ < 0)
@@ -400,12 +435,18 @@ void PendingFile::Commit(FolderSync sync)
             }
         }
     }
+    // The file replaced is held open over the rename and let go of afterwards:
+    // freeing the blocks of a large file takes the file system a while (10 ms
+    // and more for 20 MB), which is no reason to keep the caller waiting.
+    const int replaced = replaces_ ? ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
     if (::rename(tempName_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
+        if (replaced >= 0) ::close(replaced);
         Discard();
         throw FileError(FillArguments(UserText("k7::Files", "Cannot write %1: %2"), {path_.string(), ErrorText(err)}),
                         err);
     }
+    if (replaced >= 0) CloseReplaced(replaced);
     tempName_.clear();
     committed_ = true;
     Discard();

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ConsoleSimulator.h"
+#include "edit/ProtocolNumbers.h"
 #include "link/ShowSender.h"
 #include "link/net/QtLinkStack.h"
 #include "support/FakeLink.h"
@@ -373,14 +374,9 @@ TEST_F(LoopbackTest, LiveValueFloodIsAbsorbedWholeWhileTimersKeepRunning)
     EXPECT_GT(ticks, 2); // the event loop went round while the flood came in
 }
 
-// A handler that runs the event loop (as a modal box does) while the console
-// that sent the message goes: its stream closes under the read still on the
-// stack, the connection ends, the rest of that read is not handled, and nothing
-// freed is touched (the sanitizers watch that).
-TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnectionOnly)
-{
-    const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.31.3"), 43140, 43169);
-    std::unique_ptr<ConsoleSimulator> console;
+// A link on its own loopback address whose handler runs `During` (which may
+// run the event loop) after recording each cue parameter.
+struct NestingLink {
     struct NestingHandlers : CountingHandlers {
         std::function<void()> During;
         void CueParameter(int c, const NetMessage& m) override
@@ -388,24 +384,52 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
             CountingHandlers::CueParameter(c, m);
             if (During) During();
         }
-    } handlers;
-    test::RecordingHost host;
-    LinkEndpoint own = endpoint;
-    own.Address = QStringLiteral("127.0.31.3");
-    QtLinkStack stack(own, {.Host = host});
-    QtLinkTransport& transport = stack.Sockets();
-    MessageRouter& link = stack.Router();
-    link.SetHandlers(&handlers);
-    ASSERT_EQ(stack.Start(), QString());
+    } Handlers;
+    test::RecordingHost Host;
+    QtLinkStack Stack;
+    QtLinkTransport& Transport;
+    MessageRouter& Link;
 
+    NestingLink(const LinkEndpoint& endpoint, const QString& address)
+        : Stack(At(endpoint, address), {.Host = Host}), Transport(Stack.Sockets()), Link(Stack.Router())
+    {
+        Link.SetHandlers(&Handlers);
+        EXPECT_EQ(Stack.Start(), QString());
+    }
+    static LinkEndpoint At(LinkEndpoint endpoint, const QString& address)
+    {
+        endpoint.Address = address;
+        return endpoint;
+    }
+};
+
+// A console named Desk at `address`, started.
+std::unique_ptr<ConsoleSimulator> StartDesk(const LinkEndpoint& endpoint, const QString& address)
+{
     ConsoleOptions o;
     o.Endpoint = endpoint;
-    o.Endpoint.Address = QStringLiteral("127.0.31.4");
+    o.Endpoint.Address = address;
     o.Name = QStringLiteral("Desk");
     o.Verbose = false;
-    console = std::make_unique<ConsoleSimulator>(o);
+    auto console = std::make_unique<ConsoleSimulator>(o);
     console->Finished = [] {};
-    ASSERT_EQ(console->Start(), QString());
+    EXPECT_EQ(console->Start(), QString());
+    return console;
+}
+
+// A handler that runs the event loop (as a modal box does) while the console
+// that sent the message goes: its stream closes under the read still on the
+// stack, the connection ends, the rest of that read is not handled, and nothing
+// freed is touched (the sanitizers watch that).
+TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnectionOnly)
+{
+    const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.31.3"), 43140, 43169);
+    NestingLink own(endpoint, QStringLiteral("127.0.31.3"));
+    auto& handlers = own.Handlers;
+    auto& host = own.Host;
+    auto& transport = own.Transport;
+    auto& link = own.Link;
+    std::unique_ptr<ConsoleSimulator> console = StartDesk(endpoint, QStringLiteral("127.0.31.4"));
     ASSERT_TRUE(WaitFor([&] { return link.LinkConnected() && console->Router().LinkConnected(); }));
 
     bool insideTheRead = false, nested = false;
@@ -425,6 +449,48 @@ TEST(LoopbackReentry, ConsoleGoingWhileAHandlerRunsTheEventLoopEndsItsConnection
     EXPECT_FALSE(link.LinkConnected());
     EXPECT_EQ(std::count(host.Messages.begin(), host.Messages.end(), "Desk has disconnected"), 1);
     EXPECT_EQ(handlers.Cues.size(), 1u);
+}
+
+// A handler that runs the event loop lets the other streams be read inside the
+// read of its own: those reads go to a buffer of their own, so the messages
+// still to be framed in the read around them arrive as they were sent.
+TEST(LoopbackReentry, StreamsReadWhileAHandlerRunsTheEventLoopLeaveTheReadAroundThemWhole)
+{
+    const LinkEndpoint endpoint = test::LoopbackEndpointIn(QStringLiteral("127.0.54.3"), 42541, 42560);
+    NestingLink own(endpoint, QStringLiteral("127.0.54.3"));
+    auto& handlers = own.Handlers;
+    auto& link = own.Link;
+    std::vector<std::unique_ptr<ConsoleSimulator>> consoles;
+    for (const char* address : {"127.0.54.4", "127.0.54.5"})
+        consoles.push_back(StartDesk(endpoint, QString::fromLatin1(address)));
+    ASSERT_TRUE(WaitFor([&] {
+        return link.Connections().OpenConnectionCount() == 2 &&
+               std::all_of(consoles.begin(), consoles.end(), [](auto& c) { return c->Router().LinkConnected(); });
+    }));
+    const int first = link.Connections().FindConnection(0x7F003604);
+    const int second = link.Connections().FindConnection(0x7F003605);
+    const auto rename = [](const char* name) {
+        return ScriptAction{0, QStringLiteral("rename"), {QStringLiteral("0"), QString::fromLatin1(name)}};
+    };
+
+    bool nested = false;
+    handlers.During = [&] {
+        if (std::exchange(nested, true)) return;
+        // Longer than the first message, so that a shared buffer would lose the second.
+        consoles[1]->Perform(rename("Read in the middle of the other"));
+        WaitFor([&] { return handlers.Cues.size() >= 2; }, 3000);
+    };
+    // Two renames in one write: the second is in the same read as the first.
+    consoles[0]->Perform(rename("One"));
+    consoles[0]->Perform(rename("Two"));
+    ASSERT_TRUE(WaitFor([&] { return handlers.Cues.size() >= 3; }));
+    const auto cue = [](int c, const char* name) {
+        return std::to_string(c) + ":" + std::to_string(ParamCueName) + ":" + name;
+    };
+    EXPECT_EQ(handlers.Cues,
+              (std::vector<std::string>{cue(first, "One"), cue(second, "Read in the middle of the other"),
+                                        cue(first, "Two")}));
+    EXPECT_TRUE(link.LinkConnected());
 }
 
 } // namespace

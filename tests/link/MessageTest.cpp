@@ -121,6 +121,32 @@ TEST(FramingTest, MessagesArriveWholeAndInOrderHoweverTheStreamIsCut)
     }
 }
 
+// The framer moves each message into a buffer it uses again: every message,
+// short or long, arrives byte for byte as sent, also after a longer one, and
+// also when a handler takes the message away with it.
+TEST(FramingTest, EveryMessageArrivesByteForByteWhateverItsLength)
+{
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<uint8_t> stream;
+    for (int payload : {0, 7, 2, 6, 7, 300, 1, 0, 65525}) {
+        NetMessage m = MakeMessage(TypeCueParameter, payload);
+        for (size_t i = 4; i + 2 < m.Bytes().size(); ++i) m.Bytes()[i] = static_cast<uint8_t>(i * 7 + sent.size());
+        m.SetChecksum();
+        sent.push_back(m.Bytes());
+        stream.insert(stream.end(), m.Bytes().begin(), m.Bytes().end());
+    }
+    for (size_t piece : {stream.size(), size_t{13}, size_t{1}}) {
+        for (bool keep : {false, true}) {
+            StreamFramer framer;
+            std::vector<std::vector<uint8_t>> received;
+            for (size_t pos = 0; pos < stream.size(); pos += piece)
+                framer.Feed({stream.data() + pos, std::min(piece, stream.size() - pos)},
+                            [&](NetMessage& m) { received.push_back(keep ? std::move(m.Bytes()) : m.Bytes()); });
+            EXPECT_EQ(received, sent) << "pieces of " << piece << (keep ? ", kept" : "");
+        }
+    }
+}
+
 TEST(FramingTest, LengthBelowTenPutsTheStreamOutOfStepForGood)
 {
     std::vector<uint8_t> stream = ThreeMessages();

@@ -198,6 +198,27 @@ TEST_F(TransferTest, FileSizesAtBlockEdgesArriveWholeAndAnEmptyFileCompletesAtBl
     }
 }
 
+// A file saved over while it is being sent (a new file put in its place) does
+// not mix into the transfer: the receiver gets the file as it was when the
+// transfer started.
+TEST_F(TransferTest, FileSavedOverDuringTheTransferArrivesAsItWasWhenItStarted)
+{
+    const fs::path source = root_ / "editor" / "shows" / "LIVE.PRE";
+    const fs::path target = root_ / "console" / "shows" / "LIVE.PRE";
+    WriteBytes(source, 3 * 16384 + 5, 1);
+    const std::string original = ReadText(source);
+    editor_->Transfer.SendFile(ConsoleIndex(), KindPresets, CodePlain, source.string());
+    Pump(*editor_, *console_, 2); // block 0 and its acknowledgement
+    ASSERT_TRUE(editor_->Transfer.Running());
+    const fs::path saved = root_ / "editor" / "shows" / "LIVE.NEW";
+    WriteBytes(saved, 4 * 16384, 9);
+    fs::rename(saved, source);
+    Pump(*editor_, *console_);
+    EXPECT_FALSE(editor_->Transfer.Running());
+    EXPECT_EQ(console_->Files.Received, std::vector<std::string>{target.string()});
+    EXPECT_EQ(ReadText(target), original);
+}
+
 TEST_F(TransferTest, BlocksThatDoNotFitAreRejectedWithTheBlockStillExpected)
 {
     const fs::path target = editor_->Files.Folders().WorkingPresets;

@@ -19,6 +19,9 @@ struct LoopbackPeer : LinkHandlers {
     MessageRouter* Link = nullptr;
     SessionTransfer* Transfer = nullptr;
     std::vector<NetMessage> FileMessages;
+    // Off: file messages are handled without being kept (a benchmark that
+    // moves thousands of blocks).
+    bool KeepFileMessages = true;
     QString Problem; // why the sockets could not open
 
     LoopbackPeer(LinkEndpoint endpoint, const QString& address, const std::filesystem::path& home)
@@ -34,7 +37,7 @@ struct LoopbackPeer : LinkHandlers {
     }
     void FileMessage(int c, const NetMessage& m) override
     {
-        FileMessages.push_back(m);
+        if (KeepFileMessages) FileMessages.push_back(m);
         Transfer->FileMessage(c, m);
     }
     void LinkStatusReceived(int c) override { Transfer->LinkStatusReceived(c); }

@@ -423,6 +423,33 @@ TEST(FileIO, PiecesAreWrittenInOrder)
     fs::remove_all(dir);
 }
 
+// A large file that grows piece by piece (handed to the disk a megabyte at a
+// time) and replaces a large one arrives whole, and the replaced file, let go
+// of after the rename, leaves no descriptor open.
+TEST(FileIO, ALargeFileReplacingAnotherArrivesWholeAndTheOldOneIsLetGoOf)
+{
+    const test::TempFolder tempFolder;
+    const fs::path target = tempFolder.Path() / "BIG.SES";
+    const auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    WriteFileAtomic(target, std::string(3 << 20, 'o'));
+    const auto before = descriptors();
+    std::string sent;
+    {
+        PendingFile growing(target);
+        for (int i = 0; sent.size() < (5u << 20) + 77; ++i) {
+            const std::string piece(16384 + i % 3, static_cast<char>('a' + i % 26));
+            growing.Append({reinterpret_cast<const uint8_t*>(piece.data()), piece.size()});
+            sent += piece;
+        }
+        growing.Commit();
+    }
+    EXPECT_EQ(Text(target), sent);
+    for (int wait = 0; wait < 200 && descriptors() != before; ++wait) ::usleep(10000);
+    EXPECT_EQ(descriptors(), before);
+}
+
 TEST(FileLock, ASecondWriterWaitsAndGivesUpWithAClearError)
 {
     const test::TempFolder tempFolder;

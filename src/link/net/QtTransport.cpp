@@ -7,6 +7,7 @@
 #include <QUdpSocket>
 #include <algorithm>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace k7 {
@@ -292,7 +293,18 @@ void QtLinkTransport::ReadStream(SocketHandle stream)
     QPointer<QTcpSocket> s = it->second;
     const uint32_t remote = s->peerAddress().toIPv4Address();
     qint64 budget = ReadBudget;
-    std::vector<uint8_t> chunk(64 * 1024);
+    // One buffer serves every read; a read from inside a handler (the event
+    // loop ran in it) takes one of its own, because the framer is still
+    // working on the bytes of the read around it.
+    std::vector<uint8_t> own;
+    const bool nested = std::exchange(reading_, true);
+    struct ReadEnds {
+        bool& Reading;
+        bool Nested;
+        ~ReadEnds() { Reading = Nested; }
+    } ends{reading_, nested};
+    std::vector<uint8_t>& chunk = nested ? own : readBuffer_;
+    if (chunk.empty()) chunk.resize(ReadChunk);
     while (s && budget > 0 && s->bytesAvailable() > 0 && incoming_.count(stream)) {
         const qint64 n =
             s->read(reinterpret_cast<char*>(chunk.data()), std::min<qint64>(static_cast<qint64>(chunk.size()), budget));

@@ -128,6 +128,10 @@ private:
     bool deaf_ = false;
     int delivering_ = 0;
     std::vector<QPointer<QTcpSocket>> retired_;
+    // The buffer of reads from accepted streams, and whether one is under way.
+    static constexpr size_t ReadChunk = 64 * 1024;
+    std::vector<uint8_t> readBuffer_;
+    bool reading_ = false;
     std::unordered_map<SocketHandle, QPointer<QTcpSocket>> outgoing_;
     std::unordered_map<SocketHandle, QPointer<QTcpSocket>> incoming_;
 };
