@@ -95,7 +95,13 @@ void TMainForm::AnswerPendingStore()
     const QString presets =
         PresetFilename().isEmpty() ? QString() : QString::fromStdString(PeerPresetPath(session.toStdString()));
     document_.StoreReceivedShow(session, presets, answer == ReceivedShowAnswer::Replace);
-    if (session != pending.Session) link_->PeerShowStoredAs(session.toStdString());
+    if (session == pending.Session) return;
+    link_->PeerShowStoredAs(session.toStdString());
+    // A store that failed has shown its error instead.
+    if (SessionFilename() == session)
+        ShowUserMessage(QFileInfo(pending.Session).fileName().toStdString() +
+                        " was not replaced; the received show is open as " +
+                        QFileInfo(session).fileName().toStdString());
 }
 
 bool TMainForm::MergeReceived(const QString& session, const QString& from)

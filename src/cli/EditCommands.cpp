@@ -27,8 +27,7 @@ const int CommandLineGrid = 0;
 // cue store and the MIDI link are not scope).
 bool IsScopeParameter(int param)
 {
-    return IsAppliedCueParameter(param) && param != ParamLiveUpdate && param != ParamFurtherOption1 &&
-           param != ParamFurtherOption2 && param != ParamLiveUpdateRelative && param != ParamMidiLink;
+    return IsAppliedCueParameter(param) && !IsCueStoreOption(param) && param != ParamMidiLink;
 }
 
 std::optional<bool> ParseOnOff(const std::string& text)

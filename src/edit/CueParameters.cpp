@@ -89,6 +89,12 @@ bool IsAppliedCueParameter(int param)
     }
 }
 
+bool IsCueStoreOption(int param)
+{
+    return param == ParamLiveUpdate || param == ParamFurtherOption1 || param == ParamFurtherOption2 ||
+           param == ParamLiveUpdateRelative;
+}
+
 bool ApplyCueParameter(EditContext& ctx, int param, int i, uint16_t w, bool echo)
 {
     Show& show = ctx.TheShow;

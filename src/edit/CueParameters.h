@@ -13,6 +13,11 @@ namespace k7 {
 // 163, 164, 185, 211..218, 220..229, 240, 241, 243..245, 248, 249, 253.
 bool IsAppliedCueParameter(int param);
 
+// True for 156, 158, 159 and 185: the cue store's live-update state and options.
+// They belong to the running session, not to its files: setting one is no change
+// to the show (156 may fire a cue first, which is).
+bool IsCueStoreOption(int param);
+
 // Applies one parameter to cue i with the 16-bit value w. Nothing happens when
 // the parameter is not one of the above or i is outside the cue list. With
 // `echo` and while mirroring, the same parameter is then sent to the consoles.

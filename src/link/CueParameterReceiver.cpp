@@ -87,7 +87,12 @@ void Apply(EditContext& ctx, ClockViews& clockViews, int connection, const NetMe
     const int32_t v = IsTextParameter(param) ? 0 : static_cast<int32_t>(m.U32(ValueOffset));
     if (IsAppliedCueParameter(param)) {
         ApplyCueParameter(ctx, param, i, static_cast<uint16_t>(v), false);
-        RefreshGrids(ctx, nullptr, i + 1);
+        // The console's live-update state (sent whenever it goes on-line with this
+        // side) is no show data: the show stays as saved (a cue 156 fires marks it).
+        if (IsCueStoreOption(param))
+            ctx.Views.RefreshOthers(nullptr, i + 1);
+        else
+            RefreshGrids(ctx, nullptr, i + 1);
         return;
     }
     if (ApplyCueTimingParameter(ctx, param, i, v)) return;

@@ -136,12 +136,13 @@ protected:
         EditorAndConsole::Start(show, o);
     }
     ConsoleLink& Link() { return dynamic_cast<ConsoleLink&>(window_->Link()); }
+    // True once both sides mirror: the console sends its own edits only then.
     bool GoOnline()
     {
         window_->ActionNamed("ConsoleOnlineItem")->trigger();
         WaitFor([&] { return Link().MirrorMatched(); });
         window_->Idle();
-        return Link().Mirroring();
+        return Link().Mirroring() && WaitFor([&] { return console_->Router().Mirroring(); });
     }
     void Do(ConsoleSimulator& console, const QString& line)
     {

@@ -58,6 +58,14 @@ protected:
         ASSERT_EQ(actions.size(), 1u) << error.toStdString();
         console_->Perform(actions[0]);
     }
+    // The modified mark once the step of the last received change has been taken, and the title.
+    bool Modified()
+    {
+        WaitFor([] { return false; }, 100);
+        window_->Idle();
+        EXPECT_EQ(window_->windowTitle().endsWith(QStringLiteral(" (modified)")), window_->SessionModified());
+        return window_->SessionModified();
+    }
     tCTGrid* Open(EditorId id) { return window_->ShowEditor(id)->Grid(); }
     static QString Cell(tCTGrid* grid, int column, int row) { return grid->Model()->CellText(column, row); }
     int EventsStartingWith(const QString& start) const
@@ -76,7 +84,11 @@ TEST_F(MainMirrorTest, ShowSyncedFromTheConsoleMirrorsUnderTheConsolesPath)
     ASSERT_TRUE(WaitFor([&] { return !console_->Transfer().Running(); }));
     window_->Idle();
     // The editor keeps the show in its shows folder, yet asks with the console's C:\SHOWS\DEMO.SES.
+    console_->CurrentShow().Snapshots.LiveUpdate = true;
     ASSERT_TRUE(GoOnline());
+    // The console's live-update state leaves the synced show as it was stored.
+    ASSERT_TRUE(WaitFor([&] { return EditorShow().Snapshots.LiveUpdate; }));
+    EXPECT_FALSE(Modified());
     EXPECT_TRUE(window_->ActionNamed("ConsoleOnlineItem")->isChecked());
     EXPECT_TRUE(console_->Events.contains(ShowReceiver::MatchedText));
     EXPECT_TRUE(WaitFor([&] { return Link().Router().ListConnections()[0].Mirror == 'A'; }));
@@ -128,6 +140,35 @@ TEST_F(MainMirrorTest, PathsMatchInAnyCaseSessionNamesOnlyExactly)
                 mismatch +
                     QStringLiteral(" - Desk holds the session \"%1\", this show is \"%2\"").arg(consoleName, name));
         }
+        window_.reset();
+        console_.reset();
+    }
+}
+
+// A console answers going on-line with its live-update state: the live-update
+// flags, which are no show data, and its current cue, which is.
+TEST_F(MainMirrorTest, GoingOnlineMarksTheShowModifiedOnlyWhenTheConsoleIsOnAnotherCue)
+{
+    struct Case {
+        const char* What;
+        int CuesOn;
+        bool Modified;
+    } cases[] = {
+        {"the console on the show's current cue", 0, false},
+        {"the console on the next cue", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Start(editorShow_, editorShow_);
+        tSnapshots& desk = console_->CurrentShow().Snapshots;
+        desk.LiveUpdate = desk.LiveUpdateRelative = true;
+        desk.CurrentCue += c.CuesOn;
+        ASSERT_TRUE(GoOnline());
+        const tSnapshots& own = EditorShow().Snapshots;
+        ASSERT_TRUE(WaitFor([&] { return own.LiveUpdate && own.LiveUpdateRelative; }));
+        EXPECT_EQ(own.CurrentCue, desk.CurrentCue);
+        EXPECT_TRUE(window_->ActionNamed("LiveUpdateItem")->isChecked());
+        EXPECT_EQ(Modified(), c.Modified);
         window_.reset();
         console_.reset();
     }

@@ -240,6 +240,8 @@ TEST_F(MainTransferTest, ReplacingAFileWithChangesMadeHereIsAskedFirst)
     EXPECT_EQ(GetCue(window_->CurrentShowRef(), 0)->Name, "From the desk");
     EXPECT_EQ(FileBytes(Shows(QStringLiteral("DEMO.SES"))), mine);
     EXPECT_TRUE(Replaced().isEmpty());
+    EXPECT_EQ(window_->MessageStrip()->Text(),
+              QStringLiteral("DEMO.SES was not replaced; the received show is open as the working session"));
     // Changes made to the received show kept open live only in the working
     // files: the next show received keeps them in a dated copy first.
     window_->CurrentShowRef().SessionName = "Edited after Cancel";
@@ -253,6 +255,8 @@ TEST_F(MainTransferTest, ReplacingAFileWithChangesMadeHereIsAskedFirst)
     EXPECT_EQ(CueName(Shows(QStringLiteral("DEMO (2).SES")), 0), "From the desk");
     EXPECT_TRUE(QFileInfo::exists(Shows(QStringLiteral("DEMO (2).PRE"))));
     EXPECT_EQ(window_->PresetFilename(), Shows(QStringLiteral("DEMO (2).PRE")));
+    EXPECT_EQ(window_->MessageStrip()->Text(),
+              QStringLiteral("DEMO.SES was not replaced; the received show is open as DEMO (2).SES"));
     EXPECT_EQ(FileBytes(Shows(QStringLiteral("DEMO.SES"))), mine);
     EXPECT_EQ(FileBytes(Shows(QStringLiteral("DEMO.PRE"))), minePresets);
     const QStringList kept = Replaced().filter(QStringLiteral(" unsaved.SES"));

@@ -95,6 +95,7 @@ TEST(ReceiveCueParameter, ValueParametersChangeTheCueAndRefreshItsWindows)
         int32_t Value;
         std::function<void(ReceiverFixture&)> Check;
         Calls Expected;
+        bool Modified = true; // false: the cue store's options are no show data
     };
     const ChannelId in9 = MakeChannelId(1, 9), stereo1 = MakeChannelId(2, 1);
     const Case cases[] = {
@@ -111,8 +112,13 @@ TEST(ReceiveCueParameter, ValueParametersChangeTheCueAndRefreshItsWindows)
         {151, 1, 1, [](auto& f) { EXPECT_EQ(f.Cue(1).RelayOn, 0x80000000u); }, {"RefreshOthers(none,2)"}},
         {245, 3, 255, [](auto& f) { EXPECT_EQ(f.Cue(3).Flags, CueFlagConsole12); }, {"RefreshOthers(none,4)"}},
         {213, 0, 255, [](auto& f) { EXPECT_TRUE(f.Cue(0).ScopeItem(5, 175)); }, {"RefreshOthers(none,1)"}},
-        {158, 0, 9, [](auto& f) { EXPECT_TRUE(f.TheShow.Snapshots.FurtherOption1); }, {"RefreshOthers(none,1)"}},
-        {185, 2, 255, [](auto& f) { EXPECT_TRUE(f.TheShow.Snapshots.LiveUpdateRelative); }, {"RefreshOthers(none,3)"}},
+        {158, 0, 9, [](auto& f) { EXPECT_TRUE(f.TheShow.Snapshots.FurtherOption1); }, {"RefreshOthers(none,1)"}, false},
+        {185,
+         2,
+         255,
+         [](auto& f) { EXPECT_TRUE(f.TheShow.Snapshots.LiveUpdateRelative); },
+         {"RefreshOthers(none,3)"},
+         false},
         {248, 0, 255, [](auto& f) { EXPECT_TRUE(f.Cue(0).InputBit(159)); }, {"RefreshOthers(none,1)"}},
         {249, 0, 255, [](auto& f) { EXPECT_EQ(f.Cue(0).InvertInputScope, 1); }, {"RefreshOthers(none,1)"}},
         // The crossfade takes the low 16 bits.
@@ -147,7 +153,7 @@ TEST(ReceiveCueParameter, ValueParametersChangeTheCueAndRefreshItsWindows)
         SCOPED_TRACE("parameter " + std::to_string(c.Param));
         c.Check(f);
         EXPECT_EQ(f.Views.Calls, c.Expected);
-        EXPECT_TRUE(f.Views.Modified);
+        EXPECT_EQ(f.Views.Modified, c.Modified);
         EXPECT_TRUE(f.Link.Sent.empty());
         EXPECT_TRUE(f.Link.Logged.empty());
     }
@@ -286,10 +292,13 @@ TEST(ReceiveCueParameter, FireAndLiveUpdateFireWithoutSendingAnything)
     f.Receive(ValueMessage(156, 3, 255)); // another cue: fired first
     EXPECT_EQ(f.TheShow.Snapshots.CurrentCue, 3);
     EXPECT_TRUE(f.TheShow.Snapshots.LiveUpdate);
+    EXPECT_TRUE(f.Views.Modified); // the current cue is kept in the file
     f.Views.Calls.clear();
-    f.Receive(ValueMessage(156, 3, 0)); // the current cue: only the state
+    f.Views.Modified = false;
+    f.Receive(ValueMessage(156, 3, 0)); // the current cue: only the state, which is no show data
     EXPECT_FALSE(f.TheShow.Snapshots.LiveUpdate);
     EXPECT_EQ(f.Views.Calls, (Calls{"LiveUpdateChanged(off)", "RefreshOthers(none,4)"}));
+    EXPECT_FALSE(f.Views.Modified);
 
     f.Views.Calls.clear();
     f.Receive(ValueMessage(300, 1, 1));
