@@ -278,8 +278,8 @@ TEST_F(K7Rev, RefusedAndFailedEditsLeaveTheFileUntouched)
         {{"scope", "2.00", "211", "maybe"}, 2, "neither on nor off"},
         {{"colour", "2.00", "--text", "red"}, 2, "not a colour"},
         {{"colour", "2.00"}, 2, "--text or --background"},
-        {{"crossfade", "2.00", "75:00"}, 2, "Invalid crossfade time entered"}, // a minute or more
-        {{"crossfade", "2.00", "02:30"}, 2, "Invalid crossfade time entered"}, // 30 frames at 25 per second
+        {{"crossfade", "2.00", "75:00"}, 2, "Invalid crossfade time entered"},   // a minute or more
+        {{"crossfade", "2.00", "02:30"}, 2, "Invalid crossfade time entered"},   // 30 frames at 25 per second
         {{"crossfade", "2.00", "1:02:15"}, 2, "Invalid crossfade time entered"}, // a minute and 2 s
         {{"step", "2.00", "soon"}, 2, "Invalid step duration entered"},
         {{"play-from", "2.00", "x"}, 2, "Invalid Play From timecode entered"},
