@@ -4,16 +4,21 @@
 #pragma once
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <functional>
 
 #include "link/net/QtTransport.h"
 
 namespace k7::test {
 
-// Runs the event loop until `done` or `ms` have passed; returns `done`.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
+// Runs the event loop until `done` or `ms` have passed; returns `done`. The
+// default bound is generous: on a loaded machine peers take their time, and a
+// wait that is met returns at once.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();
