@@ -169,7 +169,10 @@ TEST_F(MainFloodTest, FloodPastTheDescriptorLimitLeavesSavingMirroringAndNewCons
     // The mirrored console's edit comes through.
     Do(*console_, QStringLiteral("name 2 Through the flood"));
     ASSERT_TRUE(WaitFor([&] { return GetCue(window_->CurrentShowRef(), 2)->Name == "Through the flood"; }));
-    // A new console is accepted.
+    // A new console is accepted. The last of the flood may still be coming in
+    // (connections that found the listen queue full are retried by the system,
+    // seconds later) and take the places of those that did not say hello in
+    // time; the console gets one once those in turn are overdue.
     ConsoleOptions o;
     o.Endpoint = endpoint_;
     o.Endpoint.Address = QStringLiteral("127.0.0.4");
@@ -179,11 +182,13 @@ TEST_F(MainFloodTest, FloodPastTheDescriptorLimitLeavesSavingMirroringAndNewCons
     auto second = std::make_unique<ConsoleSimulator>(o);
     second->Finished = [] {};
     ASSERT_EQ(second->Start(), QString());
-    EXPECT_TRUE(WaitFor([&] {
-        const NetConnection* c =
-            Link().Router().Connections().ConnectionAt(Link().Router().Connections().FindConnection(0x7F000004));
-        return c && c->Name == "Second";
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const NetConnection* c =
+                Link().Router().Connections().ConnectionAt(Link().Router().Connections().FindConnection(0x7F000004));
+            return c && c->Name == "Second";
+        },
+        60000));
     // The modified show is saved.
     ASSERT_TRUE(window_->SessionModified());
     window_->FileSave(true);
@@ -195,14 +200,14 @@ TEST_F(MainFloodTest, FloodPastTheDescriptorLimitLeavesSavingMirroringAndNewCons
 
     second.reset();
     flood.Release();
-    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before; }, 15000))
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before; }, 60000))
         << OpenDescriptors() << " descriptors open, " << before << " before the flood";
 
     // Connections opened and closed as fast as they go leave nothing behind either.
     Flood churn(endpoint_.TcpPort, 100, 3, true);
     ASSERT_TRUE(churn.Open());
     churn.Release();
-    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before; }, 15000))
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before; }, 60000))
         << OpenDescriptors() << " descriptors open, " << before << " before the flood";
     Do(*console_, QStringLiteral("name 3 After the flood"));
     EXPECT_TRUE(WaitFor([&] { return GetCue(window_->CurrentShowRef(), 3)->Name == "After the flood"; }));
