@@ -111,13 +111,21 @@ bool MessageRouter::StreamAccepted(SocketHandle stream, uint32_t remote)
 const char* MessageRouter::StreamLimit(uint32_t remote) const
 {
     if (SocketsInUse() >= limits_.Streams) return LinkFull;
+    // The shared places are for addresses the link knows nothing of: a device
+    // it is connecting to or connected with (its presence was heard) has only
+    // its own bound, so that a flood that keeps those places full cannot keep
+    // a console out. Its records are bounded and expire on their own.
+    const auto known = [this](uint32_t address) {
+        const NetConnection* rec = connections_.ConnectionAt(connections_.FindConnection(address));
+        return rec && rec->Open;
+    };
     int silent = 0, silentFromRemote = 0;
     for (const auto& [stream, s] : streams_) {
         if (s->SaidHello) continue;
-        ++silent;
         if (s->Remote == remote) ++silentFromRemote;
+        if (!known(s->Remote)) ++silent;
     }
-    if (silent >= limits_.UnidentifiedStreams)
+    if (!known(remote) && silent >= limits_.UnidentifiedStreams)
         return K7_TEXT_NOOP("k7::Link", "too many connections are waiting to identify themselves");
     if (silentFromRemote >= limits_.UnidentifiedStreamsPerAddress)
         return K7_TEXT_NOOP("k7::Link", "too many of its connections are waiting to identify themselves");

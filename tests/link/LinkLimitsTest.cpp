@@ -132,6 +132,40 @@ TEST_F(LinkLimitsTest, HelloDeadlineClosesSilentStreamsOnTheWatchdogOrWhenRoomIs
     EXPECT_EQ(link_.Connections().OpenConnectionCount(), 0);
 }
 
+TEST_F(LinkLimitsTest, ConsoleThatSentItsPresenceGetsInThroughAFloodThatKeepsTheSilentPlacesFull)
+{
+    // 40 addresses open streams without end: every place the deadline frees is taken again at once.
+    uint32_t next = 0;
+    const auto flood = [&](int steps) {
+        for (int step = 0; step < steps; ++step) {
+            now_ += 100;
+            for (int i = 0; i < 10; ++i) Accept(Flood + next++ % 40);
+        }
+    };
+    flood(200);
+    ASSERT_EQ(link_.StreamCount(), link_.Limits().UnidentifiedStreams);
+    // A console the link is connecting to is taken at once, the flood still full around it.
+    link_.DatagramReceived(PresenceFrom(Desk).Bytes(), LoopbackSource);
+    const SocketHandle desk = Console(Desk, "Desk");
+    EXPECT_NE(desk, NoSocket);
+    EXPECT_TRUE(Identified(Desk));
+    flood(10);
+    EXPECT_FALSE(Closed(desk));
+    EXPECT_EQ(link_.StreamCount(), link_.Limits().UnidentifiedStreams + 1);
+    EXPECT_EQ(Accept(Flood + 100), NoSocket);
+    // Its own silent streams keep their bound per address; a device only heard
+    // of, that never answers, loses its streams with its record at the deadline.
+    for (int i = 0; i < link_.Limits().UnidentifiedStreamsPerAddress; ++i) EXPECT_NE(Accept(Desk), NoSocket);
+    EXPECT_EQ(Accept(Desk), NoSocket);
+    link_.DatagramReceived(PresenceFrom(Desk + 1).Bytes(), LoopbackSource);
+    const SocketHandle heard = Accept(Desk + 1);
+    EXPECT_NE(heard, NoSocket);
+    flood(static_cast<int>(link_.Limits().HelloDeadline / 100));
+    link_.CheckConnections();
+    EXPECT_TRUE(Closed(heard));
+    EXPECT_EQ(link_.Connections().OpenConnectionCount(), 1); // the console's
+}
+
 TEST_F(LinkLimitsTest, StreamsAndRecordsTogetherStayUnderTheStreamCap)
 {
     LinkLimits limits;
