@@ -397,8 +397,15 @@ TEST(Cues, GroupMembersFollowEveryChangeOfTheRecords)
     list.push_back(ShowBuilder::Record(0x0104, "D"));
     list.back().SetControlGroups(0b010);
     EXPECT_EQ(list.MembersOf(0b010), (Positions{1, 2, 3}));
+    // Changed by position: the index holds, the members follow.
+    EXPECT_EQ(list.PositionOf(0x0104), 3u);
+    list.SetControlGroupsAt(3, 0b100);
+    EXPECT_EQ(list.MembersOf(0b010), (Positions{1, 2}));
+    EXPECT_EQ(list.MembersOf(0b100), Positions{3});
+    EXPECT_EQ(list[3].ControlGroups(), 0b100u);
     list = tSnapChannelList{ShowBuilder::Record(0x0105, "E")};
     EXPECT_EQ(list.MembersOf(0xFFFFFFFFu), Positions{});
+    EXPECT_EQ(list.PositionOf(0x0104), tSnapChannelList::NotFound);
 }
 
 TEST(Cues, RelaysUnchangedAndControlGroupState)
