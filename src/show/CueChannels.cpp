@@ -187,6 +187,7 @@ std::vector<size_t> tSnapChannelList::MembersOf(uint32_t groups) const
 
 void tSnapChannelList::SetControlGroupsAt(size_t k, uint32_t mask)
 {
+    stamp_.Renew();
     Unpacked()[k].SetControlGroups(mask);
     if (indexed_ && k < kept_.size()) kept_[k].Groups = mask;
 }
@@ -222,7 +223,10 @@ CueChannelRecord* tSnapChannelList::Find(ChannelId id)
 {
     const CueChannelRecord* found = std::as_const(*this).Find(id);
     // The caller may change the record it gets.
-    if (found) lent_.emplace_back(static_cast<uint32_t>(found - records_.data()), id);
+    if (found) {
+        lent_.emplace_back(static_cast<uint32_t>(found - records_.data()), id);
+        stamp_.Renew();
+    }
     return const_cast<CueChannelRecord*>(found);
 }
 

@@ -12,6 +12,7 @@
 
 #include "show/Layout.h"
 #include "util/ByteIO.h"
+#include "util/ChangeStamp.h"
 
 namespace k7 {
 
@@ -59,6 +60,9 @@ private:
 // next lookup only checks that the records handed out still hold the ids the
 // index has for them, and rebuilds it when one does not. So the index follows
 // every change made before the next lookup, as a rebuilt one would.
+//
+// The list's stamp is renewed by every call that changes records or hands
+// them out to be changed; reads leave it as it is.
 //
 // A list read from a mapped file can stay packed: the records' stored bytes,
 // back to back, viewed in the file and kept alive by a shared owner. Such a list
@@ -120,6 +124,7 @@ public:
     // The stored bytes of a list not yet taken apart (empty otherwise).
     std::span<const uint8_t> PackedBytes() const { return owner_ ? packed_ : std::span<const uint8_t>(); }
     bool IsPacked() const { return owner_ != nullptr; }
+    uint64_t Stamp() const { return stamp_.Value(); }
 
     iterator begin() { return Lent(), Unpacked().begin(); }
     iterator end() { return Lent(), Unpacked().end(); }
@@ -179,12 +184,21 @@ public:
     void SetControlGroupsAt(size_t k, uint32_t mask);
 
 private:
-    void Changed() { indexed_ = false; }
+    void Changed()
+    {
+        indexed_ = false;
+        stamp_.Renew();
+    }
     // Records were handed out to be changed: the next lookup checks them all.
-    void Lent() { lentAll_ = true; }
+    void Lent()
+    {
+        lentAll_ = true;
+        stamp_.Renew();
+    }
     // Record k handed out to be changed: the next lookup checks it.
     CueChannelRecord& LentAt(size_t k)
     {
+        stamp_.Renew();
         CueChannelRecord& record = Unpacked()[k];
         lent_.emplace_back(static_cast<uint32_t>(k), record.Id());
         return record;
@@ -225,6 +239,7 @@ private:
     // changed, or every record.
     mutable std::vector<std::pair<uint32_t, ChannelId>> lent_;
     mutable bool lentAll_ = false;
+    ChangeStamp stamp_;
 };
 
 CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number);
