@@ -14,21 +14,11 @@ namespace k7 {
 namespace {
 
 constexpr size_t MessageLimit = 255;
+// How many cues ahead a ripple asks for the channel lists it will read.
+constexpr int PrefetchDistance = 2;
 
 bool ValidGroup(int g) { return g >= 1 && g <= MaxControlGroup; }
 uint32_t GroupBit(int g) { return 1u << (g - 1); }
-
-CueChannelRecord* ChannelRecordOf(Show& show, int cue, ChannelId id)
-{
-    CueRecord* c = GetCue(show, cue);
-    return c ? FindCueChannelRecord(c->Channels, ChannelType(id), ChannelNumber(id)) : nullptr;
-}
-
-const CueChannelRecord* ChannelRecordOf(const Show& show, int cue, ChannelId id)
-{
-    const CueRecord* c = GetCue(show, cue);
-    return c ? FindCueChannelRecord(c->Channels, ChannelType(id), ChannelNumber(id)) : nullptr;
-}
 
 void SendRecord(EditContext& ctx, int cue, const CueChannelRecord& record)
 {
@@ -56,31 +46,39 @@ int RippleFrom(Show& show, int first, int g, const std::string& title, Step step
     return last;
 }
 
-// The ripple of an operation started in `cue`: the cue itself and the following
-// cues that carry the group's title of `cue` as it was before the change.
-template <class Step>
-int Ripple(Show& show, int cue, int g, Step step)
-{
-    if (!ValidGroup(g)) return -1;
-    const CueChannelRecord* start = ControlGroupRecord(show, cue, g);
-    if (!start) return -1;
-    return RippleFrom(show, cue, g, start->Name(), step);
-}
+// The cues an assignment to group g started in `cue` reaches (the cue itself
+// and the following cues that carry the group's title of `cue`), each with the positions in its channel list of the group's record and of
+// each member's record (Missing where the cue holds none). One round of
+// lookups serves both the check that every cue can take the assignment and
+// the change itself.
+struct AssignmentPlan {
+    static constexpr size_t Missing = tSnapChannelList::NotFound;
+    size_t Width = 1; // positions a cue: the group's, then one per member
+    std::vector<int> Cues;
+    std::vector<size_t> Positions;
 
-// The cues a change of group g started in `cue` would reach (see Ripple), or
-// none when the cue holds no record of the group.
-std::vector<int> RippleCues(const Show& show, int cue, int g)
+    size_t Group(size_t n) const { return Positions[n * Width]; }
+    size_t Member(size_t n, size_t k) const { return Positions[n * Width + 1 + k]; }
+};
+
+AssignmentPlan PlanAssignment(const Show& show, int cue, int g, const std::vector<ChannelId>& members)
 {
-    std::vector<int> cues;
+    AssignmentPlan plan;
+    plan.Width = 1 + members.size();
     const CueChannelRecord* start = ValidGroup(g) ? ControlGroupRecord(show, cue, g) : nullptr;
-    if (!start) return cues;
+    if (!start) return plan;
     const std::string title = start->Name();
+    const ChannelId groupId = MakeChannelId(ControlGroupType, static_cast<uint8_t>(g));
     for (int i = cue; i < show.Snapshots.Count(); ++i) {
-        const CueChannelRecord* record = ControlGroupRecord(show, i, g);
-        if (!record || !RecordNameMatches(*record, title)) break;
-        cues.push_back(i);
+        if (const CueRecord* ahead = GetCue(show, i + PrefetchDistance)) ahead->Channels.Prefetch();
+        const tSnapChannelList& list = GetCue(show, i)->Channels;
+        const size_t group = list.PositionOf(groupId);
+        if (group == AssignmentPlan::Missing || !RecordNameMatches(list[group], title)) break;
+        plan.Cues.push_back(i);
+        plan.Positions.push_back(group);
+        for (ChannelId id : members) plan.Positions.push_back(list.PositionOf(id));
     }
-    return cues;
+    return plan;
 }
 
 // "cue 5.50", "cues 5.50, 6.00 and 7.00", "cues 5.50, 6.00, 7.00 and 12 more".
@@ -113,19 +111,19 @@ bool RefuseWithoutGroup(EditContext& ctx, int cue, int g)
 // An assignment is made in every cue of its ripple or in none: when a cue of
 // the ripple holds no record of one of the members, the user is told which,
 // and nothing changes.
-bool RefuseWithoutMembers(EditContext& ctx, int cue, int g, const std::vector<ChannelId>& members)
+bool RefuseWithoutMembers(EditContext& ctx, int g, const std::vector<ChannelId>& members, const AssignmentPlan& plan)
 {
-    const Show& show = ctx.TheShow; // only read: no record is handed out to be changed
+    const Show& show = ctx.TheShow;
     std::vector<ChannelId> missing;
     std::vector<int> cues;
-    for (int i : RippleCues(show, cue, g)) {
+    for (size_t n = 0; n < plan.Cues.size(); ++n) {
         bool lacking = false;
-        for (ChannelId id : members) {
-            if (ChannelRecordOf(show, i, id)) continue;
+        for (size_t k = 0; k < members.size(); ++k) {
+            if (plan.Member(n, k) != AssignmentPlan::Missing) continue;
             lacking = true;
-            if (std::find(missing.begin(), missing.end(), id) == missing.end()) missing.push_back(id);
+            if (std::find(missing.begin(), missing.end(), members[k]) == missing.end()) missing.push_back(members[k]);
         }
-        if (lacking) cues.push_back(i);
+        if (lacking) cues.push_back(plan.Cues[n]);
     }
     if (missing.empty()) return false;
     std::sort(missing.begin(), missing.end());
@@ -167,15 +165,38 @@ void Finish(EditContext& ctx, int cue, int last)
     ctx.Views.SetSessionModified(true);
 }
 
-std::string AlreadyAssignedWarning(const Show& show, int cue, const CueChannelRecord& record)
-{
-    std::string text =
-        FillArguments(UserText("k7::Edits", "Warning: Channel %1 - %2 is already assigned to CG %3 in cue %4"),
-                      {std::to_string(ChannelNumber(record.Id())), record.Name(), GroupList(record.ControlGroups()),
-                       CueNumberText(GetCue(show, cue)->Timing.Number)});
-    if (text.size() > MessageLimit) text.resize(MessageLimit);
-    return text;
-}
+// The warning for a channel that joins a group while it is a member of others.
+// An assignment notes it as it goes and tells it when it ends. The message
+// strip shows one text at a time, each replacing the one before, so of the
+// warnings of a ripple only the last is ever seen: only that one is made into
+// a text.
+class AssignedWarning {
+public:
+    void Note(int cue, const CueChannelRecord& record)
+    {
+        cue_ = cue;
+        id_ = record.Id();
+        name_ = record.Name();
+        groups_ = record.ControlGroups();
+    }
+    void Tell(EditContext& ctx)
+    {
+        if (cue_ < 0) return;
+        std::string text =
+            FillArguments(UserText("k7::Edits", "Warning: Channel %1 - %2 is already assigned to CG %3 in cue %4"),
+                          {std::to_string(ChannelNumber(id_)), name_, GroupList(groups_),
+                           CueNumberText(GetCue(ctx.TheShow, cue_)->Timing.Number)});
+        if (text.size() > MessageLimit) text.resize(MessageLimit);
+        ctx.User.ShowUserMessage(text);
+        cue_ = -1;
+    }
+
+private:
+    int cue_ = -1; // none noted
+    ChannelId id_ = 0;
+    std::string name_;
+    uint32_t groups_ = 0;
+};
 
 std::string RipplingStoppedWarning(const Show& show, int cue, ChannelId id)
 {
@@ -194,18 +215,57 @@ void MarkToggled(EditContext& ctx, int cue, CueChannelRecord& group)
     SendRecord(ctx, cue, group);
 }
 
-// One cue of a bank or set assignment. With a title (a plain click) the group
-// loses its members and takes the title first; without one (a toggle) each
-// member is added or, when it is one, taken out.
-void AssignMembers(EditContext& ctx, int cue, CueChannelRecord& group, int g, const std::string* title,
-                   const std::vector<ChannelId>& members)
+// Record k of a cue's channel list joins group g, or with `toggle` leaves it
+// when it is a member (see AssignChannelToGroup); a warning is noted in `warning`.
+void JoinGroup(EditContext& ctx, int cue, tSnapChannelList& list, size_t k, int g, bool toggle,
+               AssignedWarning& warning)
 {
+    // The record itself is read only for a warning or to be sent.
+    const CueChannelRecord& record = std::as_const(list)[k];
+    const ChannelId id = list.IdAt(k);
+    const uint32_t bit = GroupBit(g);
+    const uint32_t mask = list.GroupsAt(k);
+    if (toggle && (mask & bit)) {
+        list.SetControlGroupsAt(k, mask & ~bit);
+        if ((mask & ~bit) == 0 && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, id, true);
+    } else {
+        if (mask != 0) warning.Note(cue, record);
+        list.SetControlGroupsAt(k, mask | bit);
+        if ((mask | bit) == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, id, false);
+    }
+    SendRecord(ctx, cue, record);
+}
+
+// Cue n of a bank or set assignment's plan. With a title (a plain click) the
+// group loses its members and takes the title first; without one (a toggle)
+// each member is added or, when it is one, taken out.
+void AssignMembers(EditContext& ctx, const AssignmentPlan& plan, size_t n, int g, const std::string* title,
+                   AssignedWarning& warning)
+{
+    const int cue = plan.Cues[n];
+    tSnapChannelList& list = GetCue(ctx.TheShow, cue)->Channels;
     if (title) {
         EmptyControlGroup(ctx, cue, g);
+        CueChannelRecord& group = list[plan.Group(n)];
         group.SetName(*title);
         SendRecord(ctx, cue, group);
     }
-    for (ChannelId member : members) AssignChannelToGroup(ctx, cue, member, g, title == nullptr);
+    for (size_t k = 0; k + 1 < plan.Width; ++k)
+        JoinGroup(ctx, cue, list, plan.Member(n, k), g, title == nullptr, warning);
+}
+
+// A bank or set assignment through its plan; returns the last cue it changed.
+int AssignPlanned(EditContext& ctx, int cue, int g, const AssignmentPlan& plan, const std::string* title, bool toggle)
+{
+    AssignedWarning warning;
+    for (size_t n = 0; n < plan.Cues.size(); ++n) {
+        if (n + PrefetchDistance < plan.Cues.size())
+            GetCue(std::as_const(ctx.TheShow), plan.Cues[n + PrefetchDistance])->Channels.Prefetch();
+        if (plan.Cues[n] == cue && toggle) MarkToggled(ctx, cue, GetCue(ctx.TheShow, cue)->Channels[plan.Group(n)]);
+        AssignMembers(ctx, plan, n, g, title, warning);
+    }
+    warning.Tell(ctx);
+    return plan.Cues.empty() ? -1 : plan.Cues.back();
 }
 
 } // namespace
@@ -286,31 +346,24 @@ void EmptyControlGroup(EditContext& ctx, int cue, int g)
     CueRecord* c = GetCue(ctx.TheShow, cue);
     if (!c || !ValidGroup(g)) return;
     const uint32_t bit = GroupBit(g);
-    // Only the members are taken to be changed.
-    for (size_t k : std::as_const(c->Channels).MembersOf(bit)) {
-        CueChannelRecord& record = c->Channels[k];
-        const uint32_t mask = record.ControlGroups();
-        if (mask == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, record.Id(), true);
-        record.SetControlGroups(mask & ~bit);
-        SendRecord(ctx, cue, record);
-    }
+    tSnapChannelList& list = c->Channels;
+    // Members are found and changed by position; a record is read only to be sent.
+    std::as_const(list).ForEachMember(bit, [&](size_t k) {
+        const uint32_t mask = list.GroupsAt(k);
+        if (mask == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, list.IdAt(k), true);
+        list.SetControlGroupsAt(k, mask & ~bit);
+        SendRecord(ctx, cue, std::as_const(list)[k]);
+    });
 }
 
 void AssignChannelToGroup(EditContext& ctx, int cue, ChannelId id, int g, bool toggle)
 {
-    CueChannelRecord* record = ValidGroup(g) ? ChannelRecordOf(ctx.TheShow, cue, id) : nullptr;
-    if (!record) return;
-    const uint32_t bit = GroupBit(g);
-    const uint32_t mask = record->ControlGroups();
-    if (toggle && (mask & bit)) {
-        record->SetControlGroups(mask & ~bit);
-        if ((mask & ~bit) == 0 && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, id, true);
-    } else {
-        if (mask != 0) ctx.User.ShowUserMessage(AlreadyAssignedWarning(ctx.TheShow, cue, *record));
-        record->SetControlGroups(mask | bit);
-        if ((mask | bit) == bit && ctx.TheShow.AutoMuting) SetAutoMute(ctx, cue, id, false);
-    }
-    SendRecord(ctx, cue, *record);
+    CueRecord* c = ValidGroup(g) ? GetCue(ctx.TheShow, cue) : nullptr;
+    const size_t k = c ? c->Channels.PositionOf(id) : tSnapChannelList::NotFound;
+    if (k == tSnapChannelList::NotFound) return;
+    AssignedWarning warning;
+    JoinGroup(ctx, cue, c->Channels, k, g, toggle, warning);
+    warning.Tell(ctx);
 }
 
 void SetAutoMute(EditContext& ctx, int cue, ChannelId id, bool muted)
@@ -349,29 +402,38 @@ int AssignChannel(EditContext& ctx, int cue, int g, uint8_t type, bool toggle, i
     const Preset* preset = library && alias != NoAlias ? GetPreset(*library, alias) : nullptr;
     if (alias != NoAlias && !preset) return -1; // an alias that no longer exists
     const std::string aliasName = preset ? preset->Record.Name().substr(0, CueChannelRecord::NameField - 1) : "";
-    if (RefuseWithoutGroup(ctx, cue, g) || RefuseWithoutMembers(ctx, cue, g, {id})) return -1;
+    if (RefuseWithoutGroup(ctx, cue, g)) return -1;
+    const AssignmentPlan plan = PlanAssignment(show, cue, g, {id});
+    if (RefuseWithoutMembers(ctx, g, {id}, plan)) return -1;
     // The title the plain click gives: the channel's name in the first cue of
     // the ripple that has the channel (normally the cue clicked).
     std::optional<std::string> title;
-    const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
+    AssignedWarning warning;
+    int last = -1;
+    for (size_t n = 0; n < plan.Cues.size(); ++n) {
+        const int i = plan.Cues[n];
+        tSnapChannelList& list = GetCue(show, i)->Channels;
+        CueChannelRecord& group = list[plan.Group(n)];
+        last = i;
         if (i == cue && toggle) MarkToggled(ctx, i, group);
         if (!toggle) EmptyControlGroup(ctx, i, g);
-        CueChannelRecord* record = ChannelRecordOf(show, i, id);
-        if (!record) return true;
-        const uint32_t mask = record->ControlGroups();
-        if (preset && record->Name() != aliasName && mask != 0 && mask != GroupBit(g)) {
+        const size_t k = plan.Member(n, 0);
+        CueChannelRecord& record = list[k];
+        const uint32_t mask = record.ControlGroups();
+        if (preset && record.Name() != aliasName && mask != 0 && mask != GroupBit(g)) {
+            warning.Tell(ctx);
             ctx.User.ShowWarning(RipplingStoppedWarning(show, i, id));
-            return false;
+            break;
         }
-        if (preset) ApplyAlias(ctx, i, *record, alias);
+        if (preset) ApplyAlias(ctx, i, record, alias);
         if (!toggle) {
-            if (!title) title = record->Name();
+            if (!title) title = record.Name();
             group.SetName(*title);
             SendRecord(ctx, i, group);
         }
-        AssignChannelToGroup(ctx, i, id, g, toggle);
-        return true;
-    });
+        JoinGroup(ctx, i, list, k, g, toggle, warning);
+    }
+    warning.Tell(ctx);
     Finish(ctx, cue, last);
     return last;
 }
@@ -385,12 +447,10 @@ int AssignBank(EditContext& ctx, int cue, int g, int bank, bool toggle)
     for (size_t k = static_cast<size_t>(bank - 1) * 8; k < static_cast<size_t>(bank) * 8 && k < inputs.size(); ++k)
         members.push_back(inputs[k]->Id());
     const std::string name = show.BankNames.Name(bank - 1);
-    if (RefuseWithoutGroup(ctx, cue, g) || RefuseWithoutMembers(ctx, cue, g, members)) return -1;
-    const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
-        if (i == cue && toggle) MarkToggled(ctx, i, group);
-        AssignMembers(ctx, i, group, g, toggle ? nullptr : &name, members);
-        return true;
-    });
+    if (RefuseWithoutGroup(ctx, cue, g)) return -1;
+    const AssignmentPlan plan = PlanAssignment(show, cue, g, members);
+    if (RefuseWithoutMembers(ctx, g, members, plan)) return -1;
+    const int last = AssignPlanned(ctx, cue, g, plan, toggle ? nullptr : &name, toggle);
     Finish(ctx, cue, last);
     return last;
 }
@@ -405,11 +465,10 @@ int AssignSet(EditContext& ctx, int cue, int g, uint8_t type, int set)
         if (e.Record.Sets() & (1u << set)) members.push_back(e.Id());
     std::sort(members.begin(), members.end());
     const std::string title = show.ChannelSets.Name(set + 1);
-    if (RefuseWithoutGroup(ctx, cue, g) || RefuseWithoutMembers(ctx, cue, g, members)) return -1;
-    const int last = Ripple(show, cue, g, [&](int i, CueChannelRecord& group) {
-        AssignMembers(ctx, i, group, g, &title, members);
-        return true;
-    });
+    if (RefuseWithoutGroup(ctx, cue, g)) return -1;
+    const AssignmentPlan plan = PlanAssignment(show, cue, g, members);
+    if (RefuseWithoutMembers(ctx, g, members, plan)) return -1;
+    const int last = AssignPlanned(ctx, cue, g, plan, &title, false);
     Finish(ctx, cue, last);
     return last;
 }

@@ -226,15 +226,64 @@ std::string GroupsText(uint32_t groups)
     return text;
 }
 
+// What the history saw of one of the show's cue objects when it last took or
+// put back its copy. While all of it still holds, the cue is as its copy and is
+// not compared: its fields are told by the cue's stamp, its channel list by
+// the list's, its values by their storage (shared with the copy, so that the
+// storage cannot be freed and used again while the copy is kept).
+struct SeenCue {
+    const CueRecord* Object = nullptr;
+    uint64_t Stamp = 0;
+    uint64_t ChannelsStamp = 0;
+    const uint8_t* Values = nullptr;
+    size_t ValueCount = 0;
+    const MidiEntry* Midi = nullptr;
+
+    static SeenCue Of(const CueRecord& cue)
+    {
+        return {&cue, cue.Stamp.Value(), cue.Channels.Stamp(), cue.Values.data(), cue.Values.size(), cue.Midi};
+    }
+    bool Holds(const CueRecord& cue) const
+    {
+        return Object == &cue && Stamp == cue.Stamp.Value() && ChannelsStamp == cue.Channels.Stamp() &&
+               Values == cue.Values.data() && ValueCount == cue.Values.size() && Midi == cue.Midi;
+    }
+};
+
+// The entries of the MIDI list, as objects in order.
+std::vector<const MidiEntry*> EntryObjects(const tMIDIList& list)
+{
+    std::vector<const MidiEntry*> objects;
+    objects.reserve(list.Entries.size());
+    for (const auto& e : list.Entries) objects.push_back(e.get());
+    return objects;
+}
+
+// How far two sequences agree from the front, and then from the back (not
+// overlapping): what lies between is all that differs.
+template <class A, class B, class Same>
+std::pair<size_t, size_t> CommonEnds(const A& a, const B& b, Same same)
+{
+    const size_t n = a.size(), m = b.size();
+    size_t front = 0;
+    while (front < n && front < m && same(a[front], b[front])) ++front;
+    size_t back = 0;
+    while (back < n - front && back < m - front && same(a[n - 1 - back], b[m - 1 - back])) ++back;
+    return {front, back};
+}
+
 } // namespace
 
 // ================================================================== Impl
 
 struct EditHistory::Impl {
-    // The show as it stood after the last step.
-    std::unordered_map<const CueRecord*, CueId> Ids;
+    // The show as it stood after the last step: its cues in order, what was
+    // seen of each cue object (beside Order), and their copies.
     std::vector<CueId> Order;
+    std::vector<SeenCue> Seen;
     std::unordered_map<CueId, CueCopyPtr> Cues;
+    std::vector<const MidiEntry*> MidiEntries; // the MIDI list's entry objects
+
     Parts Current;
     CueId NextId = 1;
 
@@ -249,8 +298,8 @@ struct EditHistory::Impl {
     void Reset(Show& show)
     {
         NextName.clear();
-        Ids.clear();
         Order.clear();
+        Seen.clear();
         Cues.clear();
         Steps.clear();
         Position = 0;
@@ -258,12 +307,17 @@ struct EditHistory::Impl {
         Dirty = false;
         MergeOpen = false;
         Bytes = 0;
+        const auto entries = EntryNumbers(show);
+        Order.reserve(show.Snapshots.Cues.size());
+        Seen.reserve(show.Snapshots.Cues.size());
+        Cues.reserve(show.Snapshots.Cues.size());
         for (const auto& cue : show.Snapshots.Cues) {
             const CueId id = NextId++;
-            Ids[cue.get()] = id;
             Order.push_back(id);
-            Cues[id] = MakeCopy(*cue, MidiLinkOf(show, *cue), nullptr);
+            Cues[id] = MakeCopy(*cue, LinkOf(entries, *cue), nullptr);
+            Seen.push_back(SeenCue::Of(*cue));
         }
+        MidiEntries = EntryObjects(show.MIDIList);
         Current.Midi = CopyMidi(show.MIDIList);
         Current.Groups = std::make_shared<const std::vector<tGroup>>(show.Console.Groups);
         Current.Presets = CopyPresets(show);
@@ -281,45 +335,90 @@ struct EditHistory::Impl {
         return numbers;
     }
 
+    static int LinkOf(const std::unordered_map<const MidiEntry*, int>& entries, const CueRecord& cue)
+    {
+        const auto entry = cue.Midi ? entries.find(cue.Midi) : entries.end();
+        return entry != entries.end() ? entry->second : 0;
+    }
+
+    // Cue `id` as the show holds it now, against its copy: a change goes into
+    // the step. Values that the show's cue holds in storage of its own but
+    // equal to the copy's go back to sharing the copy's.
+    void TakeCue(Step& s, CueId id, CueRecord& cue, int link)
+    {
+        const auto it = Cues.find(id);
+        const CueCopy* previous = it != Cues.end() ? it->second.get() : nullptr;
+        if (previous && SameCue(*previous, cue, link)) {
+            ShareLists(cue, *previous);
+            return;
+        }
+        s.Cues.push_back({id, previous ? it->second : nullptr, MakeCopy(cue, link, previous)});
+    }
+
     // What changed since the last step; the copy is brought up to the show.
-    // Values that the show's cues hold in storage of their own but equal to
-    // the copy's go back to sharing the copy's (their bytes stay as they are).
+    // Only cues that may have changed are compared (see SeenCue): those an
+    // edit handed out to be changed, new ones, and every cue when the MIDI
+    // list's entries moved (their links are positions in it).
     Step Take(Show& show)
     {
         Step s;
-        const auto entries = EntryNumbers(show);
+        std::optional<std::unordered_map<const MidiEntry*, int>> entries;
+        const auto link = [&](const CueRecord& cue) {
+            if (!cue.Midi) return 0;
+            if (!entries) entries = EntryNumbers(show);
+            return LinkOf(*entries, cue);
+        };
+        std::vector<const MidiEntry*> entryObjects = EntryObjects(show.MIDIList);
+        const bool linksMoved = entryObjects != MidiEntries;
+        if (linksMoved) MidiEntries = std::move(entryObjects);
+
+        // Cue objects the history knows keep their ids; only between the ends
+        // the list shares with the last step can cues have come, gone or moved.
+        const auto& cues = show.Snapshots.Cues;
+        const auto [front, back] =
+            CommonEnds(cues, Seen, [](const auto& cue, const SeenCue& seen) { return cue.get() == seen.Object; });
+        const size_t n = cues.size(), m = Seen.size();
+        const bool sameObjects = front == n && n == m;
+        std::unordered_map<const CueRecord*, size_t> middle;
+        for (size_t k = front; k < m - back; ++k) middle.emplace(Seen[k].Object, k);
+        std::vector<bool> stayed(m - back - front, false);
         std::vector<CueId> newOrder;
-        newOrder.reserve(show.Snapshots.Cues.size());
-        bool newCues = false;
-        for (const auto& cue : show.Snapshots.Cues) {
-            const auto known = Ids.find(cue.get());
-            newCues = newCues || known == Ids.end();
-            const CueId id = known != Ids.end() ? known->second : NextId++;
-            newOrder.push_back(id);
-            const auto entry = cue->Midi ? entries.find(cue->Midi) : entries.end();
-            const int link = entry != entries.end() ? entry->second : 0;
-            const auto it = Cues.find(id);
-            const CueCopy* previous = it != Cues.end() ? it->second.get() : nullptr;
-            if (previous && SameCue(*previous, *cue, link)) {
-                ShareLists(*cue, *previous);
-                continue;
+        std::vector<SeenCue> newSeen;
+        if (!sameObjects) {
+            newOrder.reserve(n);
+            newSeen.reserve(n);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            CueRecord& cue = *cues[i];
+            size_t was = i < front ? i : i >= n - back ? m - (n - i) : m;
+            if (was == m)
+                if (const auto found = middle.find(&cue); found != middle.end()) {
+                    was = found->second;
+                    stayed[was - front] = true;
+                }
+            const CueId id = was < m ? Order[was] : NextId++;
+            SeenCue seen = was < m ? Seen[was] : SeenCue{};
+            if (was == m || linksMoved || !seen.Holds(cue)) {
+                TakeCue(s, id, cue, link(cue));
+                seen = SeenCue::Of(cue);
             }
-            CueCopyPtr after = MakeCopy(*cue, link, previous);
-            s.Cues.push_back({id, previous ? it->second : nullptr, after});
+            if (sameObjects) {
+                Seen[i] = seen;
+            } else {
+                newOrder.push_back(id);
+                newSeen.push_back(seen);
+            }
         }
-        // The same cue objects as before (none new, as many): the ids stay as they are.
-        if (newCues || newOrder.size() != Order.size()) {
-            Ids.clear();
-            Ids.reserve(newOrder.size());
-            for (size_t i = 0; i < newOrder.size(); ++i) Ids.emplace(show.Snapshots.Cues[i].get(), newOrder[i]);
-        }
-        if (newOrder != Order) {
-            const std::unordered_set<CueId> present(newOrder.begin(), newOrder.end());
-            for (CueId id : Order)
-                if (!present.count(id)) s.Cues.push_back({id, Cues[id], nullptr});
-            s.OrderChanged = true;
-            s.OrderBefore = Order;
-            s.OrderAfter = newOrder;
+        if (!sameObjects) {
+            for (size_t k = front; k < m - back; ++k)
+                if (!stayed[k - front]) s.Cues.push_back({Order[k], Cues[Order[k]], nullptr});
+            if (newOrder != Order) {
+                s.OrderChanged = true;
+                s.OrderBefore = Order;
+                s.OrderAfter = newOrder;
+            }
+            Order = std::move(newOrder);
+            Seen = std::move(newSeen);
         }
         for (const CueChange& c : s.Cues) {
             if (c.After)
@@ -327,7 +426,6 @@ struct EditHistory::Impl {
             else
                 Cues.erase(c.Id);
         }
-        Order = std::move(newOrder);
 
         if (!SameMidi(*Current.Midi, show.MIDIList)) {
             s.Before.Midi = Current.Midi;
@@ -412,12 +510,6 @@ struct EditHistory::Impl {
         part(top.Before.MidiNames, top.After.MidiNames, next.Before.MidiNames, next.After.MidiNames);
     }
 
-    int IndexOf(CueId id) const
-    {
-        const auto it = std::find(Order.begin(), Order.end(), id);
-        return it == Order.end() ? -1 : static_cast<int>(it - Order.begin());
-    }
-
     static std::string CueLabel(const CueCopyPtr& copy)
     {
         return copy ? FillArguments(UserText("k7::Edits", " Cue %1"), {CueNumberText(copy->Small.Timing.Number)})
@@ -448,7 +540,12 @@ struct EditHistory::Impl {
     // "5.50" or "5.50-21.50": the cues of `ids` by their numbers, first and last in list order.
     std::string CueRange(std::vector<CueId> ids) const
     {
-        std::sort(ids.begin(), ids.end(), [&](CueId a, CueId b) { return IndexOf(a) < IndexOf(b); });
+        // Each cue's place, found in one pass over the order.
+        std::unordered_map<CueId, std::ptrdiff_t> places;
+        for (CueId id : ids) places.emplace(id, -1);
+        for (size_t i = 0; i < Order.size(); ++i)
+            if (const auto it = places.find(Order[i]); it != places.end()) it->second = static_cast<std::ptrdiff_t>(i);
+        std::sort(ids.begin(), ids.end(), [&](CueId a, CueId b) { return places.at(a) < places.at(b); });
         const auto number = [&](CueId id) {
             const CueCopyPtr copy = CurrentCopy(id);
             return copy ? CueNumberText(copy->Small.Timing.Number) : std::string("?");
@@ -698,40 +795,74 @@ struct EditHistory::Impl {
             for (const MidiEntry& e : *target.Midi) show.MIDIList.Entries.push_back(std::make_unique<MidiEntry>(e));
         }
 
-        // The cue list: cues that stay keep their objects (windows may point at them).
+        // The cue list: cues that stay keep their objects (windows may point at
+        // them). Only between the ends the two orders share do cues come, go or
+        // move; the rest of the list stays in place.
         tSnapshots& list = show.Snapshots;
         const int current = list.CurrentCue;
         const CueId currentId = current >= 0 && current < static_cast<int>(oldOrder.size()) ? oldOrder[current] : 0;
-        std::unordered_map<CueId, std::unique_ptr<CueRecord>> objects;
-        for (size_t i = 0; i < list.Cues.size() && i < oldOrder.size(); ++i)
-            objects[oldOrder[i]] = std::move(list.Cues[i]);
-        std::unordered_map<CueId, CueCopyPtr> wanted;
-        for (const CueChange& c : s.Cues) wanted[c.Id] = toBefore ? c.Before : c.After;
         list.BaseCue = nullptr;
-        list.Cues.clear();
-        for (CueId id : newOrder) {
-            auto it = objects.find(id);
-            std::unique_ptr<CueRecord> cue =
-                it != objects.end() ? std::move(it->second) : std::make_unique<CueRecord>();
-            if (auto w = wanted.find(id); w != wanted.end() && w->second) PutBack(*cue, *w->second);
-            list.Cues.push_back(std::move(cue));
+        if (s.OrderChanged) {
+            const auto [front, back] = CommonEnds(oldOrder, newOrder, std::equal_to<>());
+            const size_t oldEnd = std::min(list.Cues.size(), oldOrder.size() - back), newEnd = newOrder.size() - back;
+            std::unordered_map<CueId, std::pair<std::unique_ptr<CueRecord>, SeenCue>> objects;
+            for (size_t i = front; i < oldEnd; ++i) objects[oldOrder[i]] = {std::move(list.Cues[i]), Seen[i]};
+            std::vector<std::unique_ptr<CueRecord>> cues;
+            std::vector<SeenCue> seen;
+            for (size_t i = front; i < newEnd; ++i) {
+                auto it = objects.find(newOrder[i]);
+                if (it != objects.end()) {
+                    cues.push_back(std::move(it->second.first));
+                    seen.push_back(it->second.second);
+                } else {
+                    cues.push_back(std::make_unique<CueRecord>());
+                    seen.push_back(SeenCue::Of(*cues.back()));
+                    seen.back().Stamp = 0; // compared at the next step unless put back below
+                }
+            }
+            const auto at = static_cast<std::ptrdiff_t>(front);
+            list.Cues.erase(list.Cues.begin() + at, list.Cues.begin() + static_cast<std::ptrdiff_t>(oldEnd));
+            list.Cues.insert(list.Cues.begin() + at, std::make_move_iterator(cues.begin()),
+                             std::make_move_iterator(cues.end()));
+            Seen.erase(Seen.begin() + at, Seen.begin() + static_cast<std::ptrdiff_t>(oldEnd));
+            Seen.insert(Seen.begin() + at, seen.begin(), seen.end());
+            Order = newOrder;
         }
-        objects.clear();
 
-        // The history's copy follows.
-        for (const auto& [id, copy] : wanted) {
-            if (copy)
-                Cues[id] = copy;
-            else
-                Cues.erase(id);
+        // The cues of the step take their copies, and the history's copy follows.
+        std::unordered_map<CueId, size_t> positions;
+        const auto position = [&](CueId id) {
+            constexpr size_t Few = 16;
+            if (s.Cues.size() <= Few)
+                return static_cast<size_t>(std::find(Order.begin(), Order.end(), id) - Order.begin());
+            if (positions.empty())
+                for (size_t i = 0; i < Order.size(); ++i) positions.emplace(Order[i], i);
+            const auto found = positions.find(id);
+            return found != positions.end() ? found->second : Order.size();
+        };
+        for (const CueChange& c : s.Cues) {
+            const CueCopyPtr& copy = toBefore ? c.Before : c.After;
+            if (!copy) {
+                Cues.erase(c.Id);
+                continue;
+            }
+            Cues[c.Id] = copy;
+            const size_t i = position(c.Id);
+            if (i >= list.Cues.size()) continue;
+            CueRecord& cue = *list.Cues[i];
+            PutBack(cue, *copy);
+            cue.Midi = copy->MidiLink > 0 ? GetEntry(show, copy->MidiLink - 1) : nullptr;
+            Seen[i] = SeenCue::Of(cue);
         }
-        Order = newOrder;
-        Ids.clear();
-        for (size_t i = 0; i < list.Cues.size(); ++i) {
-            CueRecord* cue = list.Cues[i].get();
-            Ids[cue] = Order[i];
-            const int link = Cues[Order[i]]->MidiLink;
-            cue->Midi = link > 0 ? GetEntry(show, link - 1) : nullptr;
+        // A MIDI list put back is new entry objects: every link follows.
+        if (target.Midi) {
+            for (size_t i = 0; i < list.Cues.size() && i < Order.size(); ++i) {
+                CueRecord& cue = *list.Cues[i];
+                const int link = Cues[Order[i]]->MidiLink;
+                cue.Midi = link > 0 ? GetEntry(show, link - 1) : nullptr;
+                Seen[i].Midi = cue.Midi;
+            }
+            MidiEntries = EntryObjects(show.MIDIList);
         }
         if (target.Midi) Current.Midi = target.Midi;
         if (target.Groups) Current.Groups = target.Groups;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <utility>
 
 #include "edit/ChannelEdits.h"
 #include "edit/ControlGroups.h"
@@ -271,7 +272,7 @@ void TCGTitleGridForm::SelectChannelClick(Qt::KeyboardModifiers mods)
             // An alias renamed or deleted since the last rebuild is not taken.
             if (!GetPreset(*aliases, alias) || PresetChannelNumber(*aliases, alias) != number) return;
         } else {
-            const CueRecord* c = GetCue(*show, cue);
+            const CueRecord* c = GetCue(std::as_const(*show), cue);
             const ChannelId id = channel->Id();
             const CueChannelRecord* rec =
                 c ? FindCueChannelRecord(c->Channels, ChannelType(id), ChannelNumber(id)) : nullptr;

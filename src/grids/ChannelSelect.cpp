@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "edit/ChannelEdits.h"
 #include "edit/ControlGroups.h"
@@ -237,7 +238,7 @@ void TChannelSelectForm::Aim(int cue, int group)
     group_ = group;
     QString caption = tr("Select Set, Bank or Channel into CG%1").arg(group);
     if (const Show* show = CurrentShow())
-        if (const CueRecord* c = GetCue(*show, cue))
+        if (const CueRecord* c = GetCue(std::as_const(*show), cue))
             caption = tr("Select Set, Bank or Channel into CG%1 for Cue %2 %3")
                           .arg(QString::number(group), QString::fromStdString(CueNumberText(c->Timing.Number)),
                                ShowText(c->Name));

@@ -147,9 +147,9 @@ CueRowGrid::CueRowGrid(CueRowModel* model, EditorHost& host, QWidget* parent)
     SetRowMoving(true);
 }
 
-CueRecord* CueRowGrid::Cue(int row) const
+const CueRecord* CueRowGrid::Cue(int row) const
 {
-    Show* show = host_.CurrentShow();
+    const Show* show = host_.CurrentShow();
     return show && row >= 1 ? GetCue(*show, row - 1) : nullptr;
 }
 
@@ -222,7 +222,7 @@ void CueRowGrid::RenumberCues()
 void CueRowGrid::ChooseCueColour(bool background)
 {
     const int row = PointerRow() > 0 ? PointerRow() : Row();
-    CueRecord* cue = Cue(row);
+    const CueRecord* cue = Cue(row);
     if (!cue) return;
     const uint32_t stored = background ? cue->Timing.BackColour : cue->Timing.TextColour;
     const QColor initial = CueColour(stored, background ? palette().color(QPalette::Base) : QColor(Qt::black));

@@ -87,8 +87,8 @@ public:
 
     const Show* CurrentShow() const { return host_.CurrentShow(); }
     EditorHost& Host() const { return host_; }
-    // The cue of a row, or none.
-    CueRecord* Cue(int row) const;
+    // The cue of a row, or none (to read: edits go through the edit layer).
+    const CueRecord* Cue(int row) const;
     bool IsCueRow(int row) const;
 
     void FillRow(int row) override;

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
 
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
@@ -83,7 +84,7 @@ void TCueNotesForm::ShowCue(int cue)
 {
     StoreNotes();
     const Show* show = Host().CurrentShow();
-    const CueRecord* record = show && cue >= 0 ? GetCue(*show, cue) : nullptr;
+    const CueRecord* record = show && cue >= 0 ? GetCue(std::as_const(*show), cue) : nullptr;
     if (!record) return;
     shown_ = record;
     shownShow_ = show;
@@ -109,7 +110,7 @@ void TCueNotesForm::FollowCue()
             return;
         }
         index = std::clamp(shownIndex_, 0, count - 1);
-        shown_ = GetCue(*show, index);
+        shown_ = GetCue(std::as_const(*show), index);
     }
     shownIndex_ = index;
     // Notes being typed stay as typed; otherwise the field shows the notes as stored.

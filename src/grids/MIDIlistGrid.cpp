@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "edit/CueEdits.h"
 #include "grids/CueGrid.h"
@@ -46,7 +47,7 @@ void MIDIlistModel::BuildRows()
     const Show* show = host_.CurrentShow();
     if (!show) return;
     for (int cue = 0; cue < show->Snapshots.Count(); ++cue) {
-        const CueRecord* c = GetCue(*show, cue);
+        const CueRecord* c = GetCue(std::as_const(*show), cue);
         const int events = c->Midi ? static_cast<int>(MidiEvents(c->Midi->Data).size()) : 0;
         rows_.push_back({cue, events > 0 ? 0 : -1, true});
         for (int e = 1; e < events; ++e) rows_.push_back({cue, e, false});
@@ -62,7 +63,7 @@ const CueRecord* MIDIlistModel::CueOf(int row) const
 {
     const MidiRow* r = RowAt(row);
     const Show* show = host_.CurrentShow();
-    return r && show ? GetCue(*show, r->Cue) : nullptr;
+    return r && show ? GetCue(std::as_const(*show), r->Cue) : nullptr;
 }
 
 std::optional<MidiEvent> MIDIlistModel::EventOf(int row) const
@@ -198,7 +199,7 @@ void tMIDIlistGrid::RefreshRow(int row)
     }
     const int cue = row - 1;
     const Show* show = host_.CurrentShow();
-    const CueRecord* c = show ? GetCue(*show, cue) : nullptr;
+    const CueRecord* c = show ? GetCue(std::as_const(*show), cue) : nullptr;
     if (!c) return;
     const int events = c->Midi ? static_cast<int>(MidiEvents(c->Midi->Data).size()) : 0;
     // Events came or went (another editor, a console): the rows are laid out again.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "grids/GridViews.h"
 #include "report/CueText.h"
@@ -108,7 +109,7 @@ QString TrackingModel::HeadingText(int column) const
 {
     const Show* show = CurrentShow();
     if (column == 0) return tr("Channel");
-    const CueRecord* cue = show && column <= tracking_.CueCount() ? GetCue(*show, column - 1) : nullptr;
+    const CueRecord* cue = show && column <= tracking_.CueCount() ? GetCue(std::as_const(*show), column - 1) : nullptr;
     if (!cue) return {};
     return Utf8(CueNumberText(cue->Timing.Number, '.')) + QLatin1Char('\n') + Utf8(Latin1ToUtf8(cue->Name));
 }

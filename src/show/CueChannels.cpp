@@ -135,7 +135,7 @@ bool tSnapChannelList::IndexHolds() const
     if (index_.size() != records_.size()) return false;
     const auto holds = [&](uint32_t at, ChannelId id) {
         if (records_[at].Id() != id) return false;
-        groups_[at] = records_[at].ControlGroups();
+        kept_[at].Groups = records_[at].ControlGroups();
         return true;
     };
     if (lentAll_)
@@ -153,11 +153,11 @@ void tSnapChannelList::Reindex() const
     if (indexed_) return;
     index_.clear();
     index_.reserve(records_.size());
-    groups_.clear();
-    groups_.reserve(records_.size());
+    kept_.clear();
+    kept_.reserve(records_.size());
     for (size_t k = 0; k < records_.size(); ++k) {
         index_.emplace_back(records_[k].Id(), static_cast<uint32_t>(k));
-        groups_.push_back(records_[k].ControlGroups());
+        kept_.push_back({records_[k].Id(), records_[k].ControlGroups()});
     }
     // Stable, so that the first record of an id comes first.
     std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -172,13 +172,24 @@ const CueChannelRecord* tSnapChannelList::Find(ChannelId id) const
     return at != index_.end() && at->first == id ? &records_[at->second] : nullptr;
 }
 
+size_t tSnapChannelList::PositionOf(ChannelId id) const
+{
+    const CueChannelRecord* found = Find(id);
+    return found ? static_cast<size_t>(found - records_.data()) : NotFound;
+}
+
 std::vector<size_t> tSnapChannelList::MembersOf(uint32_t groups) const
 {
-    Reindex();
     std::vector<size_t> members;
-    for (size_t k = 0; k < groups_.size(); ++k)
-        if (groups_[k] & groups) members.push_back(k);
+    ForEachMember(groups, [&](size_t k) { members.push_back(k); });
     return members;
+}
+
+void tSnapChannelList::SetControlGroupsAt(size_t k, uint32_t mask)
+{
+    stamp_.Renew();
+    Unpacked()[k].SetControlGroups(mask);
+    if (indexed_ && k < kept_.size()) kept_[k].Groups = mask;
 }
 
 tSnapChannelList tSnapChannelList::Packed(std::span<const uint8_t> stored, size_t count,
@@ -212,7 +223,10 @@ CueChannelRecord* tSnapChannelList::Find(ChannelId id)
 {
     const CueChannelRecord* found = std::as_const(*this).Find(id);
     // The caller may change the record it gets.
-    if (found) lent_.emplace_back(static_cast<uint32_t>(found - records_.data()), id);
+    if (found) {
+        lent_.emplace_back(static_cast<uint32_t>(found - records_.data()), id);
+        stamp_.Renew();
+    }
     return const_cast<CueChannelRecord*>(found);
 }
 

@@ -12,6 +12,7 @@
 
 #include "show/Layout.h"
 #include "util/ByteIO.h"
+#include "util/ChangeStamp.h"
 
 namespace k7 {
 
@@ -59,6 +60,9 @@ private:
 // next lookup only checks that the records handed out still hold the ids the
 // index has for them, and rebuilds it when one does not. So the index follows
 // every change made before the next lookup, as a rebuilt one would.
+//
+// The list's stamp is renewed by every call that changes records or hands
+// them out to be changed; reads leave it as it is.
 //
 // A list read from a mapped file can stay packed: the records' stored bytes,
 // back to back, viewed in the file and kept alive by a shared owner. Such a list
@@ -120,6 +124,7 @@ public:
     // The stored bytes of a list not yet taken apart (empty otherwise).
     std::span<const uint8_t> PackedBytes() const { return owner_ ? packed_ : std::span<const uint8_t>(); }
     bool IsPacked() const { return owner_ != nullptr; }
+    uint64_t Stamp() const { return stamp_.Value(); }
 
     iterator begin() { return Lent(), Unpacked().begin(); }
     iterator end() { return Lent(), Unpacked().end(); }
@@ -141,18 +146,59 @@ public:
     // The first record of channel id, or none.
     const CueChannelRecord* Find(ChannelId id) const;
     CueChannelRecord* Find(ChannelId id);
+    // The position of the first record of channel id, or NotFound. Nothing is
+    // handed out: the record is reached by position afterwards.
+    static constexpr size_t NotFound = static_cast<size_t>(-1);
+    size_t PositionOf(ChannelId id) const;
     // Positions of the records that are members of any of the control groups
     // in `groups` (a membership mask), in list order. Kept with the index, so
     // that finding a group's members reads no record.
     std::vector<size_t> MembersOf(uint32_t groups) const;
+    // Calls visit(position) for each such member, in list order, without
+    // making a list of them. The visit may change the membership of the
+    // record it is given through SetControlGroupsAt.
+    template <class Visit>
+    void ForEachMember(uint32_t groups, Visit visit) const
+    {
+        Reindex();
+        for (size_t k = 0; k < kept_.size(); ++k)
+            if (kept_[k].Groups & groups) visit(k);
+    }
+    // The channel and the control-group membership of record k, as kept with
+    // the index: read without reading the record.
+    ChannelId IdAt(size_t k) const { return Reindex(), kept_[k].Id; }
+    uint32_t GroupsAt(size_t k) const { return Reindex(), kept_[k].Groups; }
+    // Asks the processor to bring what a lookup and a change of memberships
+    // read into its cache: a ripple walking a long show calls it a few cues
+    // ahead, so that it waits for memory less often.
+    void Prefetch() const
+    {
+        const auto lines = [](const void* from, size_t bytes) {
+            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(from) + at);
+        };
+        lines(index_.data(), index_.size() * sizeof(index_[0]));
+        lines(kept_.data(), kept_.size() * sizeof(kept_[0]));
+    }
+    // Sets the control-group membership of record k. The record keeps its
+    // channel and its place, so the index holds as it is and needs no check.
+    void SetControlGroupsAt(size_t k, uint32_t mask);
 
 private:
-    void Changed() { indexed_ = false; }
+    void Changed()
+    {
+        indexed_ = false;
+        stamp_.Renew();
+    }
     // Records were handed out to be changed: the next lookup checks them all.
-    void Lent() { lentAll_ = true; }
+    void Lent()
+    {
+        lentAll_ = true;
+        stamp_.Renew();
+    }
     // Record k handed out to be changed: the next lookup checks it.
     CueChannelRecord& LentAt(size_t k)
     {
+        stamp_.Renew();
         CueChannelRecord& record = Unpacked()[k];
         lent_.emplace_back(static_cast<uint32_t>(k), record.Id());
         return record;
@@ -182,13 +228,18 @@ private:
     mutable std::shared_ptr<const void> owner_; // set while packed
     // (id, position of the channel's first record), sorted by id; valid while indexed_.
     mutable std::vector<std::pair<ChannelId, uint32_t>> index_;
-    // Each record's control-group membership, by position; valid while indexed_.
-    mutable std::vector<uint32_t> groups_;
+    // Each record's channel and control-group membership, by position; valid while indexed_.
+    struct Kept {
+        ChannelId Id = 0;
+        uint32_t Groups = 0;
+    };
+    mutable std::vector<Kept> kept_;
     mutable bool indexed_ = false;
     // Handed out since the last lookup: (position, id) of records found to be
     // changed, or every record.
     mutable std::vector<std::pair<uint32_t, ChannelId>> lent_;
     mutable bool lentAll_ = false;
+    ChangeStamp stamp_;
 };
 
 CueChannelRecord* FindCueChannelRecord(tSnapChannelList& list, uint8_t type, uint8_t number);

@@ -126,7 +126,12 @@ const CueRecord* GetCue(const Show& show, int i)
     return s.Cues[static_cast<size_t>(i)].get();
 }
 
-CueRecord* GetCue(Show& show, int i) { return const_cast<CueRecord*>(GetCue(std::as_const(show), i)); }
+CueRecord* GetCue(Show& show, int i)
+{
+    auto* cue = const_cast<CueRecord*>(GetCue(std::as_const(show), i));
+    if (cue) cue->Stamp.Renew();
+    return cue;
+}
 
 int CueIndexOf(const Show& show, const CueRecord* cue)
 {

@@ -14,6 +14,7 @@
 #include "show/SnapshotHeader.h"
 #include "show/Timecode.h"
 #include "util/ByteIO.h"
+#include "util/ChangeStamp.h"
 #include "util/ValueArray.h"
 
 namespace k7 {
@@ -103,6 +104,12 @@ struct CueRecord : CueFields {
     tSnapChannelList Channels;
     MidiEntry* Midi = nullptr;     // link into the MIDI list, or none
     uint32_t StoredMidiNumber = 0; // 1-based number as read from a file
+    // Renewed when the cue is made or copied and whenever it is handed out to
+    // be changed (GetCue on a show that can change): while it stays as the undo
+    // history saw it, the cue's fields are as the history's copy has them.
+    // Its value and channel lists tell their own changes (their storage, the
+    // channel list's stamp).
+    ChangeStamp Stamp;
 
     CueFields& Fields() { return *this; }
     const CueFields& Fields() const { return *this; }
@@ -137,6 +144,8 @@ public:
     int Count() const { return static_cast<int>(Cues.size()); }
 };
 
+// The cue to change renews its stamp (see CueRecord::Stamp); a cue only read
+// is taken from a const show.
 CueRecord* GetCue(Show& show, int i);
 const CueRecord* GetCue(const Show& show, int i);
 int CueIndexOf(const Show& show, const CueRecord* cue); // -1 when absent

@@ -416,7 +416,7 @@ void ApplyLiveValue(Show& show, ParameterKey key, int value)
     PositionCache positions;
 
     for (int j = first; j <= last; ++j) {
-        CueRecord& cue = *s.Cues[static_cast<size_t>(j)];
+        CueRecord& cue = *GetCue(show, j);
         const int p = positions.Lookup(show, cue, key);
         if (p < 0) continue;
         if (!NamedRecord(cue, id, name)) continue;

@@ -326,6 +326,27 @@ TEST(AssignBank, MakesTheBanksEightChannelsMembersInBankOrder)
     EXPECT_EQ(AssignBank(f.Ctx, 0, 1, 21, false), -1);
 }
 
+// The message strip shows one text at a time, each replacing the one before:
+// a ripple whose members are already in other groups tells the warning of its
+// last cue and last such member, the one the strip would have kept.
+TEST(AssignBank, ARippleTellsTheLastAlreadyAssignedWarningOnce)
+{
+    ChannelFixture f({"A", "A", "A", "B"});
+    f.SetMasks(Input(2), 0b010);
+    f.SetMasks(Input(5), 0b110);
+    f.Channel(2, Input(5)).SetName("Keys");
+    EXPECT_EQ(AssignBank(f.Ctx, 0, 1, 1, false), 2);
+    EXPECT_THAT(f.User.Messages, ElementsAre("Warning: Channel 5 - Keys is already assigned to CG 2, 3 in cue 3.00"));
+    EXPECT_EQ(f.Masks(Input(5)), (Masks{0b111, 0b111, 0b111, 0b110}));
+    EXPECT_EQ(f.Masks(Input(2)), (Masks{0b011, 0b011, 0b011, 0b010}));
+
+    // A toggle that takes members out warns of none.
+    f.User.Messages.clear();
+    AssignBank(f.Ctx, 0, 1, 1, true);
+    EXPECT_TRUE(f.User.Messages.empty());
+    EXPECT_EQ(f.Masks(Input(5)), (Masks{0b110, 0b110, 0b110, 0b110}));
+}
+
 TEST(AssignSet, MembersInChannelIdOrderTitledWithTheSetAndFlagsLeftAlone)
 {
     ChannelFixture f({"A", "A"});

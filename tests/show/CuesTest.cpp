@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "show/ShowFixture.h"
@@ -397,8 +398,57 @@ TEST(Cues, GroupMembersFollowEveryChangeOfTheRecords)
     list.push_back(ShowBuilder::Record(0x0104, "D"));
     list.back().SetControlGroups(0b010);
     EXPECT_EQ(list.MembersOf(0b010), (Positions{1, 2, 3}));
+    // Changed by position: the index holds, the members follow.
+    EXPECT_EQ(list.PositionOf(0x0104), 3u);
+    list.SetControlGroupsAt(3, 0b100);
+    EXPECT_EQ(list.MembersOf(0b010), (Positions{1, 2}));
+    EXPECT_EQ(list.MembersOf(0b100), Positions{3});
+    EXPECT_EQ(list[3].ControlGroups(), 0b100u);
     list = tSnapChannelList{ShowBuilder::Record(0x0105, "E")};
     EXPECT_EQ(list.MembersOf(0xFFFFFFFFu), Positions{});
+    EXPECT_EQ(list.PositionOf(0x0104), tSnapChannelList::NotFound);
+}
+
+// The undo history passes over a cue whose stamps are as it saw them: every
+// way to a cue or a channel list that can change it renews a stamp, reading
+// renews none.
+TEST(Cues, StampsAreRenewedByWhatCanChangeACueAndNotByReading)
+{
+    ShowBuilder b = ThreeKeys();
+    b.AddCue(100, {0, 0, 0}).Channels.push_back(ShowBuilder::Record(0x0101, "A"));
+    Show& s = b.Finish();
+    const Show& read = s;
+    const CueRecord& cue = *GetCue(read, 0);
+    uint64_t stamp = cue.Stamp.Value(), channels = cue.Channels.Stamp();
+    const auto renewed = [&](uint64_t& was, uint64_t now) {
+        const bool changed = now != was;
+        was = now;
+        return changed;
+    };
+    // Reads, the list taken apart by a lookup included.
+    EXPECT_EQ(GetCue(read, 0)->Channels.Find(0x0101)->Name(), "A");
+    EXPECT_EQ(cue.Channels.MembersOf(1), std::vector<size_t>{});
+    EXPECT_FALSE(renewed(stamp, cue.Stamp.Value()));
+    EXPECT_FALSE(renewed(channels, cue.Channels.Stamp()));
+    // A cue handed out to be changed, and a copy, which is another cue.
+    GetCue(s, 0);
+    EXPECT_TRUE(renewed(stamp, cue.Stamp.Value()));
+    EXPECT_NE(CueRecord(cue).Stamp.Value(), cue.Stamp.Value());
+    // Each writable way into the channel list.
+    CueRecord& cue0 = *s.Snapshots.Cues[0];
+    const std::vector<std::function<void()>> writes = {
+        [&] { cue0.Channels.Find(0x0101); },
+        [&] { cue0.Channels[0]; },
+        [&] { cue0.Channels.begin(); },
+        [&] { cue0.Channels.SetControlGroupsAt(0, 2); },
+        [&] { cue0.Channels.push_back(ShowBuilder::Record(0x0102, "B")); },
+        [&] { cue0.Channels = tSnapChannelList{ShowBuilder::Record(0x0103, "C")}; },
+    };
+    for (size_t k = 0; k < writes.size(); ++k) {
+        writes[k]();
+        EXPECT_TRUE(renewed(channels, cue.Channels.Stamp())) << k;
+    }
+    EXPECT_FALSE(renewed(stamp, cue.Stamp.Value()));
 }
 
 TEST(Cues, RelaysUnchangedAndControlGroupState)
