@@ -5,7 +5,7 @@
 
 #include "cli/Reports.h"
 #include "cli/ShowJson.h"
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 #include "report/CueSheet.h"
 #include "report/CueText.h"
 #include "util/Text8.h"
@@ -61,7 +61,7 @@ json MidiEventsJson(const Show& show, int i)
     json events = json::array();
     const CueRecord& c = *GetCue(show, i);
     if (!c.Midi) return events;
-    for (const MidiEvent& e : MidiEvents(c.Midi->Data)) {
+    for (const MIDIEvent& e : MidiEvents(c.Midi->Data)) {
         json data = json::array({e.Data1});
         if (!e.IsProgramChange()) data.push_back(e.Data2);
         events.push_back({{"port", std::string(1, static_cast<char>(e.PortLetter()))},

@@ -177,7 +177,7 @@ json ShowToJson(const Show& show)
 
     json midi = json::array();
     for (int k = 0; k < show.MIDIList.Count(); ++k) {
-        const MidiEntry& e = *GetEntry(show, k);
+        const MIDIEntry& e = *GetEntry(show, k);
         midi.push_back({{"name", JsonText(e.Name)},
                         {"header", HeaderJson(e.Header)},
                         {"data", HexBytes(e.Data)},
@@ -202,7 +202,7 @@ json ShowToJson(const Show& show)
              [&](int k) {
                  return json{{"name", JsonText(show.ChannelSets.Name(k))}, {"colour", show.ChannelSets.Colour(k)}};
              })},
-        {"midiChannelNames", TableEntries(MidiChannelNameTable::Count,
+        {"midiChannelNames", TableEntries(MIDIChannelNameTable::Count,
                                           [&](int k) {
                                               return json{{"name", JsonText(show.MidiChannelNames.Name(k))},
                                                           {"id", show.MidiChannelNames.Id(k)},

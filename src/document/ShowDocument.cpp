@@ -79,7 +79,7 @@ bool SetsAreBlank(const ChannelSetTable& sets)
     return true;
 }
 
-bool MidiNamesAreBlank(const MidiChannelNameTable& names)
+bool MidiNamesAreBlank(const MIDIChannelNameTable& names)
 {
     for (int entry = 1; entry <= 47; ++entry)
         if (!names.Name(entry).empty() || names.ProgramBase(entry) == 0) return false;

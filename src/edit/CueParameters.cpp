@@ -208,7 +208,7 @@ int ReleaseCueMIDIEntry(EditContext& ctx, int i, bool send)
 {
     Show& show = ctx.TheShow;
     if (!InCueList(show, i)) return -1;
-    const MidiEntry* entry = GetCue(show, i)->Midi;
+    const MIDIEntry* entry = GetCue(show, i)->Midi;
     const int index = entry ? EntryIndex(show, entry) : -1;
     if (index < 0) return -1;
     for (int j = 0; j < show.Snapshots.Count(); ++j)

@@ -178,10 +178,10 @@ std::string MidiChannelText(int entry)
                          {std::string(1, Ports[(entry - 1) / 16]) + std::to_string((entry - 1) % 16 + 1)});
 }
 
-std::string MidiNamesStepName(const MidiChannelNameTable& before, const MidiChannelNameTable& after)
+std::string MidiNamesStepName(const MIDIChannelNameTable& before, const MIDIChannelNameTable& after)
 {
     std::vector<int> named, based;
-    for (int n = 1; n <= MidiChannelNameTable::Count; ++n) {
+    for (int n = 1; n <= MIDIChannelNameTable::Count; ++n) {
         if (before.Name(n) != after.Name(n) || before.Id(n) != after.Id(n)) named.push_back(n);
         if (before.ProgramBase(n) != after.ProgramBase(n)) based.push_back(n);
     }
@@ -237,7 +237,7 @@ struct SeenCue {
     uint64_t ChannelsStamp = 0;
     const uint8_t* Values = nullptr;
     size_t ValueCount = 0;
-    const MidiEntry* Midi = nullptr;
+    const MIDIEntry* Midi = nullptr;
 
     static SeenCue Of(const CueRecord& cue)
     {
@@ -251,9 +251,9 @@ struct SeenCue {
 };
 
 // The entries of the MIDI list, as objects in order.
-std::vector<const MidiEntry*> EntryObjects(const tMIDIList& list)
+std::vector<const MIDIEntry*> EntryObjects(const tMIDIList& list)
 {
-    std::vector<const MidiEntry*> objects;
+    std::vector<const MIDIEntry*> objects;
     objects.reserve(list.Entries.size());
     for (const auto& e : list.Entries) objects.push_back(e.get());
     return objects;
@@ -282,7 +282,7 @@ struct EditHistory::Impl {
     std::vector<CueId> Order;
     std::vector<SeenCue> Seen;
     std::unordered_map<CueId, CueCopyPtr> Cues;
-    std::vector<const MidiEntry*> MidiEntries; // the MIDI list's entry objects
+    std::vector<const MIDIEntry*> MidiEntries; // the MIDI list's entry objects
 
     Parts Current;
     CueId NextId = 1;
@@ -322,20 +322,20 @@ struct EditHistory::Impl {
         Current.Groups = std::make_shared<const std::vector<tGroup>>(show.Console.Groups);
         Current.Presets = CopyPresets(show);
         Current.Sets = std::make_shared<const ChannelSetTable>(show.ChannelSets);
-        Current.MidiNames = std::make_shared<const MidiChannelNameTable>(show.MidiChannelNames);
+        Current.MidiNames = std::make_shared<const MIDIChannelNameTable>(show.MidiChannelNames);
     }
 
     // The MIDI link of every cue that has one: the position of its entry (1-based).
-    static std::unordered_map<const MidiEntry*, int> EntryNumbers(const Show& show)
+    static std::unordered_map<const MIDIEntry*, int> EntryNumbers(const Show& show)
     {
-        std::unordered_map<const MidiEntry*, int> numbers;
+        std::unordered_map<const MIDIEntry*, int> numbers;
         numbers.reserve(show.MIDIList.Entries.size());
         for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i)
             numbers.emplace(show.MIDIList.Entries[i].get(), static_cast<int>(i) + 1);
         return numbers;
     }
 
-    static int LinkOf(const std::unordered_map<const MidiEntry*, int>& entries, const CueRecord& cue)
+    static int LinkOf(const std::unordered_map<const MIDIEntry*, int>& entries, const CueRecord& cue)
     {
         const auto entry = cue.Midi ? entries.find(cue.Midi) : entries.end();
         return entry != entries.end() ? entry->second : 0;
@@ -362,13 +362,13 @@ struct EditHistory::Impl {
     Step Take(Show& show)
     {
         Step s;
-        std::optional<std::unordered_map<const MidiEntry*, int>> entries;
+        std::optional<std::unordered_map<const MIDIEntry*, int>> entries;
         const auto link = [&](const CueRecord& cue) {
             if (!cue.Midi) return 0;
             if (!entries) entries = EntryNumbers(show);
             return LinkOf(*entries, cue);
         };
-        std::vector<const MidiEntry*> entryObjects = EntryObjects(show.MIDIList);
+        std::vector<const MIDIEntry*> entryObjects = EntryObjects(show.MIDIList);
         const bool linksMoved = entryObjects != MidiEntries;
         if (linksMoved) MidiEntries = std::move(entryObjects);
 
@@ -445,7 +445,7 @@ struct EditHistory::Impl {
         }
         if (Current.MidiNames->Bytes != show.MidiChannelNames.Bytes) {
             s.Before.MidiNames = Current.MidiNames;
-            Current.MidiNames = s.After.MidiNames = std::make_shared<const MidiChannelNameTable>(show.MidiChannelNames);
+            Current.MidiNames = s.After.MidiNames = std::make_shared<const MIDIChannelNameTable>(show.MidiChannelNames);
         }
         return s;
     }
@@ -718,7 +718,7 @@ struct EditHistory::Impl {
     }
 
     // The MIDI list changed, no cue did: the entries of cues edited in the MIDI windows.
-    std::string MidiListStepName(const std::vector<MidiEntry>& before, const std::vector<MidiEntry>& after) const
+    std::string MidiListStepName(const std::vector<MIDIEntry>& before, const std::vector<MIDIEntry>& after) const
     {
         if (before.size() != after.size()) return UserText("k7::Edits", "MIDI");
         std::vector<CueId> cues;
@@ -792,7 +792,7 @@ struct EditHistory::Impl {
         if (target.Presets) PutBackPresets(show, *target.Presets);
         if (target.Midi) {
             show.MIDIList.Entries.clear();
-            for (const MidiEntry& e : *target.Midi) show.MIDIList.Entries.push_back(std::make_unique<MidiEntry>(e));
+            for (const MIDIEntry& e : *target.Midi) show.MIDIList.Entries.push_back(std::make_unique<MIDIEntry>(e));
         }
 
         // The cue list: cues that stay keep their objects (windows may point at

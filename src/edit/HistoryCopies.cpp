@@ -141,13 +141,13 @@ size_t OwnSize(const CueCopy& copy, const CueCopy* other)
     return n;
 }
 
-bool SameEntry(const MidiEntry& a, const MidiEntry& b)
+bool SameEntry(const MIDIEntry& a, const MIDIEntry& b)
 {
     return a.Name == b.Name && a.Header.ToBytes() == b.Header.ToBytes() && a.Data == b.Data &&
            a.SecondText == b.SecondText;
 }
 
-bool SameMidi(const std::vector<MidiEntry>& copy, const tMIDIList& list)
+bool SameMidi(const std::vector<MIDIEntry>& copy, const tMIDIList& list)
 {
     if (copy.size() != list.Entries.size()) return false;
     for (size_t i = 0; i < copy.size(); ++i)
@@ -155,9 +155,9 @@ bool SameMidi(const std::vector<MidiEntry>& copy, const tMIDIList& list)
     return true;
 }
 
-std::shared_ptr<const std::vector<MidiEntry>> CopyMidi(const tMIDIList& list)
+std::shared_ptr<const std::vector<MIDIEntry>> CopyMidi(const tMIDIList& list)
 {
-    auto copy = std::make_shared<std::vector<MidiEntry>>();
+    auto copy = std::make_shared<std::vector<MIDIEntry>>();
     copy->reserve(list.Entries.size());
     for (const auto& e : list.Entries) copy->push_back(*e);
     return copy;
@@ -221,14 +221,14 @@ size_t PartsSize(const Parts& p)
 {
     size_t n = 0;
     if (p.Midi)
-        for (const MidiEntry& e : *p.Midi) n += sizeof(e) + e.Data.size() + e.Name.size();
+        for (const MIDIEntry& e : *p.Midi) n += sizeof(e) + e.Data.size() + e.Name.size();
     if (p.Groups)
         for (const tGroup& g : *p.Groups) n += g.Entries.size() * sizeof(ChannelEntry);
     if (p.Presets)
         for (const auto& items : p.Presets->Items)
             for (const Preset& x : items) n += sizeof(x) + x.Values.size();
     if (p.Sets) n += sizeof(ChannelSetTable);
-    if (p.MidiNames) n += sizeof(MidiChannelNameTable);
+    if (p.MidiNames) n += sizeof(MIDIChannelNameTable);
     return n;
 }
 

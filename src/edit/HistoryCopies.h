@@ -59,18 +59,18 @@ struct PresetsCopy {
 // The show's parts besides the cues, each whole. In a step a part that did not
 // change is none.
 struct Parts {
-    std::shared_ptr<const std::vector<MidiEntry>> Midi;
+    std::shared_ptr<const std::vector<MIDIEntry>> Midi;
     std::shared_ptr<const std::vector<tGroup>> Groups;
     std::shared_ptr<const PresetsCopy> Presets;
     std::shared_ptr<const ChannelSetTable> Sets;
-    std::shared_ptr<const MidiChannelNameTable> MidiNames;
+    std::shared_ptr<const MIDIChannelNameTable> MidiNames;
 
     bool Any() const { return Midi || Groups || Presets || Sets || MidiNames; }
 };
 
-bool SameEntry(const MidiEntry& a, const MidiEntry& b);
-bool SameMidi(const std::vector<MidiEntry>& copy, const tMIDIList& list);
-std::shared_ptr<const std::vector<MidiEntry>> CopyMidi(const tMIDIList& list);
+bool SameEntry(const MIDIEntry& a, const MIDIEntry& b);
+bool SameMidi(const std::vector<MIDIEntry>& copy, const tMIDIList& list);
+std::shared_ptr<const std::vector<MIDIEntry>> CopyMidi(const tMIDIList& list);
 bool SameGroups(const std::vector<tGroup>& a, const std::vector<tGroup>& b);
 bool SamePresets(const PresetsCopy& copy, const Show& show);
 std::shared_ptr<const PresetsCopy> CopyPresets(const Show& show);

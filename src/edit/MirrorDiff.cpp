@@ -27,7 +27,7 @@ Middle DifferingMiddle(size_t oldSize, size_t newSize, Same same)
     return m;
 }
 
-void SendMidiList(EditContext& ctx, const std::vector<MidiEntry>& was, const std::vector<MidiEntry>& now)
+void SendMidiList(EditContext& ctx, const std::vector<MIDIEntry>& was, const std::vector<MIDIEntry>& now)
 {
     const Middle m =
         DifferingMiddle(was.size(), now.size(), [&](size_t i, size_t j) { return SameEntry(was[i], now[j]); });
@@ -279,7 +279,7 @@ void SendDifference(EditContext& ctx, const StateChange& change)
     if (target.Groups) SendChannelNames(ctx, *from.Groups, *target.Groups);
     if (target.Presets) SendAliases(ctx, from.Presets->Items[0], target.Presets->Items[0]);
     if (target.MidiNames)
-        for (int n = 1; n <= MidiChannelNameTable::Count; ++n)
+        for (int n = 1; n <= MIDIChannelNameTable::Count; ++n)
             if (from.MidiNames->Name(n) != target.MidiNames->Name(n) ||
                 from.MidiNames->ProgramBase(n) != target.MidiNames->ProgramBase(n) ||
                 from.MidiNames->Id(n) != target.MidiNames->Id(n))

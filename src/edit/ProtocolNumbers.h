@@ -92,7 +92,7 @@ enum CueParameterNumber : int {
 constexpr int RelayParameter(int r) { return ParamRelayFirst + r; }
 
 // Actions on an entry of the MIDI list (code 3400).
-enum MidiEntryAction : int {
+enum MIDIEntryAction : int {
     MidiInsert = 201,
     MidiReplace = 202,
     MidiRename = 203,

@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QPainter>
 
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 #include "grids/ShowText.h"
 #include "show/Show.h"
 #include "util/UserText.h"
@@ -22,7 +22,7 @@ QFont SmallFont(const QFont& from, bool bold, int size)
 
 // ------------------------------------------------------- MIDIChannelsModel
 
-int MIDIChannelsModel::DataRowCount() const { return host_.CurrentShow() ? MidiChannelNameTable::Count : 0; }
+int MIDIChannelsModel::DataRowCount() const { return host_.CurrentShow() ? MIDIChannelNameTable::Count : 0; }
 
 QString MIDIChannelsModel::HeadingText(int column) const
 {
@@ -33,7 +33,7 @@ QString MIDIChannelsModel::HeadingText(int column) const
 QString MIDIChannelsModel::CellText(int column, int row) const
 {
     const Show* show = host_.CurrentShow();
-    if (!show || row < 1 || row > MidiChannelNameTable::Count) return {};
+    if (!show || row < 1 || row > MIDIChannelNameTable::Count) return {};
     switch (column) {
     case 0: return QString(QChar(MidiPortLetters[(row - 1) / 16])) + QString::number((row - 1) % 16 + 1);
     case 1: return ShowText(show->MidiChannelNames.Name(row));
@@ -57,7 +57,7 @@ tMIDIChannelsGrid::tMIDIChannelsGrid(EditorHost& host, QWidget* parent)
 
 void tMIDIChannelsGrid::EditorExit(int column, int row, const QString& text)
 {
-    if (row < 1 || row > MidiChannelNameTable::Count) return;
+    if (row < 1 || row > MIDIChannelNameTable::Count) return;
     if (column == 1) {
         const std::string name = StoredText(text);
         WithEdit([row, &name](EditContext& ctx) { MIDIChannelRename(ctx, row, name); });
@@ -77,7 +77,7 @@ void tMIDIChannelsGrid::EditorExit(int column, int row, const QString& text)
 void tMIDIChannelsGrid::ToggleBase(int row)
 {
     const Show* show = host_.CurrentShow();
-    if (!show || row < 1 || row > MidiChannelNameTable::Count) return;
+    if (!show || row < 1 || row > MIDIChannelNameTable::Count) return;
     const int base = show->MidiChannelNames.ProgramBase(row) != 0 ? 0 : 1;
     WithEdit([row, base](EditContext& ctx) { MIDIChannelSetBase(ctx, row, base); });
     FillRow(row);

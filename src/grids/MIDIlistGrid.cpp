@@ -20,19 +20,19 @@ namespace {
 constexpr int ColumnCount = 8;
 
 // The event field a column shows and steps; none for columns 0..2.
-std::optional<MidiField> FieldOfColumn(int column)
+std::optional<MIDIField> FieldOfColumn(int column)
 {
     switch (column) {
-    case 3: return MidiField::Port;
-    case 4: return MidiField::Channel;
-    case 5: return MidiField::Command;
-    case 6: return MidiField::Data1;
-    case 7: return MidiField::Data2;
+    case 3: return MIDIField::Port;
+    case 4: return MIDIField::Channel;
+    case 5: return MIDIField::Command;
+    case 6: return MIDIField::Data1;
+    case 7: return MIDIField::Data2;
     default: return std::nullopt;
     }
 }
 
-std::span<const uint8_t> EventBytes(const CueRecord& cue, const MidiEvent& e)
+std::span<const uint8_t> EventBytes(const CueRecord& cue, const MIDIEvent& e)
 {
     return std::span<const uint8_t>(cue.Midi->Data).subspan(static_cast<size_t>(e.Offset));
 }
@@ -54,24 +54,24 @@ void MIDIlistModel::BuildRows()
     }
 }
 
-const MidiRow* MIDIlistModel::RowAt(int row) const
+const MIDIRow* MIDIlistModel::RowAt(int row) const
 {
     return row >= 1 && row <= static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row - 1)] : nullptr;
 }
 
 const CueRecord* MIDIlistModel::CueOf(int row) const
 {
-    const MidiRow* r = RowAt(row);
+    const MIDIRow* r = RowAt(row);
     const Show* show = host_.CurrentShow();
     return r && show ? GetCue(std::as_const(*show), r->Cue) : nullptr;
 }
 
-std::optional<MidiEvent> MIDIlistModel::EventOf(int row) const
+std::optional<MIDIEvent> MIDIlistModel::EventOf(int row) const
 {
-    const MidiRow* r = RowAt(row);
+    const MIDIRow* r = RowAt(row);
     const CueRecord* cue = CueOf(row);
     if (!r || !cue || !cue->Midi || r->Event < 0) return std::nullopt;
-    const std::vector<MidiEvent> events = MidiEvents(cue->Midi->Data);
+    const std::vector<MIDIEvent> events = MidiEvents(cue->Midi->Data);
     if (r->Event >= static_cast<int>(events.size())) return std::nullopt;
     return events[static_cast<size_t>(r->Event)];
 }
@@ -86,12 +86,12 @@ int MIDIlistModel::FirstRowOf(int cue) const
 int MIDIlistModel::RowsOf(int cue) const
 {
     return static_cast<int>(
-        std::count_if(rows_.begin(), rows_.end(), [cue](const MidiRow& r) { return r.Cue == cue; }));
+        std::count_if(rows_.begin(), rows_.end(), [cue](const MIDIRow& r) { return r.Cue == cue; }));
 }
 
 int MIDIlistModel::ShownBase(int row) const
 {
-    const std::optional<MidiEvent> e = EventOf(row);
+    const std::optional<MIDIEvent> e = EventOf(row);
     const Show* show = host_.CurrentShow();
     if (!e || !e->IsProgramChange() || !show) return 0;
     const int entry = MidiChannelIndex(EventBytes(*CueOf(row), *e));
@@ -108,13 +108,13 @@ QString MIDIlistModel::HeadingText(int column) const
 
 QString MIDIlistModel::CellText(int column, int row) const
 {
-    const MidiRow* r = RowAt(row);
+    const MIDIRow* r = RowAt(row);
     const CueRecord* cue = CueOf(row);
     const Show* show = host_.CurrentShow();
     if (!r || !cue || !show) return column == 0 ? QStringLiteral("0") : QString();
     if (column == 0) return r->First ? QString::fromStdString(CueNumberText(cue->Timing.Number)) : QString();
     if (column == 1) return r->First ? ShowText(cue->Name) : QString();
-    const std::optional<MidiEvent> e = EventOf(row);
+    const std::optional<MIDIEvent> e = EventOf(row);
     if (!e) return {};
     switch (column) {
     case 2: {
@@ -138,7 +138,7 @@ QColor MIDIlistModel::CellTextColour(int column, int row) const
 
 bool MIDIlistModel::RowIsRelative(int row) const
 {
-    const MidiRow* r = RowAt(row);
+    const MIDIRow* r = RowAt(row);
     const CueRecord* cue = CueOf(row);
     return r && r->First && cue && cue->Relative();
 }
@@ -146,7 +146,7 @@ bool MIDIlistModel::RowIsRelative(int row) const
 bool MIDIlistModel::CellEditable(int column, int row) const
 {
     if (column == 1) return CueOf(row) != nullptr;
-    const std::optional<MidiEvent> e = EventOf(row);
+    const std::optional<MIDIEvent> e = EventOf(row);
     return e && column >= 2 && (column < 7 || !e->IsProgramChange());
 }
 
@@ -165,7 +165,7 @@ tMIDIlistGrid::tMIDIlistGrid(EditorHost& host, QWidget* parent)
 
 int tMIDIlistGrid::CueIndexOfRow(int row) const
 {
-    const MidiRow* r = model_->RowAt(row);
+    const MIDIRow* r = model_->RowAt(row);
     return r ? r->Cue : -1;
 }
 
@@ -174,14 +174,14 @@ QColor tMIDIlistGrid::CurrentCueColour() const { return ColourFromBgr(host_.Curr
 bool tMIDIlistGrid::IsCurrentCueRow(int row) const
 {
     const Show* show = host_.CurrentShow();
-    const MidiRow* r = model_->RowAt(row);
+    const MIDIRow* r = model_->RowAt(row);
     return show && r && r->Cue == show->Snapshots.CurrentCue;
 }
 
 bool tMIDIlistGrid::SameCueAsNext(int row) const
 {
-    const MidiRow* r = model_->RowAt(row);
-    const MidiRow* next = model_->RowAt(row + 1);
+    const MIDIRow* r = model_->RowAt(row);
+    const MIDIRow* next = model_->RowAt(row + 1);
     return r && next && r->Cue == next->Cue;
 }
 
@@ -204,7 +204,7 @@ void tMIDIlistGrid::RefreshRow(int row)
     const int events = c->Midi ? static_cast<int>(MidiEvents(c->Midi->Data).size()) : 0;
     // Events came or went (another editor, a console): the rows are laid out again.
     const int first = model_->FirstRowOf(cue);
-    const MidiRow* shown = model_->RowAt(first);
+    const MIDIRow* shown = model_->RowAt(first);
     if (!shown || model_->RowsOf(cue) != std::max(events, 1) || (shown->Event >= 0) != (events > 0)) {
         tCTGrid::RefreshRow(0);
         return;
@@ -303,13 +303,13 @@ bool tMIDIlistGrid::PressedCueHasEntry() const
 void tMIDIlistGrid::InsertMidi(uint8_t letter, uint8_t status)
 {
     const int row = Row();
-    const MidiRow* r = model_->RowAt(row);
+    const MIDIRow* r = model_->RowAt(row);
     if (!r) return;
     const int cue = r->Cue;
     // After the current row's event: before the next row's event of the same cue, else at the end.
     int offset = -1;
     if (SameCueAsNext(row))
-        if (const std::optional<MidiEvent> next = model_->EventOf(row + 1)) offset = next->Offset;
+        if (const std::optional<MIDIEvent> next = model_->EventOf(row + 1)) offset = next->Offset;
     WithEdit([this, cue, offset, letter, status](EditContext& ctx) {
         MIDIEventInsert(ctx, this, cue, offset, letter, status);
     });
@@ -319,11 +319,11 @@ void tMIDIlistGrid::InsertMidi(uint8_t letter, uint8_t status)
 void tMIDIlistGrid::DeleteMidi()
 {
     const int row = Row();
-    const MidiRow* r = model_->RowAt(row);
+    const MIDIRow* r = model_->RowAt(row);
     const CueRecord* c = model_->CueOf(row);
     if (!r || !c || !c->Midi) return;
     const int cue = r->Cue;
-    const std::optional<MidiEvent> e = model_->EventOf(row);
+    const std::optional<MIDIEvent> e = model_->EventOf(row);
     const int offset = e ? e->Offset : 0;
     WithEdit([this, cue, offset](EditContext& ctx) { MIDIEventDelete(ctx, this, cue, offset); });
     tCTGrid::RefreshRow(0);
@@ -331,11 +331,11 @@ void tMIDIlistGrid::DeleteMidi()
 
 void tMIDIlistGrid::Step(int column, int row, bool up)
 {
-    const std::optional<MidiField> field = FieldOfColumn(column);
-    const MidiRow* r = model_->RowAt(row);
+    const std::optional<MIDIField> field = FieldOfColumn(column);
+    const MIDIRow* r = model_->RowAt(row);
     if (!field || !r) return;
     const int cue = r->Cue;
-    std::optional<MidiEvent> e = model_->EventOf(row);
+    std::optional<MIDIEvent> e = model_->EventOf(row);
     if (!e) {
         if (!up) return;
         SetCurrentCell(column, row);
@@ -353,7 +353,7 @@ void tMIDIlistGrid::Step(int column, int row, bool up)
 
 void tMIDIlistGrid::EditorExit(int column, int row, const QString& text)
 {
-    const MidiRow* r = model_->RowAt(row);
+    const MIDIRow* r = model_->RowAt(row);
     if (!r) return;
     const int cue = r->Cue;
     if (column == 1) {
@@ -362,7 +362,7 @@ void tMIDIlistGrid::EditorExit(int column, int row, const QString& text)
         RefreshRow(cue + 1);
         return;
     }
-    const std::optional<MidiEvent> e = model_->EventOf(row);
+    const std::optional<MIDIEvent> e = model_->EventOf(row);
     const CueRecord* c = model_->CueOf(row);
     if (!e || !c) return;
     const QString typed = text.trimmed();
@@ -375,18 +375,18 @@ void tMIDIlistGrid::EditorExit(int column, int row, const QString& text)
             names->Relist();
         return;
     }
-    const std::optional<MidiField> field = FieldOfColumn(column);
+    const std::optional<MIDIField> field = FieldOfColumn(column);
     if (!field) return;
     std::optional<int> value;
     bool isNumber = false;
     const int number = typed.toInt(&isNumber);
     switch (*field) {
-    case MidiField::Port: {
+    case MIDIField::Port: {
         const QString lower = typed.toLower();
         value = lower == QStringLiteral("a") ? 0 : lower == QStringLiteral("b") ? 1 : 2;
         break;
     }
-    case MidiField::Channel:
+    case MIDIField::Channel:
         if (!isNumber) {
             host_.User().ShowUserMessage(
                 FillArguments(tr("'%1' is not a valid integer value").toStdString(), {StoredText(text)}));
@@ -394,13 +394,13 @@ void tMIDIlistGrid::EditorExit(int column, int row, const QString& text)
         }
         if (number >= 1 && number <= 16) value = number;
         break;
-    case MidiField::Command:
+    case MIDIField::Command:
         if (const std::optional<uint8_t> kind = MidiKindFromText(StoredText(typed))) value = *kind;
         break;
-    case MidiField::Data1:
-    case MidiField::Data2: {
+    case MIDIField::Data1:
+    case MIDIField::Data2: {
         if (!isNumber) break;
-        const int base = *field == MidiField::Data1 ? model_->ShownBase(row) : 0;
+        const int base = *field == MIDIField::Data1 ? model_->ShownBase(row) : 0;
         if (number < base || number > base + 127) {
             // A data byte of 128 or more is not MIDI: say so rather than store it.
             host_.User().ShowUserMessage(base == 1

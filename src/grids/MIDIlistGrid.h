@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 #include "grids/CTGrid.h"
 #include "grids/GridEditing.h"
 
@@ -21,7 +21,7 @@ struct CueRecord;
 
 // What one grid row shows: a cue and one of its events (by position among the
 // cue's shown events), or the cue alone when it has none.
-struct MidiRow {
+struct MIDIRow {
     int Cue = -1;
     int Event = -1; // -1: no event
     bool First = false;
@@ -35,9 +35,9 @@ public:
     // Lays out the rows from the show (before a rebuild).
     void BuildRows();
     int DataRowCount() const override { return static_cast<int>(rows_.size()); }
-    const MidiRow* RowAt(int row) const;
+    const MIDIRow* RowAt(int row) const;
     const CueRecord* CueOf(int row) const;
-    std::optional<MidiEvent> EventOf(int row) const;
+    std::optional<MIDIEvent> EventOf(int row) const;
     // The first grid row of cue `cue`, and how many rows it has now; 0 when none.
     int FirstRowOf(int cue) const;
     int RowsOf(int cue) const;
@@ -53,7 +53,7 @@ public:
 
 private:
     EditorHost& host_;
-    std::vector<MidiRow> rows_;
+    std::vector<MIDIRow> rows_;
 };
 
 class tMIDIlistGrid : public tCTGrid {

@@ -1,7 +1,7 @@
 #include "grids/MIDIprogramGrid.h"
 
 #include "edit/CueEdits.h"
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 #include "grids/ShowText.h"
 #include "show/Show.h"
 #include "util/UserText.h"
@@ -10,7 +10,7 @@ namespace k7 {
 
 namespace {
 constexpr int FirstChannelColumn = 2;
-constexpr int ChannelColumns = MidiChannelNameTable::Count;
+constexpr int ChannelColumns = MIDIChannelNameTable::Count;
 bool IsChannelColumn(int column)
 {
     return column >= FirstChannelColumn && column < FirstChannelColumn + ChannelColumns;
@@ -42,7 +42,7 @@ QString MIDIprogramModel::CellText(int column, int row) const
     const int port = ProgramColumnPort(column), channel = ProgramColumnChannel(column);
     const int offset = ProgramChangeOffset(*show, row - 1, port, channel);
     if (offset < 0) return {};
-    const std::optional<MidiEvent> e = MidiEventAt(cue->Midi->Data, offset);
+    const std::optional<MIDIEvent> e = MidiEventAt(cue->Midi->Data, offset);
     return e ? QString::number(e->Data1 + ProgramBase(*show, port, channel)) : QString();
 }
 

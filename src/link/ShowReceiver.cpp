@@ -387,11 +387,11 @@ void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
     const int k = m.U16(8);
     const int count = show.MIDIList.Count();
     if (k > count || (k == count && action != MidiInsert)) return Ignore(m, "no such MIDI entry");
-    std::unique_ptr<MidiEntry> entry;
+    std::unique_ptr<MIDIEntry> entry;
     if (action == MidiInsert || action == MidiReplace) {
         const std::span<const uint8_t> rest = m.Payload().subspan(CueIndexSize);
         if (rest.size() < SnapshotHeader::Size) return Ignore(m, "MIDI entry without its header");
-        entry = std::make_unique<MidiEntry>();
+        entry = std::make_unique<MIDIEntry>();
         entry->Header = SnapshotHeader::FromBytes(rest);
         if (rest.size() - SnapshotHeader::Size < entry->Header.ValueCount) return Ignore(m, "MIDI entry cut short");
         const auto data = rest.subspan(SnapshotHeader::Size, entry->Header.ValueCount);
@@ -400,7 +400,7 @@ void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
     switch (action) {
     case MidiInsert: entries.insert(entries.begin() + k, std::move(entry)); break;
     case MidiReplace: {
-        MidiEntry* old = entries[static_cast<size_t>(k)].get();
+        MIDIEntry* old = entries[static_cast<size_t>(k)].get();
         entry->Name = old->Name;
         entry->SecondText = old->SecondText;
         for (auto& cue : show.Snapshots.Cues)
@@ -409,7 +409,7 @@ void ShowReceiver::MIDIEntryChange(int, const NetMessage& m)
         break;
     }
     case MidiRename: {
-        MidiEntry& named = *entries[static_cast<size_t>(k)];
+        MIDIEntry& named = *entries[static_cast<size_t>(k)];
         named.Name = m.Text(10);
         // The second text, when the sender has one, follows the name's terminator.
         if (std::string second = m.Text(10 + static_cast<int>(named.Name.size()) + 1); !second.empty())
@@ -428,10 +428,10 @@ void ShowReceiver::MIDIChannelName(int, const NetMessage& m)
 {
     if (!host_.TakesMidiChannelNames()) return;
     const AfterShowData after(host_);
-    constexpr size_t Size = MidiChannelNameTable::EntrySize;
+    constexpr size_t Size = MIDIChannelNameTable::EntrySize;
     if (m.PayloadLength() < CueIndexSize + static_cast<int>(Size)) return Ignore(m, "MIDI channel name too short");
     const int n = m.U16(8);
-    if (n < 1 || n > MidiChannelNameTable::Count) return Ignore(m, "no such MIDI channel");
+    if (n < 1 || n > MIDIChannelNameTable::Count) return Ignore(m, "no such MIDI channel");
     EditContext& ctx = host_.Edit();
     const auto entry = m.Payload().subspan(CueIndexSize, Size);
     std::copy(entry.begin(), entry.end(),

@@ -57,7 +57,7 @@ void ShowSender::SendCueText(int code, int param, int index, const std::string& 
 void ShowSender::SendMIDIEntry(int action, int index)
 {
     const Show* show = show_();
-    const MidiEntry* entry = show ? GetEntry(*show, index) : nullptr;
+    const MIDIEntry* entry = show ? GetEntry(*show, index) : nullptr;
     if (action == MidiInsert || action == MidiReplace) {
         if (!entry) return;
         SnapshotHeader header = entry->Header;
@@ -91,8 +91,8 @@ void ShowSender::SendMIDIEntry(int action, int index)
 void ShowSender::SendMIDIChannelName(int n)
 {
     const Show* show = show_();
-    if (!show || n < 1 || n > MidiChannelNameTable::Count) return;
-    constexpr int Size = static_cast<int>(MidiChannelNameTable::EntrySize);
+    if (!show || n < 1 || n > MIDIChannelNameTable::Count) return;
+    constexpr int Size = static_cast<int>(MIDIChannelNameTable::EntrySize);
     NetMessage m = MakeMessage(TypeCueParameter, 2 + Size);
     m.SetParam(0);
     m.SetCode(MidiChannelNameCode);

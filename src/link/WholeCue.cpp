@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "show/MidiList.h"
+#include "show/MIDIList.h"
 
 namespace k7 {
 

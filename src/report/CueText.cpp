@@ -166,7 +166,7 @@ std::string MidiEventWords(const Show& show, std::span<const uint8_t> event)
         return FillArguments(UserText("k7::Reports", "%1, bytes %2"), {text, HexBytes(body)});
     const int index = MidiChannelIndex(event);
     text = FillArguments(UserText("k7::Reports", "%1, ch %2"), {text, std::to_string((status & 0x0F) + 1)});
-    if (index >= 1 && index <= MidiChannelNameTable::Count && !show.MidiChannelNames.Name(index).empty())
+    if (index >= 1 && index <= MIDIChannelNameTable::Count && !show.MidiChannelNames.Name(index).empty())
         text += " (" + Latin1ToUtf8(show.MidiChannelNames.Name(index)) + ")";
     const size_t needed = kind == 0xC0 ? 2 : 3;
     if (body.size() < needed)
@@ -185,7 +185,7 @@ std::string MidiEventWords(const Show& show, std::span<const uint8_t> event)
     default: {
         // Program numbers as the MIDI windows show them: from the channel's base.
         const bool fromOne =
-            index >= 1 && index <= MidiChannelNameTable::Count && show.MidiChannelNames.ProgramBase(index) != 0;
+            index >= 1 && index <= MIDIChannelNameTable::Count && show.MidiChannelNames.ProgramBase(index) != 0;
         return FillArguments(UserText("k7::Reports", "%1, program %2"), {text, std::to_string(d1 + (fromOne ? 1 : 0))});
     }
     }

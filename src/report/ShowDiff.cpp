@@ -361,7 +361,7 @@ private:
             return FillArguments(UserText("k7::Reports", "port %1 ch %2"), {name, std::to_string(b[0] + 1)});
         };
         Table("midi channel", UserText("k7::Reports", "MIDI channel %1"), UserText("k7::Reports", "MIDI channel entry"),
-              a_.MidiChannelNames.Bytes, b_.MidiChannelNames.Bytes, MidiChannelNameTable::EntrySize,
+              a_.MidiChannelNames.Bytes, b_.MidiChannelNames.Bytes, MIDIChannelNameTable::EntrySize,
               {{0, 16, UserText("k7::Reports", "name"), [](ByteSpan b) { return Quoted(FieldText(b, 15)); }},
                {16, 2, UserText("k7::Reports", "port and channel"), port},
                {18, 1, UserText("k7::Reports", "first program"), ByteText}});
@@ -802,8 +802,8 @@ private:
         for (int k = 0; k < std::max(na, nb); ++k) {
             const std::string subject =
                 FillArguments(UserText("k7::Reports", "MIDI entry %1"), {std::to_string(k + 1)});
-            const MidiEntry* ea = GetEntry(a_, k);
-            const MidiEntry* eb = GetEntry(b_, k);
+            const MIDIEntry* ea = GetEntry(a_, k);
+            const MIDIEntry* eb = GetEntry(b_, k);
             if (!eb) {
                 Add({"midi entry", subject, DiffKind::Deleted, {}, {}, {}});
                 continue;

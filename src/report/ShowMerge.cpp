@@ -335,7 +335,7 @@ private:
               {{0, BankNameTable::EntrySize, K7_TEXT_NOOP("k7::Reports", "name"), ShortName}});
         Table("midi channel", UserText("k7::Reports", "MIDI channel %1"), b_.MidiChannelNames.Bytes,
               h_.MidiChannelNames.Bytes, c_.MidiChannelNames.Bytes, r_->MidiChannelNames.Bytes,
-              MidiChannelNameTable::EntrySize,
+              MIDIChannelNameTable::EntrySize,
               {{0, 16, K7_TEXT_NOOP("k7::Reports", "name"), ShortName},
                {16, 2, K7_TEXT_NOOP("k7::Reports", "port and channel"), NumberText},
                {18, 1, K7_TEXT_NOOP("k7::Reports", "first program"), NumberText}});
@@ -433,7 +433,7 @@ private:
     {
         auto cue = std::make_unique<CueRecord>(*GetCue(c_, j));
         if (cue->Midi) {
-            r_->MIDIList.Entries.push_back(std::make_unique<MidiEntry>(*cue->Midi));
+            r_->MIDIList.Entries.push_back(std::make_unique<MIDIEntry>(*cue->Midi));
             cue->Midi = r_->MIDIList.Entries.back().get();
         }
         return cue;
@@ -669,7 +669,7 @@ private:
             r.Midi->Data = cc.Midi->Data;
             r.Midi->SecondText = cc.Midi->SecondText;
         } else {
-            entries.push_back(std::make_unique<MidiEntry>(*cc.Midi));
+            entries.push_back(std::make_unique<MIDIEntry>(*cc.Midi));
             r.Midi = entries.back().get();
         }
         if (r.Midi) r.Midi->Name = r.Name;

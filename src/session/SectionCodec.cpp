@@ -414,9 +414,9 @@ Bytes StripPortTLetters(std::span<const uint8_t> data)
     return out;
 }
 
-std::unique_ptr<MidiEntry> ReadMidiEntry(ByteReader& r, uint16_t build)
+std::unique_ptr<MIDIEntry> ReadMidiEntry(ByteReader& r, uint16_t build)
 {
-    auto entry = std::make_unique<MidiEntry>();
+    auto entry = std::make_unique<MIDIEntry>();
     entry->Name = ReadText(r);
     entry->Header = ReadHeaderField(r);
     entry->Data = ReadBytes(r, entry->Header.ValueCount);
@@ -431,7 +431,7 @@ std::unique_ptr<MidiEntry> ReadMidiEntry(ByteReader& r, uint16_t build)
     return entry;
 }
 
-void WriteMidiEntry(StyledWriter& w, const MidiEntry& entry, size_t index)
+void WriteMidiEntry(StyledWriter& w, const MIDIEntry& entry, size_t index)
 {
     w.Element(MidiEntryTag, index);
     WriteText(w.W, entry.Name);
@@ -447,7 +447,7 @@ void WriteMidiEntry(StyledWriter& w, const MidiEntry& entry, size_t index)
 
 std::vector<uint32_t> CueMidiNumbers(const Show& show)
 {
-    std::unordered_map<const MidiEntry*, uint32_t> number;
+    std::unordered_map<const MIDIEntry*, uint32_t> number;
     number.reserve(show.MIDIList.Entries.size());
     for (size_t i = 0; i < show.MIDIList.Entries.size(); ++i)
         number.emplace(show.MIDIList.Entries[i].get(), static_cast<uint32_t>(i + 1));

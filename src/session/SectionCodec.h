@@ -70,7 +70,7 @@ bool ReadMapSlots(ByteReader& r, tSnapshotMaps& maps, size_t count);
 std::unique_ptr<CueRecord> ReadCue(ByteReader& r, const std::shared_ptr<const void>& owner = nullptr);
 // After its element tag.
 std::unique_ptr<CueRecord> ReadLiveSnapshot(ByteReader& r, const std::shared_ptr<const void>& owner = nullptr);
-std::unique_ptr<MidiEntry> ReadMidiEntry(ByteReader& r, uint16_t build);
+std::unique_ptr<MIDIEntry> ReadMidiEntry(ByteReader& r, uint16_t build);
 std::unique_ptr<Preset> ReadPreset(ByteReader& r);
 // Reads `count` elements with the expected tag; other tags are skipped.
 template <class ReadOne>
@@ -92,7 +92,7 @@ void WriteGroup(StyledWriter& w, const tGroup& group, size_t index);
 void WriteMapSlots(StyledWriter& w, const tSnapshotMaps& maps);
 void WriteCue(StyledWriter& w, const CueRecord& cue, uint32_t midiNumber, size_t index);
 void WriteLiveSnapshot(StyledWriter& w, const CueRecord& live);
-void WriteMidiEntry(StyledWriter& w, const MidiEntry& entry, size_t index);
+void WriteMidiEntry(StyledWriter& w, const MIDIEntry& entry, size_t index);
 void WritePreset(StyledWriter& w, const Preset& preset, size_t index);
 void WritePresetLibrary(StyledWriter& w, const tPresets& library);
 

@@ -222,14 +222,14 @@ CueRecord& SetLiveSnapshot(Show& show, int mapId, int mapCount)
     return *show.Snapshots.LiveSnapshot;
 }
 
-MidiEntry& AddMidiEntry(Show& show, int cue, Bytes data, std::string_view secondText)
+MIDIEntry& AddMidiEntry(Show& show, int cue, Bytes data, std::string_view secondText)
 {
-    auto entry = std::make_unique<MidiEntry>();
+    auto entry = std::make_unique<MIDIEntry>();
     entry->Header.Kind = KindMidiEntry;
     entry->Header.ValueCount = static_cast<uint16_t>(data.size());
     entry->Data = std::move(data);
     entry->SecondText = std::string(secondText);
-    MidiEntry& e = *entry;
+    MIDIEntry& e = *entry;
     show.MIDIList.Entries.push_back(std::move(entry));
     if (CueRecord* c = GetCue(show, cue); c && cue >= 0) {
         e.Name = c->Name;

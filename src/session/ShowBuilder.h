@@ -63,7 +63,7 @@ CueRecord& AddCue(Show& show, int32_t number, std::string_view name, int mapId =
 // Gives the show its live values for a map run (all zero).
 CueRecord& SetLiveSnapshot(Show& show, int mapId = 0, int mapCount = 1);
 // Appends a MIDI entry and links it with cue `cue` (none for -1), taking the cue's name.
-MidiEntry& AddMidiEntry(Show& show, int cue, Bytes data, std::string_view secondText = {});
+MIDIEntry& AddMidiEntry(Show& show, int cue, Bytes data, std::string_view secondText = {});
 // Appends a preset to the library of `kind`; aliases (kind 0) take a copy of the
 // channel's record with the alias name and the display name "07 - Name".
 Preset& AddPresetEntry(Show& show, uint8_t kind, std::string_view name, int mapId, Bytes values,

@@ -20,7 +20,7 @@
 namespace k7 {
 
 struct Show;
-struct MidiEntry;
+struct MIDIEntry;
 
 enum CueFlagBits : uint16_t {
     CueFlagInputNames = 0x0002, // inputs: attribute 16 and name; section 1 items 1, 5, 6, 8
@@ -102,7 +102,7 @@ struct CueFields {
 struct CueRecord : CueFields {
     ValueArray Values; // Values.size() is the value count; may view the file read
     tSnapChannelList Channels;
-    MidiEntry* Midi = nullptr;     // link into the MIDI list, or none
+    MIDIEntry* Midi = nullptr;     // link into the MIDI list, or none
     uint32_t StoredMidiNumber = 0; // 1-based number as read from a file
     // Renewed when the cue is made or copied and whenever it is handed out to
     // be changed (GetCue on a show that can change): while it stays as the undo

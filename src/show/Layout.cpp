@@ -342,36 +342,36 @@ void ChannelSetTable::SetDefaults()
     }
 }
 
-std::string MidiChannelNameTable::Name(int entry) const
+std::string MIDIChannelNameTable::Name(int entry) const
 {
     return FieldText(Slot(Bytes, entry - 1, Count, EntrySize), 15);
 }
-void MidiChannelNameTable::SetName(int entry, std::string_view name)
+void MIDIChannelNameTable::SetName(int entry, std::string_view name)
 {
     SetFieldText(Slot(Bytes, entry - 1, Count, EntrySize), 15, name);
 }
-uint16_t MidiChannelNameTable::Id(int entry) const
+uint16_t MIDIChannelNameTable::Id(int entry) const
 {
     auto s = Slot(Bytes, entry - 1, Count, EntrySize);
     return s.empty() ? 0 : GetU16(s.data() + 16);
 }
-void MidiChannelNameTable::SetId(int entry, uint16_t id)
+void MIDIChannelNameTable::SetId(int entry, uint16_t id)
 {
     auto s = Slot(Bytes, entry - 1, Count, EntrySize);
     if (!s.empty()) PutU16(s.data() + 16, id);
 }
-uint8_t MidiChannelNameTable::ProgramBase(int entry) const
+uint8_t MIDIChannelNameTable::ProgramBase(int entry) const
 {
     auto s = Slot(Bytes, entry - 1, Count, EntrySize);
     return s.empty() ? 0 : s[18];
 }
-void MidiChannelNameTable::SetProgramBase(int entry, uint8_t base)
+void MIDIChannelNameTable::SetProgramBase(int entry, uint8_t base)
 {
     auto s = Slot(Bytes, entry - 1, Count, EntrySize);
     if (!s.empty()) s[18] = base;
 }
-bool MidiChannelNameTable::Empty() const { return AllZero(Bytes); }
-void MidiChannelNameTable::SetDefaults()
+bool MIDIChannelNameTable::Empty() const { return AllZero(Bytes); }
+void MIDIChannelNameTable::SetDefaults()
 {
     Bytes.fill(0);
     constexpr char Ports[3] = {'A', 'B', 'T'};

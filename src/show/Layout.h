@@ -169,7 +169,7 @@ struct ChannelSetTable {
 
 // The 48 MIDI channel names, kept as their stored 912-byte block (19 bytes each:
 // 1 + 15 bytes of name, 16-bit id = port letter x 256 + channel - 1, program base).
-struct MidiChannelNameTable {
+struct MIDIChannelNameTable {
     static constexpr int Count = 48;
     static constexpr size_t EntrySize = 19;
     std::array<uint8_t, Count * EntrySize> Bytes{};

@@ -11,7 +11,7 @@
 #include "show/CueChannels.h"
 #include "show/Cues.h"
 #include "show/Layout.h"
-#include "show/MidiList.h"
+#include "show/MIDIList.h"
 #include "show/Presets.h"
 #include "show/Recall.h"
 #include "show/SnapshotMaps.h"
@@ -37,7 +37,7 @@ struct Show {
     tSnapshotMaps PresetMaps;
     std::array<tPresets, 5> Presets; // kinds 0, 1, 2, 5, 6 in this order
     ChannelSetTable ChannelSets;
-    MidiChannelNameTable MidiChannelNames;
+    MIDIChannelNameTable MidiChannelNames;
     BankNameTable BankNames;
     uint8_t FramesPerSecond = 30;
     bool TimecodeDecimal = false;

@@ -45,7 +45,7 @@ std::unique_ptr<Show> CopyShow(const Show& from, bool withCues)
     s.ShownTimecode = from.ShownTimecode;
     s.TransportRate = from.TransportRate;
 
-    std::unordered_map<const MidiEntry*, MidiEntry*> entries;
+    std::unordered_map<const MIDIEntry*, MIDIEntry*> entries;
     for (const auto& e : from.MIDIList.Entries) {
         s.MIDIList.Entries.push_back(CopyOf(e));
         entries[e.get()] = s.MIDIList.Entries.back().get();

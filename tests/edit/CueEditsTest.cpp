@@ -115,7 +115,7 @@ TEST(CueDelete, ReleasesTheCuesOwnMidiEntryBeforeTheCueGoes)
     NewEntry(f.TheShow, 1, 'A', 0x90);
     NewEntry(f.TheShow, 2, 'A', 0xB0);
     ASSERT_EQ(f.TheShow.MIDIList.Count(), 2);
-    MidiEntry* kept = f.Cue(2).Midi;
+    MIDIEntry* kept = f.Cue(2).Midi;
     f.Link.MirroringOn = true;
     f.User.Answers = {Answer::Yes};
     EXPECT_TRUE(CueDelete(f.Ctx, 1));

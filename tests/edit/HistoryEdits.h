@@ -11,7 +11,7 @@
 #include "edit/CueEdits.h"
 #include "edit/CueParameters.h"
 #include "edit/History.h"
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 #include "edit/RelayEdits.h"
 #include "edit/TimingEdits.h"
 #include "session/DemoShow.h"

@@ -62,7 +62,7 @@ TEST(EditHistory, EveryStepIsNamedByWhatItChanged)
         {[](DemoHistory& h) { AssignChannel(h.Ctx, 22, 2, 1, true, NoAlias, 7); }, "CG2 on 21.50"},
         {[](DemoHistory& h) { RelayStep(h.Ctx, 2, 5, true); }, "Relay 5 of Cue 3.00"},
         {[](DemoHistory& h) { MIDIProgramSet(h.Ctx, nullptr, 9, 1, 3, 17); }, "MIDI of Cue 9.50"},
-        {[](DemoHistory& h) { MIDIEventSet(h.Ctx, nullptr, 3, 0, MidiField::Data1, 5); }, "MIDI of Cue 4.00"},
+        {[](DemoHistory& h) { MIDIEventSet(h.Ctx, nullptr, 3, 0, MIDIField::Data1, 5); }, "MIDI of Cue 4.00"},
         {[](DemoHistory& h) { CueSetColours(h.Ctx, 4, 0x0000FF, 0xFFEEDD); }, "Colour of Cue 4.50"},
         {[](DemoHistory& h) { CueSetCrossfade(h.Ctx, 4, 4 * 30 * 3); }, "Crossfade of Cue 4.50"},
         {[](DemoHistory& h) { CueSetStepTime(h.Ctx, 4, !GetCue(h.TheShow, 4)->Timing.UseStepTime); },

@@ -52,7 +52,7 @@ void BuildShow(Show& show)
         cue.Timing.LocateTo = 60;
     }
     AddMidiEntry(show, 1, {0x90, 1, 2});
-    MidiEntry& shared = AddMidiEntry(show, 3, {0xC0, 5});
+    MIDIEntry& shared = AddMidiEntry(show, 3, {0xC0, 5});
     GetCue(show, 4)->Midi = &shared;
     show.Console.SetFrameRateCode(3);
     BuildKeyLists(show);

@@ -232,7 +232,7 @@ TEST(ReceiveCueParameter, DeleteReleasesAMIDIEntryNoOtherCueUses)
 {
     ReceiverFixture f;
     AddMidiEntry(f.TheShow, 1, {0x90, 1, 2});
-    MidiEntry& shared = AddMidiEntry(f.TheShow, 2, {0xC0, 5});
+    MIDIEntry& shared = AddMidiEntry(f.TheShow, 2, {0xC0, 5});
     f.Cue(3).Midi = &shared;
     f.Receive(ValueMessage(89, 1, 0));
     EXPECT_EQ(f.TheShow.MIDIList.Count(), 1);

@@ -285,13 +285,13 @@ Bytes MidiForm(Bytes data)
 // Entry n of the MIDI channel names as a table that holds `name` and `base` there.
 NetMessage MidiChannelNameMessage(int n, const std::string& name, uint8_t base)
 {
-    MidiChannelNameTable table;
-    table.SetName(std::min(n, MidiChannelNameTable::Count), name);
-    table.SetProgramBase(std::min(n, MidiChannelNameTable::Count), base);
+    MIDIChannelNameTable table;
+    table.SetName(std::min(n, MIDIChannelNameTable::Count), name);
+    table.SetProgramBase(std::min(n, MIDIChannelNameTable::Count), base);
     const size_t at =
-        static_cast<size_t>(std::min(n, MidiChannelNameTable::Count) - 1) * MidiChannelNameTable::EntrySize;
+        static_cast<size_t>(std::min(n, MIDIChannelNameTable::Count) - 1) * MIDIChannelNameTable::EntrySize;
     const Bytes entry(table.Bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                      table.Bytes.begin() + static_cast<std::ptrdiff_t>(at + MidiChannelNameTable::EntrySize));
+                      table.Bytes.begin() + static_cast<std::ptrdiff_t>(at + MIDIChannelNameTable::EntrySize));
     return Message(TypeCueParameter, ParamCode(0, 3402), Cat({U16(n), entry}));
 }
 std::vector<std::string> Names(const tGroup& g)
@@ -432,7 +432,7 @@ TEST(ReceivedUpdates, EachMessageChangesTheShowOrIsIgnored)
              return MidiMessage(202, 0, MidiForm({0xC1, 9}));
          },
          [](Rig& r) {
-             const MidiEntry* e = r.TheShow.MIDIList.Entries[0].get();
+             const MIDIEntry* e = r.TheShow.MIDIList.Entries[0].get();
              EXPECT_EQ(e->Data, (Bytes{0xC1, 9}));
              EXPECT_EQ(e->Name, "Horns");
              EXPECT_EQ(e->SecondText, "cue light");

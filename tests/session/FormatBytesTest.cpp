@@ -134,7 +134,7 @@ TEST(FormatBytes, CueRecord)
     EXPECT_EQ(WrittenBy([&](StyledWriter& w) { WriteCue(w, *cue, 3, 0); }), file);
 }
 
-TEST(FormatBytes, MidiEntry)
+TEST(FormatBytes, MIDIEntry)
 {
     // Element tag, name, header (kind 251, 4 values, the link bytes FF FF 00 00),
     // one event on port A, and the second text of files built at 330 or later.

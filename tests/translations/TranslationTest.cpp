@@ -17,7 +17,7 @@
 #include "app/Main.h"
 #include "config/ConfigState.h"
 #include "config/window/RolesPanel.h"
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 #include "report/TrackingPage.h"
 #include "session/Container.h"
 #include "session/DemoShow.h"
@@ -71,7 +71,7 @@ Captions ShownCaptions()
     ConsoleRolesPanel panel(state, nullptr);
     c.RoleButton = panel.findChild<QPushButton*>("present0")->text();
     c.Message = FillArguments(UserText("OrvantoConfig", "Cannot start %1"), {"/opt/console/K7.EXE"});
-    c.EditMessage = MidiFieldProblem(MidiField::Channel, 17);
+    c.EditMessage = MidiFieldProblem(MIDIField::Channel, 17);
     c.ReportHeading = TrackingGroupTitle(8);
     c.LoadProblems = DamagedCueListProblems();
     return c;

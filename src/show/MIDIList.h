@@ -16,7 +16,7 @@ namespace k7 {
 struct Show;
 struct CueRecord;
 
-struct MidiEntry {
+struct MIDIEntry {
     std::string Name;
     SnapshotHeader Header;  // kind 251; ValueCount follows Data.size(); map fields unused
     Bytes Data;             // events: [port letter] status data...
@@ -25,16 +25,16 @@ struct MidiEntry {
 
 class tMIDIList {
 public:
-    std::vector<std::unique_ptr<MidiEntry>> Entries;
+    std::vector<std::unique_ptr<MIDIEntry>> Entries;
     int Count() const { return static_cast<int>(Entries.size()); }
 };
 
 // Length of the event starting at data[0] (at most data.size()).
 int MidiEventLength(std::span<const uint8_t> event);
 
-MidiEntry* GetEntry(Show& show, int i);
-const MidiEntry* GetEntry(const Show& show, int i);
-int EntryIndex(const Show& show, const MidiEntry* entry); // -1 when absent
+MIDIEntry* GetEntry(Show& show, int i);
+const MIDIEntry* GetEntry(const Show& show, int i);
+int EntryIndex(const Show& show, const MIDIEntry* entry); // -1 when absent
 // Index of the (first) cue linking entry i, or -1.
 int EntryCueIndex(const Show& show, int i);
 // 1-based number of a cue's entry for saving, 0 for none.

@@ -20,10 +20,10 @@
 
 namespace k7 {
 
-struct MidiEntry;
+struct MIDIEntry;
 
 // Kinds of event (the status byte's high nibble).
-enum MidiKind : uint8_t {
+enum MIDIKind : uint8_t {
     MidiNoteOff = 0x80,
     MidiNoteOn = 0x90,
     MidiController = 0xB0,
@@ -35,7 +35,7 @@ constexpr int MidiPortCount = 3;
 constexpr uint8_t MidiPortLetters[MidiPortCount] = {'A', 'B', 'T'};
 
 // One shown event of an entry.
-struct MidiEvent {
+struct MIDIEvent {
     int Offset = 0;     // its first byte: the port letter, or the status when it has none
     uint8_t Letter = 0; // 0 when the event has no letter (port T)
     uint8_t Status = 0;
@@ -56,9 +56,9 @@ struct MidiEvent {
 // The events of the four kinds in an entry's data, in order. Bytes that start
 // no such event are skipped; an event cut short by the end of the data is not
 // shown.
-std::vector<MidiEvent> MidiEvents(std::span<const uint8_t> data);
+std::vector<MIDIEvent> MidiEvents(std::span<const uint8_t> data);
 // The event starting at `offset`, or none.
-std::optional<MidiEvent> MidiEventAt(std::span<const uint8_t> data, int offset);
+std::optional<MIDIEvent> MidiEventAt(std::span<const uint8_t> data, int offset);
 
 // "Note off", "Note on", "Controller Change", "Program Change"; empty otherwise.
 std::string MidiCommandText(uint8_t status);
@@ -77,7 +77,7 @@ int MidiChannelEntry(int port, int channel);
 int ProgramBase(const Show& show, int port, int channel);
 
 // Fields of an event that the editors set one at a time.
-enum class MidiField {
+enum class MIDIField {
     Port,
     Channel,
     Command,
@@ -86,13 +86,13 @@ enum class MidiField {
 };
 
 // The value a field has (port 0..2, channel 1..16, kind, data byte).
-int MidiFieldValue(const MidiEvent& event, MidiField field);
+int MidiFieldValue(const MIDIEvent& event, MIDIField field);
 // The value one step up or down from the event's (port A->B->T->A, channel
 // 16->1, command note off->note on->controller->program->note off, data 127->0).
-int MidiSteppedValue(const MidiEvent& event, MidiField field, bool up);
+int MidiSteppedValue(const MIDIEvent& event, MIDIField field, bool up);
 // What is wrong with `value` for the field (data bytes as stored, not shown
 // with a base): empty when it may be stored.
-std::string MidiFieldProblem(MidiField field, int value);
+std::string MidiFieldProblem(MIDIField field, int value);
 
 // Inserts an event (letter, status, zero data) into cue's entry at byte
 // `offset` (-1: at the end); a cue without entry gets a new one. Returns the
@@ -108,7 +108,7 @@ void MIDIEventDelete(EditContext& ctx, GridHandle grid, int cue, int offset);
 // and channel with zero data; setting port A or B on an event without letter
 // gives it one. Returns false and changes nothing when the value cannot be
 // stored (see MidiFieldProblem) or there is no such event.
-bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MidiField field, int value);
+bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MIDIField field, int value);
 
 // The offset of cue's program change for a port (0..2) and channel (1..16):
 // the last one in the data; -1 when there is none.

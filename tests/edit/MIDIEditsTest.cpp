@@ -3,7 +3,7 @@
 
 #include "EditFixture.h"
 #include "edit/CueParameters.h"
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 
 using namespace k7;
 using namespace k7::test;
@@ -45,10 +45,10 @@ TEST(MidiEvents, ShowsTheFourKindsAndSkipsEverythingElse)
     };
     for (const Case& c : cases) {
         std::vector<std::tuple<int, uint8_t, uint8_t, uint8_t, uint8_t>> got;
-        for (const MidiEvent& e : MidiEvents(c.Data)) got.emplace_back(e.Offset, e.Letter, e.Status, e.Data1, e.Data2);
+        for (const MIDIEvent& e : MidiEvents(c.Data)) got.emplace_back(e.Offset, e.Letter, e.Status, e.Data1, e.Data2);
         EXPECT_EQ(got, c.Events) << c.What;
     }
-    const MidiEvent letterless = MidiEvents(Bytes{0xB2, 7, 0x64})[0];
+    const MIDIEvent letterless = MidiEvents(Bytes{0xB2, 7, 0x64})[0];
     EXPECT_EQ(letterless.PortLetter(), 'T');
     EXPECT_EQ(letterless.Port(), 2);
     EXPECT_EQ(letterless.Channel(), 3);
@@ -93,25 +93,25 @@ TEST(MidiEvents, BytesThatAreNotValidMidiAreNamed)
 
 TEST(MidiEvents, StepsWrapAround)
 {
-    const MidiEvent cc = MidiEvents(Bytes{'A', 0xB0, 0, 127})[0];
-    const MidiEvent pc = MidiEvents(Bytes{'B', 0xCF, 5})[0];
-    const MidiEvent noteOff = MidiEvents(Bytes{0x80, 1, 2})[0]; // port T, no letter
+    const MIDIEvent cc = MidiEvents(Bytes{'A', 0xB0, 0, 127})[0];
+    const MIDIEvent pc = MidiEvents(Bytes{'B', 0xCF, 5})[0];
+    const MIDIEvent noteOff = MidiEvents(Bytes{0x80, 1, 2})[0]; // port T, no letter
     struct Case {
-        MidiEvent E;
-        MidiField Field;
+        MIDIEvent E;
+        MIDIField Field;
         int Up, Down;
     };
     const Case cases[] = {
-        {cc, MidiField::Port, 1, 2},
-        {pc, MidiField::Port, 2, 0},
-        {noteOff, MidiField::Port, 0, 1},
-        {cc, MidiField::Channel, 2, 16},
-        {pc, MidiField::Channel, 1, 15},
-        {cc, MidiField::Command, MidiProgramChange, MidiNoteOn},
-        {pc, MidiField::Command, MidiNoteOff, MidiController},
-        {noteOff, MidiField::Command, MidiNoteOn, MidiProgramChange},
-        {cc, MidiField::Data1, 1, 127},
-        {cc, MidiField::Data2, 0, 126},
+        {cc, MIDIField::Port, 1, 2},
+        {pc, MIDIField::Port, 2, 0},
+        {noteOff, MIDIField::Port, 0, 1},
+        {cc, MIDIField::Channel, 2, 16},
+        {pc, MIDIField::Channel, 1, 15},
+        {cc, MIDIField::Command, MidiProgramChange, MidiNoteOn},
+        {pc, MIDIField::Command, MidiNoteOff, MidiController},
+        {noteOff, MIDIField::Command, MidiNoteOn, MidiProgramChange},
+        {cc, MIDIField::Data1, 1, 127},
+        {cc, MIDIField::Data2, 0, 126},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MidiSteppedValue(c.E, c.Field, true), c.Up) << static_cast<int>(c.Field);
@@ -179,34 +179,34 @@ TEST(MIDIEventSet, ChangesOneFieldInPlace)
     struct Case {
         const char* What;
         Bytes Before;
-        MidiField Field;
+        MIDIField Field;
         int Value;
         Bytes After;
     };
     const Case cases[] = {
-        {"port", {'A', 0x90, 1, 2}, MidiField::Port, 1, {'B', 0x90, 1, 2}},
+        {"port", {'A', 0x90, 1, 2}, MIDIField::Port, 1, {'B', 0x90, 1, 2}},
         {"port of an event without letter gets one",
          {0x90, 1, 2, 'A', 0xC0, 4},
-         MidiField::Port,
+         MIDIField::Port,
          0,
          {'A', 0x90, 1, 2, 'A', 0xC0, 4}},
-        {"port T of an event without letter", {0x90, 1, 2}, MidiField::Port, 2, {0x90, 1, 2}},
-        {"channel", {'A', 0x93, 1, 2}, MidiField::Channel, 16, {'A', 0x9F, 1, 2}},
-        {"channel without letter", {0xB0, 1, 2}, MidiField::Channel, 2, {0xB1, 1, 2}},
-        {"note on to controller", {'B', 0x95, 1, 2}, MidiField::Command, MidiController, {'B', 0xB5, 1, 2}},
+        {"port T of an event without letter", {0x90, 1, 2}, MIDIField::Port, 2, {0x90, 1, 2}},
+        {"channel", {'A', 0x93, 1, 2}, MIDIField::Channel, 16, {'A', 0x9F, 1, 2}},
+        {"channel without letter", {0xB0, 1, 2}, MIDIField::Channel, 2, {0xB1, 1, 2}},
+        {"note on to controller", {'B', 0x95, 1, 2}, MIDIField::Command, MidiController, {'B', 0xB5, 1, 2}},
         {"controller to program change",
          {'A', 0xB2, 7, 9, 'B', 0x80, 1, 1},
-         MidiField::Command,
+         MIDIField::Command,
          MidiProgramChange,
          {'A', 0xC2, 0, 'B', 0x80, 1, 1}},
         {"program change to note on",
          {'T', 0xC4, 9, 0xF8, 'A', 0xC0, 1},
-         MidiField::Command,
+         MIDIField::Command,
          MidiNoteOn,
          {'T', 0x94, 0, 0, 'A', 0xC0, 1}},
-        {"program change without letter", {0xC1, 9}, MidiField::Command, MidiNoteOff, {'T', 0x81, 0, 0}},
-        {"data 1", {'A', 0x90, 1, 2}, MidiField::Data1, 127, {'A', 0x90, 127, 2}},
-        {"data 2", {'A', 0x90, 1, 2}, MidiField::Data2, 0, {'A', 0x90, 1, 0}},
+        {"program change without letter", {0xC1, 9}, MIDIField::Command, MidiNoteOff, {'T', 0x81, 0, 0}},
+        {"data 1", {'A', 0x90, 1, 2}, MIDIField::Data1, 127, {'A', 0x90, 127, 2}},
+        {"data 2", {'A', 0x90, 1, 2}, MIDIField::Data2, 0, {'A', 0x90, 1, 0}},
     };
     for (const Case& c : cases) {
         EditFixture f({100});
@@ -223,18 +223,18 @@ TEST(MIDIEventSet, ChangesOneFieldInPlace)
 TEST(MIDIEventSet, RefusesValuesThatAreNotMidi)
 {
     struct Case {
-        MidiField Field;
+        MIDIField Field;
         int Value;
         const char* Message;
     };
     const Case cases[] = {
-        {MidiField::Data1, 128, "128 is not a valid MIDI data value: MIDI data runs from 0 to 127"},
-        {MidiField::Data2, 256, "256 is not a valid MIDI data value: MIDI data runs from 0 to 127"},
-        {MidiField::Data1, -1, "-1 is not a valid MIDI data value: MIDI data runs from 0 to 127"},
-        {MidiField::Channel, 17, "17 is not a MIDI channel: channels run from 1 to 16"},
-        {MidiField::Channel, 0, "0 is not a MIDI channel: channels run from 1 to 16"},
-        {MidiField::Command, 0xE0, "The MIDI command is not a note, controller or program change"},
-        {MidiField::Port, 3, "A MIDI port is A, B or T"},
+        {MIDIField::Data1, 128, "128 is not a valid MIDI data value: MIDI data runs from 0 to 127"},
+        {MIDIField::Data2, 256, "256 is not a valid MIDI data value: MIDI data runs from 0 to 127"},
+        {MIDIField::Data1, -1, "-1 is not a valid MIDI data value: MIDI data runs from 0 to 127"},
+        {MIDIField::Channel, 17, "17 is not a MIDI channel: channels run from 1 to 16"},
+        {MIDIField::Channel, 0, "0 is not a MIDI channel: channels run from 1 to 16"},
+        {MIDIField::Command, 0xE0, "The MIDI command is not a note, controller or program change"},
+        {MIDIField::Port, 3, "A MIDI port is A, B or T"},
     };
     for (const Case& c : cases) {
         EditFixture f({100});
@@ -248,8 +248,8 @@ TEST(MIDIEventSet, RefusesValuesThatAreNotMidi)
     }
     EditFixture f({100});
     GiveEntry(f, 0, {'A', 0xC0, 1, 0xF8});
-    EXPECT_FALSE(MIDIEventSet(f.Ctx, nullptr, 0, 0, MidiField::Data2, 5)); // a program change has no data 2
-    EXPECT_FALSE(MIDIEventSet(f.Ctx, nullptr, 0, 3, MidiField::Data1, 5)); // no event starts there
+    EXPECT_FALSE(MIDIEventSet(f.Ctx, nullptr, 0, 0, MIDIField::Data2, 5)); // a program change has no data 2
+    EXPECT_FALSE(MIDIEventSet(f.Ctx, nullptr, 0, 3, MIDIField::Data1, 5)); // no event starts there
     EXPECT_EQ(DataOf(f, 0), (Bytes{'A', 0xC0, 1, 0xF8}));
 }
 

@@ -1,4 +1,4 @@
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +19,7 @@ bool IsShownKind(uint8_t status)
 }
 int DataCount(uint8_t status) { return (status & 0xF0) == MidiProgramChange ? 1 : 2; }
 
-MidiEntry* EntryOf(Show& show, int cue)
+MIDIEntry* EntryOf(Show& show, int cue)
 {
     const CueRecord* c = InCueList(show, cue) ? GetCue(show, cue) : nullptr;
     return c ? c->Midi : nullptr;
@@ -46,7 +46,7 @@ std::string Lower(std::string_view text)
 
 } // namespace
 
-int MidiEvent::Port() const
+int MIDIEvent::Port() const
 {
     switch (PortLetter()) {
     case 'A': return 0;
@@ -56,9 +56,9 @@ int MidiEvent::Port() const
     }
 }
 
-std::vector<MidiEvent> MidiEvents(std::span<const uint8_t> data)
+std::vector<MIDIEvent> MidiEvents(std::span<const uint8_t> data)
 {
-    std::vector<MidiEvent> events;
+    std::vector<MIDIEvent> events;
     size_t k = 0;
     while (k < data.size()) {
         const bool letter = IsLetter(data[k]);
@@ -69,7 +69,7 @@ std::vector<MidiEvent> MidiEvents(std::span<const uint8_t> data)
         }
         const size_t end = s + 1 + static_cast<size_t>(DataCount(data[s]));
         if (end > data.size()) break;
-        MidiEvent e;
+        MIDIEvent e;
         e.Offset = static_cast<int>(k);
         e.Letter = letter ? data[k] : 0;
         e.Status = data[s];
@@ -81,9 +81,9 @@ std::vector<MidiEvent> MidiEvents(std::span<const uint8_t> data)
     return events;
 }
 
-std::optional<MidiEvent> MidiEventAt(std::span<const uint8_t> data, int offset)
+std::optional<MIDIEvent> MidiEventAt(std::span<const uint8_t> data, int offset)
 {
-    for (const MidiEvent& e : MidiEvents(data))
+    for (const MIDIEvent& e : MidiEvents(data))
         if (e.Offset == offset) return e;
     return std::nullopt;
 }
@@ -149,51 +149,51 @@ int ProgramBase(const Show& show, int port, int channel)
     return show.MidiChannelNames.ProgramBase(MidiChannelEntry(port, channel)) != 0 ? 1 : 0;
 }
 
-int MidiFieldValue(const MidiEvent& event, MidiField field)
+int MidiFieldValue(const MIDIEvent& event, MIDIField field)
 {
     switch (field) {
-    case MidiField::Port: return event.Port() < 0 ? 2 : event.Port();
-    case MidiField::Channel: return event.Channel();
-    case MidiField::Command: return event.Kind();
-    case MidiField::Data1: return event.Data1;
-    case MidiField::Data2: return event.Data2;
+    case MIDIField::Port: return event.Port() < 0 ? 2 : event.Port();
+    case MIDIField::Channel: return event.Channel();
+    case MIDIField::Command: return event.Kind();
+    case MIDIField::Data1: return event.Data1;
+    case MIDIField::Data2: return event.Data2;
     }
     return 0;
 }
 
-int MidiSteppedValue(const MidiEvent& event, MidiField field, bool up)
+int MidiSteppedValue(const MIDIEvent& event, MIDIField field, bool up)
 {
     const int v = MidiFieldValue(event, field);
     switch (field) {
-    case MidiField::Port: return up ? (v + 1) % 3 : (v + 2) % 3;
-    case MidiField::Channel: return up ? v % 16 + 1 : (v + 14) % 16 + 1;
-    case MidiField::Command: {
+    case MIDIField::Port: return up ? (v + 1) % 3 : (v + 2) % 3;
+    case MIDIField::Channel: return up ? v % 16 + 1 : (v + 14) % 16 + 1;
+    case MIDIField::Command: {
         static constexpr uint8_t Order[] = {MidiNoteOff, MidiNoteOn, MidiController, MidiProgramChange};
         const auto at = std::find(std::begin(Order), std::end(Order), v) - std::begin(Order);
         return Order[(at + (up ? 1 : 3)) % 4];
     }
-    case MidiField::Data1:
-    case MidiField::Data2: return up ? (v + 1) % 128 : (v + 127) % 128;
+    case MIDIField::Data1:
+    case MIDIField::Data2: return up ? (v + 1) % 128 : (v + 127) % 128;
     }
     return v;
 }
 
-std::string MidiFieldProblem(MidiField field, int value)
+std::string MidiFieldProblem(MIDIField field, int value)
 {
     switch (field) {
-    case MidiField::Port:
+    case MIDIField::Port:
         return value >= 0 && value < MidiPortCount ? "" : UserText("k7::Edits", "A MIDI port is A, B or T");
-    case MidiField::Channel:
+    case MIDIField::Channel:
         return value >= 1 && value <= 16
                    ? ""
                    : FillArguments(UserText("k7::Edits", "%1 is not a MIDI channel: channels run from 1 to 16"),
                                    {std::to_string(value)});
-    case MidiField::Command:
+    case MIDIField::Command:
         return IsShownKind(static_cast<uint8_t>(value)) && (value & 0x0F) == 0 && value <= 0xFF
                    ? ""
                    : UserText("k7::Edits", "The MIDI command is not a note, controller or program change");
-    case MidiField::Data1:
-    case MidiField::Data2: return value >= 0 && value <= 127 ? "" : DataValueProblem(value);
+    case MIDIField::Data1:
+    case MIDIField::Data2: return value >= 0 && value <= 127 ? "" : DataValueProblem(value);
     }
     return {};
 }
@@ -203,7 +203,7 @@ int MIDIEventInsert(EditContext& ctx, GridHandle grid, int cue, int offset, uint
     Show& show = ctx.TheShow;
     if (!InCueList(show, cue) || !IsShownKind(status) || (letter != 0 && !IsLetter(letter))) return -1;
     if (letter == 0) letter = 'T';
-    MidiEntry* entry = EntryOf(show, cue);
+    MIDIEntry* entry = EntryOf(show, cue);
     int at = 0;
     if (entry) {
         const int size = static_cast<int>(entry->Data.size());
@@ -224,7 +224,7 @@ int MIDIEventInsert(EditContext& ctx, GridHandle grid, int cue, int offset, uint
 void MIDIEventDelete(EditContext& ctx, GridHandle grid, int cue, int offset)
 {
     Show& show = ctx.TheShow;
-    const MidiEntry* entry = EntryOf(show, cue);
+    const MIDIEntry* entry = EntryOf(show, cue);
     if (!entry || offset < 0 || static_cast<size_t>(offset) >= entry->Data.size()) return;
     const int index = EntryIndex(show, entry);
     DeleteEvent(show, index, offset);
@@ -233,19 +233,19 @@ void MIDIEventDelete(EditContext& ctx, GridHandle grid, int cue, int offset)
     MIDIEntryChanged(ctx, cue, index, gone, false);
 }
 
-bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MidiField field, int value)
+bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MIDIField field, int value)
 {
     Show& show = ctx.TheShow;
-    MidiEntry* entry = EntryOf(show, cue);
+    MIDIEntry* entry = EntryOf(show, cue);
     if (!entry || !MidiFieldProblem(field, value).empty()) return false;
-    const std::optional<MidiEvent> found = MidiEventAt(entry->Data, offset);
+    const std::optional<MIDIEvent> found = MidiEventAt(entry->Data, offset);
     if (!found) return false;
-    const MidiEvent e = *found;
+    const MIDIEvent e = *found;
     const int index = EntryIndex(show, entry);
     Bytes& data = entry->Data;
     const auto statusAt = static_cast<size_t>(e.StatusOffset());
     switch (field) {
-    case MidiField::Port: {
+    case MIDIField::Port: {
         const uint8_t letter = MidiPortLetters[value];
         if (e.Letter) {
             data[static_cast<size_t>(e.Offset)] = letter;
@@ -255,8 +255,8 @@ bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MidiFi
         }
         break;
     }
-    case MidiField::Channel: data[statusAt] = static_cast<uint8_t>(e.Kind() | (value - 1)); break;
-    case MidiField::Command: {
+    case MIDIField::Channel: data[statusAt] = static_cast<uint8_t>(e.Kind() | (value - 1)); break;
+    case MIDIField::Command: {
         const auto status = static_cast<uint8_t>(value | (e.Status & 0x0F));
         if ((value == MidiProgramChange) == e.IsProgramChange()) {
             data[statusAt] = status;
@@ -268,8 +268,8 @@ bool MIDIEventSet(EditContext& ctx, GridHandle grid, int cue, int offset, MidiFi
         DeleteEvent(show, index, e.Offset + length);
         break;
     }
-    case MidiField::Data1: data[statusAt + 1] = static_cast<uint8_t>(value); break;
-    case MidiField::Data2:
+    case MIDIField::Data1: data[statusAt + 1] = static_cast<uint8_t>(value); break;
+    case MIDIField::Data2:
         if (e.IsProgramChange()) return false;
         data[statusAt + 2] = static_cast<uint8_t>(value);
         break;
@@ -285,7 +285,7 @@ int ProgramChangeOffset(const Show& show, int cue, int port, int channel)
     const CueRecord* c = InCueList(show, cue) ? GetCue(show, cue) : nullptr;
     if (!c || !c->Midi) return -1;
     int offset = -1;
-    for (const MidiEvent& e : MidiEvents(c->Midi->Data))
+    for (const MIDIEvent& e : MidiEvents(c->Midi->Data))
         if (e.IsProgramChange() && e.Port() == port && e.Channel() == channel) offset = e.Offset;
     return offset;
 }
@@ -300,9 +300,9 @@ void MIDIProgramSet(EditContext& ctx, GridHandle grid, int cue, int port, int ch
         if (offset >= 0) MIDIEventDelete(ctx, grid, cue, offset);
         return;
     }
-    MidiEntry* entry = EntryOf(show, cue);
+    MIDIEntry* entry = EntryOf(show, cue);
     if (offset >= 0) {
-        const MidiEvent e = *MidiEventAt(entry->Data, offset);
+        const MIDIEvent e = *MidiEventAt(entry->Data, offset);
         if (e.Data1 == *program) return;
         entry->Data[static_cast<size_t>(e.StatusOffset() + 1)] = static_cast<uint8_t>(*program);
         MidiChanged(ctx, grid, cue);
@@ -328,7 +328,7 @@ void MIDIProgramSet(EditContext& ctx, GridHandle grid, int cue, int port, int ch
 
 void MIDIChannelRename(EditContext& ctx, int entry, std::string_view name)
 {
-    if (entry < 1 || entry > MidiChannelNameTable::Count) return;
+    if (entry < 1 || entry > MIDIChannelNameTable::Count) return;
     ctx.TheShow.MidiChannelNames.SetName(entry, name.substr(0, 15));
     ctx.Views.RefreshMIDIGrids(nullptr, 0);
     ctx.Views.SetSessionModified(true);
@@ -337,7 +337,7 @@ void MIDIChannelRename(EditContext& ctx, int entry, std::string_view name)
 
 void MIDIChannelSetBase(EditContext& ctx, int entry, int base)
 {
-    if (entry < 1 || entry > MidiChannelNameTable::Count) return;
+    if (entry < 1 || entry > MIDIChannelNameTable::Count) return;
     ctx.TheShow.MidiChannelNames.SetProgramBase(entry, base == 1 ? 1 : 0);
     ctx.Views.RefreshMIDIGrids(nullptr, 0);
     ctx.Views.SetSessionModified(true);

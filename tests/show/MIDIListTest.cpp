@@ -48,7 +48,7 @@ TEST(MidiList, NewEntriesGoInCueOrder)
     EXPECT_EQ(NewEntry(s, 2, 'A', 0x91), 2); // cue 250 goes before the entry of cue 300
     EXPECT_EQ(NewEntry(s, 9, 'A', 0x90), -1);
 
-    const MidiEntry& e = *s.MIDIList.Entries[2];
+    const MIDIEntry& e = *s.MIDIList.Entries[2];
     EXPECT_EQ(e.Name, "Cue250");
     EXPECT_EQ(e.Header.Kind, KindMidiEntry);
     EXPECT_EQ(e.Data, (Bytes{'A', 0x91, 0, 0}));
@@ -77,7 +77,7 @@ TEST(MidiList, InsertAndDeleteEvents)
     InsertEvent(s, 0, 4, 0xC1, 'B');
     InsertEvent(s, 0, 0, 0xB2, 'T');
     InsertEvent(s, 0, 99, 0xB2, 'T'); // beyond the data: nothing
-    MidiEntry& e = *s.MIDIList.Entries[0];
+    MIDIEntry& e = *s.MIDIList.Entries[0];
     EXPECT_EQ(e.Data, (Bytes{'T', 0xB2, 0, 0, 'A', 0x90, 0, 0, 'B', 0xC1, 0}));
     EXPECT_EQ(e.Header.ValueCount, 11);
 
@@ -120,7 +120,7 @@ TEST(MidiList, LinkingFromStoredNumbers)
 {
     ShowBuilder b = FourCues();
     Show& s = b.Finish();
-    for (int k = 0; k < 2; ++k) s.MIDIList.Entries.push_back(std::make_unique<MidiEntry>());
+    for (int k = 0; k < 2; ++k) s.MIDIList.Entries.push_back(std::make_unique<MIDIEntry>());
     s.Snapshots.Cues[0]->StoredMidiNumber = 2;
     s.Snapshots.Cues[1]->StoredMidiNumber = 3; // beyond the list
     s.Snapshots.Cues[2]->StoredMidiNumber = 0;
@@ -138,7 +138,7 @@ TEST(MidiList, DuplicateEntryCopiesEverything)
     NewEntry(s, 0, 'A', 0x90);
     s.MIDIList.Entries[0]->SecondText = "kept";
     EXPECT_EQ(DuplicateEntry(s, 0), 1);
-    const MidiEntry& copy = *s.MIDIList.Entries[1];
+    const MIDIEntry& copy = *s.MIDIList.Entries[1];
     EXPECT_EQ(copy.SecondText, "kept");
     EXPECT_EQ(copy.Data, s.MIDIList.Entries[0]->Data);
     EXPECT_EQ(s.Snapshots.Cues[1]->Midi, &copy); // linked with the next cue

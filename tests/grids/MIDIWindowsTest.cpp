@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "edit/MidiEdits.h"
+#include "edit/MIDIEdits.h"
 #include "grids/GridTyping.h"
 #include "session/DemoShow.h"
 #include "session/SessionFile.h"
@@ -32,7 +32,7 @@ SentMessage CueValue(int param, int cue, int32_t value)
     return {SentMessage::Kind::CueValue, 253, param, cue, value, {}};
 }
 
-class MidiWindowsTest : public ::testing::Test {
+class MIDIWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,7 @@ protected:
 
 // ------------------------------------------------------------------- relays
 
-TEST_F(MidiWindowsTest, RelayClicksStepTheStatesAndNeverOpenTheMenu)
+TEST_F(MIDIWindowsTest, RelayClicksStepTheStatesAndNeverOpenTheMenu)
 {
     auto* form = Open<TRelayGridForm>(EditorId::RelayGrid);
     tRelayGrid& grid = *form->RelayGrid();
@@ -85,7 +85,7 @@ TEST_F(MidiWindowsTest, RelayClicksStepTheStatesAndNeverOpenTheMenu)
     EXPECT_EQ(grid.Col(), 1); // only the name column becomes current
 }
 
-TEST_F(MidiWindowsTest, RelayTextsOfUnchangedCuesAreSilver)
+TEST_F(MIDIWindowsTest, RelayTextsOfUnchangedCuesAreSilver)
 {
     auto* form = Open<TRelayGridForm>(EditorId::RelayGrid);
     const GridModel& model = *form->Grid()->Model();
@@ -105,11 +105,11 @@ TEST_F(MidiWindowsTest, RelayTextsOfUnchangedCuesAreSilver)
 
 // --------------------------------------------------------- MIDI controllers
 
-class MidiControllersTest : public MidiWindowsTest {
+class MIDIControllersTest : public MIDIWindowsTest {
 protected:
     void SetUp() override
     {
-        MidiWindowsTest::SetUp();
+        MIDIWindowsTest::SetUp();
         form_ = Open<TMIDIlistGridForm>(EditorId::MIDIlistGrid);
         grid_ = form_->MidiGrid();
     }
@@ -120,7 +120,7 @@ protected:
     tMIDIlistGrid* grid_ = nullptr;
 };
 
-TEST_F(MidiControllersTest, SeveralEventsOfACueShowAsOneBlock)
+TEST_F(MIDIControllersTest, SeveralEventsOfACueShowAsOneBlock)
 {
     EXPECT_EQ(form_->windowTitle(), "MIDI Controllers");
     const int row = FirstRow(4); // 'A' C0 02, 'B' 90 3C 7F
@@ -139,7 +139,7 @@ TEST_F(MidiControllersTest, SeveralEventsOfACueShowAsOneBlock)
     EXPECT_EQ(Cell(6, interval + 1), "6"); // 'T' C2 05, T3 counts from 1
 }
 
-TEST_F(MidiControllersTest, RowsTranslateToCueRowsForTheOtherGrids)
+TEST_F(MIDIControllersTest, RowsTranslateToCueRowsForTheOtherGrids)
 {
     TCueGridForm* cues = host_.OpenCueList();
     grid_->SetCurrentCell(3, FirstRow(4) + 1);
@@ -150,7 +150,7 @@ TEST_F(MidiControllersTest, RowsTranslateToCueRowsForTheOtherGrids)
     EXPECT_EQ(grid_->Row(), FirstRow(30));
 }
 
-TEST_F(MidiControllersTest, InsertAndDeleteEvents)
+TEST_F(MIDIControllersTest, InsertAndDeleteEvents)
 {
     host_.Link.MirroringOn = true;
     grid_->SetCurrentCell(3, FirstRow(4));
@@ -175,7 +175,7 @@ TEST_F(MidiControllersTest, InsertAndDeleteEvents)
     EXPECT_EQ(host_.Link.Sent, (std::vector<SentMessage>{Entry(201, created), CueValue(243, 14, created + 1)}));
 }
 
-TEST_F(MidiControllersTest, ClicksOnTheCurrentCellStepAndRepeat)
+TEST_F(MIDIControllersTest, ClicksOnTheCurrentCellStepAndRepeat)
 {
     const int row = FirstRow(14); // 'T' B0 07 64
     grid_->SetCurrentCell(5, row);
@@ -200,7 +200,7 @@ TEST_F(MidiControllersTest, ClicksOnTheCurrentCellStepAndRepeat)
     EXPECT_FALSE(grid_->RepeatTimer()->isActive());
 }
 
-TEST_F(MidiControllersTest, StepUpOnACueWithoutEventsAddsOne)
+TEST_F(MIDIControllersTest, StepUpOnACueWithoutEventsAddsOne)
 {
     const int row = FirstRow(0);
     ASSERT_EQ(Cue(0).Midi, nullptr);
@@ -212,7 +212,7 @@ TEST_F(MidiControllersTest, StepUpOnACueWithoutEventsAddsOne)
     EXPECT_EQ(grid_->Col(), 4);
 }
 
-TEST_F(MidiControllersTest, TypedValues)
+TEST_F(MIDIControllersTest, TypedValues)
 {
     const int row = FirstRow(3); // 'A' C0 01, QLab counts from 0
     TypeInto(*grid_, 5, row, "Note On");
@@ -242,7 +242,7 @@ TEST_F(MidiControllersTest, TypedValues)
     EXPECT_EQ(Data(18).back(), 127);
 }
 
-TEST_F(MidiControllersTest, EventsWithoutPortLetterAreOnPortT)
+TEST_F(MIDIControllersTest, EventsWithoutPortLetterAreOnPortT)
 {
     Cue(14).Midi->Data = {0xB1, 7, 64};
     grid_->RefreshRow(0);
@@ -258,11 +258,11 @@ TEST_F(MidiControllersTest, EventsWithoutPortLetterAreOnPortT)
 
 // ---------------------------------------------------- MIDI program changes
 
-class ProgramChangesTest : public MidiWindowsTest {
+class ProgramChangesTest : public MIDIWindowsTest {
 protected:
     void SetUp() override
     {
-        MidiWindowsTest::SetUp();
+        MIDIWindowsTest::SetUp();
         form_ = Open<TMIDIprogramGridForm>(EditorId::MIDIprogramGrid);
         grid_ = form_->ProgramGrid();
     }
@@ -337,7 +337,7 @@ TEST_F(ProgramChangesTest, ClicksStepFromTheBase)
 
 // ---------------------------------------------------------- channel names
 
-TEST_F(MidiWindowsTest, ChannelNamesAndBases)
+TEST_F(MIDIWindowsTest, ChannelNamesAndBases)
 {
     auto* names = Open<TMIDIChannelsGridForm>(EditorId::MIDIChannelsGrid);
     auto* programs = Open<TMIDIprogramGridForm>(EditorId::MIDIprogramGrid);
@@ -378,7 +378,7 @@ TEST_F(MidiWindowsTest, ChannelNamesAndBases)
     EXPECT_EQ(grid.Model()->CellText(1, 48), "Screen");
 }
 
-TEST_F(MidiWindowsTest, EditsLoadBackFromTheSavedSession)
+TEST_F(MIDIWindowsTest, EditsLoadBackFromTheSavedSession)
 {
     auto* relays = Open<TRelayGridForm>(EditorId::RelayGrid);
     auto* controllers = Open<TMIDIlistGridForm>(EditorId::MIDIlistGrid);

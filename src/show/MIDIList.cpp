@@ -1,4 +1,4 @@
-#include "show/MidiList.h"
+#include "show/MIDIList.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,9 +17,9 @@ bool StartsEventStatus(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xB
 // change, 4 otherwise (port letter included).
 size_t NewEventSize(uint8_t status) { return (status >= 0xC0 && status <= 0xCF) ? 3 : 4; }
 
-void SyncCount(MidiEntry& e) { e.Header.ValueCount = static_cast<uint16_t>(std::min<size_t>(e.Data.size(), 0xFFFF)); }
+void SyncCount(MIDIEntry& e) { e.Header.ValueCount = static_cast<uint16_t>(std::min<size_t>(e.Data.size(), 0xFFFF)); }
 
-void Link(CueRecord& cue, MidiEntry* entry)
+void Link(CueRecord& cue, MIDIEntry* entry)
 {
     cue.Midi = entry;
     if (entry)
@@ -55,15 +55,15 @@ int MidiEventLength(std::span<const uint8_t> event)
     return static_cast<int>(std::min(length, event.size()));
 }
 
-const MidiEntry* GetEntry(const Show& show, int i)
+const MIDIEntry* GetEntry(const Show& show, int i)
 {
     if (i < 0 || i >= show.MIDIList.Count()) return nullptr;
     return show.MIDIList.Entries[static_cast<size_t>(i)].get();
 }
 
-MidiEntry* GetEntry(Show& show, int i) { return const_cast<MidiEntry*>(GetEntry(std::as_const(show), i)); }
+MIDIEntry* GetEntry(Show& show, int i) { return const_cast<MIDIEntry*>(GetEntry(std::as_const(show), i)); }
 
-int EntryIndex(const Show& show, const MidiEntry* entry)
+int EntryIndex(const Show& show, const MIDIEntry* entry)
 {
     if (!entry) return -1;
     const auto& list = show.MIDIList.Entries;
@@ -74,7 +74,7 @@ int EntryIndex(const Show& show, const MidiEntry* entry)
 
 int EntryCueIndex(const Show& show, int i)
 {
-    const MidiEntry* e = GetEntry(show, i);
+    const MIDIEntry* e = GetEntry(show, i);
     if (!e) return -1;
     const auto& cues = show.Snapshots.Cues;
     for (size_t k = 0; k < cues.size(); ++k)
@@ -113,7 +113,7 @@ int NewEntry(Show& show, int cue, uint8_t portLetter, uint8_t status)
         const int owner = EntryCueIndex(show, at);
         if (owner < 0 || GetCue(show, owner)->Timing.Number >= c->Timing.Number) break;
     }
-    auto entry = std::make_unique<MidiEntry>();
+    auto entry = std::make_unique<MIDIEntry>();
     entry->Name = c->Name;
     entry->Header.Kind = KindMidiEntry;
     entry->Data = {portLetter, status};
@@ -126,7 +126,7 @@ int NewEntry(Show& show, int cue, uint8_t portLetter, uint8_t status)
 
 void InsertEvent(Show& show, int i, int offset, uint8_t status, uint8_t portLetter)
 {
-    MidiEntry* e = GetEntry(show, i);
+    MIDIEntry* e = GetEntry(show, i);
     if (!e || offset < 0 || static_cast<size_t>(offset) > e->Data.size()) return;
     Bytes event{portLetter, status};
     event.resize(NewEventSize(status), 0);
@@ -136,7 +136,7 @@ void InsertEvent(Show& show, int i, int offset, uint8_t status, uint8_t portLett
 
 void DeleteEvent(Show& show, int i, int offset)
 {
-    MidiEntry* e = GetEntry(show, i);
+    MIDIEntry* e = GetEntry(show, i);
     if (!e || offset < 0 || static_cast<size_t>(offset) >= e->Data.size()) return;
     const std::span<const uint8_t> data(e->Data);
     size_t end = static_cast<size_t>(offset) +
@@ -154,7 +154,7 @@ void DeleteEvent(Show& show, int i, int offset)
 
 void DeleteEntry(Show& show, int i)
 {
-    MidiEntry* e = GetEntry(show, i);
+    MIDIEntry* e = GetEntry(show, i);
     if (!e) return;
     for (auto& cue : show.Snapshots.Cues)
         if (cue->Midi == e) Link(*cue, nullptr);
@@ -163,11 +163,11 @@ void DeleteEntry(Show& show, int i)
 
 int DuplicateEntry(Show& show, int i)
 {
-    const MidiEntry* e = GetEntry(show, i);
+    const MIDIEntry* e = GetEntry(show, i);
     if (!e) return -1;
     const int owner = EntryCueIndex(show, i);
-    auto copy = std::make_unique<MidiEntry>(*e);
-    MidiEntry* added = copy.get();
+    auto copy = std::make_unique<MIDIEntry>(*e);
+    MIDIEntry* added = copy.get();
     show.MIDIList.Entries.insert(show.MIDIList.Entries.begin() + i + 1, std::move(copy));
     if (owner >= 0)
         if (CueRecord* next = GetCue(show, owner + 1)) Link(*next, added);
