@@ -586,8 +586,9 @@ void TMainForm::ChooseCurrentCueColour()
     if (!chosen) return;
     settings_.CurrentCueColour = *chosen;
     const int row = CurrentShowRef().Snapshots.CurrentCue + 1;
+    // The colour is a setting of this editor, not part of the show: the rows are
+    // repainted and the show stays as saved.
     views_.RepaintRowAll(row);
-    views_.SetSessionModified(true);
     if (tGridForm* cues = OpenEditor(EditorId::CueGrid))
         if (tCTGrid* grid = cues->Grid()) grid->RefreshRow(row);
 }

@@ -272,6 +272,18 @@ TEST_F(MainWindowTest, TheTitleShowsModifiedAfterAnEditByItself)
     EXPECT_TRUE(window_->windowTitle().endsWith(" (modified)"));
 }
 
+// The current cue's colour is a setting of the editor: choosing one repaints
+// the rows and is written with the settings, and the show stays as saved.
+TEST_F(MainWindowTest, ChoosingTheCurrentCueColourLeavesTheShowUnmodified)
+{
+    StartWindow(WriteDemo());
+    ASSERT_FALSE(window_->SessionModified());
+    window_->ChooseColour = [](uint32_t) { return std::optional<uint32_t>(0x00FF00u); };
+    window_->findChild<QAction*>("CueColourItem")->trigger();
+    EXPECT_EQ(window_->Settings().CurrentCueColour, 0x00FF00u);
+    EXPECT_FALSE(window_->SessionModified());
+}
+
 // Ctrl+S saves from the keyboard; the link button keeps its short caption
 // whatever happens to its action.
 TEST_F(MainWindowTest, CtrlSSavesAndTheLinkButtonKeepsItsCaption)
