@@ -167,9 +167,9 @@ void BM_AutosaveLargeShowStall(benchmark::State& state)
         ticker.start();
         clock.start();
         gap.start();
-        if (!window.Autosave()) state.SkipWithError("no autosave was due");
+        if (!window.Document().Autosave()) state.SkipWithError("no autosave was due");
         longestCopy = std::max(longestCopy, clock.nsecsElapsed() / 1e6);
-        while (window.AutosaveRunning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (window.Document().AutosaveRunning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
         stall = std::max(stall, gap.nsecsElapsed() / 1e9);
         longestTotal = std::max(longestTotal, clock.nsecsElapsed() / 1e6);
         longestStall = std::max(longestStall, stall * 1e3);
